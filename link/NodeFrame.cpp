@@ -1,0 +1,71 @@
+#include "link/NodeFrame.h"
+
+#include <cstring>
+
+int FrameChecksum(const uint8_t* data, int count)
+{
+    int sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += data[i];
+    return sum;
+}
+
+int BuildNodeFrame(uint8_t node, const uint8_t cmd[5], uint8_t out[NodeFrameSize])
+{
+    out[0] = 0xFE;
+    out[1] = 0xCA;
+    out[2] = node;
+    std::memcpy(out + 3, cmd, 5);
+    out[8] = static_cast<uint8_t>(FrameChecksum(out + 1, 7));
+    out[9] = 0x0A;
+    return NodeFrameSize;
+}
+
+bool CheckNodeReply(const uint8_t frame[NodeFrameSize])
+{
+    return frame[1] == 0xCA && (frame[3] & 0x40) != 0
+           && static_cast<uint8_t>(FrameChecksum(frame + 1, 7)) == frame[8];
+}
+
+static int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+int HexPairsToBytes(const char* text, int textLen, uint8_t* out, int max)
+{
+    int n = 0;
+    for (int i = 0; n < max && i + 1 < textLen; i += 2) {
+        const int hi = HexDigit(text[i]);
+        const int lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            break;
+        out[n++] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    return n;
+}
+
+bool NodeRxBuffer::Extract(uint8_t out[NodeFrameSize])
+{
+    for (int i = 0; i + NodeFrameSize <= Count; ++i) {
+        if (Bytes[i] == 0xFE && Bytes[i + 9] == 0x0A) {
+            std::memcpy(out, Bytes + i, NodeFrameSize);
+            const int used = i + NodeFrameSize;
+            std::memmove(Bytes, Bytes + used, Count - used);
+            Count -= used;
+            return true;
+        }
+    }
+    if (Count >= NodeFrameSize) {
+        const int drop = Count - (NodeFrameSize - 1);
+        std::memmove(Bytes, Bytes + drop, Count - drop);
+        Count -= drop;
+    }
+    return false;
+}

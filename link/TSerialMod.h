@@ -1,0 +1,93 @@
+#pragma once
+#include "link/BytePort.h"
+#include "link/NodeFrame.h"
+#include "link/Vpcomm.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct CommSettings;
+class ExchangeSink;
+
+// The serial channel: every byte on the COM port, raw (RS485) or wrapped for the adapter card,
+// and the node frame exchange on top of it. Lives on the GUI thread.
+class TSerialMod : public QObject {
+    Q_OBJECT
+public:
+    // Makes the port backend; the default makes a QSerialPort.
+    using PortFactory = std::function<std::unique_ptr<BytePort>()>;
+
+    TSerialMod(const CommSettings& settings, QObject* parent = nullptr);
+    ~TSerialMod() override;
+
+    void SetExchangeSink(ExchangeSink* sink) { Sink = sink; }
+    ExchangeSink* GetExchangeSink() const { return Sink; }
+    void SetPortFactory(PortFactory factory);
+
+    // The device path for a port number: PortName from the settings wins, else COMn on
+    // Windows and /dev/ttyS(n-1) on Linux.
+    QString PortPath(uint16_t portNo) const;
+
+    // True when the port is open afterwards. A failure is reported through LinkError.
+    bool OpenPort(uint16_t portNo);
+    // True when the rate is one of the eight serial rates; the port is then closed until
+    // the next OpenPort.
+    bool SetBaud(int32_t baud);
+    void ClosePort();
+    bool IsOpen() const;
+    QString OpenPortPath() const;
+    int32_t Baud() const { return CurrentBaud; }
+
+    // True when every byte was accepted and transmitted. Purges input first; with the card,
+    // wraps the block for the channel.
+    bool WriteLinkBytes(uint8_t channel, const uint8_t* data, int len);
+    // Bytes delivered (at most max), 0 when nothing is waiting, -1 (card only) when bytes came
+    // but no valid card frame for the channel is complete.
+    int ReadLinkBytes(uint8_t channel, uint8_t* out, int max);
+    // Sleeps until bytes arrive or the time-out passes (no CPU while waiting).
+    bool WaitLinkBytes(int timeoutMs);
+
+    // Adapter card: first positive ReadLinkBytes result, or -1 after the time-out.
+    int WaitCardBytes(uint8_t channel, uint8_t* out, int max, int timeoutMs);
+    // True when the card echoed the configuration command for the channel and rate.
+    bool ConfigureCard(uint8_t channel, int32_t baud);
+
+    // Node frame exchange (RS485, direct or on card channel 3).
+    bool SendNodeCommand(uint8_t node, const uint8_t cmd[5]);
+    bool SendNodeHexCommand(uint8_t node, const QString& text);
+    // 5 when a valid reply arrived (frame copied to out), -1 on time-out.
+    int WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs);
+    int WaitNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs);
+    bool ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize]);
+    bool ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize]);
+
+    static constexpr int ReplyTimeoutMs = 200;
+    static constexpr int CardEchoTimeoutMs = 100;
+    // A wait ends after this many time-outs in all even while bytes keep coming.
+    static constexpr int MaxWaitTimeouts = 10;
+
+    // Bytes arrived while no exchange was in progress / an exchange is in progress.
+    std::atomic<bool> RxPending{false};
+    std::atomic<bool> Busy{false};
+
+signals:
+    // A port that cannot be opened or that failed: the reason, for the status bar.
+    void LinkError(const QString& reason);
+
+private:
+    void SerialCommCommNotify();
+    void PortFailed(const QString& reason);
+
+    const CommSettings& Settings;
+    ExchangeSink* Sink = nullptr;
+    PortFactory Factory;
+    std::unique_ptr<BytePort> Port;
+    uint16_t CurrentPortNo = 0;
+    QString CurrentPath;
+    int32_t CurrentBaud = 0;
+    NodeRxBuffer RxBuffer;
+    CardFrameAssembler Card;
+};

@@ -1,0 +1,127 @@
+#include "link/Vpcomm.h"
+
+#include "link/NodeFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// A read of the card never exceeded 64 bytes, so no valid frame is longer.
+constexpr int MaxFrameBytes = 64;
+}
+
+int WrapCardFrame(uint8_t channel, const uint8_t* payload, int len, uint8_t* out)
+{
+    if (len < 3 || len > CardFrameMaxPayload)
+        return 0;
+    out[0] = 0xFE;
+    out[1] = 0xAC;
+    out[2] = channel;
+    out[3] = static_cast<uint8_t>(len);
+    std::memcpy(out + 4, payload, len);
+    out[4 + len] = static_cast<uint8_t>(FrameChecksum(payload, len));
+    out[5 + len] = 0x0A;
+    return len + 6;
+}
+
+int UnwrapCardFrame(uint8_t channel, const uint8_t* in, int n, int max, uint8_t* out)
+{
+    if (n < 6 || in[0] != 0xFE || in[1] != 0xAC || in[2] != channel
+        || in[3] != static_cast<uint8_t>(n - 6))
+        return -1;
+    const int len = in[3];
+    if (static_cast<uint8_t>(FrameChecksum(in + 4, len)) != in[4 + len])
+        return -1;
+    const int copy = std::min(len, max);
+    std::memcpy(out, in + 4, copy);
+    return copy;
+}
+
+int PackCardCanFrame(bool extended, uint32_t id, const uint8_t* data, int len, uint8_t* out)
+{
+    const uint32_t word = (id & 0x1FFFFFFFu) | (extended ? 0x80000000u : 0u);
+    out[0] = static_cast<uint8_t>(word);
+    out[1] = static_cast<uint8_t>(word >> 8);
+    out[2] = static_cast<uint8_t>(word >> 16);
+    out[3] = static_cast<uint8_t>(word >> 24);
+    std::memcpy(out + 4, data, len);
+    return len + 4;
+}
+
+void BuildCardConfig(uint8_t channel, int32_t baud, uint8_t out[6])
+{
+    const auto rate = static_cast<uint32_t>(baud);
+    out[0] = channel;
+    out[1] = 0;
+    out[2] = static_cast<uint8_t>(rate);
+    out[3] = static_cast<uint8_t>(rate >> 8);
+    out[4] = static_cast<uint8_t>(rate >> 16);
+    out[5] = static_cast<uint8_t>(rate >> 24);
+}
+
+void CardFrameAssembler::Feed(const uint8_t* data, int n)
+{
+    Pending.insert(Pending.end(), data, data + n);
+    Scan();
+}
+
+void CardFrameAssembler::Scan()
+{
+    size_t pos = 0;
+    while (pos < Pending.size()) {
+        const size_t avail = Pending.size() - pos;
+        const uint8_t* p = Pending.data() + pos;
+        if (p[0] != 0xFE || (avail >= 2 && p[1] != 0xAC)) {
+            ++pos; // cannot start a frame
+            ++Dropped;
+            continue;
+        }
+        if (avail < 4)
+            break; // the header is still arriving
+        const int len = p[3];
+        if (len + 6 > MaxFrameBytes) {
+            ++pos;
+            ++Dropped;
+            continue;
+        }
+        if (avail < static_cast<size_t>(len + 6))
+            break;
+        if (static_cast<uint8_t>(FrameChecksum(p + 4, len)) != p[4 + len]) {
+            // Not a frame after all: the FE may have been payload of a lost one.
+            ++pos;
+            ++Dropped;
+            continue;
+        }
+        Frames.push_back(Frame{p[2], std::vector<uint8_t>(p + 4, p + 4 + len)});
+        pos += len + 6;
+    }
+    Pending.erase(Pending.begin(), Pending.begin() + static_cast<long>(pos));
+}
+
+bool CardFrameAssembler::HasFrame(uint8_t channel) const
+{
+    return std::any_of(Frames.begin(), Frames.end(),
+                       [channel](const Frame& f) { return f.Channel == channel; });
+}
+
+int CardFrameAssembler::Take(uint8_t channel, uint8_t* out, int max)
+{
+    // Frames of other channels in front of the wanted one are refused, as a read of the
+    // wrong channel always was.
+    while (!Frames.empty()) {
+        Frame f = std::move(Frames.front());
+        Frames.erase(Frames.begin());
+        if (f.Channel != channel)
+            continue;
+        const int copy = std::min(static_cast<int>(f.Payload.size()), max);
+        std::memcpy(out, f.Payload.data(), copy);
+        return copy;
+    }
+    return -1;
+}
+
+void CardFrameAssembler::Clear()
+{
+    Pending.clear();
+    Frames.clear();
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// The adapter card's frame: FE AC channel L payload checksum 0A.
+inline constexpr uint8_t CardChannelConfig = 0;
+inline constexpr uint8_t CardChannelCan = 2;
+inline constexpr uint8_t CardChannelRs485 = 3;
+inline constexpr int CardFrameMaxPayload = 40;
+
+// Frame length L + 6, or 0 when L is outside 3 to 40.
+int WrapCardFrame(uint8_t channel, const uint8_t* payload, int len, uint8_t* out);
+// Checks one whole received frame; payload bytes copied (at most max), or -1.
+int UnwrapCardFrame(uint8_t channel, const uint8_t* in, int n, int max, uint8_t* out);
+// Identifier word (bits 0-28 identifier, bit 31 extended) then the data; returns len + 4.
+int PackCardCanFrame(bool extended, uint32_t id, const uint8_t* data, int len, uint8_t* out);
+// The 6-byte configuration command for a channel's bus bit rate.
+void BuildCardConfig(uint8_t channel, int32_t baud, uint8_t out[6]);
+
+// Reassembles card frames from a serial byte stream: every valid frame is delivered, in order,
+// and only bytes that cannot belong to a valid frame are dropped.
+class CardFrameAssembler {
+public:
+    struct Frame {
+        uint8_t Channel;
+        std::vector<uint8_t> Payload;
+    };
+    // Adds received bytes; complete valid frames are appended to the queue.
+    void Feed(const uint8_t* data, int n);
+    bool HasFrame(uint8_t channel) const;
+    // Takes the oldest frame of the channel, dropping frames of other channels in front of it;
+    // payload bytes copied (at most max), or -1 if none.
+    int Take(uint8_t channel, uint8_t* out, int max);
+    // Drops buffered bytes and frames (the input purge before a write).
+    void Clear();
+    int DroppedBytes() const { return Dropped; }
+
+private:
+    void Scan();
+    std::vector<uint8_t> Pending;
+    std::vector<Frame> Frames;
+    int Dropped = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+// The live link and cycle-test settings, at the widths of the INI file's fields.
+// IsExt is read by the CAN receive thread for every frame, hence atomic.
+struct CommSettings {
+    QString IniFileName;
+    bool IsCard = false;
+    bool IsCAN = false;
+    std::atomic<bool> IsExt{false};
+    uint16_t PortNo = 0;
+    int32_t SerialBaud = 0;
+    int32_t CANBaud = 0;
+    uint8_t NodeAddr = 0;
+    int16_t PWM1 = 0;
+    int16_t PWM2 = 0;
+    uint16_t Inter = 0;
+    int32_t Timers = 0;
+
+    // Extension keys of section "Set"; empty means the platform default.
+    QString PortName;     // device path that wins over PortNo
+    QString CanPlugin;    // QCanBus plugin, default socketcan
+    QString CanInterface; // QCanBus interface, default can0
+
+    CommSettings() = default;
+    CommSettings(const CommSettings& o) { *this = o; }
+    CommSettings& operator=(const CommSettings& o)
+    {
+        IniFileName = o.IniFileName;
+        IsCard = o.IsCard;
+        IsCAN = o.IsCAN;
+        IsExt.store(o.IsExt.load());
+        PortNo = o.PortNo;
+        SerialBaud = o.SerialBaud;
+        CANBaud = o.CANBaud;
+        NodeAddr = o.NodeAddr;
+        PWM1 = o.PWM1;
+        PWM2 = o.PWM2;
+        Inter = o.Inter;
+        Timers = o.Timers;
+        PortName = o.PortName;
+        CanPlugin = o.CanPlugin;
+        CanInterface = o.CanInterface;
+        return *this;
+    }
+};

@@ -1,0 +1,54 @@
+#pragma once
+#include "settings/CommSettings.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QRadioButton;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QLabel;
+
+// The modal communication-settings dialog; it also holds the live CommSettings.
+class TCommSetDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the dialog, sets IniFileName and loads the settings from it.
+    explicit TCommSetDlg(const QString& iniFileName, QWidget* parent = nullptr);
+
+    ::CommSettings& Settings() { return Comm; }
+    const ::CommSettings& Settings() const { return Comm; }
+
+    bool LoadSettings();
+    // Takes the controls, then writes the file. Throws UserError (a node number that is no
+    // hex number, or a file that cannot be written); nothing is written after a bad node number.
+    bool SaveSettings();
+    // Writes the settings as they stand, taking nothing from the controls. Throws UserError.
+    void SaveCurrentSettings();
+    void ShowSettings();
+    // Throws ConvertError for a node number that is no hex number (steps before it stay done).
+    void TakeSettings();
+    void FillBaudList(QComboBox* list) const;
+
+    QRadioButton* SerialCheck = nullptr;
+    QComboBox* PortSel = nullptr;
+    QRadioButton* CANCheck = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* SerialBaudSel = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* CommNodeEdit = nullptr;
+    QComboBox* CANBaudSel = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QCheckBox* ExtCheck = nullptr;
+    QCheckBox* CardCheck = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SerialCheckClick();
+    void CANCheckClick();
+    ::CommSettings Comm;
+};

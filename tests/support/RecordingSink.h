@@ -1,0 +1,20 @@
+#pragma once
+#include "link/ExchangeSink.h"
+
+#include <QByteArray>
+#include <vector>
+
+// Keeps every frame a link logs, for assertions.
+class RecordingSink : public ExchangeSink {
+public:
+    struct Entry {
+        bool Sent;
+        bool HasId;
+        int32_t Id;
+        bool Extended;
+        QByteArray Data;
+    };
+    void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
+                      const uint8_t* data) override;
+    std::vector<Entry> Entries;
+};
