@@ -1,0 +1,98 @@
+#include "link/TLinkOpener.h"
+
+#include "link/TCanLink.h"
+#include "link/TSerialMod.h"
+#include "link/Vpcomm.h"
+#include "settings/BaudTables.h"
+#include "settings/CommSettings.h"
+
+namespace {
+// Collects the reasons a link reports while one opening step runs.
+class ErrorCatcher {
+public:
+    template <class Link>
+    explicit ErrorCatcher(Link& link)
+    {
+        Connection = QObject::connect(&link, &Link::LinkError,
+                                      [this](const QString& why) { Reason = why; });
+    }
+    ~ErrorCatcher() { QObject::disconnect(Connection); }
+    QString Reason;
+
+private:
+    QMetaObject::Connection Connection;
+};
+
+QString CanRateText(int32_t baud)
+{
+    const int index = BaudToIndex(baud);
+    for (int i = 0; i < CanBaudCount; ++i)
+        if (CanBauds[i] == baud && index == i)
+            return CanBaudItems().at(i);
+    return QString::number(baud);
+}
+} // namespace
+
+TLinkOpener::TLinkOpener(const CommSettings& settings, TSerialMod& serial, TCanLink& can)
+    : Settings(settings), Serial(serial), Can(can)
+{
+}
+
+TLinkOpener::Result TLinkOpener::OpenLink(bool afterDialog)
+{
+    return Settings.IsCAN ? OpenCan(afterDialog) : OpenSerial(afterDialog);
+}
+
+QString TLinkOpener::SerialText() const
+{
+    return QStringLiteral("%1 %2").arg(Serial.PortPath(Settings.PortNo)).arg(Settings.SerialBaud);
+}
+
+TLinkOpener::Result TLinkOpener::OpenSerial(bool /*afterDialog*/)
+{
+    Can.CloseCanDevice();
+    ErrorCatcher errors(Serial);
+    const bool rateOk = Serial.SetBaud(Settings.SerialBaud);
+    const bool open = Serial.OpenPort(Settings.PortNo);
+    const QString link = QStringLiteral("RS485%1 %2")
+                             .arg(Settings.IsCard ? QStringLiteral("(适配卡)") : QString(),
+                                  SerialText());
+    if (!open)
+        return {false, QStringLiteral("%1 未打开：%2").arg(link, errors.Reason)};
+    if (!rateOk)
+        return {false, QStringLiteral("%1：不支持的串口波特率").arg(link)};
+    if (Settings.IsCard && !Serial.ConfigureCard(CardChannelRs485, Settings.SerialBaud))
+        return {false, QStringLiteral("%1：适配卡未应答配置命令").arg(link)};
+    return {true, link};
+}
+
+TLinkOpener::Result TLinkOpener::OpenCan(bool afterDialog)
+{
+    if (afterDialog)
+        Can.CloseCanDevice();
+    if (Settings.IsCard) {
+        ErrorCatcher errors(Serial);
+        const bool rateOk = Serial.SetBaud(Settings.SerialBaud);
+        const bool open = Serial.OpenPort(Settings.PortNo);
+        const QString link = QStringLiteral("CAN(适配卡) %1 %2, %3")
+                                 .arg(Serial.PortPath(Settings.PortNo))
+                                 .arg(Settings.SerialBaud)
+                                 .arg(CanRateText(Settings.CANBaud));
+        if (!open)
+            return {false, QStringLiteral("%1 未打开：%2").arg(link, errors.Reason)};
+        if (!rateOk)
+            return {false, QStringLiteral("%1：不支持的串口波特率").arg(link)};
+        if (!Serial.ConfigureCard(CardChannelCan, Settings.CANBaud))
+            return {false, QStringLiteral("%1：适配卡未应答配置命令").arg(link)};
+        return {true, link};
+    }
+    Serial.ClosePort();
+    ErrorCatcher errors(Can);
+    const int index = BaudToIndex(Settings.CANBaud);
+    const bool open = Can.OpenCanDevice(index);
+    const QString link = QStringLiteral("CAN %1 %2").arg(Can.DeviceName(),
+                                                         CanRateText(Settings.CANBaud));
+    if (!open)
+        return {false, QStringLiteral("%1 未打开：%2").arg(link, errors.Reason)};
+    return {true, link};
+}

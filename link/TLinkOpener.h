@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+
+struct CommSettings;
+class TSerialMod;
+class TCanLink;
+
+// Brings up the one link the settings select: RS485 on the serial port (with or without the
+// adapter card), CAN through the card, or CAN through the CAN device.
+class TLinkOpener {
+public:
+    TLinkOpener(const CommSettings& settings, TSerialMod& serial, TCanLink& can);
+
+    struct Result {
+        bool Ok = false;
+        QString State; // for the status bar: the open link, or why it could not be opened
+    };
+    // afterDialog: the form that follows the settings dialog, which closes the CAN device first
+    // also on the CAN branch.
+    Result OpenLink(bool afterDialog);
+
+private:
+    Result OpenSerial(bool afterDialog);
+    Result OpenCan(bool afterDialog);
+    QString SerialText() const;
+
+    const CommSettings& Settings;
+    TSerialMod& Serial;
+    TCanLink& Can;
+};
