@@ -1,0 +1,70 @@
+#include "settings/SettingsFile.h"
+
+#include "settings/CommSettings.h"
+#include "settings/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString Set = QStringLiteral("Set");
+const QString Timer = QStringLiteral("Timer");
+} // namespace
+
+QString DefaultIniFileName()
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    QString name = exe.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    return exe.absoluteDir().filePath(name + QStringLiteral(".INI"));
+}
+
+bool LoadSettingsFile(CommSettings& s)
+{
+    const IniFile ini(s.IniFileName);
+    // Each key defaults to the field's current value; integers are cut to the field's width.
+    s.IsCard = ini.ReadBool(Set, "IsCard", s.IsCard);
+    s.IsCAN = ini.ReadBool(Set, "IsCAN", s.IsCAN);
+    s.IsExt = ini.ReadBool(Set, "IsExt", s.IsExt);
+    s.PortNo = uint16_t(ini.ReadInteger(Set, "PortNo", s.PortNo));
+    s.SerialBaud = ini.ReadInteger(Set, "SerialBaud", s.SerialBaud);
+    s.CANBaud = ini.ReadInteger(Set, "CANBaud", s.CANBaud);
+    s.NodeAddr = uint8_t(ini.ReadInteger(Set, "NodeAddr", s.NodeAddr));
+    s.PWM1 = int16_t(ini.ReadInteger(Timer, "PWM1", s.PWM1));
+    s.PWM2 = int16_t(ini.ReadInteger(Timer, "PWM2", s.PWM2));
+    s.Inter = uint16_t(ini.ReadInteger(Timer, "Inter", s.Inter));
+    s.Timers = ini.ReadInteger(Timer, "Timers", s.Timers);
+    s.PortName = ini.ReadString(Set, "PortName", s.PortName);
+    s.CanPlugin = ini.ReadString(Set, "CanPlugin", s.CanPlugin);
+    s.CanInterface = ini.ReadString(Set, "CanInterface", s.CanInterface);
+    return true;
+}
+
+bool SaveSettingsFile(const CommSettings& s, QString* error)
+{
+    // Read the file afresh so lines edited by hand since start-up survive.
+    IniFile ini(s.IniFileName);
+    ini.WriteBool(Set, "IsCard", s.IsCard);
+    ini.WriteBool(Set, "IsCAN", s.IsCAN);
+    ini.WriteBool(Set, "IsExt", s.IsExt);
+    ini.WriteInteger(Set, "PortNo", s.PortNo);
+    ini.WriteInteger(Set, "SerialBaud", s.SerialBaud);
+    ini.WriteInteger(Set, "CANBaud", s.CANBaud);
+    ini.WriteInteger(Set, "NodeAddr", s.NodeAddr);
+    ini.WriteInteger(Timer, "PWM1", s.PWM1);
+    ini.WriteInteger(Timer, "PWM2", s.PWM2);
+    ini.WriteInteger(Timer, "Inter", s.Inter);
+    ini.WriteInteger(Timer, "Timers", s.Timers);
+    // Extension keys only when set or already present, so a file without them keeps its shape.
+    const auto extension = [&](const char* key, const QString& value) {
+        if (!value.isEmpty() || ini.Value(Set, key))
+            ini.WriteString(Set, key, value);
+    };
+    extension("PortName", s.PortName);
+    extension("CanPlugin", s.CanPlugin);
+    extension("CanInterface", s.CanInterface);
+    return ini.Save(error);
+}
