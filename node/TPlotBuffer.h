@@ -1,0 +1,74 @@
+#pragma once
+#include <QList>
+#include <QPointF>
+#include <QtGlobal>
+
+#include <vector>
+
+// A bounded store of two time series, the node's reported position and the set-points sent to
+// it, for the position plot. Appends are O(1) amortised; reading a window yields at most two
+// points per bucket (the bucket's minimum and maximum in time order), so the cost of drawing
+// depends on the plot's width, not on how many samples arrived. Not thread-safe: use it from
+// one thread (the GUI thread).
+class TPlotBuffer {
+public:
+    enum class Series { Position, Setpoint };
+    // How a series is drawn: straight segments, or steps that hold each value until the next.
+    enum class Shape { Line, Step };
+
+    // 10 minutes of reports every millisecond; older samples are dropped by age as well.
+    static constexpr qsizetype DefaultCapacity = 600000;
+    static constexpr qint64 DefaultMaxAgeMs = 600000;
+
+    explicit TPlotBuffer(qsizetype capacity = DefaultCapacity, qint64 maxAgeMs = DefaultMaxAgeMs);
+
+    // Time in ms since the caller's start, value in tenths of a percent. A time earlier than the
+    // series' last one is taken as that last time, so each series stays ordered in time.
+    void Append(Series s, qint64 ms, int tenths);
+    void Clear();
+
+    qsizetype Count(Series s) const;
+    bool IsEmpty() const { return Count(Series::Position) == 0 && Count(Series::Setpoint) == 0; }
+    // Oldest and newest retained time over both series; 0 when empty.
+    qint64 FirstMs() const;
+    qint64 LastMs() const;
+
+    // The samples with fromMs <= t <= toMs in chart units (x in s, y in %). When there are more
+    // than 2 * buckets of them, the span is cut into `buckets` equal slices and each slice gives
+    // its minimum and maximum, in time order, so spikes stay visible. Step shape also gives the
+    // value in force at fromMs, a corner point before each change and the last value held to
+    // toMs, so a sparse set-point draws as a step line.
+    QList<QPointF> View(Series s, qint64 fromMs, qint64 toMs, int buckets,
+                        Shape shape = Shape::Line) const;
+
+private:
+    struct Sample {
+        qint64 ms;
+        qint32 tenths;
+    };
+    class Ring {
+    public:
+        void Push(Sample x, qsizetype capacity);
+        void PopFront();
+        void Clear();
+        qsizetype Size() const { return count; }
+        const Sample& At(qsizetype i) const { return buf[(head + i) % buf.size()]; }
+        const Sample& Front() const { return At(0); }
+        const Sample& Back() const { return At(count - 1); }
+        // Index of the first sample with ms >= t (Size() when none).
+        qsizetype LowerBound(qint64 t) const;
+
+    private:
+        std::vector<Sample> buf;
+        qsizetype head = 0;
+        qsizetype count = 0;
+    };
+
+    const Ring& Of(Series s) const { return s == Series::Position ? pos : set; }
+    Ring& Of(Series s) { return s == Series::Position ? pos : set; }
+
+    qsizetype cap;
+    qint64 maxAge;
+    Ring pos;
+    Ring set;
+};

@@ -1,0 +1,136 @@
+#include "node/TPlotBuffer.h"
+
+#include <gtest/gtest.h>
+
+using Series = TPlotBuffer::Series;
+using Shape = TPlotBuffer::Shape;
+
+namespace {
+
+// Every retained sample of a series, undecimated, in chart units.
+QList<QPointF> All(const TPlotBuffer& b, Series s)
+{
+    return b.View(s, b.FirstMs(), b.LastMs(), int(b.Count(s)) + 1);
+}
+
+} // namespace
+
+TEST(PlotBuffer, KeepsTheNewestSamplesInOrderWithinCountAndAge)
+{
+    struct Case {
+        const char* name;
+        qsizetype capacity;
+        qint64 maxAgeMs;
+        int appended; // one sample per ms, value = index
+        int expectFirst;
+    };
+    const Case cases[] = {
+        {"count cap below the first growth step", 5, 1000000, 8, 3},
+        {"count cap after growth and many wraps", 3000, 1000000, 10000, 7000},
+        {"age limit before the count cap", 100000, 1500, 5000, 5000 - 1 - 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlotBuffer b(c.capacity, c.maxAgeMs);
+        for (int i = 0; i < c.appended; ++i)
+            b.Append(Series::Position, i, i);
+        const auto pts = All(b, Series::Position);
+        ASSERT_EQ(pts.size(), c.appended - c.expectFirst);
+        for (qsizetype k = 0; k < pts.size(); ++k) {
+            ASSERT_DOUBLE_EQ(pts[k].x(), (c.expectFirst + k) / 1000.0) << k;
+            ASSERT_DOUBLE_EQ(pts[k].y(), (c.expectFirst + k) / 10.0) << k;
+        }
+        EXPECT_EQ(b.Count(Series::Setpoint), 0);
+    }
+}
+
+TEST(PlotBuffer, TimeGoingBackwardsIsHeldAtTheLastTime)
+{
+    TPlotBuffer b;
+    b.Append(Series::Position, 500, 1);
+    b.Append(Series::Position, 200, 2);
+    b.Append(Series::Position, 600, 3);
+    const auto pts = All(b, Series::Position);
+    ASSERT_EQ(pts.size(), 3);
+    EXPECT_EQ(pts[0], QPointF(0.5, 0.1));
+    EXPECT_EQ(pts[1], QPointF(0.5, 0.2));
+    EXPECT_EQ(pts[2], QPointF(0.6, 0.3));
+}
+
+TEST(PlotBuffer, DecimatedViewIsBoundedAndKeepsSpikes)
+{
+    TPlotBuffer b;
+    // 60 s at 1 kHz of a slow ramp with two one-sample spikes.
+    for (int t = 0; t < 60000; ++t) {
+        int v = (t / 10) % 200 - 100;
+        if (t == 12345)
+            v = 1000;
+        if (t == 45678)
+            v = -1000;
+        b.Append(Series::Position, t, v);
+    }
+    const int buckets = 400;
+    const auto pts = b.View(Series::Position, 0, 59999, buckets);
+    EXPECT_LE(pts.size(), 2 * buckets);
+    EXPECT_GE(pts.size(), buckets); // every bucket has samples
+    bool high = false, low = false;
+    for (qsizetype k = 0; k < pts.size(); ++k) {
+        if (k > 0) {
+            ASSERT_LE(pts[k - 1].x(), pts[k].x()) << "time order at " << k;
+        }
+        high |= pts[k] == QPointF(12.345, 100.0);
+        low |= pts[k] == QPointF(45.678, -100.0);
+    }
+    EXPECT_TRUE(high);
+    EXPECT_TRUE(low);
+
+    // A window takes only its own samples, decimated or not.
+    for (int bk : {10, 100000}) {
+        const auto part = b.View(Series::Position, 20000, 29999, bk);
+        ASSERT_FALSE(part.isEmpty());
+        EXPECT_GE(part.front().x(), 20.0);
+        EXPECT_LE(part.back().x(), 29.999);
+        EXPECT_LE(part.size(), std::min(2 * bk, 10000));
+    }
+}
+
+TEST(PlotBuffer, StepShapeHoldsEachSetpointUntilTheNext)
+{
+    TPlotBuffer b;
+    b.Append(Series::Setpoint, 1000, 500);
+    b.Append(Series::Setpoint, 3000, -250);
+    b.Append(Series::Setpoint, 4000, -250);
+
+    // Starts with the value in force at the window's start and holds the last one to its end.
+    const QList<QPointF> expect{{2.0, 50.0}, {3.0, 50.0}, {3.0, -25.0}, {4.0, -25.0}, {6.0, -25.0}};
+    EXPECT_EQ(b.View(Series::Setpoint, 2000, 6000, 100, Shape::Step), expect);
+
+    // The line shape is the bare samples.
+    const QList<QPointF> bare{{3.0, -25.0}, {4.0, -25.0}};
+    EXPECT_EQ(b.View(Series::Setpoint, 2000, 6000, 100), bare);
+
+    // Before any set-point there is nothing to draw.
+    EXPECT_TRUE(b.View(Series::Setpoint, 0, 900, 100, Shape::Step).isEmpty());
+}
+
+TEST(PlotBuffer, SpanAndClear)
+{
+    TPlotBuffer b(1000, 10000);
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_EQ(b.FirstMs(), 0);
+    EXPECT_EQ(b.LastMs(), 0);
+
+    b.Append(Series::Setpoint, 100, 10); // sent once, long before the reports
+    for (int t = 20000; t <= 30000; t += 10)
+        b.Append(Series::Position, t, 0);
+    EXPECT_EQ(b.LastMs(), 30000);
+    EXPECT_EQ(b.FirstMs(), 20000); // the old set-point does not stretch the span beyond the age
+    // ...but still gives the value in force.
+    EXPECT_EQ(b.View(Series::Setpoint, 25000, 30000, 10, Shape::Step).front(), QPointF(25.0, 1.0));
+
+    b.Clear();
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_TRUE(b.View(Series::Position, 0, 100000, 10).isEmpty());
+    b.Append(Series::Position, 5, 7); // usable again after a clear
+    EXPECT_EQ(All(b, Series::Position), QList<QPointF>{QPointF(0.005, 0.7)});
+}
