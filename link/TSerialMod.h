@@ -78,6 +78,10 @@ signals:
     void LinkError(const QString& reason);
 
 private:
+    void EnsurePort();
+    // The shared loop of the two node frame waits.
+    int WaitNode(bool anyNode, uint8_t node, uint8_t* from, uint8_t out[NodeFrameSize],
+                 int timeoutMs);
     void SerialCommCommNotify();
     void PortFailed(const QString& reason);
 

@@ -32,7 +32,7 @@ int UnwrapCardFrame(uint8_t channel, const uint8_t* in, int n, int max, uint8_t*
     const int len = in[3];
     if (static_cast<uint8_t>(FrameChecksum(in + 4, len)) != in[4 + len])
         return -1;
-    const int copy = std::min(len, max);
+    const int copy = std::clamp(max, 0, len);
     std::memcpy(out, in + 4, copy);
     return copy;
 }
@@ -113,7 +113,7 @@ int CardFrameAssembler::Take(uint8_t channel, uint8_t* out, int max)
         Frames.erase(Frames.begin());
         if (f.Channel != channel)
             continue;
-        const int copy = std::min(static_cast<int>(f.Payload.size()), max);
+        const int copy = std::clamp(max, 0, static_cast<int>(f.Payload.size()));
         std::memcpy(out, f.Payload.data(), copy);
         return copy;
     }

@@ -1,0 +1,166 @@
+#include "link/QSerialBytePort.h"
+
+#include <QElapsedTimer>
+
+QSerialBytePort::QSerialBytePort()
+{
+    QObject::connect(&Port, &QSerialPort::readyRead, [this] {
+        if (OnBytesArrived)
+            OnBytesArrived();
+    });
+    QObject::connect(&Port, &QSerialPort::errorOccurred,
+                     [this](QSerialPort::SerialPortError e) { ErrorOccurred(e); });
+}
+
+QSerialBytePort::~QSerialBytePort()
+{
+    // No callbacks into an owner that is going away.
+    OnBytesArrived = nullptr;
+    OnError = nullptr;
+    Port.disconnect();
+    Port.close();
+}
+
+bool QSerialBytePort::Open(const QString& name, int32_t baud, QString* why)
+{
+    if (Port.isOpen())
+        Port.close();
+    Port.setPortName(name);
+    Port.clearError();
+    if (!Port.open(QIODevice::ReadWrite)) {
+        if (why)
+            *why = QStringLiteral("cannot open %1: %2").arg(name, Port.errorString());
+        Port.clearError();
+        return false;
+    }
+    // Rates such as 256000 are not in the termios table; Qt sets them as custom rates.
+    const bool set = Port.setBaudRate(baud) && Port.setDataBits(QSerialPort::Data8)
+                     && Port.setParity(QSerialPort::NoParity)
+                     && Port.setStopBits(QSerialPort::OneStop)
+                     && Port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!set) {
+        if (why)
+            *why = QStringLiteral("cannot set %1 to %2 bit/s 8N1: %3")
+                       .arg(name)
+                       .arg(baud)
+                       .arg(Port.errorString());
+        Port.close();
+        Port.clearError();
+        return false;
+    }
+    // Pseudo-terminals have no modem lines; failing to assert them is harmless there.
+    Port.setDataTerminalReady(true);
+    Port.setRequestToSend(true);
+    Port.clearError();
+    return true;
+}
+
+void QSerialBytePort::Close()
+{
+    if (Port.isOpen())
+        Port.close();
+}
+
+bool QSerialBytePort::IsOpen() const
+{
+    return Port.isOpen();
+}
+
+int64_t QSerialBytePort::Write(const uint8_t* data, int64_t count)
+{
+    if (!Port.isOpen())
+        return -1;
+    return Port.write(reinterpret_cast<const char*>(data), count);
+}
+
+bool QSerialBytePort::Drain(int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (Port.isOpen() && Port.bytesToWrite() > 0) {
+        const qint64 left = timeoutMs - t.elapsed();
+        if (left <= 0 || !Port.waitForBytesWritten(static_cast<int>(left)))
+            return Port.isOpen() && Port.bytesToWrite() == 0;
+    }
+    return Port.isOpen();
+}
+
+void QSerialBytePort::PurgeRead()
+{
+    if (!Port.isOpen())
+        return;
+    // Flushes the driver's queue; Qt's own buffer may still hold bytes read earlier.
+    Port.clear(QSerialPort::Input);
+    if (Port.bytesAvailable() > 0)
+        Port.skip(Port.bytesAvailable());
+}
+
+void QSerialBytePort::PurgeWrite()
+{
+    if (Port.isOpen())
+        Port.clear(QSerialPort::Output);
+}
+
+void QSerialBytePort::Pump()
+{
+    // The GUI thread does not run its event loop during an exchange, so bytes reach Qt's
+    // buffer only when asked for; a zero wait reads what the driver holds.
+    if (Port.isOpen())
+        Port.waitForReadyRead(0);
+}
+
+int64_t QSerialBytePort::BytesWaiting()
+{
+    if (!Port.isOpen())
+        return 0;
+    Pump();
+    return Port.isOpen() ? Port.bytesAvailable() : 0;
+}
+
+int64_t QSerialBytePort::Read(uint8_t* out, int64_t max)
+{
+    if (!Port.isOpen() || max <= 0)
+        return 0;
+    if (Port.bytesAvailable() == 0)
+        Pump();
+    if (!Port.isOpen())
+        return 0;
+    const qint64 n = Port.read(reinterpret_cast<char*>(out), max);
+    return n < 0 ? 0 : n;
+}
+
+bool QSerialBytePort::WaitForBytes(int timeoutMs)
+{
+    if (!Port.isOpen())
+        return false;
+    if (Port.bytesAvailable() > 0)
+        return true;
+    // Sleeps in poll() on the descriptor until bytes come or the time runs out.
+    const bool got = Port.waitForReadyRead(timeoutMs < 0 ? 0 : timeoutMs);
+    return got && Port.isOpen();
+}
+
+void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
+{
+    // A time-out is the normal end of a wait, not a failure of the port.
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) {
+        if (error == QSerialPort::TimeoutError)
+            Port.clearError();
+        return;
+    }
+    if (!Port.isOpen())
+        return; // open failures are reported by Open itself
+    const bool fatal = error == QSerialPort::ResourceError
+                       || error == QSerialPort::DeviceNotFoundError
+                       || error == QSerialPort::PermissionError;
+    if (!fatal) {
+        Port.clearError();
+        return;
+    }
+    const QString reason = QStringLiteral("serial port %1 failed: %2")
+                               .arg(Port.portName(), Port.errorString());
+    Port.close();
+    Port.clearError();
+    if (OnError)
+        OnError(reason);
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include "link/BytePort.h"
+
+#include <QSerialPort>
+
+// BytePort over a real serial device (or a pseudo-terminal): 8N1, no flow control, DTR and RTS
+// asserted. Any of the eight serial rates, the non-standard ones set as custom rates.
+class QSerialBytePort : public BytePort {
+public:
+    QSerialBytePort();
+    ~QSerialBytePort() override;
+
+    bool Open(const QString& name, int32_t baud, QString* why) override;
+    void Close() override;
+    bool IsOpen() const override;
+
+    int64_t Write(const uint8_t* data, int64_t count) override;
+    bool Drain(int timeoutMs) override;
+    void PurgeRead() override;
+    void PurgeWrite() override;
+    int64_t BytesWaiting() override;
+    int64_t Read(uint8_t* out, int64_t max) override;
+    bool WaitForBytes(int timeoutMs) override;
+
+private:
+    void ErrorOccurred(QSerialPort::SerialPortError error);
+    // Moves whatever the driver holds into Qt's buffer without blocking.
+    void Pump();
+
+    QSerialPort Port;
+};

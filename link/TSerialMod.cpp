@@ -1,0 +1,331 @@
+#include "link/TSerialMod.h"
+
+#include "link/ExchangeSink.h"
+#include "link/QSerialBytePort.h"
+#include "settings/CommSettings.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Every write is assembled here, raw or wrapped; a wrapped write needs at most 46 bytes.
+constexpr int LinkBufferSize = 64;
+// Rate used if a port is opened before any SetBaud.
+constexpr int32_t DefaultBaud = 115200;
+// Longest time a write may take to leave the port (46 bytes at 9600 bit/s take ~50 ms).
+constexpr int DrainTimeoutMs = 1000;
+constexpr int32_t SupportedBauds[] = {9600, 19200, 38400, 57600, 115200, 256000, 512000, 921600};
+
+// Sets a flag for the duration of a scope and restores what it was.
+class FlagScope {
+public:
+    explicit FlagScope(std::atomic<bool>& flag) : Flag(flag), Was(flag.exchange(true)) {}
+    ~FlagScope() { Flag = Was; }
+
+private:
+    std::atomic<bool>& Flag;
+    bool Was;
+};
+} // namespace
+
+TSerialMod::TSerialMod(const CommSettings& settings, QObject* parent)
+    : QObject(parent), Settings(settings)
+{
+    Factory = [] { return std::make_unique<QSerialBytePort>(); };
+}
+
+TSerialMod::~TSerialMod()
+{
+    if (Port) {
+        Port->OnBytesArrived = nullptr;
+        Port->OnError = nullptr;
+        Port->Close();
+    }
+}
+
+void TSerialMod::SetPortFactory(PortFactory factory)
+{
+    ClosePort();
+    Port.reset();
+    Factory = std::move(factory);
+}
+
+QString TSerialMod::PortPath(uint16_t portNo) const
+{
+    if (!Settings.PortName.isEmpty())
+        return Settings.PortName;
+    if (portNo == 0)
+        return {};
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(portNo);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(portNo - 1);
+#endif
+}
+
+void TSerialMod::EnsurePort()
+{
+    if (Port)
+        return;
+    Port = Factory();
+    Port->OnBytesArrived = [this] { SerialCommCommNotify(); };
+    Port->OnError = [this](const QString& reason) { PortFailed(reason); };
+}
+
+bool TSerialMod::OpenPort(uint16_t portNo)
+{
+    const QString path = PortPath(portNo);
+    // A new number (or a new device name in the settings) means another port.
+    if (portNo != CurrentPortNo || (IsOpen() && path != CurrentPath)) {
+        ClosePort();
+        CurrentPortNo = portNo;
+    }
+    if (IsOpen())
+        return true;
+    if (path.isEmpty()) {
+        emit LinkError(QStringLiteral("no serial port: port number 0 and no port name set"));
+        return false;
+    }
+    EnsurePort();
+    QString why;
+    if (!Port->Open(path, CurrentBaud > 0 ? CurrentBaud : DefaultBaud, &why)) {
+        emit LinkError(why.isEmpty() ? QStringLiteral("cannot open %1").arg(path) : why);
+        return false;
+    }
+    CurrentPath = path;
+    Card.Clear();
+    return true;
+}
+
+bool TSerialMod::SetBaud(int32_t baud)
+{
+    if (std::find(std::begin(SupportedBauds), std::end(SupportedBauds), baud)
+        == std::end(SupportedBauds))
+        return false;
+    ClosePort();
+    CurrentBaud = baud;
+    return true;
+}
+
+void TSerialMod::ClosePort()
+{
+    if (Port && Port->IsOpen())
+        Port->Close();
+    CurrentPath.clear();
+    Card.Clear();
+}
+
+bool TSerialMod::IsOpen() const
+{
+    return Port && Port->IsOpen();
+}
+
+QString TSerialMod::OpenPortPath() const
+{
+    return IsOpen() ? CurrentPath : QString();
+}
+
+bool TSerialMod::WriteLinkBytes(uint8_t channel, const uint8_t* data, int len)
+{
+    if (!IsOpen() || len < 0 || (len > 0 && !data))
+        return false;
+    // A reply still pending from an earlier exchange must not answer this one.
+    Port->PurgeRead();
+    if (Settings.IsCard)
+        Card.Clear();
+
+    uint8_t linkBuffer[LinkBufferSize];
+    int count = 0;
+    if (Settings.IsCard) {
+        count = WrapCardFrame(channel, data, len, linkBuffer);
+    } else if (len <= LinkBufferSize) {
+        std::memcpy(linkBuffer, data, len);
+        count = len;
+    }
+    // Nothing to send (a block the card cannot carry, or too long) is not a success.
+    if (count == 0)
+        return false;
+
+    const int64_t accepted = Port->Write(linkBuffer, count);
+    if (accepted == count && Port->Drain(DrainTimeoutMs))
+        return true;
+    if (IsOpen())
+        Port->PurgeWrite();
+    return false;
+}
+
+int TSerialMod::ReadLinkBytes(uint8_t channel, uint8_t* out, int max)
+{
+    if (max < 0)
+        max = 0;
+    if (Settings.IsCard) {
+        // A frame already reassembled from an earlier read goes first.
+        if (Card.HasFrame(channel))
+            return Card.Take(channel, out, max);
+        if (!IsOpen())
+            return 0;
+        const int64_t waiting = Port->BytesWaiting();
+        if (waiting <= 0)
+            return 0;
+        uint8_t linkBuffer[LinkBufferSize];
+        const int64_t got =
+            Port->Read(linkBuffer, std::min<int64_t>(waiting, LinkBufferSize));
+        if (got <= 0)
+            return 0;
+        Card.Feed(linkBuffer, static_cast<int>(got));
+        return Card.HasFrame(channel) ? Card.Take(channel, out, max) : -1;
+    }
+    if (!IsOpen())
+        return 0;
+    const int64_t waiting = Port->BytesWaiting();
+    const int64_t take = std::min<int64_t>({waiting, max, LinkBufferSize});
+    if (take <= 0)
+        return 0;
+    const int64_t got = Port->Read(out, take);
+    return got > 0 ? static_cast<int>(got) : 0;
+}
+
+bool TSerialMod::WaitLinkBytes(int timeoutMs)
+{
+    if (!IsOpen() || timeoutMs <= 0)
+        return false;
+    return Port->WaitForBytes(timeoutMs);
+}
+
+int TSerialMod::WaitCardBytes(uint8_t channel, uint8_t* out, int max, int timeoutMs)
+{
+    // The time-out counts from the call, so this wait is bounded on its own.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int got = ReadLinkBytes(channel, out, max);
+        if (got > 0)
+            return got;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || !IsOpen())
+            return -1;
+        WaitLinkBytes(static_cast<int>(left));
+    }
+}
+
+bool TSerialMod::ConfigureCard(uint8_t channel, int32_t baud)
+{
+    FlagScope busy(Busy);
+    uint8_t cmd[6];
+    BuildCardConfig(channel, baud, cmd);
+    WriteLinkBytes(CardChannelConfig, cmd, 6);
+    // Room for a longer answer, so that one is refused instead of cut down to 6 bytes.
+    uint8_t echo[CardFrameMaxPayload + 24];
+    const int got = WaitCardBytes(CardChannelConfig, echo, static_cast<int>(sizeof echo),
+                                  CardEchoTimeoutMs);
+    return got == 6 && std::memcmp(echo, cmd, 6) == 0;
+}
+
+bool TSerialMod::SendNodeCommand(uint8_t node, const uint8_t cmd[5])
+{
+    uint8_t frame[NodeFrameSize];
+    BuildNodeFrame(node, cmd, frame);
+    Busy = true;
+    const bool ok = WriteLinkBytes(CardChannelRs485, frame, NodeFrameSize);
+    if (ok && Sink)
+        Sink->LogSent(false, frame, NodeFrameSize, node, false);
+    Busy = false;
+    return ok;
+}
+
+bool TSerialMod::SendNodeHexCommand(uint8_t node, const QString& text)
+{
+    uint8_t cmd[5] = {};
+    const QByteArray latin = text.toLatin1();
+    HexPairsToBytes(latin.constData(), static_cast<int>(latin.size()), cmd, 5);
+    return SendNodeCommand(node, cmd);
+}
+
+int TSerialMod::WaitNode(bool anyNode, uint8_t node, uint8_t* from, uint8_t out[NodeFrameSize],
+                         int timeoutMs)
+{
+    QElapsedTimer total;
+    QElapsedTimer sinceBytes;
+    total.start();
+    sinceBytes.start();
+    // Bytes that keep coming without a usable frame (noise, other nodes) must not hold the
+    // window forever.
+    const qint64 limit = static_cast<qint64>(timeoutMs) * MaxWaitTimeouts;
+    for (;;) {
+        const int got = ReadLinkBytes(CardChannelRs485, RxBuffer.FreeSpace(), RxBuffer.FreeCount());
+        if (got > 0) {
+            RxBuffer.Added(got);
+            sinceBytes.restart();
+            uint8_t frame[NodeFrameSize];
+            while (RxBuffer.Extract(frame)) {
+                if (!CheckNodeReply(frame))
+                    continue;
+                if (!anyNode && node != 0 && frame[2] != node)
+                    continue;
+                std::memcpy(out, frame, NodeFrameSize);
+                if (from)
+                    *from = frame[2];
+                return NodeFrameSize / 2;
+            }
+        }
+        const qint64 left = std::min<qint64>(timeoutMs - sinceBytes.elapsed(),
+                                             limit - total.elapsed());
+        if (left <= 0 || !IsOpen())
+            return -1;
+        // More may already be waiting after a positive read; otherwise sleep on the port.
+        if (got <= 0)
+            WaitLinkBytes(static_cast<int>(left));
+    }
+}
+
+int TSerialMod::WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs)
+{
+    return WaitNode(true, 0, node, out, timeoutMs);
+}
+
+int TSerialMod::WaitNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs)
+{
+    return WaitNode(false, node, nullptr, out, timeoutMs);
+}
+
+bool TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize])
+{
+    uint8_t from = 0;
+    Busy = true;
+    const int r = WaitNodeFrame(&from, out, ReplyTimeoutMs);
+    Busy = false;
+    if (r < NodeFrameSize / 2)
+        return false;
+    if (node)
+        *node = from;
+    if (Sink)
+        Sink->LogReceived(false, out, NodeFrameSize, from, false);
+    return true;
+}
+
+bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize])
+{
+    Busy = true;
+    const int r = WaitNodeReply(node, out, ReplyTimeoutMs);
+    Busy = false;
+    if (r < NodeFrameSize / 2)
+        return false;
+    // The record shows the address asked for (0 when any node would do).
+    if (Sink)
+        Sink->LogReceived(false, out, NodeFrameSize, node, false);
+    return true;
+}
+
+void TSerialMod::SerialCommCommNotify()
+{
+    if (!Busy)
+        RxPending = true;
+}
+
+void TSerialMod::PortFailed(const QString& reason)
+{
+    CurrentPath.clear();
+    Card.Clear();
+    emit LinkError(reason);
+}
