@@ -1,0 +1,152 @@
+#include "settings/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath("VeldrinE.INI");
+
+    void Put(const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Get()
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(IniFileTest, EditKeepsEveryOtherByte)
+{
+    Put("\xEF\xBB\xBF; kept comment\r\n"
+        "[Set]\r\n"
+        "Unknown=keep me\r\n"
+        "nodeaddr = 5\r\n"
+        "NodeAddr=6\r\n"
+        "\r\n"
+        "[Other]\r\n"
+        "x=1\r\n"
+        "[Timer]\r\n"
+        "Inter=100");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("set", "NODEADDR", -1), 5); // first of a duplicate, any case
+    ini.WriteInteger("Set", "NodeAddr", 37);
+    ini.WriteBool("Set", "IsCard", true);  // missing key: after the section's last key
+    ini.WriteInteger("Timer", "Inter", 7); // last line without a line end
+    ini.WriteInteger("Timer", "Timers", -3);
+    ini.WriteString("New", "K", "v"); // missing section: appended
+    QString error;
+    ASSERT_TRUE(ini.Save(&error)) << error.toStdString();
+    EXPECT_EQ(Get(), QByteArray("\xEF\xBB\xBF; kept comment\r\n"
+                                "[Set]\r\n"
+                                "Unknown=keep me\r\n"
+                                "nodeaddr = 37\r\n"
+                                "NodeAddr=6\r\n"
+                                "IsCard=1\r\n"
+                                "\r\n"
+                                "[Other]\r\n"
+                                "x=1\r\n"
+                                "[Timer]\r\n"
+                                "Inter=7\r\n"
+                                "Timers=-3\r\n"
+                                "[New]\r\n"
+                                "K=v\r\n"));
+}
+
+TEST_F(IniFileTest, ReadsIntegersLikeTheProfileFunctions)
+{
+    Put("[S]\nhex1=0x1F\nhex2=$1f\nneg=-500\nblank=  42  \nquoted=\"9\"\nword=abc\nempty=\n"
+        "big=99999999999\ncomment=5 ; five\n; hidden=1\n[T]\nother=3\n");
+    const IniFile ini(path);
+    struct Case {
+        const char* key;
+        int32_t value;
+    };
+    const Case cases[] = {{"hex1", 31}, {"hex2", 31}, {"neg", -500}, {"blank", 42},
+                          {"quoted", 9}, {"word", -1}, {"empty", -1}, {"big", -1},
+                          {"comment", -1}, {"hidden", -1}, {"other", -1}, {"missing", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.ReadInteger("S", c.key, -1), c.value) << c.key;
+    EXPECT_TRUE(ini.ReadBool("S", "hex1", false));
+    EXPECT_FALSE(ini.ReadBool("S", "empty", false)); // no number keeps the default
+    EXPECT_TRUE(ini.ReadBool("S", "word", true));
+    EXPECT_EQ(ini.ReadInteger("Nowhere", "x", 12), 12);
+}
+
+TEST_F(IniFileTest, GarbageLoadsAndSurvivesSave)
+{
+    QByteArray longLine(2 * 1024 * 1024, 'q');
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i)
+        binary += char(i);
+    const QByteArray cases[] = {
+        binary,
+        binary + QByteArray("\n[Set]\0\nNodeAddr=\0\x01\n", 20) + binary,
+        longLine,
+        "no sections at all\nkey=value\n",
+        "[\n=\n[]\n]=[\n==\n\r\r\n",
+        QByteArray("\0\0\0\0", 4),
+    };
+    for (const QByteArray& garbage : cases) {
+        Put(garbage);
+        IniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("Set", "PortNo", 9), 9);
+        ini.WriteInteger("Set", "PortNo", 3);
+        ASSERT_TRUE(ini.Save());
+        const QByteArray saved = Get();
+        // Whatever was there is still there, byte for byte and in order, and the key reads back.
+        qsizetype from = 0;
+        for (const QByteArray& line : garbage.split('\n')) {
+            from = saved.indexOf(line, from);
+            ASSERT_GE(from, 0) << "lost line of " << garbage.left(40).toHex().constData();
+            from += line.size();
+        }
+        EXPECT_EQ(IniFile(path).ReadInteger("Set", "PortNo", 9), 3);
+    }
+}
+
+TEST_F(IniFileTest, MissingFileReadsEmptyAndSaveCreatesIt)
+{
+    IniFile ini(path);
+    EXPECT_TRUE(ini.Readable());
+    EXPECT_EQ(ini.ReadString("Set", "PortName", "dflt"), "dflt");
+    ini.WriteString("Set", "PortName", "/dev/ttyUSB0");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(Get(), QByteArray("[Set]\nPortName=/dev/ttyUSB0\n"));
+}
+
+TEST_F(IniFileTest, FailedSaveNamesTheFileAndLeavesNothingBehind)
+{
+    // Tests run as root, so permissions do not stop a write; a parent that is a file does.
+    const QString blocker = dir.filePath("plainfile");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    const QString bad = blocker + "/VeldrinE.INI";
+    IniFile ini(bad);
+    ini.WriteInteger("Set", "PortNo", 1);
+    QString error;
+    EXPECT_FALSE(ini.Save(&error));
+    EXPECT_TRUE(error.startsWith("Error writing " + QDir::toNativeSeparators(bad) + ": "))
+        << error.toStdString();
+    EXPECT_GT(error.size(), QString("Error writing " + bad + ": ").size());
+
+    // A successful save leaves only the file itself (no temporary beside it).
+    IniFile good(path);
+    good.WriteInteger("Set", "PortNo", 1);
+    ASSERT_TRUE(good.Save());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // plainfile + ini
+}
+
+} // namespace

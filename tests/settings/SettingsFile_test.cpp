@@ -1,0 +1,137 @@
+#include "settings/CommSettings.h"
+#include "settings/SettingsFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    CommSettings s;
+
+    void SetUp() override { s.IniFileName = dir.filePath("VeldrinE.INI"); }
+    void Put(const QByteArray& bytes)
+    {
+        QFile f(s.IniFileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Get()
+    {
+        QFile f(s.IniFileName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(SettingsFileTest, DefaultNameIsTheExecutableWithIniSuffix)
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(DefaultIniFileName(), exe.absolutePath() + "/" + exe.fileName() + ".INI");
+}
+
+TEST_F(SettingsFileTest, NoFileLeavesZerosAndSaveWritesAllElevenInOrder)
+{
+    ASSERT_TRUE(LoadSettingsFile(s));
+    EXPECT_FALSE(s.IsCard);
+    EXPECT_EQ(s.PortNo, 0);
+    EXPECT_EQ(s.SerialBaud, 0);
+    EXPECT_EQ(s.NodeAddr, 0);
+    EXPECT_EQ(s.Timers, 0);
+    EXPECT_TRUE(s.PortName.isEmpty());
+
+    s.NodeAddr = 0x25;
+    s.PWM1 = -500;
+    QString error;
+    ASSERT_TRUE(SaveSettingsFile(s, &error)) << error.toStdString();
+    EXPECT_EQ(Get(), QByteArray("[Set]\nIsCard=0\nIsCAN=0\nIsExt=0\nPortNo=0\nSerialBaud=0\n"
+                                "CANBaud=0\nNodeAddr=37\n[Timer]\nPWM1=-500\nPWM2=0\nInter=0\n"
+                                "Timers=0\n"));
+    CommSettings back;
+    back.IniFileName = s.IniFileName;
+    LoadSettingsFile(back);
+    EXPECT_EQ(back.NodeAddr, 0x25);
+    EXPECT_EQ(back.PWM1, -500);
+}
+
+TEST_F(SettingsFileTest, ValuesAreCutToTheFieldWidths)
+{
+    Put("[Set]\r\nIsCard=2\r\nIsCAN=1\r\nIsExt=-1\r\nPortNo=65539\r\nSerialBaud=$1C200\r\n"
+        "CANBaud=0x7A120\r\nNodeAddr=300\r\n[Timer]\r\nPWM1=-500\r\nPWM2=40000\r\n"
+        "Inter=70000\r\nTimers=-7\r\n");
+    LoadSettingsFile(s);
+    EXPECT_TRUE(s.IsCard);
+    EXPECT_TRUE(s.IsCAN);
+    EXPECT_TRUE(s.IsExt);
+    EXPECT_EQ(s.PortNo, 3);
+    EXPECT_EQ(s.SerialBaud, 115200);
+    EXPECT_EQ(s.CANBaud, 500000);
+    EXPECT_EQ(s.NodeAddr, 44);
+    EXPECT_EQ(s.PWM1, -500);
+    EXPECT_EQ(s.PWM2, int16_t(40000 - 65536));
+    EXPECT_EQ(s.Inter, 4464);
+    EXPECT_EQ(s.Timers, -7);
+}
+
+TEST_F(SettingsFileTest, UnreadableValuesKeepTheCurrentOnes)
+{
+    Put("[Set]\nCANBaud=fast\nNodeAddr=\nIsCAN=yes\n");
+    s.CANBaud = 125000;
+    s.NodeAddr = 9;
+    s.IsCAN = true;
+    s.Inter = 50; // section missing altogether
+    LoadSettingsFile(s);
+    EXPECT_EQ(s.CANBaud, 125000);
+    EXPECT_EQ(s.NodeAddr, 9);
+    EXPECT_TRUE(s.IsCAN);
+    EXPECT_EQ(s.Inter, 50);
+}
+
+TEST_F(SettingsFileTest, SaveKeepsForeignLinesAndExtensionKeysOnlyWhenUsed)
+{
+    const QByteArray original = "; hand-written\r\n[Set]\r\nIsCard=0\r\nIsCAN=1\r\nIsExt=0\r\n"
+                                "PortNo=2\r\nSerialBaud=9600\r\nCANBaud=500000\r\nNodeAddr=5\r\n"
+                                "Custom=x\r\n\r\n[Timer]\r\nPWM1=100\r\nPWM2=-100\r\nInter=500\r\n"
+                                "Timers=10\r\n[Mine]\r\na=b\r\n";
+    Put(original);
+    LoadSettingsFile(s);
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    EXPECT_EQ(Get(), original); // a file without the extension keys round-trips exactly
+
+    s.PortName = "/dev/ttyUSB0";
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    QByteArray expected = original;
+    expected.replace("Custom=x\r\n", "Custom=x\r\nPortName=/dev/ttyUSB0\r\n");
+    EXPECT_EQ(Get(), expected);
+
+    // Once present, a cleared key is written empty, so the file no longer names the device.
+    s.PortName.clear();
+    s.CanPlugin = "virtualcan";
+    s.CanInterface = "tcp://127.0.0.1:41000/can0";
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    CommSettings back;
+    back.IniFileName = s.IniFileName;
+    back.PortName = "stale";
+    LoadSettingsFile(back);
+    EXPECT_EQ(back.PortName, "");
+    EXPECT_EQ(back.CanPlugin, "virtualcan");
+    EXPECT_EQ(back.CanInterface, "tcp://127.0.0.1:41000/can0");
+    EXPECT_TRUE(Get().contains("PortName=\r\nCanPlugin=virtualcan\r\n"));
+}
+
+TEST_F(SettingsFileTest, FailedSaveReportsTheFile)
+{
+    QFile f(dir.filePath("file"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    s.IniFileName = dir.filePath("file") + "/VeldrinE.INI";
+    QString error;
+    EXPECT_FALSE(SaveSettingsFile(s, &error));
+    EXPECT_TRUE(error.startsWith("Error writing " + s.IniFileName)) << error.toStdString();
+}
+
+} // namespace
