@@ -69,6 +69,12 @@ signals:
     void FrameArrived();
 
 private:
+    // Sleeps until a frame may have arrived on the active path, at most ms.
+    void SleepForFrame(int ms);
+    // Takes frames until one from node (0: any) arrives; each frame restarts the time-out,
+    // and the whole wait ends after MaxWaitTimeouts time-outs.
+    bool WaitReplyFrame(uint8_t node, CanMessage& msg, int timeoutMs);
+
     const CommSettings& Settings;
     TSerialMod& Serial;
     ExchangeSink* Sink = nullptr;

@@ -1,0 +1,293 @@
+#include "link/QtCanDevice.h"
+
+#include <QCanBus>
+#include <QCanBusDevice>
+#include <QCanBusFrame>
+#include <QCoreApplication>
+#include <QVariant>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> IoStopped{false};
+
+void StopIoThread();
+
+// The object whose thread runs every QCanBusDevice of the process.
+QObject* IoContext()
+{
+    static QObject* context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("can-io"));
+        thread->start();
+        auto* obj = new QObject;
+        obj->moveToThread(thread);
+        qAddPostRoutine(StopIoThread);
+        return obj;
+    }();
+    return context;
+}
+
+void StopIoThread()
+{
+    QThread* thread = IoContext()->thread();
+    IoStopped.store(true);
+    thread->quit();
+    thread->wait();
+}
+
+// Runs f on the I/O thread and waits for it; false when that thread has already ended.
+template <class F>
+bool RunOnIo(F&& f)
+{
+    QObject* ctx = IoContext();
+    if (QThread::currentThread() == ctx->thread()) {
+        f();
+        return true;
+    }
+    if (IoStopped.load())
+        return false;
+    return QMetaObject::invokeMethod(ctx, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+QtCanDevice::QtCanDevice(const QString& plugin, const QString& interfaceName)
+    : Plugin(plugin.isEmpty() ? QStringLiteral("socketcan") : plugin),
+      Interface(interfaceName.isEmpty() ? QStringLiteral("can0") : interfaceName)
+{
+}
+
+QtCanDevice::~QtCanDevice()
+{
+    Close();
+}
+
+void QtCanDevice::SetError(const QString& text)
+{
+    std::lock_guard<std::mutex> lock(M);
+    Error = text;
+}
+
+QString QtCanDevice::LastError() const
+{
+    std::lock_guard<std::mutex> lock(M);
+    return Error;
+}
+
+bool QtCanDevice::CreateBus(bool withBitRate)
+{
+    QString err;
+    Bus = QCanBus::instance()->createDevice(Plugin, Interface, &err);
+    if (!Bus) {
+        SetError(QStringLiteral("CAN device %1:%2 not available: %3")
+                     .arg(Plugin, Interface, err.isEmpty() ? QStringLiteral("no such plugin") : err));
+        return false;
+    }
+    if (withBitRate && BitRate > 0)
+        Bus->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(BitRate));
+    QObject::connect(Bus, &QCanBusDevice::framesReceived, Bus, [this] { TakeFrames(); });
+    QObject::connect(Bus, &QCanBusDevice::errorOccurred, Bus, [this](QCanBusDevice::CanBusError e) {
+        if (e != QCanBusDevice::NoError && Bus)
+            SetError(QStringLiteral("CAN device %1: %2").arg(Interface, Bus->errorString()));
+    });
+    QObject::connect(Bus, &QCanBusDevice::stateChanged, Bus, [this](QCanBusDevice::CanBusDeviceState s) {
+        if (s == QCanBusDevice::UnconnectedState && Connected) {
+            // The device went away under us: Receive reports it from now on.
+            Connected = false;
+            std::lock_guard<std::mutex> lock(M);
+            Failed = true;
+            if (Error.isEmpty())
+                Error = QStringLiteral("CAN device %1 disconnected").arg(Interface);
+        }
+    });
+    return true;
+}
+
+void QtCanDevice::DestroyBus()
+{
+    if (!Bus)
+        return;
+    Connected = false;
+    QCanBusDevice* bus = Bus;
+    Bus = nullptr;
+    QObject::disconnect(bus, nullptr, nullptr, nullptr);
+    if (bus->state() != QCanBusDevice::UnconnectedState)
+        bus->disconnectDevice();
+    delete bus;
+}
+
+void QtCanDevice::TakeFrames()
+{
+    if (!Bus)
+        return;
+    const QList<QCanBusFrame> frames = Bus->readAllFrames();
+    bool added = false;
+    {
+        std::lock_guard<std::mutex> lock(M);
+        for (const QCanBusFrame& f : frames) {
+            if (f.frameType() != QCanBusFrame::DataFrame)
+                continue; // error and remote frames carry nothing for us
+            CanDeviceFrame d;
+            d.Id = f.frameId();
+            d.ExternFlag = f.hasExtendedFrameFormat() ? 1 : 0;
+            const QByteArray payload = f.payload();
+            d.DataLen = static_cast<uint8_t>(std::min<qsizetype>(payload.size(), 8));
+            std::memcpy(d.Data, payload.constData(), d.DataLen);
+            if (Queue.size() >= MaxQueued)
+                Queue.pop_front();
+            Queue.push_back(d);
+            added = true;
+        }
+    }
+    if (added)
+        Cv.notify_all();
+}
+
+int QtCanDevice::Open()
+{
+    {
+        std::lock_guard<std::mutex> lock(M);
+        Closed = false;
+        Failed = false;
+        Error.clear();
+        Queue.clear();
+    }
+    bool ok = false;
+    RunOnIo([&] {
+        DestroyBus();
+        ok = CreateBus(true);
+    });
+    return ok ? 1 : 0;
+}
+
+int QtCanDevice::Init(const CanDeviceInit& init)
+{
+    BitRate = CanTimingToBaud(init.Timing0, init.Timing1);
+    if (BitRate < 0) {
+        SetError(QStringLiteral("CAN bit timing %1 %2 not supported")
+                     .arg(init.Timing0, 2, 16, QLatin1Char('0'))
+                     .arg(init.Timing1, 2, 16, QLatin1Char('0')));
+        return 0;
+    }
+    bool ok = false;
+    RunOnIo([&] {
+        if (!Bus)
+            return;
+        // Plugins that cannot set the rate (virtualcan) ignore the key.
+        Bus->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(BitRate));
+        ok = true;
+    });
+    if (!ok && LastError().isEmpty())
+        SetError(QStringLiteral("CAN device %1 is not open").arg(Interface));
+    return ok ? 1 : 0;
+}
+
+int QtCanDevice::Start()
+{
+    bool ok = false;
+    RunOnIo([&] {
+        if (!Bus)
+            return;
+        bool started = Bus->connectDevice();
+        if (!started && BitRate > 0) {
+            // Setting the rate needs rights or support the backend may lack (a socketcan
+            // interface is usually configured with `ip link`); try once with the rate as it is.
+            DestroyBus();
+            if (!CreateBus(false))
+                return;
+            started = Bus->connectDevice();
+        }
+        if (!started) {
+            SetError(QStringLiteral("CAN device %1 cannot be started: %2")
+                         .arg(Interface, Bus->errorString()));
+            return;
+        }
+        if (Bus->state() == QCanBusDevice::ConnectingState) {
+            QEventLoop loop;
+            QObject::connect(Bus, &QCanBusDevice::stateChanged, &loop,
+                             [&loop](QCanBusDevice::CanBusDeviceState s) {
+                                 if (s != QCanBusDevice::ConnectingState)
+                                     loop.quit();
+                             });
+            QTimer::singleShot(ConnectTimeoutMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (Bus->state() != QCanBusDevice::ConnectedState) {
+            SetError(QStringLiteral("CAN device %1 did not connect").arg(Interface));
+            return;
+        }
+        Connected = true;
+        ok = true;
+    });
+    return ok ? 1 : 0;
+}
+
+int QtCanDevice::Receive(CanDeviceFrame* frames, int capacity, int waitMs)
+{
+    std::unique_lock<std::mutex> lock(M);
+    Cv.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
+                [this] { return !Queue.empty() || Closed; });
+    if (Closed)
+        return -1;
+    const int n = static_cast<int>(std::min<size_t>(Queue.size(), std::max(capacity, 0)));
+    std::copy_n(Queue.begin(), n, frames);
+    Queue.erase(Queue.begin(), Queue.begin() + n);
+    if (n == 0 && Failed)
+        return -1;
+    return n;
+}
+
+int QtCanDevice::Transmit(const CanDeviceFrame* frames, int count)
+{
+    int sent = 0;
+    for (int i = 0; i < count; ++i) {
+        const CanDeviceFrame& d = frames[i];
+        const bool extended = d.ExternFlag != 0;
+        QCanBusFrame frame(d.Id, QByteArray(reinterpret_cast<const char*>(d.Data),
+                                            std::min<int>(d.DataLen, 8)));
+        frame.setExtendedFrameFormat(extended);
+        if (!frame.isValid()) {
+            // An identifier too wide for its format cannot go on the bus as it stands.
+            SetError(QStringLiteral("CAN identifier %1 does not fit a %2-bit frame")
+                         .arg(d.Id, 0, 16)
+                         .arg(extended ? 29 : 11));
+            break;
+        }
+        bool ok = false;
+        RunOnIo([&] {
+            ok = Bus && Connected && Bus->writeFrame(frame);
+            if (!ok && Bus)
+                SetError(QStringLiteral("CAN device %1 cannot send: %2")
+                             .arg(Interface, Bus->errorString()));
+        });
+        if (!ok)
+            break;
+        ++sent;
+    }
+    return sent;
+}
+
+int QtCanDevice::Clear()
+{
+    std::lock_guard<std::mutex> lock(M);
+    Queue.clear();
+    return 1;
+}
+
+int QtCanDevice::Close()
+{
+    RunOnIo([this] { DestroyBus(); });
+    {
+        std::lock_guard<std::mutex> lock(M);
+        Closed = true;
+        Queue.clear();
+    }
+    Cv.notify_all();
+    return 1;
+}

@@ -1,0 +1,302 @@
+#include "link/TCanLink.h"
+
+#include "link/ExchangeSink.h"
+#include "link/QtCanDevice.h"
+#include "link/TCanRxThread.h"
+#include "link/TSerialMod.h"
+#include "link/Vpcomm.h"
+#include "settings/CommSettings.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Sets a busy flag for the length of one guarded operation.
+class BusyGuard {
+public:
+    explicit BusyGuard(std::atomic<bool>& flag) : Flag(flag) { Flag.store(true); }
+    ~BusyGuard() { Flag.store(false); }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    std::atomic<bool>& Flag;
+};
+
+constexpr int CardCanMaxBytes = 12; // identifier word and 8 data bytes
+
+} // namespace
+
+TCanLink::TCanLink(const CommSettings& settings, TSerialMod& serial, QObject* parent)
+    : QObject(parent), Settings(settings), Serial(serial)
+{
+    Factory = [](const CommSettings& s) -> std::unique_ptr<CanDevice> {
+        return std::make_unique<QtCanDevice>(s.CanPlugin, s.CanInterface);
+    };
+}
+
+TCanLink::~TCanLink()
+{
+    if (RxThread || Device)
+        CloseCanDevice();
+}
+
+void TCanLink::SetDeviceFactory(DeviceFactory factory)
+{
+    Factory = std::move(factory);
+}
+
+bool TCanLink::OpenCanDevice(int baudIndex)
+{
+    if (RxThread || Device)
+        CloseCanDevice(); // never two devices or two threads at once
+    if (baudIndex < 0 || baudIndex >= CanTimingCount) {
+        emit LinkError(QStringLiteral("CAN bit rate not supported (rate index %1)").arg(baudIndex));
+        return false;
+    }
+    Device = Factory ? Factory(Settings) : nullptr;
+    if (!Device) {
+        emit LinkError(QStringLiteral("No CAN device available"));
+        return false;
+    }
+    auto fail = [this](const char* step) {
+        QString reason = Device->LastError();
+        if (reason.isEmpty())
+            reason = QStringLiteral("CAN device %1: %2 failed").arg(DeviceName(), QLatin1String(step));
+        emit LinkError(reason);
+        return false; // the device stays until CloseCanDevice, which closes it
+    };
+    if (Device->Open() != 1)
+        return fail("open");
+    CanDeviceInit init;
+    init.Timing0 = CanTimingTable[baudIndex].Btr0;
+    init.Timing1 = CanTimingTable[baudIndex].Btr1;
+    if (Device->Init(init) != 1)
+        return fail("initialisation");
+    if (Device->Start() != 1)
+        return fail("start");
+
+    RxThread = std::make_unique<TCanRxThread>(Device.get(), Settings.IsExt, CanBusy, CanRxPending);
+    RxThread->SetPendingCallback([this] {
+        QMetaObject::invokeMethod(this, [this] { emit FrameArrived(); }, Qt::QueuedConnection);
+    });
+    RxThread->SetErrorCallback([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (Device)
+                    emit LinkError(Device->LastError());
+            },
+            Qt::QueuedConnection);
+    });
+    RxThread->Start();
+    return true;
+}
+
+void TCanLink::CloseCanDevice()
+{
+    if (RxThread) {
+        RxThread->Stop();
+        RxThread.reset();
+    }
+    if (Device) {
+        Device->Close();
+        Device.reset();
+    }
+}
+
+void TCanLink::ClearCanDevice()
+{
+    if (Device)
+        Device->Clear();
+    if (RxThread)
+        RxThread->FlushCanMessages();
+}
+
+bool TCanLink::IsDeviceOpen() const
+{
+    return RxThread != nullptr;
+}
+
+QString TCanLink::DeviceName() const
+{
+    if (Device && !Device->Name().isEmpty())
+        return Device->Name();
+    return Settings.CanInterface.isEmpty() ? QStringLiteral("can0") : Settings.CanInterface;
+}
+
+bool TCanLink::ReceiveCanFrame(CanMessage& msg)
+{
+    if (Settings.IsCard) {
+        uint8_t buf[CardCanMaxBytes];
+        Serial.Busy.store(true);
+        const int n = Serial.ReadLinkBytes(CardChannelCan, buf, CardCanMaxBytes);
+        Serial.Busy.store(false);
+        if (n < 4)
+            return false;
+        const uint32_t word = uint32_t(buf[0]) | uint32_t(buf[1]) << 8 | uint32_t(buf[2]) << 16
+                              | uint32_t(buf[3]) << 24;
+        msg.Extended = (word & 0x80000000u) ? 1 : 0;
+        msg.Id = word & 0x1FFFFFFFu;
+        msg.Len = static_cast<uint8_t>(n - 4);
+        std::memset(msg.Data, 0, sizeof msg.Data);
+        std::memcpy(msg.Data, buf + 4, msg.Len);
+        return true;
+    }
+    return RxThread && RxThread->PopCanMessage(msg);
+}
+
+void TCanLink::SleepForFrame(int ms)
+{
+    if (ms <= 0)
+        return;
+    if (Settings.IsCard)
+        Serial.WaitLinkBytes(ms);
+    else if (RxThread)
+        RxThread->WaitForMessage(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms)); // nothing can arrive
+}
+
+bool TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
+{
+    if (len < 0 || len > 8 || (len > 0 && !data))
+        return false; // a CAN frame carries at most 8 bytes
+    bool sent = false;
+    if (Settings.IsCard) {
+        uint8_t buf[CardCanMaxBytes];
+        const int n = PackCardCanFrame(Settings.IsExt.load(), id, data, len, buf);
+        Serial.Busy.store(true);
+        sent = Serial.WriteLinkBytes(CardChannelCan, buf, n);
+        Serial.Busy.store(false);
+    } else {
+        ClearCanDevice(); // a reply must not be confused with stale traffic
+        CanDeviceFrame frame;
+        frame.Id = id;
+        frame.ExternFlag = Settings.IsExt.load() ? 1 : 0;
+        frame.DataLen = static_cast<uint8_t>(len);
+        if (len > 0)
+            std::memcpy(frame.Data, data, len);
+        sent = Device && Device->Transmit(&frame, 1) == 1;
+    }
+    if (sent && Sink)
+        Sink->LogSent(true, data, len, static_cast<int32_t>(id), Settings.IsExt.load());
+    return sent;
+}
+
+bool TCanLink::SendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+{
+    uint32_t id = node;
+    if (Settings.IsExt.load())
+        id += uint32_t(priority) << 24;
+    return SendCanFrame(id, data, len);
+}
+
+bool TCanLink::SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+{
+    uint32_t id = 0x600u + node;
+    if (Settings.IsExt.load())
+        id += uint32_t(priority) << 24;
+    return SendCanFrame(id, data, len);
+}
+
+int TCanLink::WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max)
+{
+    QElapsedTimer clock;
+    clock.start();
+    CanMessage msg;
+    while (true) {
+        if (ReceiveCanFrame(msg)) {
+            if (node)
+                *node = static_cast<uint8_t>(msg.Id & 0x7F);
+            if (msg.Len > max)
+                return -2;
+            std::memcpy(data, msg.Data, msg.Len);
+            if (Sink)
+                Sink->LogReceived(true, data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0);
+            return msg.Len;
+        }
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return -1;
+        SleepForFrame(static_cast<int>(left));
+    }
+}
+
+bool TCanLink::WaitReplyFrame(uint8_t node, CanMessage& msg, int timeoutMs)
+{
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer clock;
+    clock.start();
+    // Frames from other nodes restart the clock; on a busy bus this bounds the whole wait.
+    const qint64 limit = qint64(std::max(timeoutMs, 0)) * MaxWaitTimeouts;
+    while (true) {
+        if (ReceiveCanFrame(msg)) {
+            clock.restart();
+            if (node == 0 || (msg.Id & 0x7F) == node)
+                return true;
+            // From another node: dropped unlogged.
+        }
+        const qint64 left = std::min(timeoutMs - clock.elapsed(), limit - total.elapsed());
+        if (left <= 0)
+            return false;
+        SleepForFrame(static_cast<int>(left));
+    }
+}
+
+int TCanLink::WaitCanReply(uint8_t node, uint8_t* data, int timeoutMs, int max)
+{
+    CanMessage msg;
+    if (!WaitReplyFrame(node, msg, timeoutMs))
+        return -1;
+    if (msg.Len > max)
+        return -2;
+    std::memcpy(data, msg.Data, msg.Len);
+    if (Sink)
+        Sink->LogReceived(true, data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0);
+    return msg.Len;
+}
+
+int TCanLink::WaitCanReplyMsg(uint8_t node, CanMessage& msg, int timeoutMs)
+{
+    if (!WaitReplyFrame(node, msg, timeoutMs))
+        return -1;
+    if (Sink)
+        Sink->LogReceived(true, msg.Data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0);
+    return msg.Len;
+}
+
+bool TCanLink::GuardedSendCanFrame(uint32_t id, const uint8_t* data, int len)
+{
+    BusyGuard busy(CanBusy);
+    return SendCanFrame(id, data, len);
+}
+
+bool TCanLink::GuardedSendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+{
+    BusyGuard busy(CanBusy);
+    return SendCanToNodeId(priority, node, data, len);
+}
+
+bool TCanLink::GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+{
+    BusyGuard busy(CanBusy);
+    return SendCanToNode(priority, node, data, len);
+}
+
+bool TCanLink::ReadCanReport(uint8_t* node, uint8_t data[4])
+{
+    BusyGuard busy(CanBusy);
+    return WaitCanFrame(node, data, ReplyTimeoutMs, 4) >= 4;
+}
+
+bool TCanLink::ReadCanReply(uint8_t node, uint8_t* data, int max)
+{
+    BusyGuard busy(CanBusy);
+    return WaitCanReply(node, data, ReplyTimeoutMs, max) >= 8;
+}

@@ -1,0 +1,168 @@
+#include "link/TCanRxThread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+TCanRxThread::TCanRxThread(CanDevice* device, const std::atomic<bool>& isExt,
+                           const std::atomic<bool>& canBusy, std::atomic<bool>& rxPending)
+    : Device(device), IsExt(isExt), CanBusy(canBusy), CanRxPending(rxPending)
+{
+}
+
+TCanRxThread::~TCanRxThread()
+{
+    Stop();
+}
+
+void TCanRxThread::Start()
+{
+    if (Worker.joinable() || !Device)
+        return;
+    StopRequested.store(false);
+    Worker = std::thread([this] { Run(); });
+}
+
+void TCanRxThread::Stop()
+{
+    StopRequested.store(true);
+    if (Worker.joinable())
+        Worker.join();
+}
+
+void TCanRxThread::Run()
+{
+    bool failing = false;
+    while (!StopRequested.load(std::memory_order_relaxed)) {
+        const int n = Device->Receive(Received.data(), ReceiveCapacity, ReceiveWaitMs);
+        if (n > 0) {
+            failing = false;
+            Deliver(Received.data(), std::min(n, ReceiveCapacity));
+            continue;
+        }
+        if (n < 0 && !failing) {
+            failing = true;
+            if (OnError)
+                OnError();
+        }
+        // A device that returns at once must not make this loop spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void TCanRxThread::Deliver(const CanDeviceFrame* frames, int n)
+{
+    bool raised = false;
+    for (int i = 0; i < n; ++i) {
+        const CanDeviceFrame& f = frames[i];
+        const bool extended = f.ExternFlag != 0;
+        if (extended != IsExt.load(std::memory_order_relaxed))
+            continue; // the other format is not ours
+        CanMessage msg;
+        msg.Extended = f.ExternFlag;
+        msg.Id = f.Id;
+        msg.Len = std::min<uint8_t>(f.DataLen, 8);
+        std::memcpy(msg.Data, f.Data, 8);
+        PushCanMessage(msg);
+        if (!CanBusy.load()) {
+            CanRxPending.store(true);
+            raised = true;
+        }
+    }
+    if (raised && OnPending)
+        OnPending();
+}
+
+bool TCanRxThread::PushCanMessage(const CanMessage& msg)
+{
+    const uint64_t w = Write.load(std::memory_order_relaxed);
+    if (w - ReadSeen >= RingCapacity) {
+        uint64_t r = Read.load(std::memory_order_acquire);
+        // Full: drop the oldest unless the consumer has made room meanwhile.
+        while (w - r >= RingCapacity
+               && !Read.compare_exchange_weak(r, r + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+        }
+        ReadSeen = std::max(r, ReadSeen);
+    }
+    // A consumer that sees any part of the new contents must also see the drop above, so
+    // its compare-and-swap on the stale index fails.
+    std::atomic_thread_fence(std::memory_order_release);
+    uint64_t body = 0;
+    std::memcpy(&body, msg.Data, 8);
+    Slot& s = Ring[w % RingSlots];
+    s.Head.store(uint64_t(msg.Id) | uint64_t(msg.Extended) << 32 | uint64_t(msg.Len) << 40,
+                 std::memory_order_relaxed);
+    s.Body.store(body, std::memory_order_relaxed);
+    // Sequentially consistent with the waiter count below, so a sleeping consumer is never
+    // missed.
+    Write.store(w + 1, std::memory_order_seq_cst);
+    if (Waiters.load(std::memory_order_seq_cst) > 0) {
+        { std::lock_guard<std::mutex> lock(WaitMutex); }
+        WaitCv.notify_all();
+    }
+    return true;
+}
+
+bool TCanRxThread::PopCanMessage(CanMessage& msg)
+{
+    uint64_t r = Read.load(std::memory_order_acquire);
+    while (true) {
+        if (r >= WriteSeen) {
+            WriteSeen = Write.load(std::memory_order_acquire);
+            if (r >= WriteSeen)
+                return false;
+        }
+        const Slot& s = Ring[r % RingSlots];
+        const uint64_t head = s.Head.load(std::memory_order_relaxed);
+        const uint64_t body = s.Body.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (Read.compare_exchange_strong(r, r + 1, std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+            msg.Id = static_cast<uint32_t>(head);
+            msg.Extended = static_cast<uint8_t>(head >> 32);
+            msg.Len = static_cast<uint8_t>(head >> 40);
+            std::memcpy(msg.Data, &body, 8);
+            return true;
+        }
+        // The producer dropped that frame while we read it: r now holds the new index.
+    }
+}
+
+void TCanRxThread::FlushCanMessages()
+{
+    uint64_t r = Read.load(std::memory_order_acquire);
+    while (true) {
+        // Loaded after r, so never below it: the read index only ever moves forward.
+        const uint64_t w = Write.load(std::memory_order_acquire);
+        WriteSeen = w;
+        if (r >= w || Read.compare_exchange_weak(r, w, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire))
+            return;
+    }
+}
+
+int TCanRxThread::Count() const
+{
+    const uint64_t r = Read.load(std::memory_order_acquire);
+    const uint64_t w = Write.load(std::memory_order_acquire);
+    return w > r ? static_cast<int>(w - r) : 0;
+}
+
+bool TCanRxThread::WaitForMessage(int timeoutMs)
+{
+    auto waiting = [this] {
+        return Write.load(std::memory_order_seq_cst) > Read.load(std::memory_order_acquire);
+    };
+    if (waiting())
+        return true;
+    if (timeoutMs <= 0)
+        return false;
+    Waiters.fetch_add(1, std::memory_order_seq_cst);
+    {
+        std::unique_lock<std::mutex> lock(WaitMutex);
+        WaitCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), waiting);
+    }
+    Waiters.fetch_sub(1, std::memory_order_seq_cst);
+    return waiting();
+}
