@@ -1,0 +1,237 @@
+#include "app/TPlotForm.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTimer>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int RedrawIntervalMs = 30;
+constexpr qint64 MinSpanMs = 10000; // the time axis never shows less than this
+
+// Light graphite theme with a ruby accent, to sit beside the main window's style.
+const QColor Graphite900("#2b2e33");
+const QColor Graphite600("#5b616b");
+const QColor Graphite300("#b9bdc4");
+const QColor Graphite100("#e6e8eb");
+const QColor Graphite50("#f4f5f6");
+const QColor Ruby("#b0163a");
+
+QFont AppFont()
+{
+    QFont f("WenQuanYi Micro Hei");
+    f.setPixelSize(13);
+    return f;
+}
+
+// A tick step that gives about 5 to 10 labels over the span.
+double TickStep(double spanSeconds)
+{
+    for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0})
+        if (spanSeconds / step <= 10.0)
+            return step;
+    return 1200.0;
+}
+
+QString Percent(int tenths)
+{
+    return QString::number(tenths / 10.0, 'f', 1);
+}
+
+} // namespace
+
+TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("位置曲线"));
+    setFont(AppFont());
+    resize(900, 520);
+
+    WindowSel = new QComboBox(this);
+    WindowSel->addItem(QStringLiteral("10 s"), qint64(10000));
+    WindowSel->addItem(QStringLiteral("30 s"), qint64(30000));
+    WindowSel->addItem(QStringLiteral("60 s"), qint64(60000));
+    WindowSel->addItem(QStringLiteral("全部"), qint64(0));
+    PauseCheck = new QCheckBox(QStringLiteral("暂停"), this);
+    ClearBtn = new QPushButton(QStringLiteral("清除"), this);
+    ValueLabel = new QLabel(this);
+    ValueLabel->setMinimumWidth(240);
+    ValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    PosSeries = new QLineSeries(this);
+    PosSeries->setName(QStringLiteral("位置"));
+    PosSeries->setPen(QPen(Ruby, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    SetSeries = new QLineSeries(this);
+    SetSeries->setName(QStringLiteral("设定值"));
+    SetSeries->setPen(QPen(Graphite600, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+
+    Chart = new QChart;
+    Chart->setTheme(QChart::ChartThemeLight);
+    Chart->setAnimationOptions(QChart::NoAnimation); // animating 30 redraws a second only costs
+    Chart->setBackgroundBrush(Graphite50);
+    Chart->setBackgroundRoundness(0);
+    Chart->setPlotAreaBackgroundBrush(Qt::white);
+    Chart->setPlotAreaBackgroundPen(QPen(Graphite300, 1));
+    Chart->setPlotAreaBackgroundVisible(true);
+    Chart->setMargins(QMargins(6, 4, 10, 6));
+    Chart->addSeries(SetSeries); // under the position line
+    Chart->addSeries(PosSeries);
+
+    QFont small = AppFont();
+    small.setPixelSize(12);
+    auto styleAxis = [&](QValueAxis* axis, const QString& title) {
+        axis->setTitleText(title);
+        axis->setTitleFont(AppFont());
+        axis->setTitleBrush(Graphite900);
+        axis->setLabelsFont(small);
+        axis->setLabelsColor(Graphite900);
+        axis->setLinePen(QPen(Graphite300, 1));
+        axis->setGridLinePen(QPen(Graphite100, 1));
+        axis->setMinorGridLineVisible(false);
+    };
+    TimeAxis = new QValueAxis;
+    styleAxis(TimeAxis, QStringLiteral("时间 (s)"));
+    TimeAxis->setTickType(QValueAxis::TicksDynamic);
+    TimeAxis->setTickAnchor(0);
+    TimeAxis->setLabelFormat("%.0f");
+    ValueAxis = new QValueAxis;
+    styleAxis(ValueAxis, QStringLiteral("位置 / 设定值 (%)"));
+    ValueAxis->setRange(-100, 100);
+    ValueAxis->setTickType(QValueAxis::TicksDynamic);
+    ValueAxis->setTickAnchor(0);
+    ValueAxis->setTickInterval(25);
+    ValueAxis->setLabelFormat("%.0f");
+    Chart->addAxis(TimeAxis, Qt::AlignBottom);
+    Chart->addAxis(ValueAxis, Qt::AlignLeft);
+    for (QLineSeries* s : {SetSeries, PosSeries}) {
+        s->attachAxis(TimeAxis);
+        s->attachAxis(ValueAxis);
+    }
+    Chart->legend()->setAlignment(Qt::AlignTop);
+    Chart->legend()->setFont(AppFont());
+    Chart->legend()->setLabelColor(Graphite900);
+    Chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+
+    ChartView = new QChartView(Chart, this);
+    ChartView->setRenderHint(QPainter::Antialiasing);
+    ChartView->setFrameShape(QFrame::NoFrame);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("时间范围："), this));
+    bar->addWidget(WindowSel);
+    bar->addSpacing(12);
+    bar->addWidget(PauseCheck);
+    bar->addStretch(1);
+    bar->addWidget(ValueLabel);
+    bar->addSpacing(12);
+    bar->addWidget(ClearBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(bar);
+    layout->addWidget(ChartView, 1);
+
+    RedrawTimer = new QTimer(this);
+    RedrawTimer->setInterval(RedrawIntervalMs);
+    connect(RedrawTimer, &QTimer::timeout, this, &TPlotForm::RedrawTimerTimer);
+    connect(WindowSel, &QComboBox::currentIndexChanged, this, [this] { Redraw(); });
+    connect(PauseCheck, &QCheckBox::toggled, this, &TPlotForm::PauseCheckClick);
+    connect(ClearBtn, &QPushButton::clicked, this, &TPlotForm::Clear);
+    Redraw();
+}
+
+void TPlotForm::AddPosition(qint64 ms, int tenths)
+{
+    Data.Append(TPlotBuffer::Series::Position, ms, tenths);
+    LastPos = tenths;
+    HasPos = true;
+    Dirty = true;
+}
+
+void TPlotForm::AddSetpoint(qint64 ms, int tenths)
+{
+    Data.Append(TPlotBuffer::Series::Setpoint, ms, tenths);
+    LastSet = tenths;
+    HasSet = true;
+    Dirty = true;
+}
+
+void TPlotForm::Clear()
+{
+    Data.Clear();
+    HasPos = HasSet = false;
+    FrozenMs = 0;
+    Redraw();
+}
+
+void TPlotForm::Redraw()
+{
+    Dirty = false;
+    const qint64 endMs = PauseCheck->isChecked() ? FrozenMs : Data.LastMs();
+    const qint64 window = WindowSel->currentData().toLongLong();
+    qint64 fromMs = window > 0 ? endMs - window : Data.FirstMs();
+    fromMs = std::max<qint64>(0, std::min(fromMs, endMs));
+    const qint64 axisEnd = std::max(endMs, fromMs + (window > 0 ? window : MinSpanMs));
+
+    // One bucket per pixel column of the plot; 2 points each at most.
+    const int buckets = std::max(100, int(Chart->plotArea().width()));
+    PosSeries->replace(Data.View(TPlotBuffer::Series::Position, fromMs, endMs, buckets));
+    SetSeries->replace(Data.View(TPlotBuffer::Series::Setpoint, fromMs, endMs, buckets,
+                                 TPlotBuffer::Shape::Step));
+
+    const double span = (axisEnd - fromMs) / 1000.0;
+    TimeAxis->setTickInterval(TickStep(span));
+    TimeAxis->setRange(fromMs / 1000.0, axisEnd / 1000.0);
+    ShowValues();
+}
+
+void TPlotForm::ShowValues()
+{
+    QStringList parts;
+    if (HasPos)
+        parts << QStringLiteral("位置 %1 %").arg(Percent(LastPos));
+    if (HasSet)
+        parts << QStringLiteral("设定值 %1 %").arg(Percent(LastSet));
+    ValueLabel->setText(parts.join(QStringLiteral("    ")));
+}
+
+void TPlotForm::RedrawTimerTimer()
+{
+    if (Dirty && !PauseCheck->isChecked())
+        Redraw();
+}
+
+void TPlotForm::PauseCheckClick(bool paused)
+{
+    if (paused)
+        FrozenMs = Data.LastMs();
+    Redraw();
+}
+
+void TPlotForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    RedrawTimer->start();
+    Redraw(); // samples that came while hidden
+}
+
+void TPlotForm::hideEvent(QHideEvent* event)
+{
+    RedrawTimer->stop();
+    QWidget::hideEvent(event);
+}
+
+void TPlotForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Dirty = true; // the bucket count follows the plot's width
+}

@@ -1,0 +1,135 @@
+#include "app/TPlotForm.h"
+
+#include <QChart>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A cycle test as it reaches the window: a report every ms, a set-point every 500 ms.
+void FeedCycle(TPlotForm& f, qint64 fromMs, qint64 toMs)
+{
+    for (qint64 t = fromMs; t < toMs; ++t) {
+        if (t % 500 == 0)
+            f.AddSetpoint(t, (t / 500) % 2 ? -600 : 600);
+        f.AddPosition(t, int(t % 1000) - 500);
+    }
+}
+
+// Waits for the redraw timer to show data ending at `lastSeconds`.
+bool WaitForEnd(const TPlotForm& f, double lastSeconds)
+{
+    return QTest::qWaitFor([&] {
+        return f.PosSeries->count() > 0 && qFuzzyCompare(f.PosSeries->at(f.PosSeries->count() - 1).x(), lastSeconds);
+    }, 10000);
+}
+
+class PlotForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.resize(900, 520);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    TPlotForm form;
+};
+
+} // namespace
+
+TEST_F(PlotForm, BurstIsDrawnDecimatedWithinTheTimeWindow)
+{
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("位置曲线"));
+    EXPECT_FALSE(form.isModal());
+    EXPECT_EQ(form.PosSeries->name(), QStringLiteral("位置"));
+    EXPECT_EQ(form.SetSeries->name(), QStringLiteral("设定值"));
+
+    FeedCycle(form, 0, 60000);
+    ASSERT_TRUE(WaitForEnd(form, 59.999)); // drawn by the timer, not by the appends
+    const int width = int(form.Chart->plotArea().width());
+    ASSERT_GT(width, 100);
+
+    struct Case {
+        QString window;
+        double from;
+    };
+    const Case cases[] = {{"10 s", 49.999}, {"60 s", 0.0}, {"全部", 0.0}, {"30 s", 29.999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.toStdString());
+        form.WindowSel->setCurrentText(c.window);
+        ASSERT_EQ(form.WindowSel->currentText(), c.window);
+        const auto pos = form.PosSeries->points();
+        EXPECT_LE(pos.size(), 2 * width);
+        ASSERT_FALSE(pos.isEmpty());
+        EXPECT_GE(pos.front().x(), c.from);
+        EXPECT_DOUBLE_EQ(pos.back().x(), 59.999);
+        EXPECT_NEAR(form.TimeAxis->min(), c.from, 0.001);
+        EXPECT_NEAR(form.TimeAxis->max(), 59.999, 0.001);
+        // Each sawtooth tooth reaches both ends however far the view is decimated.
+        const auto [lo, hi] = std::minmax_element(pos.begin(), pos.end(),
+                                                  [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        EXPECT_DOUBLE_EQ(lo->y(), -50.0);
+        EXPECT_DOUBLE_EQ(hi->y(), 49.9);
+
+        // The set-point is a step line held to the newest report.
+        const auto set = form.SetSeries->points();
+        ASSERT_GE(set.size(), 2);
+        EXPECT_DOUBLE_EQ(set.back().x(), 59.999);
+        EXPECT_DOUBLE_EQ(set.back().y(), -60.0); // sent at 59.5 s
+        for (qsizetype k = 1; k < set.size(); ++k)
+            ASSERT_TRUE(set[k].x() == set[k - 1].x() || set[k].y() == set[k - 1].y()) << k;
+    }
+}
+
+TEST_F(PlotForm, PauseFreezesTheViewWhileSamplesAreStillKept)
+{
+    FeedCycle(form, 0, 5000);
+    ASSERT_TRUE(WaitForEnd(form, 4.999));
+
+    form.PauseCheck->click();
+    FeedCycle(form, 5000, 8000);
+    QTest::qWait(200); // several timer periods
+    form.Redraw();     // also a forced redraw keeps the frozen end
+    EXPECT_DOUBLE_EQ(form.PosSeries->points().back().x(), 4.999);
+    EXPECT_EQ(form.Buffer().LastMs(), 7999);
+
+    form.WindowSel->setCurrentText(QStringLiteral("全部")); // the window changes, the end stays
+    EXPECT_DOUBLE_EQ(form.PosSeries->points().back().x(), 4.999);
+
+    form.PauseCheck->click();
+    EXPECT_TRUE(WaitForEnd(form, 7.999));
+}
+
+TEST_F(PlotForm, ClearForgetsEverySample)
+{
+    FeedCycle(form, 0, 3000);
+    ASSERT_TRUE(WaitForEnd(form, 2.999));
+    form.ClearBtn->click();
+    EXPECT_TRUE(form.Buffer().IsEmpty());
+    EXPECT_EQ(form.PosSeries->count(), 0);
+    EXPECT_EQ(form.SetSeries->count(), 0);
+
+    // A new run after the clear draws from its own start.
+    FeedCycle(form, 10000, 11000);
+    ASSERT_TRUE(WaitForEnd(form, 10.999));
+    EXPECT_DOUBLE_EQ(form.PosSeries->points().front().x(), 10.0);
+}
+
+TEST_F(PlotForm, RedrawsOnlyWhileVisible)
+{
+    EXPECT_TRUE(form.RedrawTimer->isActive());
+    form.hide();
+    EXPECT_FALSE(form.RedrawTimer->isActive());
+    FeedCycle(form, 0, 2000); // still collected while hidden
+    EXPECT_EQ(form.PosSeries->count(), 0);
+    form.show();
+    EXPECT_TRUE(form.RedrawTimer->isActive());
+    EXPECT_DOUBLE_EQ(form.PosSeries->points().back().x(), 1.999); // drawn at once on show
+}
