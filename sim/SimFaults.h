@@ -1,0 +1,14 @@
+#pragma once
+
+// Misbehaviour a test can ask of the simulated node. Everything the node sends (replies and
+// reports) is affected, except that the delay applies to replies only.
+struct SimFaults {
+    bool Silent = false;      // sends nothing at all
+    int SplitBytes = 0;       // > 0: byte streams leave in pieces of this many bytes
+    int SplitGapMs = 5;       // between two pieces
+    bool Noise = false;       // stray bytes in front of every frame on a byte stream
+    bool BadChecksum = false; // every frame leaves with a wrong checksum
+    int OtherNode = -1;       // >= 0: frames carry this node address instead of the node's
+    int DelayMs = 0;          // replies leave this late
+    int IntervalMs = 0;       // > 0: reports every this many ms, whatever the configuration
+};

@@ -1,0 +1,463 @@
+#include "sim/SimNode.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+int16_t Le16(const uint8_t* p)
+{
+    return static_cast<int16_t>(p[0] | p[1] << 8);
+}
+void PutLe16(uint8_t* p, int v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void PutLe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+constexpr int16_t RangeMin = -1000;
+constexpr int16_t RangeMax = 1000;
+} // namespace
+
+int64_t SimNode::NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SimNode::SetConfiguration(const Config& cfg)
+{
+    Cfg = cfg;
+    ClampToRange();
+}
+
+void SimNode::Advance(int64_t nowMs)
+{
+    const int64_t dt = nowMs - LastMs;
+    if (dt <= 0)
+        return;
+    LastMs = nowMs;
+    const double target = std::clamp<double>(Target, Cfg.RangeLow, Cfg.RangeHigh);
+    if (Rate <= 0) {
+        Pos = target;
+        return;
+    }
+    const double step = Rate * static_cast<double>(dt);
+    if (std::abs(target - Pos) <= step)
+        Pos = target;
+    else
+        Pos += target > Pos ? step : -step;
+}
+
+void SimNode::ClampToRange()
+{
+    Pos = std::clamp<double>(Pos, Cfg.RangeLow, Cfg.RangeHigh);
+}
+
+void SimNode::SetSetPoint(int16_t value, int64_t nowMs)
+{
+    Advance(nowMs);
+    Target = value;
+    if (Rate <= 0)
+        Pos = std::clamp<double>(Target, Cfg.RangeLow, Cfg.RangeHigh);
+}
+
+int16_t SimNode::Position(int64_t nowMs)
+{
+    Advance(nowMs);
+    return static_cast<int16_t>(std::lround(Pos));
+}
+
+void SimNode::SetPosition(int16_t value, int64_t nowMs)
+{
+    Advance(nowMs);
+    Pos = value;
+    ClampToRange();
+}
+
+bool SimNode::LoadConfig(QString* why)
+{
+    if (ConfigFile.isEmpty() || !QFile::exists(ConfigFile))
+        return true;
+    QFile f(ConfigFile);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (why)
+            *why = f.errorString();
+        return false;
+    }
+    Config c = Cfg;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        bool ok = false;
+        const int v = line.mid(eq + 1).trimmed().toInt(&ok, 0);
+        if (!ok)
+            continue;
+        if (key == "Node" && v >= 1 && v <= 255)
+            c.Node = static_cast<uint8_t>(v);
+        else if (key == "Baud" && v >= 0 && v <= 255)
+            c.BaudCode = static_cast<uint8_t>(v);
+        else if (key == "Interval" && v >= 0 && v <= 0xFFFF)
+            c.IntervalMs = static_cast<uint16_t>(v);
+        else if (key == "RangeLow" && v >= RangeMin && v <= RangeMax)
+            c.RangeLow = static_cast<int16_t>(v);
+        else if (key == "RangeHigh" && v >= RangeMin && v <= RangeMax)
+            c.RangeHigh = static_cast<int16_t>(v);
+        else if (key == "Zero" && v >= -32768 && v <= 32767)
+            c.Zero = static_cast<int16_t>(v);
+    }
+    if (c.RangeLow > c.RangeHigh)
+        std::swap(c.RangeLow, c.RangeHigh);
+    SetConfiguration(c);
+    Saved = c;
+    return true;
+}
+
+bool SimNode::SaveConfig(QString* why)
+{
+    if (!ConfigFile.isEmpty()) {
+        // Written beside and renamed over, so a failed save leaves the old file whole.
+        QSaveFile f(ConfigFile);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            if (why)
+                *why = f.errorString();
+            return false;
+        }
+        QTextStream out(&f);
+        out << "[Node]\n"
+            << "Node=0x" << QString::number(Cfg.Node, 16).toUpper() << "\n"
+            << "Baud=" << Cfg.BaudCode << "\n"
+            << "Interval=" << Cfg.IntervalMs << "\n"
+            << "RangeLow=" << Cfg.RangeLow << "\n"
+            << "RangeHigh=" << Cfg.RangeHigh << "\n"
+            << "Zero=" << Cfg.Zero << "\n";
+        out.flush();
+        if (!f.commit()) {
+            if (why)
+                *why = f.errorString();
+            return false;
+        }
+    }
+    Saved = Cfg;
+    return true;
+}
+
+SimNode::Param SimNode::ReadParamForCode(uint8_t code)
+{
+    switch (code) {
+    case 0x16: return Param::Baud;
+    case 0x18: return Param::Node;
+    case 0x17: return Param::Interval;
+    case 0x19: return Param::Position;
+    case 0x15: return Param::Measure;
+    case 0x1A: return Param::Version;
+    case 0x2C: return Param::RangeLow;
+    case 0x2E: return Param::RangeHigh;
+    case 0x2A: return Param::Zero;
+    case 0x10: case 0x1B: case 0x1C: case 0x1D: case 0x1E: case 0x20: case 0x23: case 0x24:
+    case 0x3F: case 0x31: case 0x33:
+        return Param::Spare;
+    default: return Param::None;
+    }
+}
+
+SimNode::Param SimNode::WriteParamForCode(uint8_t code)
+{
+    switch (code) {
+    case 0x06: return Param::Baud;
+    case 0x08: return Param::Node;
+    case 0x07: return Param::Interval;
+    case 0x2B: return Param::RangeLow;
+    case 0x2D: return Param::RangeHigh;
+    case 0x29: return Param::Zero;
+    case 0x0F: return Param::Save;
+    case 0x09: return Param::SetPoint;
+    case 0x0B: case 0x0C: case 0x0D: case 0x21: case 0x22: case 0x27: case 0x3E: case 0x30:
+    case 0x32:
+        return Param::Spare;
+    default: return Param::None;
+    }
+}
+
+SimNode::Param SimNode::ParamForObject(uint16_t index)
+{
+    switch (index) {
+    case 0x3001: return Param::Baud;
+    case 0x3000: return Param::Node;
+    case 0x2200: return Param::Interval;
+    case 0x6002: return Param::Position;
+    case 0x6005: return Param::Measure;
+    case 0x100B: return Param::Version;
+    case 0x300A: return Param::RangeLow;
+    case 0x300B: return Param::RangeHigh;
+    case 0x3009: return Param::Zero;
+    case 0x6003: return Param::SetPoint;
+    case 0x1010: return Param::Save;
+    case 0x6001: case 0x3006: case 0x3005: case 0x3004: case 0x100A: case 0x6004: case 0x3002:
+    case 0x3003: case 0x300F: case 0x300C: case 0x300D: case 0x3007:
+        return Param::Spare;
+    default: return Param::None;
+    }
+}
+
+SimNode::Value SimNode::ReadValue(Param p, bool can, int64_t nowMs)
+{
+    Value v;
+    switch (p) {
+    case Param::Baud: v.Bytes[0] = Cfg.BaudCode; v.Size = 1; break;
+    case Param::Node: v.Bytes[0] = Cfg.Node; v.Size = 1; break;
+    case Param::Interval:
+        // One byte on RS485, two on CAN.
+        if (can) {
+            PutLe16(v.Bytes, Cfg.IntervalMs);
+            v.Size = 2;
+        } else {
+            v.Bytes[0] = static_cast<uint8_t>(Cfg.IntervalMs);
+            v.Size = 1;
+        }
+        break;
+    case Param::Position: PutLe16(v.Bytes, Position(nowMs)); v.Size = 2; break;
+    case Param::Measure:
+        PutLe16(v.Bytes, Current);
+        v.Bytes[2] = static_cast<uint8_t>(Temperature);
+        break;
+    case Param::Version: std::memcpy(v.Bytes, Version.data(), 4); break;
+    case Param::RangeLow: PutLe16(v.Bytes, Cfg.RangeLow); v.Size = 2; break;
+    case Param::RangeHigh: PutLe16(v.Bytes, Cfg.RangeHigh); v.Size = 2; break;
+    case Param::Zero: PutLe16(v.Bytes, Cfg.Zero); v.Size = 2; break;
+    case Param::SetPoint: PutLe16(v.Bytes, Target); v.Size = 2; break;
+    default: break; // spare rows read 0
+    }
+    return v;
+}
+
+SimNode::WriteResult SimNode::WriteValue(Param p, const uint8_t v[4], int64_t nowMs)
+{
+    const int16_t s16 = Le16(v);
+    switch (p) {
+    case Param::Baud:
+        Cfg.BaudCode = v[0];
+        return WriteResult::Ok;
+    case Param::Node:
+        // 0 is no address of its own, and above 0x7F the CAN identifiers of two nodes collide.
+        if (v[0] == 0 || v[0] > 0x7F)
+            return WriteResult::Refused;
+        Cfg.Node = v[0];
+        return WriteResult::Ok;
+    case Param::Interval:
+        Cfg.IntervalMs = static_cast<uint16_t>(Le16(v));
+        if (ReportsOn)
+            NextReport = nowMs + ReportIntervalMs();
+        return WriteResult::Ok;
+    case Param::RangeLow:
+    case Param::RangeHigh: {
+        const bool low = p == Param::RangeLow;
+        const int16_t other = low ? Cfg.RangeHigh : Cfg.RangeLow;
+        if (s16 < RangeMin || s16 > RangeMax || (low ? s16 > other : s16 < other))
+            return WriteResult::Refused;
+        Advance(nowMs);
+        (low ? Cfg.RangeLow : Cfg.RangeHigh) = s16;
+        ClampToRange();
+        return WriteResult::Ok;
+    }
+    case Param::Zero:
+        Cfg.Zero = Position(nowMs);
+        return WriteResult::Ok;
+    case Param::SetPoint:
+        SetSetPoint(s16, nowMs);
+        return WriteResult::Ok;
+    case Param::Save:
+        if (std::memcmp(v, "save", 4) != 0)
+            return WriteResult::Refused;
+        return SaveConfig() ? WriteResult::Ok : WriteResult::CannotStore;
+    case Param::Spare:
+        return WriteResult::Ok;
+    case Param::Position:
+    case Param::Measure:
+    case Param::Version:
+        return WriteResult::ReadOnly;
+    case Param::None:
+        break;
+    }
+    return WriteResult::Refused;
+}
+
+std::optional<SimNode::Rs485Frame> SimNode::HandleRs485(const uint8_t frame[NodeFrameSize],
+                                                         int64_t nowMs)
+{
+    if (frame[0] != 0xFE || frame[1] != 0xCA || frame[9] != 0x0A
+        || static_cast<uint8_t>(FrameChecksum(frame + 1, 7)) != frame[8]
+        || frame[2] != Cfg.Node)
+        return std::nullopt;
+    const uint8_t code = frame[3];
+    const uint8_t* value = frame + 4;
+    const uint8_t from = Cfg.Node;
+    uint8_t reply[5] = {static_cast<uint8_t>(code | 0x40), 0, 0, 0, 0};
+
+    if (code == 0x01) {
+        StartReports(nowMs);
+        return std::nullopt;
+    }
+    if (code == 0x02) {
+        StopReports();
+        return std::nullopt;
+    }
+    if (Param p = ReadParamForCode(code); p != Param::None) {
+        const Value v = ReadValue(p, false, nowMs);
+        std::memcpy(reply + 1, v.Bytes, 4);
+    } else if (Param w = WriteParamForCode(code); w != Param::None) {
+        const WriteResult r = WriteValue(w, value, nowMs);
+        if (w == Param::Save) {
+            if (r == WriteResult::Ok)
+                std::memcpy(reply + 1, "save", 4);
+        } else if (w == Param::Spare) {
+            std::memcpy(reply + 1, value, 4);
+        } else if (w == Param::SetPoint) {
+            PutLe16(reply + 1, Target);
+        } else {
+            // The value now in force: the new one, or the old one when refused.
+            const Value v = ReadValue(w, false, nowMs);
+            std::memcpy(reply + 1, v.Bytes, 4);
+            if (w == Param::Interval)
+                reply[2] = static_cast<uint8_t>(Cfg.IntervalMs >> 8);
+        }
+    } else {
+        return std::nullopt; // unknown codes go unanswered
+    }
+    Rs485Frame out{};
+    BuildNodeFrame(from, reply, out.data());
+    return out;
+}
+
+std::optional<CanMessage> SimNode::HandleCan(const CanMessage& frame, int64_t nowMs)
+{
+    const uint32_t low = frame.Extended ? (frame.Id & 0x00FFFFFF) : (frame.Id & 0x7FF);
+    const uint8_t from = Cfg.Node;
+    if (low == Cfg.Node && frame.Len == 2 && frame.Data[1] == 0
+        && (frame.Data[0] == 0x01 || frame.Data[0] == 0x02)) {
+        CanExtended = frame.Extended != 0;
+        CanPriorityBits = CanExtended ? (frame.Id & 0x1F000000) : 0;
+        if (frame.Data[0] == 0x01)
+            StartReports(nowMs);
+        else
+            StopReports();
+        return std::nullopt;
+    }
+    if (low != 0x600u + Cfg.Node || frame.Len != 8)
+        return std::nullopt;
+    CanExtended = frame.Extended != 0;
+    CanPriorityBits = CanExtended ? (frame.Id & 0x1F000000) : 0;
+
+    CanMessage out;
+    out.Extended = frame.Extended ? 1 : 0;
+    out.Id = CanPriorityBits | (0x580u + from);
+    out.Len = 8;
+    std::memcpy(out.Data + 1, frame.Data + 1, 3);
+    auto abort = [&](uint32_t code) {
+        out.Data[0] = 0x80;
+        std::memset(out.Data + 4, 0, 4);
+        PutLe32(out.Data + 4, code);
+        return out;
+    };
+
+    const uint8_t cs = frame.Data[0];
+    const uint16_t index = static_cast<uint16_t>(frame.Data[1] | frame.Data[2] << 8);
+    const uint8_t sub = frame.Data[3];
+    const Param p = ParamForObject(index);
+    if (p == Param::None)
+        return abort(AbortNoObject);
+    if ((p == Param::Save) != (sub == 1))
+        return abort(AbortNoSubIndex);
+
+    if (cs == 0x40) {
+        if (p == Param::Save)
+            return abort(AbortNoObject);
+        const Value v = ReadValue(p, true, nowMs);
+        out.Data[0] = v.Size == 1 ? 0x4F : v.Size == 2 ? 0x4B : 0x43;
+        std::memcpy(out.Data + 4, v.Bytes, 4);
+        return out;
+    }
+    // Expedited downloads, with or without a size indication.
+    if ((cs & 0xE0) == 0x20 && (cs & 0x02) != 0) {
+        switch (WriteValue(p, frame.Data + 4, nowMs)) {
+        case WriteResult::Ok: break;
+        case WriteResult::Refused:
+            return abort(p == Param::Save ? AbortCannotStore : AbortValueRange);
+        case WriteResult::ReadOnly: return abort(AbortReadOnly);
+        case WriteResult::CannotStore: return abort(AbortCannotStore);
+        }
+        out.Data[0] = 0x60;
+        if (p == Param::Zero)
+            PutLe16(out.Data + 4, Cfg.Zero); // the tool shows bytes 4-5 as the new zero
+        return out;
+    }
+    return abort(AbortBadCommand);
+}
+
+void SimNode::StartReports(int64_t nowMs)
+{
+    ReportsOn = true;
+    NextReport = nowMs + ReportIntervalMs();
+}
+
+int SimNode::ReportIntervalMs() const
+{
+    return IntervalOverride > 0 ? IntervalOverride : Cfg.IntervalMs;
+}
+
+int64_t SimNode::NextReportMs() const
+{
+    return ReportsOn && ReportIntervalMs() > 0 ? NextReport : -1;
+}
+
+std::vector<int16_t> SimNode::Tick(int64_t nowMs)
+{
+    std::vector<int16_t> due;
+    const int interval = ReportIntervalMs();
+    if (!ReportsOn || interval <= 0) {
+        Advance(nowMs);
+        return due;
+    }
+    if (NextReport <= nowMs) {
+        const int64_t behind = (nowMs - NextReport) / interval + 1;
+        if (behind > MaxCatchUp)
+            NextReport += (behind - MaxCatchUp) * interval;
+    }
+    while (NextReport <= nowMs) {
+        due.push_back(Position(NextReport));
+        NextReport += interval;
+    }
+    Advance(nowMs);
+    return due;
+}
+
+SimNode::Rs485Frame SimNode::Rs485Report(int16_t position) const
+{
+    uint8_t cmd[5] = {0x40, 0, 0, 0, 0};
+    PutLe16(cmd + 1, position);
+    Rs485Frame out{};
+    BuildNodeFrame(Cfg.Node, cmd, out.data());
+    return out;
+}
+
+CanMessage SimNode::CanReport(int16_t position) const
+{
+    CanMessage m;
+    m.Extended = CanExtended ? 1 : 0;
+    m.Id = CanPriorityBits | (0x180u + Cfg.Node);
+    m.Len = 4;
+    PutLe16(m.Data, position);
+    return m;
+}

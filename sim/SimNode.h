@@ -1,0 +1,125 @@
+#pragma once
+#include "link/CanDevice.h"
+#include "link/NodeFrame.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The simulated positioner: configuration, measurements, motion, and its answers in both
+// encodings (RS485 node frames and CAN expedited SDO). No I/O and no clock of its own: every
+// call takes the time in ms, so runs repeat exactly. Not thread-safe; transports serialise.
+//
+// Addressing: the node answers only frames carrying its own address (a request to address 0
+// is not a broadcast and gets no answer). A new node address is answered from the OLD address,
+// then takes effect at once.
+class SimNode {
+public:
+    using Rs485Frame = std::array<uint8_t, NodeFrameSize>;
+
+    // What "save" stores and the configuration file holds.
+    struct Config {
+        uint8_t Node = 0x01;
+        uint8_t BaudCode = 0;
+        uint16_t IntervalMs = 50;
+        int16_t RangeLow = -1000; // tenths of a percent
+        int16_t RangeHigh = 1000;
+        int16_t Zero = 0;
+    };
+
+    // SDO abort codes the node sends.
+    static constexpr uint32_t AbortBadCommand = 0x05040001;
+    static constexpr uint32_t AbortReadOnly = 0x06010002;
+    static constexpr uint32_t AbortNoObject = 0x06020000;
+    static constexpr uint32_t AbortNoSubIndex = 0x06090011;
+    static constexpr uint32_t AbortValueRange = 0x06090030;
+    static constexpr uint32_t AbortCannotStore = 0x08000020;
+
+    SimNode() = default;
+
+    // A steady clock in ms for the transports (tests pass their own times instead).
+    static int64_t NowMs();
+    // Held by every transport around its calls, so links in several threads may share a node.
+    std::mutex Lock;
+
+    const Config& Configuration() const { return Cfg; }
+    void SetConfiguration(const Config& cfg);
+    uint8_t Node() const { return Cfg.Node; }
+    void SetNode(uint8_t node) { Cfg.Node = node; }
+
+    // Measurements, as the node reports them.
+    std::array<char, 4> Version{'V', '2', '.', '1'};
+    uint16_t Current = 123;  // hundredths
+    int8_t Temperature = 25; // degrees
+
+    // Motion: tenths of a percent per ms toward the set-point; 0 moves at once.
+    void SetRate(double tenthsPerMs) { Rate = tenthsPerMs < 0 ? 0 : tenthsPerMs; }
+    void SetSetPoint(int16_t value, int64_t nowMs);
+    int16_t SetPoint() const { return Target; }
+    int16_t Position(int64_t nowMs);
+    void SetPosition(int16_t value, int64_t nowMs);
+
+    // Where "save" writes and start-up reads; without a file, save keeps a copy in memory.
+    void SetConfigFile(const QString& path) { ConfigFile = path; }
+    QString ConfigFileName() const { return ConfigFile; }
+    // False (reason in *why) when the file exists but cannot be read; a missing file is fine.
+    bool LoadConfig(QString* why = nullptr);
+    bool SaveConfig(QString* why = nullptr);
+    const Config& SavedConfig() const { return Saved; }
+
+    // One received RS485 frame (10 bytes, checked here); the reply frame, or none.
+    std::optional<Rs485Frame> HandleRs485(const uint8_t frame[NodeFrameSize], int64_t nowMs);
+    // One received CAN frame; the reply frame, or none.
+    std::optional<CanMessage> HandleCan(const CanMessage& frame, int64_t nowMs);
+
+    // Reports: on between start and stop, one every interval ms (an interval of 0 sends none).
+    bool Reporting() const { return ReportsOn; }
+    void StartReports(int64_t nowMs);
+    void StopReports() { ReportsOn = false; }
+    // A fault option: report every ms instead of the configured interval (0: configured).
+    void SetIntervalOverride(int ms) { IntervalOverride = ms < 0 ? 0 : ms; }
+    int ReportIntervalMs() const;
+    // Positions of the reports due up to nowMs, oldest first. A long gap yields at most
+    // MaxCatchUp reports: the node does not queue reports while nobody asks for the time.
+    std::vector<int16_t> Tick(int64_t nowMs);
+    static constexpr int MaxCatchUp = 100;
+    // When the next report is due, or -1 when none is.
+    int64_t NextReportMs() const;
+
+    Rs485Frame Rs485Report(int16_t position) const;
+    CanMessage CanReport(int16_t position) const;
+
+private:
+    enum class Param { Baud, Node, Interval, Position, Measure, Version, RangeLow, RangeHigh,
+                       Zero, SetPoint, Save, Spare, None };
+    enum class WriteResult { Ok, Refused, ReadOnly, CannotStore };
+    struct Value {
+        uint8_t Bytes[4] = {};
+        int Size = 4;
+    };
+
+    static Param ReadParamForCode(uint8_t code);
+    static Param WriteParamForCode(uint8_t code);
+    static Param ParamForObject(uint16_t index);
+    Value ReadValue(Param p, bool can, int64_t nowMs);
+    WriteResult WriteValue(Param p, const uint8_t v[4], int64_t nowMs);
+    void Advance(int64_t nowMs);
+    void ClampToRange();
+
+    Config Cfg;
+    Config Saved;
+    QString ConfigFile;
+    double Rate = 0;
+    int16_t Target = 0;
+    double Pos = 0;
+    int64_t LastMs = 0;
+    bool ReportsOn = false;
+    int64_t NextReport = 0;
+    int IntervalOverride = 0;
+    // Identifier format of the last CAN request, so replies and reports use the same.
+    bool CanExtended = false;
+    uint32_t CanPriorityBits = 0;
+};
