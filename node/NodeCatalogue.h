@@ -1,0 +1,98 @@
+#pragma once
+#include <QLocale>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// Tags of the read buttons: rows of ReadCodes/ReadObjects.
+enum ReadTag : int {
+    ReadBaud = 0,
+    ReadNode = 1,
+    ReadInterv = 2,
+    ReadPos = 3,
+    ReadMeasu = 5,
+    ReadSVer = 6,
+    ReadRangeL = 15,
+    ReadRangeH = 16,
+    ReadZero = 19,
+};
+
+// Tags of the write buttons (and the zero calibration): rows of WriteCodes/WriteObjects.
+enum WriteTag : int {
+    WriteBaud = 0,
+    WriteNode = 1,
+    WriteInterv = 2,
+    WriteRangeL = 10,
+    WriteRangeH = 11,
+    CZero = 14,
+};
+
+// d0..d4 of a NodeFrame.
+using SerialCommand = std::array<uint8_t, 5>;
+// The eight data bytes of a request to 0x600 + node.
+using CanRequest = std::array<uint8_t, 8>;
+// The four value bytes of a reply (d1..d4, or CAN data bytes 4..7).
+using ParamValue = std::array<uint8_t, 4>;
+
+// A decoded reply, ready for the control that belongs to the tag.
+struct ParamReading {
+    int Tag = -1;
+    // False for rows no control shows (the reply is taken but nothing is displayed).
+    bool Shown = false;
+    // Main text: node address, interval, position, current, version, zero point; for the
+    // bit rate the list entry's text, for a range end the whole percent.
+    QString Text;
+    // Second text: the temperature of ReadMeasu.
+    QString Text2;
+    // ReadBaud: the list index, -1 when the code is outside the active list.
+    int Index = -1;
+    // ReadRangeL/H: the up-down position (value / 10, truncated toward zero).
+    int Position = 0;
+};
+
+// The node's command set on both encodings, and the decoding of its replies.
+class NodeCatalogue {
+public:
+    static constexpr int ReadTagCount = 20;
+    static constexpr int WriteTagCount = 15;
+    static const uint8_t ReadCodes[ReadTagCount];
+    static const uint16_t ReadObjects[ReadTagCount];
+    static const uint8_t WriteCodes[WriteTagCount];
+    static const uint16_t WriteObjects[WriteTagCount];
+
+    static constexpr uint8_t CanRead = 0x40;
+    static constexpr uint8_t CanWrite = 0x22;
+    static constexpr uint8_t ReportCode = 0x40; // d0 of a serial position report
+    static constexpr int CanReportLen = 4;
+
+    // Requests; nullopt for a tag outside the table.
+    static std::optional<SerialCommand> ReadCommand(int tag);
+    static std::optional<CanRequest> ReadRequest(int tag);
+    // The value's low 16 bits go into d1..d2 / bytes 4..5.
+    static std::optional<SerialCommand> WriteCommand(int tag, uint16_t value);
+    static std::optional<CanRequest> WriteRequest(int tag, uint16_t value);
+
+    static SerialCommand SaveConfigCommand();
+    static CanRequest SaveConfigRequest();
+    static SerialCommand SetPwmCommand(int16_t value);
+    static CanRequest SetPwmRequest(int16_t value);
+    static SerialCommand StartRptCommand();
+    static SerialCommand StopRptCommand();
+    // Two bytes sent to identifier = node address.
+    static std::array<uint8_t, 2> StartRptCanData();
+    static std::array<uint8_t, 2> StopRptCanData();
+
+    // The value bytes of a serial reply frame / an 8-byte CAN reply.
+    static ParamValue ValueOfFrame(const uint8_t frame[10]);
+    static ParamValue ValueOfCanReply(const uint8_t data[8]);
+
+    // Decodes a read reply for its tag. The interval is 16-bit on CAN and 8-bit on RS485,
+    // and the bit-rate code indexes the active link's list.
+    static ParamReading DecodeRead(int tag, const ParamValue& v, bool isCan,
+                                   const QLocale& locale = QLocale());
+    // The zero point answered by the zero calibration.
+    static QString DecodeZero(const ParamValue& v, const QLocale& locale = QLocale());
+    // Signed 16-bit little-endian at p.
+    static int16_t Int16At(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+};

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// Why a node operation did not complete, for the status bar.
+enum class NodeStatus {
+    Ok,
+    SendFailed,     // the request could not be sent
+    NoReply,        // nothing valid came from the node before the time-out
+    NoBaudSelected, // WriteBaud without a bit rate chosen: nothing sent
+    NoValueRule,    // a write tag without a value: nothing sent
+    BadTag,         // a tag outside the catalogue: nothing sent
+};
+
+// Every text the node operations hand to the windows, in one place (the UI is Chinese).
+class NodeMessages {
+public:
+    static QString StatusText(NodeStatus status, uint8_t node);
+    static QString CycleValueOutOfRange(const QString& field);
+    static QString CycleIntervalOutOfRange();
+};

@@ -1,0 +1,323 @@
+#include "node/TNodeOps.h"
+
+#include "link/NodeFrame.h"
+#include "link/TCanLink.h"
+#include "link/TSerialMod.h"
+#include "node/ValueFormat.h"
+#include "settings/CommSettings.h"
+#include "settings/Convert.h"
+
+#include <atomic>
+
+namespace {
+
+// Marks an exchange that the CAN link does not guard itself.
+class BusyScope {
+public:
+    explicit BusyScope(std::atomic<bool>& flag) : Flag(flag) { Flag.store(true); }
+    ~BusyScope() { Flag.store(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    std::atomic<bool>& Flag;
+};
+
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= u' ';
+}
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
+    return text.mid(b, e - b);
+}
+
+int PairsToBytes(const QString& text, uint8_t* out, int max)
+{
+    // Characters outside Latin-1 become '?', which ends the conversion like any non-hex.
+    const QByteArray latin = text.toLatin1();
+    return HexPairsToBytes(latin.constData(), int(latin.size()), out, max);
+}
+
+} // namespace
+
+TNodeOps::TNodeOps(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
+                   const QLocale& locale)
+    : Settings(settings), Serial(serial), Can(can), Locale(locale)
+{
+}
+
+uint8_t TNodeOps::GetPriority(const QString& text)
+{
+    return uint8_t(ParseInt(QStringLiteral("$") + text).value_or(0));
+}
+
+int32_t TNodeOps::NodeValueFromText(const QString& text)
+{
+    return StrToInt(QStringLiteral("$") + text);
+}
+
+int32_t TNodeOps::IntervalValueFromText(const QString& text)
+{
+    return StrToInt(text);
+}
+
+QString TNodeOps::LastStatusText() const
+{
+    return NodeMessages::StatusText(Status, Settings.NodeAddr);
+}
+
+bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
+                        ParamValue* value)
+{
+    const uint8_t node = Settings.NodeAddr;
+    if (Settings.IsCAN) {
+        if (!Can.GuardedSendCanToNode(priority, node, req.data(), int(req.size()))) {
+            Status = NodeStatus::SendFailed;
+            return false;
+        }
+        uint8_t reply[8] = {};
+        if (!Can.ReadCanReply(node, reply, 8)) {
+            Status = NodeStatus::NoReply;
+            return false;
+        }
+        if (value)
+            *value = NodeCatalogue::ValueOfCanReply(reply);
+    } else {
+        // The reply wait runs even when the send failed: a late answer still counts.
+        const bool sent = Serial.SendNodeCommand(node, cmd.data());
+        uint8_t frame[NodeFrameSize] = {};
+        if (!Serial.ReadNodeReply(node, frame)) {
+            Status = sent ? NodeStatus::NoReply : NodeStatus::SendFailed;
+            return false;
+        }
+        if (value)
+            *value = NodeCatalogue::ValueOfFrame(frame);
+    }
+    Status = NodeStatus::Ok;
+    return true;
+}
+
+std::optional<ParamReading> TNodeOps::ReadParam(int tag, uint8_t priority)
+{
+    const auto cmd = NodeCatalogue::ReadCommand(tag);
+    const auto req = NodeCatalogue::ReadRequest(tag);
+    if (!cmd || !req) {
+        Status = NodeStatus::BadTag;
+        return std::nullopt;
+    }
+    ParamValue value{};
+    if (!Exchange(*cmd, *req, priority, &value))
+        return std::nullopt;
+    return NodeCatalogue::DecodeRead(tag, value, Settings.IsCAN, Locale);
+}
+
+bool TNodeOps::WriteParam(int tag, int32_t value, uint8_t priority)
+{
+    uint16_t v = 0;
+    switch (tag) {
+    case WriteBaud:
+        // No list entry selected: there is no bit rate to send.
+        if (value < 0) {
+            Status = NodeStatus::NoBaudSelected;
+            return false;
+        }
+        v = uint8_t(value);
+        break;
+    case WriteNode:
+    case WriteInterv:
+        v = uint8_t(value);
+        break;
+    case WriteRangeL:
+    case WriteRangeH:
+        v = uint16_t(int16_t(value));
+        break;
+    case CZero:
+        v = 0;
+        break;
+    default:
+        Status = NodeStatus::NoValueRule;
+        return false;
+    }
+    return Exchange(*NodeCatalogue::WriteCommand(tag, v), *NodeCatalogue::WriteRequest(tag, v),
+                    priority, nullptr);
+}
+
+std::optional<QString> TNodeOps::CalibrateZero(uint8_t priority)
+{
+    ParamValue value{};
+    if (!Exchange(*NodeCatalogue::WriteCommand(CZero, 0), *NodeCatalogue::WriteRequest(CZero, 0),
+                  priority, &value))
+        return std::nullopt;
+    return NodeCatalogue::DecodeZero(value, Locale);
+}
+
+bool TNodeOps::SaveConfig(uint8_t priority)
+{
+    return Exchange(NodeCatalogue::SaveConfigCommand(), NodeCatalogue::SaveConfigRequest(),
+                    priority, nullptr);
+}
+
+bool TNodeOps::SendPwm(int16_t value, uint8_t priority)
+{
+    if (!Settings.IsCAN) {
+        // Unlike the parameter exchanges, a set-point that was not sent awaits nothing.
+        const SerialCommand cmd = NodeCatalogue::SetPwmCommand(value);
+        if (!Serial.SendNodeCommand(Settings.NodeAddr, cmd.data())) {
+            Status = NodeStatus::SendFailed;
+            return false;
+        }
+        uint8_t frame[NodeFrameSize] = {};
+        Status = Serial.ReadNodeReply(Settings.NodeAddr, frame) ? NodeStatus::Ok
+                                                                 : NodeStatus::NoReply;
+        return Status == NodeStatus::Ok;
+    }
+    return Exchange({}, NodeCatalogue::SetPwmRequest(value), priority, nullptr);
+}
+
+bool TNodeOps::StartReports(uint8_t priority)
+{
+    bool sent;
+    if (Settings.IsCAN) {
+        const auto data = NodeCatalogue::StartRptCanData();
+        sent = Can.GuardedSendCanToNodeId(priority, Settings.NodeAddr, data.data(), 2);
+    } else {
+        sent = Serial.SendNodeCommand(Settings.NodeAddr, NodeCatalogue::StartRptCommand().data());
+    }
+    Status = sent ? NodeStatus::Ok : NodeStatus::SendFailed;
+    return sent;
+}
+
+bool TNodeOps::StopReports(uint8_t priority)
+{
+    bool sent;
+    if (Settings.IsCAN) {
+        const auto data = NodeCatalogue::StopRptCanData();
+        sent = Can.GuardedSendCanToNodeId(priority, Settings.NodeAddr, data.data(), 2);
+    } else {
+        sent = Serial.SendNodeCommand(Settings.NodeAddr, NodeCatalogue::StopRptCommand().data());
+    }
+    Status = sent ? NodeStatus::Ok : NodeStatus::SendFailed;
+    return sent;
+}
+
+bool TNodeOps::CardCan() const
+{
+    return Settings.IsCAN && Settings.IsCard;
+}
+
+bool TNodeOps::ReportPending() const
+{
+    // CAN through the card has no receive thread: its arrivals raise the serial flag.
+    if (Settings.IsCAN && !Settings.IsCard)
+        return Can.CanRxPending.load() && !Can.CanBusy.load();
+    return Serial.RxPending.load() && !Serial.Busy.load() && !Can.CanBusy.load();
+}
+
+bool TNodeOps::ProcessReport(QString* position)
+{
+    if (!ReportPending())
+        return false;
+    if (Settings.IsCAN && !Settings.IsCard)
+        Can.CanRxPending.store(false);
+    else
+        Serial.RxPending.store(false);
+    const std::optional<QString> shown = PollReport();
+    if (shown && position)
+        *position = *shown;
+    return true;
+}
+
+std::optional<QString> TNodeOps::PollReport()
+{
+    const uint8_t want = Settings.NodeAddr;
+    if (Settings.IsCAN) {
+        uint8_t node = 0;
+        uint8_t data[NodeCatalogue::CanReportLen] = {};
+        if (!Can.ReadCanReport(&node, data))
+            return std::nullopt;
+        if (want != 0 && want != node)
+            return std::nullopt;
+        return ValueFormat::Tenths3(NodeCatalogue::Int16At(data), Locale);
+    }
+    uint8_t node = 0;
+    uint8_t frame[NodeFrameSize] = {};
+    if (!Serial.ReadNodeReport(&node, frame))
+        return std::nullopt;
+    if (want != 0 && want != node)
+        return std::nullopt;
+    if (frame[3] != NodeCatalogue::ReportCode)
+        return std::nullopt;
+    return ValueFormat::Tenths3(NodeCatalogue::Int16At(frame + 4), Locale);
+}
+
+ManualCommand TNodeOps::ParseManual(const QString& text, bool isCan)
+{
+    ManualCommand m;
+    const QString t = TrimBlanks(text);
+    if (!isCan) {
+        m.Kind = ManualCommand::Rs485;
+        m.Text = t.left(10).leftJustified(10, u'0');
+        m.Len = PairsToBytes(m.Text, m.Data, 5);
+        return m;
+    }
+    // The space is looked for in the text as typed, and its position then applied to the
+    // trimmed text, so leading blanks shift the data.
+    const qsizetype space = text.indexOf(u' ');
+    if (space < 0) {
+        m.Kind = ManualCommand::CanNode;
+        m.Len = PairsToBytes(t, m.Data, 8);
+        return m;
+    }
+    m.Kind = ManualCommand::CanRaw;
+    m.Id = uint32_t(StrToInt(QStringLiteral("$") + text.left(space)));
+    m.Len = PairsToBytes(t.mid(space + 1), m.Data, 8);
+    return m;
+}
+
+bool TNodeOps::SendManualCommand(const QString& text, uint8_t priority)
+{
+    const ManualCommand m = ParseManual(text, Settings.IsCAN);
+    bool sent = false;
+    switch (m.Kind) {
+    case ManualCommand::Rs485:
+        sent = Serial.SendNodeHexCommand(Settings.NodeAddr, m.Text);
+        break;
+    case ManualCommand::CanNode:
+        sent = Can.GuardedSendCanToNode(priority, Settings.NodeAddr, m.Data, m.Len);
+        break;
+    case ManualCommand::CanRaw:
+        sent = Can.GuardedSendCanFrame(m.Id, m.Data, m.Len);
+        break;
+    }
+    LastManual = m;
+    Status = sent ? NodeStatus::Ok : NodeStatus::SendFailed;
+    return sent;
+}
+
+bool TNodeOps::ReadManualReply()
+{
+    if (!Settings.IsCAN) {
+        uint8_t frame[NodeFrameSize] = {};
+        Status = Serial.ReadNodeReply(Settings.NodeAddr, frame) ? NodeStatus::Ok
+                                                                 : NodeStatus::NoReply;
+        return Status == NodeStatus::Ok;
+    }
+    // A raw frame to a node's request identifier awaits that node; any other identifier
+    // names no node, so the first frame from any node is the reply.
+    uint8_t node = Settings.NodeAddr;
+    if (LastManual.Kind == ManualCommand::CanRaw)
+        node = (LastManual.Id & ~0x7Fu) == 0x600 ? uint8_t(LastManual.Id & 0x7F) : 0;
+    LastManualReply = CanMessage{};
+    BusyScope busy(Can.CanBusy);
+    const int len = Can.WaitCanReplyMsg(node, LastManualReply, TCanLink::ReplyTimeoutMs);
+    Status = len >= 0 ? NodeStatus::Ok : NodeStatus::NoReply;
+    return len >= 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+#include "link/CanDevice.h"
+#include "node/NodeCatalogue.h"
+#include "node/NodeMessages.h"
+
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+struct CommSettings;
+class TSerialMod;
+class TCanLink;
+
+// A manual command parsed for the active link.
+struct ManualCommand {
+    enum Form { Rs485, CanNode, CanRaw };
+    Form Kind = Rs485;
+    QString Text;       // RS485: the ten characters handed to the frame
+    uint32_t Id = 0;    // CanRaw: the typed identifier
+    uint8_t Data[8] = {};
+    int Len = 0;        // bytes converted (RS485: of the five command bytes)
+};
+
+// The node operations of the main window over the active link (IsCAN picks the encoding,
+// IsCard the transport underneath). Runs on the GUI thread; every call blocks for at most
+// one exchange. After each operation LastStatus() tells why it did not complete.
+class TNodeOps {
+public:
+    TNodeOps(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
+             const QLocale& locale = QLocale());
+
+    // The CAN priority byte from the priority box: "$" + text read as hex, 0 when invalid,
+    // low 8 bits ("1F" -> 0x1F, "123" -> 0x23, "" -> 0).
+    static uint8_t GetPriority(const QString& text);
+
+    // Value texts of the write tags, as the controls hold them. Throw ConvertError.
+    static int32_t NodeValueFromText(const QString& text) ; // hex, "$" prefixed
+    static int32_t IntervalValueFromText(const QString& text); // decimal
+
+    // Reads one parameter; the decoded reply, or nullopt (LastStatus says why).
+    std::optional<ParamReading> ReadParam(int tag, uint8_t priority);
+    // Writes one parameter; true when the node answered. Tags without a value rule send
+    // nothing; WriteBaud with value -1 (no bit rate chosen) sends nothing.
+    // value: the BaudSel index, the node address, the interval, or the range end in tenths.
+    bool WriteParam(int tag, int32_t value, uint8_t priority);
+    // Zero calibration: the new zero point as shown, or nullopt.
+    std::optional<QString> CalibrateZero(uint8_t priority);
+    // True when the node acknowledged.
+    bool SaveConfig(uint8_t priority);
+    // True when the set-point was sent and acknowledged.
+    bool SendPwm(int16_t value, uint8_t priority);
+    // True when the command was sent; no reply is awaited.
+    bool StartReports(uint8_t priority);
+    bool StopReports(uint8_t priority);
+
+    // One report poll: when the active link has a pending arrival and no exchange runs,
+    // consumes it, reads one report and returns true. *position receives the position
+    // text when the report passed its checks.
+    bool ProcessReport(QString* position = nullptr);
+    // Reads one report from the active link; the position text when it passed the checks.
+    std::optional<QString> PollReport();
+
+    // Parses a manual command. On CAN a text with a space names an identifier in hex before
+    // it; throws ConvertError("'$ID' is not a valid integer value") when that is not hex.
+    static ManualCommand ParseManual(const QString& text, bool isCan);
+    // Parses and sends on the active link; true when the frame went out. Throws like
+    // ParseManual (nothing is sent then).
+    bool SendManualCommand(const QString& text, uint8_t priority);
+    // Waits for the reply to the last manual command: on RS485 a node frame from NodeAddr;
+    // on CAN a frame of any length from NodeAddr (node form), or for the raw form from the
+    // node whose request identifier 0x600 + n was typed, else from any node.
+    bool ReadManualReply();
+    // The reply ReadManualReply took on CAN.
+    const CanMessage& ManualReply() const { return LastManualReply; }
+
+    NodeStatus LastStatus() const { return Status; }
+    QString LastStatusText() const;
+
+private:
+    bool Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
+                  ParamValue* value);
+    bool ReportPending() const;
+    bool CardCan() const;
+
+    const CommSettings& Settings;
+    TSerialMod& Serial;
+    TCanLink& Can;
+    QLocale Locale;
+    NodeStatus Status = NodeStatus::Ok;
+    ManualCommand LastManual;
+    CanMessage LastManualReply;
+};
