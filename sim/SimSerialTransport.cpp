@@ -1,0 +1,182 @@
+#include "sim/SimSerialTransport.h"
+
+#include "sim/SimNode.h"
+
+#include <QSerialPort>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+SimSerialTransport::SimSerialTransport(std::shared_ptr<SimNode> node, bool card,
+                                       const SimFaults& faults, QObject* parent)
+    : QObject(parent), Node(std::move(node)), Peer(*Node, faults, card)
+{
+    Timer.setSingleShot(true);
+    Timer.setTimerType(Qt::PreciseTimer);
+    connect(&Timer, &QTimer::timeout, this, &SimSerialTransport::SendDue);
+}
+
+SimSerialTransport::~SimSerialTransport()
+{
+    Close();
+}
+
+void SimSerialTransport::SetFrameLogger(std::function<void(bool, const QByteArray&)> log)
+{
+    Peer.OnFrame = std::move(log);
+}
+
+bool SimSerialTransport::OpenPty(QString* why)
+{
+    Close();
+    const int m = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m < 0 || ::grantpt(m) != 0 || ::unlockpt(m) != 0) {
+        if (why)
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+        if (m >= 0)
+            ::close(m);
+        return false;
+    }
+    char name[256] = {};
+    if (::ptsname_r(m, name, sizeof name) != 0) {
+        if (why)
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(m);
+        return false;
+    }
+    const int s = ::open(name, O_RDWR | O_NOCTTY);
+    if (s >= 0) {
+        // Raw at once: an echoing line discipline would bounce the tool's frames back.
+        termios tio{};
+        if (::tcgetattr(s, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(s, TCSANOW, &tio);
+        }
+    }
+    ::fcntl(m, F_SETFL, ::fcntl(m, F_GETFL) | O_NONBLOCK);
+    Master = m;
+    SlaveKeep = s;
+    Path = QString::fromLocal8Bit(name);
+    ReadNotifier = new QSocketNotifier(Master, QSocketNotifier::Read, this);
+    connect(ReadNotifier, &QSocketNotifier::activated, this, &SimSerialTransport::ReadPty);
+    Reschedule();
+    return true;
+}
+
+bool SimSerialTransport::OpenDevice(const QString& path, int32_t baud, QString* why)
+{
+    Close();
+    Port = new QSerialPort(path, this);
+    Port->setBaudRate(baud);
+    Port->setDataBits(QSerialPort::Data8);
+    Port->setParity(QSerialPort::NoParity);
+    Port->setStopBits(QSerialPort::OneStop);
+    Port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!Port->open(QIODevice::ReadWrite)) {
+        if (why)
+            *why = Port->errorString();
+        delete Port;
+        Port = nullptr;
+        return false;
+    }
+    connect(Port, &QSerialPort::readyRead, this, [this] { BytesIn(Port->readAll()); });
+    Path = path;
+    Reschedule();
+    return true;
+}
+
+void SimSerialTransport::Close()
+{
+    Timer.stop();
+    delete ReadNotifier;
+    ReadNotifier = nullptr;
+    if (Master >= 0)
+        ::close(Master);
+    if (SlaveKeep >= 0)
+        ::close(SlaveKeep);
+    Master = SlaveKeep = -1;
+    if (Port) {
+        Port->close();
+        delete Port;
+        Port = nullptr;
+    }
+    Path.clear();
+}
+
+void SimSerialTransport::ReadPty()
+{
+    QByteArray got;
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::read(Master, buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    if (!got.isEmpty())
+        BytesIn(got);
+}
+
+void SimSerialTransport::BytesIn(const QByteArray& bytes)
+{
+    {
+        std::lock_guard lock(Node->Lock);
+        Peer.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                  static_cast<int>(bytes.size()), SimNode::NowMs());
+    }
+    SendDue();
+}
+
+void SimSerialTransport::SendDue()
+{
+    QByteArray out;
+    {
+        std::lock_guard lock(Node->Lock);
+        out = Peer.TakeDue(SimNode::NowMs());
+    }
+    if (!out.isEmpty())
+        WriteOut(out);
+    Reschedule();
+}
+
+void SimSerialTransport::Reschedule()
+{
+    int64_t next;
+    {
+        std::lock_guard lock(Node->Lock);
+        next = Peer.NextDueMs();
+    }
+    if (next < 0) {
+        Timer.stop();
+        return;
+    }
+    const int64_t wait = std::max<int64_t>(0, next - SimNode::NowMs());
+    Timer.start(static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
+}
+
+void SimSerialTransport::WriteOut(const QByteArray& bytes)
+{
+    if (Port) {
+        Port->write(bytes);
+        return;
+    }
+    if (Master < 0)
+        return;
+    // What the line cannot take while nobody reads is lost, as on a real wire.
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(Master, bytes.constData() + done, bytes.size() - done);
+        if (n > 0)
+            done += n;
+        else if (!(n < 0 && errno == EINTR))
+            break;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "sim/SimFaults.h"
+#include "sim/SimStreamPeer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QSerialPort;
+class QSocketNotifier;
+class SimNode;
+
+// The simulated node on a serial line: a device opened with QSerialPort, or a pseudo-terminal
+// it creates itself (the tool then opens SlavePath()). Plain RS485 or the adapter card.
+// Lives on the thread that runs its event loop.
+class SimSerialTransport : public QObject {
+    Q_OBJECT
+public:
+    SimSerialTransport(std::shared_ptr<SimNode> node, bool card, const SimFaults& faults,
+                       QObject* parent = nullptr);
+    ~SimSerialTransport() override;
+
+    // Both return false with the reason in *why.
+    bool OpenPty(QString* why);
+    bool OpenDevice(const QString& path, int32_t baud, QString* why);
+    void Close();
+    // The path peers open: the pseudo-terminal's slave, or the device.
+    QString SlavePath() const { return Path; }
+
+    // Each frame taken in or sent, for --verbose.
+    void SetFrameLogger(std::function<void(bool in, const QByteArray&)> log);
+
+private:
+    void BytesIn(const QByteArray& bytes);
+    void ReadPty();
+    void SendDue();
+    void Reschedule();
+    void WriteOut(const QByteArray& bytes);
+
+    std::shared_ptr<SimNode> Node;
+    SimStreamPeer Peer;
+    QSerialPort* Port = nullptr;
+    int Master = -1;
+    int SlaveKeep = -1; // held open so the master never sees a hang-up between clients
+    QSocketNotifier* ReadNotifier = nullptr;
+    QTimer Timer;
+    QString Path;
+};

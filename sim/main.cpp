@@ -1,0 +1,188 @@
+// veldrin-node: the simulated positioner on a serial line, a pseudo-terminal or a CAN bus.
+#include "sim/SimCanTransport.h"
+#include "sim/SimFaults.h"
+#include "sim/SimNode.h"
+#include "sim/SimSerialTransport.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+int SignalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(SignalPipe[1], &c, 1);
+}
+
+int Fail(const QString& text)
+{
+    std::fprintf(stderr, "veldrin-node: %s\n", qPrintable(text));
+    return 2;
+}
+
+QString Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+bool ParseInt(const QString& text, int base, int lo, int hi, int* out)
+{
+    bool ok = false;
+    QString t = text.trimmed();
+    if (base == 16 && (t.startsWith("0x") || t.startsWith("0X")))
+        t = t.mid(2);
+    else if (base == 16 && t.startsWith('$'))
+        t = t.mid(1);
+    const int v = t.toInt(&ok, base);
+    if (!ok || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("veldrin-node");
+
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "The simulated PWM positioner: answers the tool's requests and sends position reports.");
+    p.addHelpOption();
+    const QCommandLineOption pty("pty", "Create a pseudo-terminal; its path is the first line printed.");
+    const QCommandLineOption device("device", "Serve on the serial device PATH.", "PATH");
+    const QCommandLineOption baud("baud", "Bit rate of --device (default 115200).", "N", "115200");
+    const QCommandLineOption card("card", "Speak the adapter card's framing on the serial line.");
+    const QCommandLineOption can("can", "Serve on a CAN bus, e.g. virtualcan:can0.", "PLUGIN:INTERFACE");
+    const QCommandLineOption node("node", "Node address in hex (default 01).", "HEX");
+    const QCommandLineOption interval("interval", "Report interval in ms (default 50).", "MS");
+    const QCommandLineOption rate("rate", "Position speed in tenths of a percent per ms (0: at once).", "TENTHS_PER_MS");
+    const QCommandLineOption config("config", "Configuration file: read at start, written by save.", "FILE");
+    const QCommandLineOption silent("silent", "Send nothing.");
+    const QCommandLineOption split("split", "Send byte streams in pieces of N bytes.", "N");
+    const QCommandLineOption noise("noise", "Put stray bytes in front of every frame.");
+    const QCommandLineOption badSum("bad-checksum", "Send every frame with a wrong checksum.");
+    const QCommandLineOption otherNode("other-node", "Send frames with this node address (hex).", "HEX");
+    const QCommandLineOption delay("delay", "Send replies this many ms late.", "MS");
+    const QCommandLineOption reportEvery("report-every", "Report every MS ms, whatever the interval setting.", "MS");
+    const QCommandLineOption verbose({"v", "verbose"}, "Print every frame on stderr.");
+    p.addOptions({pty, device, baud, card, can, node, interval, rate, config, silent, split, noise,
+                  badSum, otherNode, delay, reportEvery, verbose});
+    p.process(app);
+
+    const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can));
+    if (links != 1)
+        return Fail("choose exactly one of --pty, --device PATH, --can PLUGIN:INTERFACE");
+    if (p.isSet(card) && p.isSet(can))
+        return Fail("--card works on a serial line, not with --can");
+
+    auto sim = std::make_shared<SimNode>();
+    SimFaults faults;
+    int v = 0;
+    if (p.isSet(config)) {
+        sim->SetConfigFile(p.value(config));
+        QString why;
+        if (!sim->LoadConfig(&why))
+            return Fail(QStringLiteral("cannot read %1: %2").arg(p.value(config), why));
+    }
+    // Options given on the command line win over the configuration file.
+    SimNode::Config cfg = sim->Configuration();
+    if (p.isSet(node)) {
+        if (!ParseInt(p.value(node), 16, 1, 255, &v))
+            return Fail("--node takes a hex address 01 to FF");
+        cfg.Node = static_cast<uint8_t>(v);
+    }
+    if (p.isSet(interval)) {
+        if (!ParseInt(p.value(interval), 10, 0, 65535, &v))
+            return Fail("--interval takes 0 to 65535 ms");
+        cfg.IntervalMs = static_cast<uint16_t>(v);
+    }
+    sim->SetConfiguration(cfg);
+    if (p.isSet(rate)) {
+        bool ok = false;
+        const double r = p.value(rate).toDouble(&ok);
+        if (!ok || r < 0)
+            return Fail("--rate takes a number of tenths per ms, 0 or more");
+        sim->SetRate(r);
+    }
+    int32_t serialBaud = 0;
+    if (!ParseInt(p.value(baud), 10, 1, 100000000, &serialBaud))
+        return Fail("--baud takes a bit rate");
+    faults.Silent = p.isSet(silent);
+    faults.Noise = p.isSet(noise);
+    faults.BadChecksum = p.isSet(badSum);
+    if (p.isSet(split)) {
+        if (!ParseInt(p.value(split), 10, 1, 64, &faults.SplitBytes))
+            return Fail("--split takes 1 to 64 bytes");
+    }
+    if (p.isSet(otherNode)) {
+        if (!ParseInt(p.value(otherNode), 16, 0, 255, &faults.OtherNode))
+            return Fail("--other-node takes a hex address 00 to FF");
+    }
+    if (p.isSet(delay) && !ParseInt(p.value(delay), 10, 0, 60000, &faults.DelayMs))
+        return Fail("--delay takes 0 to 60000 ms");
+    if (p.isSet(reportEvery) && !ParseInt(p.value(reportEvery), 10, 1, 65535, &faults.IntervalMs))
+        return Fail("--report-every takes 1 to 65535 ms");
+    const bool talk = p.isSet(verbose);
+
+    // Signals end the loop through a pipe: nothing else is safe inside a handler.
+    if (::pipe(SignalPipe) != 0)
+        return Fail("cannot create the signal pipe");
+    QSocketNotifier sigNote(SignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&sigNote, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    std::unique_ptr<SimSerialTransport> serial;
+    std::unique_ptr<SimCanTransport> bus;
+    QString why;
+    if (p.isSet(can)) {
+        bus = std::make_unique<SimCanTransport>(sim, faults);
+        if (talk) {
+            bus->SetFrameLogger([](bool in, const CanMessage& m) {
+                std::fprintf(stderr, "%s %s%X [%d] %s\n", in ? "<" : ">", m.Extended ? "x" : "",
+                             m.Id, m.Len,
+                             qPrintable(Hex(QByteArray(reinterpret_cast<const char*>(m.Data), m.Len))));
+            });
+        }
+        const QString spec = p.value(can);
+        QObject::connect(bus.get(), &SimCanTransport::Connected, [spec] {
+            std::printf("veldrin-node: %s\n", qPrintable(spec));
+            std::fflush(stdout);
+        });
+        QObject::connect(bus.get(), &SimCanTransport::Failed, [](const QString& reason) {
+            std::fprintf(stderr, "veldrin-node: CAN error: %s\n", qPrintable(reason));
+        });
+        if (!bus->Open(spec, &why))
+            return Fail(QStringLiteral("cannot open %1: %2").arg(spec, why));
+    } else {
+        serial = std::make_unique<SimSerialTransport>(sim, p.isSet(card), faults);
+        if (talk) {
+            serial->SetFrameLogger([](bool in, const QByteArray& f) {
+                std::fprintf(stderr, "%s %s\n", in ? "<" : ">", qPrintable(Hex(f)));
+            });
+        }
+        const bool ok = p.isSet(pty) ? serial->OpenPty(&why)
+                                     : serial->OpenDevice(p.value(device), serialBaud, &why);
+        if (!ok)
+            return Fail(QStringLiteral("cannot open the serial line: %1").arg(why));
+        std::printf("veldrin-node: %s\n", qPrintable(serial->SlavePath()));
+        std::fflush(stdout);
+    }
+    if (talk) {
+        std::fprintf(stderr, "veldrin-node: node %02X, interval %d ms%s\n", sim->Node(),
+                     sim->ReportIntervalMs(), p.isSet(card) ? ", adapter card" : "");
+    }
+    const int rc = app.exec();
+    serial.reset();
+    bus.reset();
+    return rc;
+}
