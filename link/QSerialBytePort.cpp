@@ -150,7 +150,9 @@ void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
     }
     if (!Port.isOpen())
         return; // open failures are reported by Open itself
-    const bool fatal = error == QSerialPort::ResourceError
+    // A descriptor that polls readable but yields nothing (a pty whose master closed, an
+    // adapter pulled out) shows up as a read error; waiting on it would spin.
+    const bool fatal = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
                        || error == QSerialPort::DeviceNotFoundError
                        || error == QSerialPort::PermissionError;
     if (!fatal) {

@@ -1,0 +1,387 @@
+#include "link/TSerialMod.h"
+#include "settings/CommSettings.h"
+#include "tests/support/Pty.h"
+#include "tests/support/RecordingSink.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+using namespace std::chrono_literals;
+
+// Generous: the machine may be loaded; nothing below depends on how fast it is.
+constexpr int EventWaitMs = 5000;
+
+QByteArray Bytes(const char* hex)
+{
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
+
+QByteArray Frame(uint8_t node, const char* cmdHex)
+{
+    const QByteArray cmd = Bytes(cmdHex);
+    uint8_t out[NodeFrameSize];
+    BuildNodeFrame(node, reinterpret_cast<const uint8_t*>(cmd.constData()), out);
+    return QByteArray(reinterpret_cast<const char*>(out), NodeFrameSize);
+}
+
+QByteArray Got(const uint8_t* out, int n = NodeFrameSize)
+{
+    return QByteArray(reinterpret_cast<const char*>(out), n);
+}
+
+// Writes pieces from the peer's side after the given delays, while the tool is waiting.
+class LaterPieces {
+public:
+    LaterPieces(Pty& pty, std::vector<std::pair<int, QByteArray>> steps)
+        : Thread([&pty, steps] {
+              for (const auto& [delayMs, bytes] : steps) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                  pty.Write(bytes);
+              }
+          })
+    {
+    }
+    ~LaterPieces() { Thread.join(); }
+
+private:
+    std::thread Thread;
+};
+
+class SerialChannel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.IsValid());
+        settings.PortName = pty.SlavePath();
+        mod.SetExchangeSink(&sink);
+        ASSERT_TRUE(mod.SetBaud(115200));
+        ASSERT_TRUE(mod.OpenPort(1));
+    }
+
+    // Sends a request and checks the peer got exactly its frame.
+    void Send(uint8_t node, const char* cmdHex)
+    {
+        const QByteArray cmd = Bytes(cmdHex);
+        ASSERT_TRUE(mod.SendNodeCommand(node, reinterpret_cast<const uint8_t*>(cmd.constData())));
+        EXPECT_EQ(pty.Read(EventWaitMs, NodeFrameSize), Frame(node, cmdHex));
+    }
+
+    Pty pty;
+    CommSettings settings;
+    TSerialMod mod{settings};
+    RecordingSink sink;
+};
+} // namespace
+
+TEST_F(SerialChannel, PortPathFromNameOrNumber)
+{
+    CommSettings s;
+    TSerialMod m(s);
+    EXPECT_EQ(m.PortPath(1), "/dev/ttyS0");
+    EXPECT_EQ(m.PortPath(4), "/dev/ttyS3");
+    EXPECT_TRUE(m.PortPath(0).isEmpty());
+    s.PortName = "/dev/ttyUSB0";
+    EXPECT_EQ(m.PortPath(3), "/dev/ttyUSB0");
+}
+
+TEST_F(SerialChannel, SetBaudAcceptsTheEightRatesAndClosesThePort)
+{
+    for (int32_t baud : {9600, 19200, 38400, 57600, 115200, 256000, 512000, 921600}) {
+        ASSERT_TRUE(mod.IsOpen());
+        EXPECT_TRUE(mod.SetBaud(baud)) << baud;
+        EXPECT_FALSE(mod.IsOpen()) << baud;
+        EXPECT_EQ(mod.Baud(), baud);
+        // Custom rates too must open (and carry bytes) on the device.
+        EXPECT_TRUE(mod.OpenPort(1)) << baud;
+        Send(1, "1A 00 00 00 00");
+    }
+    for (int32_t baud : {14400, 0, -9600, 1500000}) {
+        EXPECT_FALSE(mod.SetBaud(baud)) << baud;
+        EXPECT_TRUE(mod.IsOpen()) << baud;
+        EXPECT_EQ(mod.Baud(), 921600);
+    }
+}
+
+TEST_F(SerialChannel, OpenPortReopensOnlyForAnotherNumberOrAClosedPort)
+{
+    QSignalSpy errors(&mod, &TSerialMod::LinkError);
+    // Bytes already taken from the device into the port's buffer show whether it was reopened.
+    pty.Write(Bytes("01 02 03 04"));
+    ASSERT_TRUE(mod.WaitLinkBytes(EventWaitMs));
+    EXPECT_TRUE(mod.OpenPort(1));
+    uint8_t out[8];
+    EXPECT_EQ(mod.ReadLinkBytes(0, out, 8), 4);
+
+    pty.Write(Bytes("05 06"));
+    ASSERT_TRUE(mod.WaitLinkBytes(EventWaitMs));
+    EXPECT_TRUE(mod.OpenPort(2)); // same device by name, but another number: reopened
+    EXPECT_EQ(mod.ReadLinkBytes(0, out, 8), 0);
+    EXPECT_EQ(mod.OpenPortPath(), pty.SlavePath());
+    EXPECT_EQ(errors.count(), 0);
+}
+
+TEST_F(SerialChannel, PortThatCannotBeOpenedReportsWhyAndFailsQuietly)
+{
+    QSignalSpy errors(&mod, &TSerialMod::LinkError);
+    settings.PortName = "/dev/veldrin-no-such-port";
+    EXPECT_FALSE(mod.OpenPort(7));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains("/dev/veldrin-no-such-port"));
+
+    settings.PortName.clear();
+    EXPECT_FALSE(mod.OpenPort(0)); // port 0 names no device
+    EXPECT_EQ(errors.count(), 2);
+
+    // Everything on the closed port behaves as "nothing there".
+    const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
+    uint8_t out[NodeFrameSize];
+    EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
+    EXPECT_EQ(mod.ReadLinkBytes(3, out, 10), 0);
+    EXPECT_FALSE(mod.ReadNodeReply(1, out));
+    EXPECT_FALSE(mod.Busy);
+    EXPECT_TRUE(sink.Entries.empty());
+}
+
+TEST_F(SerialChannel, WritePurgesStaleInputFirst)
+{
+    pty.Write(Bytes("FE CA 01 5A 00 00 00 00 25 0A"));
+    ASSERT_TRUE(mod.WaitLinkBytes(EventWaitMs)); // now held by the port's own buffer
+    pty.Write(Bytes("AA BB CC"));                // still in the driver's queue
+    const uint8_t req[] = {1, 2, 3};
+    ASSERT_TRUE(mod.WriteLinkBytes(3, req, 3));
+    EXPECT_EQ(pty.Read(EventWaitMs, 3), Bytes("01 02 03"));
+    uint8_t out[16];
+    EXPECT_EQ(mod.ReadLinkBytes(3, out, 16), 0);
+    EXPECT_FALSE(mod.WaitLinkBytes(100));
+}
+
+TEST_F(SerialChannel, ReadLinkBytesTakesAtMostMaxAndLeavesTheRest)
+{
+    pty.Write(Bytes("01 02 03 04 05 06 07 08"));
+    ASSERT_TRUE(mod.WaitLinkBytes(EventWaitMs));
+    uint8_t out[8] = {};
+    ASSERT_EQ(mod.ReadLinkBytes(0, out, 5), 5);
+    EXPECT_EQ(Got(out, 5), Bytes("01 02 03 04 05"));
+    QByteArray rest;
+    QDeadlineTimer deadline(EventWaitMs);
+    while (rest.size() < 3 && !deadline.hasExpired()) {
+        mod.WaitLinkBytes(50);
+        const int n = mod.ReadLinkBytes(0, out, 8);
+        rest.append(reinterpret_cast<const char*>(out), n);
+    }
+    EXPECT_EQ(rest, Bytes("06 07 08"));
+}
+
+TEST_F(SerialChannel, RxPendingIsRaisedOnlyOutsideExchanges)
+{
+    auto processUntil = [](const std::function<bool()>& done) {
+        QDeadlineTimer deadline(EventWaitMs);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    // Bytes arriving while Busy is set leave the flag alone.
+    mod.Busy = true;
+    pty.Write(Bytes("55"));
+    ASSERT_TRUE(mod.WaitLinkBytes(EventWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mod.RxPending);
+    mod.Busy = false;
+
+    // A whole exchange whose reply arrives during the wait leaves it alone too.
+    Send(1, "1A 00 00 00 00");
+    uint8_t out[NodeFrameSize];
+    {
+        LaterPieces reply(pty, {{30, Frame(1, "5A 56 32 2E 31")}});
+        EXPECT_TRUE(mod.ReadNodeReply(1, out));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mod.RxPending);
+
+    // A report arriving between exchanges raises it.
+    pty.Write(Frame(1, "40 10 00 00 00"));
+    EXPECT_TRUE(processUntil([&] { return mod.RxPending.load(); }));
+    uint8_t node = 0;
+    EXPECT_TRUE(mod.ReadNodeReport(&node, out));
+    EXPECT_EQ(node, 1);
+    EXPECT_EQ(Got(out), Frame(1, "40 10 00 00 00"));
+}
+
+TEST_F(SerialChannel, RequestAndReplyAreLogged)
+{
+    Send(0x21, "1A 00 00 00 00");
+    // The reply comes in three pieces, behind stray bytes.
+    const QByteArray reply = Frame(0x21, "5A 56 32 2E 31");
+    LaterPieces rest(pty, {{30, reply.mid(3, 3)}, {30, reply.mid(6)}});
+    pty.Write(Bytes("00 13") + reply.left(3));
+    uint8_t out[NodeFrameSize];
+    ASSERT_TRUE(mod.ReadNodeReply(0x21, out));
+    EXPECT_EQ(Got(out), Frame(0x21, "5A 56 32 2E 31"));
+    EXPECT_FALSE(mod.Busy);
+
+    ASSERT_EQ(sink.Entries.size(), 2u);
+    const auto& sent = sink.Entries[0];
+    EXPECT_TRUE(sent.Sent);
+    EXPECT_FALSE(sent.HasId);
+    EXPECT_EQ(sent.Id, 0x21);
+    EXPECT_EQ(sent.Data, Frame(0x21, "1A 00 00 00 00"));
+    const auto& rcvd = sink.Entries[1];
+    EXPECT_FALSE(rcvd.Sent);
+    EXPECT_EQ(rcvd.Id, 0x21);
+    EXPECT_EQ(rcvd.Data, Frame(0x21, "5A 56 32 2E 31"));
+}
+
+TEST_F(SerialChannel, UnusableFramesAreDroppedAndTheWaitGoesOn)
+{
+    QByteArray badSum = Frame(5, "5A 01 00 00 00");
+    badSum[8] = 0;
+    QByteArray noMarker = Frame(5, "5A 01 00 00 00");
+    noMarker[1] = 0x11;
+    struct Case {
+        const char* name;
+        QByteArray first;
+    };
+    const Case cases[] = {
+        {"wrong checksum", badSum},
+        {"0xCA missing", noMarker},
+        {"bit 0x40 clear", Frame(5, "1A 01 00 00 00")},
+        {"other node", Frame(6, "5A 01 00 00 00")},
+    };
+    const QByteArray good = Frame(5, "5A 02 00 00 00");
+    for (const Case& c : cases) {
+        Send(5, "1A 00 00 00 00");
+        pty.Write(c.first);
+        LaterPieces later(pty, {{60, good}});
+        uint8_t out[NodeFrameSize];
+        EXPECT_EQ(mod.WaitNodeReply(5, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
+        EXPECT_EQ(Got(out), good) << c.name;
+    }
+    // Node 0 takes a reply from any node; the record then shows the address asked for.
+    Send(5, "1A 00 00 00 00");
+    pty.Write(Frame(6, "5A 03 00 00 00"));
+    uint8_t out[NodeFrameSize];
+    sink.Entries.clear();
+    ASSERT_TRUE(mod.ReadNodeReply(0, out));
+    EXPECT_EQ(Got(out), Frame(6, "5A 03 00 00 00"));
+    ASSERT_EQ(sink.Entries.size(), 1u);
+    EXPECT_EQ(sink.Entries[0].Id, 0);
+}
+
+TEST_F(SerialChannel, SilenceTimesOutWithoutLogging)
+{
+    Send(1, "1A 00 00 00 00");
+    sink.Entries.clear();
+    uint8_t out[NodeFrameSize];
+    EXPECT_FALSE(mod.ReadNodeReply(1, out));
+    EXPECT_FALSE(mod.Busy);
+    EXPECT_TRUE(sink.Entries.empty());
+    pty.Write(Frame(6, "5A 01 00 00 00")); // only another node answers
+    EXPECT_EQ(mod.WaitNodeReply(5, out, TSerialMod::ReplyTimeoutMs), -1);
+}
+
+TEST_F(SerialChannel, SecondOfTwoFramesStaysForALaterWait)
+{
+    const QByteArray first = Frame(1, "40 01 00 00 00");
+    const QByteArray second = Frame(1, "40 02 00 00 00");
+    pty.Write(first + second);
+    uint8_t out[NodeFrameSize];
+    uint8_t node = 0;
+    ASSERT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), 5);
+    EXPECT_EQ(Got(out), first);
+    // The held frame is looked at once another byte arrives, not before; the input purge of
+    // a write does not touch it.
+    EXPECT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), -1);
+    Send(1, "1A 00 00 00 00");
+    pty.Write(Bytes("00"));
+    ASSERT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), 5);
+    EXPECT_EQ(Got(out), second);
+}
+
+TEST_F(SerialChannel, WaitEndsUnderASteadyStreamOfUnusableBytes)
+{
+    struct Case {
+        const char* name;
+        QByteArray chunk;
+    };
+    const Case cases[] = {
+        {"noise", Bytes("55")},
+        {"another node's reports", Frame(9, "40 00 00 00 00")},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> stillStreaming{true};
+        std::thread stream([&] {
+            // Far longer than the wait's bound; ends early once the wait is over.
+            QDeadlineTimer deadline(60000);
+            while (!stop && !deadline.hasExpired()) {
+                pty.Write(c.chunk);
+                std::this_thread::sleep_for(5ms);
+            }
+            stillStreaming = !deadline.hasExpired();
+        });
+        uint8_t out[NodeFrameSize];
+        const int r = mod.WaitNodeReply(1, out, TSerialMod::ReplyTimeoutMs);
+        const bool endedWhileStreaming = !stop && stillStreaming;
+        stop = true;
+        stream.join();
+        EXPECT_EQ(r, -1) << c.name;
+        EXPECT_TRUE(endedWhileStreaming) << c.name;
+    }
+}
+
+TEST_F(SerialChannel, PortThatGoesAwayMidExchange)
+{
+    QSignalSpy errors(&mod, &TSerialMod::LinkError);
+    Send(1, "1A 00 00 00 00");
+    uint8_t out[NodeFrameSize];
+    {
+        std::thread unplug([&] {
+            std::this_thread::sleep_for(30ms);
+            pty.CloseMaster();
+        });
+        EXPECT_FALSE(mod.ReadNodeReply(1, out));
+        unplug.join();
+    }
+    // The failure may surface during the wait or at the next look at the port.
+    QDeadlineTimer deadline(EventWaitMs);
+    while (errors.isEmpty() && !deadline.hasExpired()) {
+        mod.ReadLinkBytes(3, out, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_GE(errors.count(), 1);
+    EXPECT_FALSE(errors.at(0).at(0).toString().isEmpty());
+    EXPECT_FALSE(mod.IsOpen());
+
+    sink.Entries.clear();
+    const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
+    EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
+    EXPECT_FALSE(mod.ReadNodeReply(1, out));
+    EXPECT_EQ(mod.ReadLinkBytes(3, out, 10), 0);
+    EXPECT_FALSE(mod.Busy);
+    EXPECT_TRUE(sink.Entries.empty());
+}
+
+TEST_F(SerialChannel, HexCommandConvertsPairsOverFiveZeroBytes)
+{
+    struct Case {
+        QString text;
+        const char* cmd;
+    };
+    const Case cases[] = {
+        {"0901zz0000", "09 01 00 00 00"},
+        {"5a0102030405", "5A 01 02 03 04"},
+        {"", "00 00 00 00 00"},
+        {"1A0", "1A 00 00 00 00"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(mod.SendNodeHexCommand(2, c.text));
+        EXPECT_EQ(pty.Read(EventWaitMs, NodeFrameSize), Frame(2, c.cmd)) << c.text.toStdString();
+    }
+}
