@@ -43,6 +43,10 @@ public:
     QPushButton* CancelBtn = nullptr;
     QCheckBox* ExtCheck = nullptr;
     QCheckBox* CardCheck = nullptr;
+    // Beyond the original layout: the QCanBus device, "plugin:interface", used while CAN runs
+    // without the adapter card.
+    QLabel* CanDeviceLabel = nullptr;
+    QComboBox* CanDeviceSel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,5 +54,8 @@ protected:
 private:
     void SerialCheckClick();
     void CANCheckClick();
+    void UpdateCanDeviceState();
+    // COM1..COM4, then the machine's own serial ports.
+    void RefreshPortList();
     ::CommSettings Comm;
 };

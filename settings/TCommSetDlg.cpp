@@ -1,0 +1,246 @@
+#include "settings/TCommSetDlg.h"
+
+#include "settings/BaudTables.h"
+#include "settings/Convert.h"
+#include "settings/SettingsFile.h"
+
+#include <QCanBus>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSerialPortInfo>
+
+namespace {
+
+constexpr int FixedPorts = 4; // "COM1".."COM4"
+const QString DefaultCanPlugin = QStringLiteral("socketcan");
+const QString DefaultCanInterface = QStringLiteral("can0");
+
+QString CanDeviceText(const CommSettings& s)
+{
+    return (s.CanPlugin.isEmpty() ? DefaultCanPlugin : s.CanPlugin) + u':'
+           + (s.CanInterface.isEmpty() ? DefaultCanInterface : s.CanInterface);
+}
+
+} // namespace
+
+TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("通信设置"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(456, 228);
+    QFont font;
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(13);
+    setFont(font);
+
+    auto place = [](QWidget* w, int left, int top, int width, int height) {
+        w->setGeometry(left, top, width, height);
+    };
+    SerialCheck = new QRadioButton(QStringLiteral("RS485"), this);
+    place(SerialCheck, 24, 24, 73, 17);
+    PortSel = new QComboBox(this);
+    place(PortSel, 104, 24, 97, 21);
+    CANCheck = new QRadioButton(QStringLiteral("CAN"), this);
+    place(CANCheck, 24, 48, 73, 17);
+    Label1 = new QLabel(QStringLiteral("波特率："), this);
+    Label1->move(24, 80);
+    Label1->adjustSize();
+    SerialBaudSel = new QComboBox(this);
+    SerialBaudSel->addItems(SerialBaudItems());
+    place(SerialBaudSel, 104, 72, 97, 21);
+    Label2 = new QLabel(QStringLiteral("节点号："), this);
+    Label2->move(24, 112);
+    Label2->adjustSize();
+    CommNodeEdit = new QLineEdit(this);
+    CommNodeEdit->setMaxLength(3);
+    place(CommNodeEdit, 104, 104, 97, 21);
+    CANBaudSel = new QComboBox(this);
+    CANBaudSel->addItems(CanBaudItems());
+    place(CANBaudSel, 104, 72, 97, 21);
+    OkBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
+    place(OkBtn, 304, 19, 97, 28);
+    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
+    place(CancelBtn, 304, 69, 97, 28);
+    ExtCheck = new QCheckBox(QStringLiteral("扩展帧"), this);
+    place(ExtCheck, 104, 48, 73, 17);
+    CardCheck = new QCheckBox(QStringLiteral("使用适配卡"), this);
+    place(CardCheck, 104, 144, 97, 17);
+
+    CanDeviceLabel = new QLabel(QStringLiteral("CAN设备："), this);
+    CanDeviceLabel->move(232, 148);
+    CanDeviceLabel->adjustSize();
+    CanDeviceSel = new QComboBox(this);
+    CanDeviceSel->setEditable(true);
+    CanDeviceSel->setInsertPolicy(QComboBox::NoInsert);
+    place(CanDeviceSel, 304, 144, 136, 21);
+    QStringList devices{DefaultCanPlugin + u':' + DefaultCanInterface};
+    for (const QString& plugin : QCanBus::instance()->plugins())
+        for (const QCanBusDeviceInfo& info : QCanBus::instance()->availableDevices(plugin))
+            devices << plugin + u':' + info.name();
+    devices << QStringLiteral("virtualcan:can0");
+    devices.removeDuplicates();
+    CanDeviceSel->addItems(devices);
+
+    setTabOrder(SerialCheck, PortSel);
+    setTabOrder(PortSel, CANCheck);
+    setTabOrder(CANCheck, ExtCheck);
+    setTabOrder(ExtCheck, SerialBaudSel);
+    setTabOrder(SerialBaudSel, CANBaudSel);
+    setTabOrder(CANBaudSel, CommNodeEdit);
+    setTabOrder(CommNodeEdit, CardCheck);
+    setTabOrder(CardCheck, OkBtn);
+    setTabOrder(OkBtn, CancelBtn);
+    setTabOrder(CancelBtn, CanDeviceSel);
+
+    // The radio buttons are not siblings in a layout group; one parent makes them exclusive.
+    connect(SerialCheck, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            SerialCheckClick();
+        UpdateCanDeviceState();
+    });
+    connect(CANCheck, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            CANCheckClick();
+        UpdateCanDeviceState();
+    });
+    connect(CardCheck, &QCheckBox::toggled, this, [this] { UpdateCanDeviceState(); });
+    connect(CommNodeEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int cursor = CommNodeEdit->cursorPosition();
+            CommNodeEdit->setText(upper);
+            CommNodeEdit->setCursorPosition(cursor);
+        }
+    });
+    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    RefreshPortList();
+    Comm.IniFileName = iniFileName.isEmpty() ? DefaultIniFileName() : iniFileName;
+    LoadSettings();
+}
+
+void TCommSetDlg::RefreshPortList()
+{
+    QStringList items;
+    for (int i = 1; i <= FixedPorts; ++i)
+        items << QStringLiteral("COM%1").arg(i);
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        items << info.systemLocation();
+    items.removeDuplicates();
+    PortSel->clear();
+    PortSel->addItems(items);
+}
+
+bool TCommSetDlg::LoadSettings()
+{
+    LoadSettingsFile(Comm);
+    ShowSettings();
+    return true;
+}
+
+bool TCommSetDlg::SaveSettings()
+{
+    TakeSettings();
+    SaveCurrentSettings();
+    return true;
+}
+
+void TCommSetDlg::SaveCurrentSettings()
+{
+    QString error;
+    if (!SaveSettingsFile(Comm, &error))
+        throw UserError(error);
+}
+
+void TCommSetDlg::ShowSettings()
+{
+    CardCheck->setChecked(Comm.IsCard);
+    SerialCheck->setChecked(!Comm.IsCAN);
+    CANCheck->setChecked(Comm.IsCAN);
+    ExtCheck->setChecked(Comm.IsExt);
+    SerialBaudSel->setVisible(!Comm.IsCAN);
+    CANBaudSel->setVisible(Comm.IsCAN);
+    if (!Comm.PortName.isEmpty()) {
+        // A device path from the file that this machine does not list is still offered.
+        int at = PortSel->findText(Comm.PortName);
+        if (at < FixedPorts) {
+            PortSel->addItem(Comm.PortName);
+            at = PortSel->count() - 1;
+        }
+        PortSel->setCurrentIndex(at);
+    } else {
+        const int at = int(Comm.PortNo) - 1;
+        PortSel->setCurrentIndex(at >= 0 && at < FixedPorts ? at : -1);
+    }
+    CANBaudSel->setCurrentIndex(BaudToIndex(Comm.CANBaud));
+    SerialBaudSel->setCurrentIndex(BaudToIndex(Comm.SerialBaud));
+    CommNodeEdit->setText(QStringLiteral("%1").arg(Comm.NodeAddr, 2, 16, QChar(u'0')).toUpper());
+    CanDeviceSel->setEditText(CanDeviceText(Comm));
+    UpdateCanDeviceState();
+}
+
+void TCommSetDlg::TakeSettings()
+{
+    Comm.IsCard = CardCheck->isChecked();
+    Comm.IsCAN = CANCheck->isChecked();
+    Comm.IsExt = ExtCheck->isChecked();
+    const int port = PortSel->currentIndex();
+    if (port >= FixedPorts) {
+        Comm.PortName = PortSel->itemText(port);
+    } else {
+        Comm.PortNo = uint16_t(port + 1);
+        Comm.PortName.clear();
+    }
+    Comm.SerialBaud = SerialIndexToBaud(SerialBaudSel->currentIndex());
+    Comm.CANBaud = CanIndexToBaud(CANBaudSel->currentIndex());
+    // Only a changed device is taken, so untouched defaults add no keys to the file.
+    const QString device = CanDeviceSel->currentText().trimmed();
+    if (device != CanDeviceText(Comm)) {
+        const qsizetype colon = device.indexOf(u':');
+        Comm.CanPlugin = (colon < 0 ? device : device.left(colon)).trimmed();
+        Comm.CanInterface = colon < 0 ? QString() : device.mid(colon + 1).trimmed();
+    }
+    Comm.NodeAddr = uint8_t(StrToInt(QStringLiteral("$") + CommNodeEdit->text()));
+}
+
+void TCommSetDlg::FillBaudList(QComboBox* list) const
+{
+    const QComboBox* source = Comm.IsCAN ? CANBaudSel : SerialBaudSel;
+    list->clear();
+    for (int i = 0; i < source->count(); ++i)
+        list->addItem(source->itemText(i));
+    list->setCurrentIndex(source->currentIndex());
+}
+
+void TCommSetDlg::showEvent(QShowEvent* event)
+{
+    // FormShow: the controls show the live settings again, whatever a cancelled showing left.
+    RefreshPortList();
+    ShowSettings();
+    QDialog::showEvent(event);
+}
+
+void TCommSetDlg::SerialCheckClick()
+{
+    CANBaudSel->hide();
+    SerialBaudSel->show();
+}
+
+void TCommSetDlg::CANCheckClick()
+{
+    SerialBaudSel->hide();
+    CANBaudSel->show();
+}
+
+void TCommSetDlg::UpdateCanDeviceState()
+{
+    const bool direct = CANCheck->isChecked() && !CardCheck->isChecked();
+    CanDeviceLabel->setVisible(direct);
+    CanDeviceSel->setVisible(direct);
+}

@@ -1,0 +1,310 @@
+#include "settings/Convert.h"
+#include "settings/TCommSetDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class CommSetDlgTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString ini = dir.filePath("VeldrinE.INI");
+
+    void Put(const QByteArray& bytes)
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Get()
+    {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::unique_ptr<TCommSetDlg> Make() { return std::make_unique<TCommSetDlg>(ini); }
+    static bool Shown(QWidget* w) { return !w->isHidden(); }
+    // What the user does in a showing, ended with OK; the caller then runs SaveSettings.
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        edit->del();
+        QTest::keyClicks(edit, text);
+    }
+};
+
+TEST_F(CommSetDlgTest, LayoutCaptionsAndTabOrder)
+{
+    auto d = Make();
+    EXPECT_EQ(d->windowTitle(), "通信设置");
+    EXPECT_EQ(d->size(), QSize(456, 228));
+    EXPECT_EQ(d->minimumSize(), d->maximumSize());
+    EXPECT_EQ(d->font().pixelSize(), 13);
+    struct Place {
+        QWidget* w;
+        QRect rect;
+        QString caption;
+    };
+    const Place places[] = {
+        {d->SerialCheck, {24, 24, 73, 17}, "RS485"},
+        {d->CANCheck, {24, 48, 73, 17}, "CAN"},
+        {d->PortSel, {104, 24, 97, 21}, ""},
+        {d->ExtCheck, {104, 48, 73, 17}, "扩展帧"},
+        {d->SerialBaudSel, {104, 72, 97, 21}, ""},
+        {d->CANBaudSel, {104, 72, 97, 21}, ""},
+        {d->CommNodeEdit, {104, 104, 97, 21}, ""},
+        {d->CardCheck, {104, 144, 97, 17}, "使用适配卡"},
+        {d->OkBtn, {304, 19, 97, 28}, "确定(&O)"},
+        {d->CancelBtn, {304, 69, 97, 28}, "取消(&C)"},
+    };
+    for (const Place& p : places) {
+        EXPECT_EQ(p.w->geometry(), p.rect) << p.w->metaObject()->className();
+        if (auto* b = qobject_cast<QAbstractButton*>(p.w))
+            EXPECT_EQ(b->text(), p.caption);
+    }
+    EXPECT_EQ(d->Label1->pos(), QPoint(24, 80));
+    EXPECT_EQ(d->Label1->text(), "波特率：");
+    EXPECT_EQ(d->Label2->pos(), QPoint(24, 112));
+    EXPECT_EQ(d->Label2->text(), "节点号：");
+    EXPECT_EQ(d->CommNodeEdit->maxLength(), 3);
+    EXPECT_FALSE(d->PortSel->isEditable());
+    EXPECT_FALSE(d->SerialBaudSel->isEditable());
+    EXPECT_FALSE(d->CANBaudSel->isEditable());
+    // The added device box sits clear of every original control.
+    for (const Place& p : places)
+        EXPECT_FALSE(d->CanDeviceSel->geometry().intersects(p.rect));
+    EXPECT_TRUE(d->rect().contains(d->CanDeviceSel->geometry()));
+
+    const QWidget* order[] = {d->SerialCheck, d->PortSel,      d->CANCheck,  d->ExtCheck,
+                              d->SerialBaudSel, d->CANBaudSel, d->CommNodeEdit, d->CardCheck,
+                              d->OkBtn,       d->CancelBtn};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) {
+        QWidget* next = order[i]->nextInFocusChain();
+        // Skip labels and a combo's inner widgets, which take no tab focus of their own.
+        while (!(next->focusPolicy() & Qt::TabFocus) || next->focusProxy()
+               || next->parentWidget() != d.get())
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[i + 1]) << i;
+    }
+}
+
+TEST_F(CommSetDlgTest, NoFileShowsRs485WithNothingSelected)
+{
+    auto d = Make();
+    EXPECT_EQ(d->Settings().IniFileName, ini);
+    EXPECT_TRUE(d->SerialCheck->isChecked());
+    EXPECT_FALSE(d->CANCheck->isChecked());
+    EXPECT_TRUE(Shown(d->SerialBaudSel));
+    EXPECT_FALSE(Shown(d->CANBaudSel));
+    EXPECT_FALSE(Shown(d->CanDeviceSel));
+    EXPECT_EQ(d->PortSel->currentIndex(), -1);
+    EXPECT_EQ(d->SerialBaudSel->currentIndex(), -1);
+    EXPECT_EQ(d->CANBaudSel->currentIndex(), -1);
+    EXPECT_EQ(d->CommNodeEdit->text(), "00");
+    QStringList first;
+    for (int i = 0; i < 4; ++i)
+        first << d->PortSel->itemText(i);
+    EXPECT_EQ(first, QStringList({"COM1", "COM2", "COM3", "COM4"}));
+
+    // OK with nothing picked stores the lists' defaults and port 0.
+    d->SaveSettings();
+    EXPECT_EQ(d->Settings().PortNo, 0);
+    EXPECT_EQ(d->Settings().SerialBaud, 115200);
+    EXPECT_EQ(d->Settings().CANBaud, 250000);
+}
+
+TEST_F(CommSetDlgTest, FileValuesAsShownAndTakenBack)
+{
+    Put("[Set]\nIsCard=1\nIsCAN=1\nIsExt=1\nPortNo=7\nSerialBaud=500000\nCANBaud=0x7A120\n"
+        "NodeAddr=37\n[Timer]\nPWM1=-500\n");
+    auto d = Make();
+    EXPECT_TRUE(d->CANCheck->isChecked());
+    EXPECT_TRUE(d->ExtCheck->isChecked());
+    EXPECT_TRUE(d->CardCheck->isChecked());
+    EXPECT_TRUE(Shown(d->CANBaudSel));
+    EXPECT_FALSE(Shown(d->SerialBaudSel));
+    EXPECT_FALSE(Shown(d->CanDeviceSel)); // the card carries CAN, no CAN device in use
+    EXPECT_EQ(d->PortSel->currentIndex(), -1);
+    EXPECT_EQ(d->CANBaudSel->currentText(), "500k");
+    EXPECT_EQ(d->SerialBaudSel->currentText(), "256k"); // a CAN rate lands on position 5
+    EXPECT_EQ(d->CommNodeEdit->text(), "25");
+
+    d->SaveSettings();
+    const CommSettings& s = d->Settings();
+    EXPECT_EQ(s.PortNo, 0);
+    EXPECT_EQ(s.SerialBaud, 256000);
+    EXPECT_EQ(s.CANBaud, 500000);
+    EXPECT_EQ(s.NodeAddr, 37);
+    EXPECT_EQ(s.PWM1, -500);
+    const QByteArray file = Get();
+    EXPECT_TRUE(file.contains("NodeAddr=37\n")) << file.constData();
+    EXPECT_TRUE(file.contains("PWM1=-500\n"));
+    EXPECT_FALSE(file.contains("CanPlugin")); // the untouched device adds no keys
+}
+
+TEST_F(CommSetDlgTest, NodeNumberIsHexCutToEightBits)
+{
+    auto d = Make();
+    struct Case {
+        const char* typed;
+        const char* shown; // as the box holds it: upper case, three characters at most
+        int addr;
+    };
+    const Case cases[] = {{"1ff", "1FF", 255}, {"100", "100", 0}, {"7", "7", 7},
+                          {"abcd", "ABC", 0xBC}, {"25", "25", 0x25}};
+    for (const Case& c : cases) {
+        Type(d->CommNodeEdit, c.typed);
+        EXPECT_EQ(d->CommNodeEdit->text(), c.shown);
+        d->TakeSettings();
+        EXPECT_EQ(d->Settings().NodeAddr, c.addr) << c.typed;
+    }
+    d->TakeSettings(); // 25 typed ...
+    d->show();         // ... shows as two digits at the next showing
+    Type(d->CommNodeEdit, "7");
+    d->TakeSettings();
+    d->hide();
+    d->show();
+    EXPECT_EQ(d->CommNodeEdit->text(), "07");
+}
+
+TEST_F(CommSetDlgTest, BadNodeNumberThrowsAfterTheOtherSteps)
+{
+    Put("[Set]\nNodeAddr=9\nPortNo=1\n");
+    const QByteArray before = Get();
+    auto d = Make();
+    for (const char* typed : {"", "XYZ", "G"}) {
+        d->CANCheck->click();
+        d->PortSel->setCurrentIndex(2);
+        Type(d->CommNodeEdit, typed);
+        try {
+            d->SaveSettings();
+            ADD_FAILURE() << typed;
+        } catch (const ConvertError& e) {
+            EXPECT_EQ(e.Message(), QString("'$%1' is not a valid integer value").arg(typed));
+        }
+        EXPECT_TRUE(d->Settings().IsCAN);
+        EXPECT_EQ(d->Settings().PortNo, 3);
+        EXPECT_EQ(d->Settings().NodeAddr, 9);
+        EXPECT_EQ(Get(), before); // nothing written
+    }
+}
+
+TEST_F(CommSetDlgTest, ListSwitchingKeepsBothChoices)
+{
+    auto d = Make();
+    d->show();
+    d->SerialBaudSel->setCurrentIndex(2);
+    QTest::mouseClick(d->CANCheck, Qt::LeftButton);
+    EXPECT_TRUE(d->CANBaudSel->isVisible());
+    EXPECT_FALSE(d->SerialBaudSel->isVisible());
+    EXPECT_TRUE(d->CanDeviceSel->isVisible());
+    d->CANBaudSel->setCurrentIndex(13);
+    QTest::mouseClick(d->CardCheck, Qt::LeftButton);
+    EXPECT_FALSE(d->CanDeviceSel->isVisible());
+    QTest::mouseClick(d->SerialCheck, Qt::LeftButton);
+    EXPECT_TRUE(d->SerialBaudSel->isVisible());
+    EXPECT_FALSE(d->CANBaudSel->isVisible());
+    EXPECT_EQ(d->CANBaudSel->currentIndex(), 13);
+    d->OkBtn->click();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    d->SaveSettings();
+    EXPECT_FALSE(d->Settings().IsCAN);
+    EXPECT_EQ(d->Settings().SerialBaud, 38400);
+    EXPECT_EQ(d->Settings().CANBaud, 666000);
+}
+
+TEST_F(CommSetDlgTest, CancelThenShowRestoresTheSettings)
+{
+    Put("[Set]\nIsCAN=0\nPortNo=2\nSerialBaud=9600\nNodeAddr=18\n");
+    auto d = Make();
+    d->show();
+    d->CANCheck->click();
+    d->ExtCheck->click();
+    d->PortSel->setCurrentIndex(0);
+    Type(d->CommNodeEdit, "77");
+    d->CancelBtn->click();
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(d->Settings().IsCAN); // the dialog itself changes no setting
+    d->show();
+    EXPECT_TRUE(d->SerialCheck->isChecked());
+    EXPECT_FALSE(d->ExtCheck->isChecked());
+    EXPECT_EQ(d->PortSel->currentText(), "COM2");
+    EXPECT_EQ(d->SerialBaudSel->currentText(), "9600");
+    EXPECT_EQ(d->CommNodeEdit->text(), "12");
+    EXPECT_TRUE(d->SerialBaudSel->isVisible());
+}
+
+TEST_F(CommSetDlgTest, PortChoicesSetNumberOrDevicePath)
+{
+    Put("[Set]\nPortNo=2\nPortName=/dev/ttyNOSUCH7\n");
+    auto d = Make();
+    EXPECT_EQ(d->PortSel->currentText(), "/dev/ttyNOSUCH7"); // added though not present
+    EXPECT_GE(d->PortSel->currentIndex(), 4);
+    d->TakeSettings();
+    EXPECT_EQ(d->Settings().PortName, "/dev/ttyNOSUCH7");
+    EXPECT_EQ(d->Settings().PortNo, 2);
+
+    d->PortSel->setCurrentIndex(2); // COM3
+    d->SaveSettings();
+    EXPECT_EQ(d->Settings().PortNo, 3);
+    EXPECT_TRUE(d->Settings().PortName.isEmpty());
+    EXPECT_TRUE(Get().contains("PortName=\n")); // cleared in the file, so COM3 wins there too
+}
+
+TEST_F(CommSetDlgTest, CanDeviceIsStoredAsPluginAndInterface)
+{
+    Put("[Set]\nIsCAN=1\n");
+    auto d = Make();
+    EXPECT_TRUE(Shown(d->CanDeviceSel));
+    EXPECT_EQ(d->CanDeviceSel->currentText(), "socketcan:can0");
+    EXPECT_GE(d->CanDeviceSel->findText("virtualcan:can0"), 0);
+    d->CanDeviceSel->setEditText("virtualcan:tcp://127.0.0.1:41234/can0");
+    d->SaveSettings();
+    EXPECT_EQ(d->Settings().CanPlugin, "virtualcan");
+    EXPECT_EQ(d->Settings().CanInterface, "tcp://127.0.0.1:41234/can0");
+    auto again = Make(); // read back from the file
+    EXPECT_EQ(again->CanDeviceSel->currentText(), "virtualcan:tcp://127.0.0.1:41234/can0");
+}
+
+TEST_F(CommSetDlgTest, FillBaudListFollowsTheSettingNotTheRadioButton)
+{
+    Put("[Set]\nIsCAN=1\nCANBaud=125000\nSerialBaud=57600\n");
+    auto d = Make();
+    QComboBox target;
+    target.addItem("old");
+    d->SerialCheck->click(); // not yet taken
+    d->FillBaudList(&target);
+    EXPECT_EQ(target.count(), 14);
+    EXPECT_EQ(target.currentText(), "125k");
+    d->TakeSettings();
+    d->FillBaudList(&target);
+    EXPECT_EQ(target.count(), 8);
+    EXPECT_EQ(target.currentText(), "57.6k");
+}
+
+TEST_F(CommSetDlgTest, UnwritableFileThrowsWithItsName)
+{
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TCommSetDlg d(dir.filePath("file") + "/VeldrinE.INI");
+    try {
+        d.SaveCurrentSettings();
+        ADD_FAILURE();
+    } catch (const UserError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Error writing " + d.Settings().IniFileName))
+            << e.Message().toStdString();
+    }
+}
+
+} // namespace
