@@ -65,6 +65,26 @@ std::optional<CanRequest> NodeCatalogue::WriteRequest(int tag, uint16_t value)
     return Request(CanWrite, WriteObjects[tag], 0, value);
 }
 
+std::optional<uint16_t> NodeCatalogue::WriteValue(int tag, int32_t value)
+{
+    switch (tag) {
+    case WriteBaud:
+        if (value < 0)
+            return std::nullopt;
+        return uint8_t(value);
+    case WriteNode:
+    case WriteInterv:
+        return uint8_t(value);
+    case WriteRangeL:
+    case WriteRangeH:
+        return uint16_t(value);
+    case CZero:
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
 SerialCommand NodeCatalogue::SaveConfigCommand()
 {
     return {SaveCode, SaveSignature[0], SaveSignature[1], SaveSignature[2], SaveSignature[3]};

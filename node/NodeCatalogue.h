@@ -73,6 +73,11 @@ public:
     static std::optional<SerialCommand> WriteCommand(int tag, uint16_t value);
     static std::optional<CanRequest> WriteRequest(int tag, uint16_t value);
 
+    // The value a write tag sends: the low 8 bits for the bit-rate index, the node address
+    // and the interval, 16 bits for the range ends, 0 for CZero. Nullopt for tags without a
+    // value rule, and for a bit-rate index of -1 (no entry chosen: nothing to send).
+    static std::optional<uint16_t> WriteValue(int tag, int32_t value);
+
     static SerialCommand SaveConfigCommand();
     static CanRequest SaveConfigRequest();
     static SerialCommand SetPwmCommand(int16_t value);

@@ -121,32 +121,12 @@ std::optional<ParamReading> TNodeOps::ReadParam(int tag, uint8_t priority)
 
 bool TNodeOps::WriteParam(int tag, int32_t value, uint8_t priority)
 {
-    uint16_t v = 0;
-    switch (tag) {
-    case WriteBaud:
-        // No list entry selected: there is no bit rate to send.
-        if (value < 0) {
-            Status = NodeStatus::NoBaudSelected;
-            return false;
-        }
-        v = uint8_t(value);
-        break;
-    case WriteNode:
-    case WriteInterv:
-        v = uint8_t(value);
-        break;
-    case WriteRangeL:
-    case WriteRangeH:
-        v = uint16_t(int16_t(value));
-        break;
-    case CZero:
-        v = 0;
-        break;
-    default:
-        Status = NodeStatus::NoValueRule;
+    const std::optional<uint16_t> v = NodeCatalogue::WriteValue(tag, value);
+    if (!v) {
+        Status = tag == WriteBaud ? NodeStatus::NoBaudSelected : NodeStatus::NoValueRule;
         return false;
     }
-    return Exchange(*NodeCatalogue::WriteCommand(tag, v), *NodeCatalogue::WriteRequest(tag, v),
+    return Exchange(*NodeCatalogue::WriteCommand(tag, *v), *NodeCatalogue::WriteRequest(tag, *v),
                     priority, nullptr);
 }
 
