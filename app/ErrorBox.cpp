@@ -1,0 +1,54 @@
+#include "app/ErrorBox.h"
+#include "settings/Convert.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+ErrorBox::Presenter& CurrentPresenter()
+{
+    static ErrorBox::Presenter presenter;
+    return presenter;
+}
+}
+
+QString ErrorBox::MessageText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() <= u'.')
+        return message;
+    return message + QLatin1Char('.');
+}
+
+void ErrorBox::Show(QWidget* parent, const QString& message)
+{
+    const QString text = MessageText(message);
+    if (CurrentPresenter()) {
+        CurrentPresenter()(parent, text);
+        return;
+    }
+    QString title = QApplication::applicationDisplayName();
+    if (title.isEmpty())
+        title = QStringLiteral("Veldrin");
+    QMessageBox::critical(parent, title, text);
+}
+
+bool ErrorBox::Run(QWidget* parent, const std::function<void()>& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const UserError& e) {
+        Show(parent, e.Message());
+    } catch (const std::exception& e) {
+        Show(parent, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        // Not one of ours: shown as an error with an empty message.
+        Show(parent, QString());
+    }
+    return false;
+}
+
+void ErrorBox::SetPresenter(Presenter presenter)
+{
+    CurrentPresenter() = std::move(presenter);
+}

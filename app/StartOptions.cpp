@@ -1,0 +1,25 @@
+#include "app/StartOptions.h"
+#include "settings/Convert.h"
+
+StartOptions StartOptions::Parse(const QStringList& args, const QString& defaultIni)
+{
+    StartOptions options;
+    options.IniFile = defaultIni;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--simulate")) {
+            options.Simulate = true;
+        } else if (arg == QLatin1String("--ini")) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                throw UserError(QStringLiteral("Option --ini needs a file path"));
+            options.IniFile = args[++i];
+        } else if (arg.startsWith(QLatin1String("--ini="))) {
+            options.IniFile = arg.mid(6);
+            if (options.IniFile.isEmpty())
+                throw UserError(QStringLiteral("Option --ini needs a file path"));
+        } else {
+            throw UserError(QStringLiteral("Unknown option '%1'").arg(arg));
+        }
+    }
+    return options;
+}

@@ -1,0 +1,713 @@
+#include "app/TMainForm.h"
+#include "app/AppFont.h"
+#include "app/ErrorBox.h"
+#include "app/ExchangeText.h"
+#include "app/TRecForm.h"
+#include "app/TUpDown.h"
+#include "app/UpperCaseValidator.h"
+#include "settings/CommSettings.h"
+#include "settings/Convert.h"
+#include "settings/TCommSetDlg.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+constexpr int LeftWidth = 313;
+constexpr int UpperHeight = 214;
+constexpr int SmallButtonWidth = 40;
+
+QLabel* Caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* ReadOnlyEdit(QWidget* parent, bool disabled)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(disabled ? Qt::NoFocus : Qt::ClickFocus);
+    edit->setEnabled(!disabled);
+    return edit;
+}
+
+QValidator* DigitsOnly(QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
+}
+
+// An edit with the arrows of its up-down at its right edge.
+QWidget* EditWithArrows(QLineEdit* edit, TUpDown* upDown, QLineEdit* hiddenBuddy, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    edit->setParent(box);
+    upDown->setParent(box);
+    row->addWidget(edit, 1);
+    row->addWidget(upDown);
+    upDown->setFixedHeight(edit->sizeHint().height());
+    if (hiddenBuddy) {
+        // The up-down keeps its integer here; the visible edit shows the percentage.
+        hiddenBuddy->setParent(box);
+        hiddenBuddy->setReadOnly(true);
+        hiddenBuddy->setFocusPolicy(Qt::NoFocus);
+        hiddenBuddy->setText(QStringLiteral("0"));
+        hiddenBuddy->hide();
+        upDown->SetBuddy(hiddenBuddy);
+    } else {
+        upDown->SetBuddy(edit);
+    }
+    return box;
+}
+}
+
+TMainForm::TMainForm(const QString& iniFileName, QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("VeldrinE - V2.18"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFont(AppFont::Font());
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    BuildCmdGroup();
+    BuildPwmGroup();
+    BuildConfigGroup();
+    BuildPropGroup();
+
+    auto* left = new QWidget(client);
+    left->setFixedWidth(LeftWidth);
+    auto* leftCol = new QVBoxLayout(left);
+    leftCol->setContentsMargins(4, 2, 2, 4);
+    leftCol->setSpacing(4);
+    leftCol->addWidget(CmdGroup);
+    leftCol->addWidget(PWMGroup, 1);
+    auto* right = new QWidget(client);
+    auto* rightCol = new QVBoxLayout(right);
+    rightCol->setContentsMargins(2, 2, 4, 4);
+    rightCol->setSpacing(4);
+    rightCol->addWidget(ConfigGroup);
+    rightCol->addWidget(PropGroup, 1);
+    CmdGroup->setFixedHeight(UpperHeight - 2);
+    ConfigGroup->setFixedHeight(UpperHeight - 2);
+    auto* panels = new QHBoxLayout(client);
+    panels->setContentsMargins(0, 0, 0, 0);
+    panels->setSpacing(0);
+    panels->addWidget(left);
+    panels->addWidget(right, 1);
+
+    RptTimer = new QTimer(this);
+    RptTimer->setObjectName(QStringLiteral("RptTimer"));
+    connect(RptTimer, &QTimer::timeout, this, &TMainForm::RptTimerTimer);
+    RecvTimer = new QTimer(this);
+    RecvTimer->setObjectName(QStringLiteral("RecvTimer"));
+    RecvTimer->setInterval(10);
+    connect(RecvTimer, &QTimer::timeout, this, &TMainForm::RecvTimerTimer);
+
+    LinkStateLabel = new QLabel(this);
+    LinkStateLabel->setObjectName(QStringLiteral("LinkStateLabel"));
+    statusBar()->addPermanentWidget(LinkStateLabel);
+    statusBar()->setSizeGripEnabled(false);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    CommSetDlg = new TCommSetDlg(iniFileName, this);
+    LoadTimerSettings();
+    OpenLink(false);
+}
+
+TMainForm::~TMainForm() = default;
+
+::CommSettings& TMainForm::Settings()
+{
+    return CommSetDlg->Settings();
+}
+
+QPushButton* TMainForm::TagButton(const QString& caption, int tag, bool read)
+{
+    auto* button = new QPushButton(caption, this);
+    button->setProperty("Tag", tag);
+    button->setFixedWidth(SmallButtonWidth);
+    if (read)
+        connect(button, &QPushButton::clicked, this, [this, button] { ReadBtnClick(button); });
+    else
+        connect(button, &QPushButton::clicked, this, [this, button] { WriteBtnClick(button); });
+    return button;
+}
+
+int TMainForm::TagOf(const QObject* button)
+{
+    if (!button)
+        return -1;
+    const QVariant tag = button->property("Tag");
+    return tag.isValid() ? tag.toInt() : -1;
+}
+
+void TMainForm::BuildCmdGroup()
+{
+    CmdGroup = new QGroupBox(QStringLiteral("手动命令"), this);
+    CmdGroup->setObjectName(QStringLiteral("CmdGroup"));
+    CmdLabel = ReadOnlyEdit(CmdGroup, true);
+    CmdLabel->setObjectName(QStringLiteral("CmdLabel"));
+    RspLabel = ReadOnlyEdit(CmdGroup, true);
+    RspLabel->setObjectName(QStringLiteral("RspLabel"));
+    CmdEdit = new QLineEdit(CmdGroup);
+    CmdEdit->setObjectName(QStringLiteral("CmdEdit"));
+    CmdEdit->setMaxLength(64);
+    CmdEdit->setValidator(new UpperCaseValidator(CmdEdit));
+    CmdEdit->installEventFilter(this);
+    SendBtn = new QPushButton(QStringLiteral("发送"), CmdGroup);
+    SendBtn->setFixedWidth(56);
+    connect(SendBtn, &QPushButton::clicked, this, &TMainForm::SendBtnClick);
+    CommSetBtn = new QPushButton(QStringLiteral("通信设置>"), CmdGroup);
+    connect(CommSetBtn, &QPushButton::clicked, this, &TMainForm::CommSetBtnClick);
+    CommRecBtn = new QPushButton(QStringLiteral("通信记录>"), CmdGroup);
+    connect(CommRecBtn, &QPushButton::clicked, this, &TMainForm::CommRecBtnClick);
+    PlotBtn = new QPushButton(QStringLiteral("位置曲线>"), CmdGroup);
+    PlotBtn->setEnabled(false);
+
+    auto* grid = new QGridLayout(CmdGroup);
+    grid->setContentsMargins(10, 8, 10, 10);
+    grid->setVerticalSpacing(10);
+    grid->setHorizontalSpacing(6);
+    grid->addWidget(Caption(QStringLiteral("命令帧："), CmdGroup), 0, 0);
+    grid->addWidget(CmdLabel, 0, 1, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("响应帧："), CmdGroup), 1, 0);
+    grid->addWidget(RspLabel, 1, 1, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("新命令："), CmdGroup), 2, 0);
+    grid->addWidget(CmdEdit, 2, 1);
+    grid->addWidget(SendBtn, 2, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addWidget(CommSetBtn);
+    buttons->addWidget(CommRecBtn);
+    buttons->addWidget(PlotBtn);
+    grid->setRowStretch(3, 1);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+}
+
+void TMainForm::BuildPwmGroup()
+{
+    PWMGroup = new QGroupBox(QStringLiteral("PWM位置"), this);
+    PWMGroup->setObjectName(QStringLiteral("PWMGroup"));
+    PWMPage = new QTabWidget(PWMGroup);
+    PWMPage->setObjectName(QStringLiteral("PWMPage"));
+    PWMPage->addTab(BuildFineTab(), QStringLiteral("微调"));
+    PWMPage->addTab(BuildCycleTab(), QStringLiteral("循环"));
+    PWMPage->addTab(BuildRangeTab(), QStringLiteral("范围"));
+    PWMPage->setCurrentIndex(0);
+    auto* box = new QVBoxLayout(PWMGroup);
+    box->setContentsMargins(8, 8, 8, 8);
+    box->addWidget(PWMPage);
+}
+
+QWidget* TMainForm::BuildFineTab()
+{
+    auto* page = new QWidget;
+    PWMEdit = new QLineEdit(QStringLiteral("0.0"));
+    PWMEdit->setObjectName(QStringLiteral("PWMEdit"));
+    PWMEdit->installEventFilter(this);
+    PWMEditEx = new QLineEdit;
+    PWMUpDown = new TUpDown(PwmMin, PwmMax, 5, 0);
+    connect(PWMUpDown, &TUpDown::ChangingEx, this, &TMainForm::PWMUpDownChangingEx);
+    QWidget* pwmBox = EditWithArrows(PWMEdit, PWMUpDown, PWMEditEx, page);
+    pwmBox->setFixedWidth(90);
+
+    PosLabel = ReadOnlyEdit(page, true);
+    PosLabel->setObjectName(QStringLiteral("PosLabel"));
+    PosLabel->setFixedWidth(70);
+    ReadPosBtn = TagButton(QStringLiteral("读"), 3, true);
+
+    PWMBar = new QSlider(Qt::Horizontal, page);
+    PWMBar->setObjectName(QStringLiteral("PWMBar"));
+    PWMBar->setRange(PwmMin, PwmMax);
+    PWMBar->setSingleStep(10);
+    PWMBar->setPageStep(200);
+    PWMBar->setTickInterval(100);
+    PWMBar->setTickPosition(QSlider::TicksBelow);
+    PWMBar->setValue(0);
+    connect(PWMBar, &QSlider::valueChanged, this, &TMainForm::PWMBarChange);
+
+    StartRptBtn = new QPushButton(QStringLiteral("启动上报"), page);
+    connect(StartRptBtn, &QPushButton::clicked, this, &TMainForm::StartRptBtnClick);
+    StopRptBtn = new QPushButton(QStringLiteral("停止上报"), page);
+    StopRptBtn->setEnabled(false);
+    connect(StopRptBtn, &QPushButton::clicked, this, &TMainForm::StopRptBtnClick);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("PWM："), page));
+    top->addWidget(pwmBox);
+    top->addStretch(1);
+    top->addWidget(new QLabel(QStringLiteral("位置："), page));
+    top->addWidget(PosLabel);
+    top->addWidget(ReadPosBtn);
+
+    auto* scale = new QHBoxLayout;
+    scale->setContentsMargins(0, 0, 0, 0);
+    scale->addWidget(new QLabel(QStringLiteral("-100.0"), page));
+    scale->addStretch(1);
+    scale->addWidget(new QLabel(QStringLiteral("0"), page));
+    scale->addStretch(1);
+    scale->addWidget(new QLabel(QStringLiteral("100.0"), page));
+
+    auto* rpt = new QHBoxLayout;
+    rpt->addStretch(1);
+    rpt->addWidget(StartRptBtn);
+    rpt->addWidget(StopRptBtn);
+    rpt->addStretch(1);
+
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(10, 12, 10, 10);
+    col->setSpacing(6);
+    col->addLayout(top);
+    col->addSpacing(10);
+    col->addWidget(PWMBar);
+    col->addLayout(scale);
+    col->addStretch(1);
+    col->addLayout(rpt);
+    return page;
+}
+
+QWidget* TMainForm::BuildCycleTab()
+{
+    auto* page = new QWidget;
+    TimerPanel = new QFrame(page);
+    TimerPanel->setObjectName(QStringLiteral("TimerPanel"));
+    TimerPanel->setFrameShape(QFrame::StyledPanel);
+
+    PWM1Edit = new QLineEdit(QStringLiteral("0.0"));
+    PWM1Edit->setObjectName(QStringLiteral("PWM1Edit"));
+    PWM1Edit->installEventFilter(this);
+    PWM1EditEx = new QLineEdit;
+    PWM1UpDown = new TUpDown(PwmMin, PwmMax, 5, 0);
+    connect(PWM1UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM1UpDownChangingEx);
+    PWM2Edit = new QLineEdit(QStringLiteral("0.0"));
+    PWM2Edit->setObjectName(QStringLiteral("PWM2Edit"));
+    PWM2Edit->installEventFilter(this);
+    PWM2EditEx = new QLineEdit;
+    PWM2UpDown = new TUpDown(PwmMin, PwmMax, 5, 0);
+    connect(PWM2UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM2UpDownChangingEx);
+
+    IntervEdit = new QLineEdit(QStringLiteral("100"), TimerPanel);
+    IntervEdit->setObjectName(QStringLiteral("IntervEdit"));
+    IntervEdit->setValidator(DigitsOnly(IntervEdit));
+    TimersEdit = new QLineEdit(QStringLiteral("0"), TimerPanel);
+    TimersEdit->setObjectName(QStringLiteral("TimersEdit"));
+    TimersEdit->setValidator(DigitsOnly(TimersEdit));
+    Label22 = new QLabel(QStringLiteral("0"), TimerPanel);
+    Label22->setObjectName(QStringLiteral("Label22"));
+    Label22->setMinimumWidth(40);
+
+    auto* grid = new QGridLayout(TimerPanel);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(Caption(QStringLiteral("PWM1："), TimerPanel), 0, 0);
+    grid->addWidget(EditWithArrows(PWM1Edit, PWM1UpDown, PWM1EditEx, TimerPanel), 0, 1);
+    grid->addWidget(Caption(QStringLiteral("间隔："), TimerPanel), 0, 2);
+    grid->addWidget(IntervEdit, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("ms"), TimerPanel), 0, 4);
+    grid->addWidget(Caption(QStringLiteral("PWM2："), TimerPanel), 1, 0);
+    grid->addWidget(EditWithArrows(PWM2Edit, PWM2UpDown, PWM2EditEx, TimerPanel), 1, 1);
+    grid->addWidget(Caption(QStringLiteral("次数："), TimerPanel), 1, 2);
+    grid->addWidget(TimersEdit, 1, 3);
+    grid->addWidget(Label22, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    StartTimerBtn = new QPushButton(QStringLiteral("启动"), page);
+    connect(StartTimerBtn, &QPushButton::clicked, this, &TMainForm::StartTimerBtnClick);
+    StopTimerBtn = new QPushButton(QStringLiteral("停止"), page);
+    StopTimerBtn->setEnabled(false);
+    connect(StopTimerBtn, &QPushButton::clicked, this, &TMainForm::StopTimerBtnClick);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(StartTimerBtn);
+    buttons->addWidget(StopTimerBtn);
+    buttons->addStretch(1);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(8, 10, 8, 10);
+    col->addWidget(TimerPanel);
+    col->addStretch(1);
+    col->addLayout(buttons);
+    return page;
+}
+
+QWidget* TMainForm::BuildRangeTab()
+{
+    auto* page = new QWidget;
+    RangeLEdit = new QLineEdit;
+    RangeLEdit->setObjectName(QStringLiteral("RangeLEdit"));
+    RangeLEdit->setMaxLength(4);
+    RangeLUpDown = new TUpDown(-100, 0, 1, -100);
+    RangeHEdit = new QLineEdit;
+    RangeHEdit->setObjectName(QStringLiteral("RangeHEdit"));
+    RangeHEdit->setMaxLength(4);
+    RangeHEdit->setValidator(DigitsOnly(RangeHEdit));
+    RangeHUpDown = new TUpDown(0, 100, 1, 100);
+    ReadRangeLBtn = TagButton(QStringLiteral("读"), 15, true);
+    WriteRangeLBtn = TagButton(QStringLiteral("写"), 10, false);
+    ReadRangeHBtn = TagButton(QStringLiteral("读"), 16, true);
+    WriteRangeHBtn = TagButton(QStringLiteral("写"), 11, false);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(12);
+    grid->addWidget(Caption(QStringLiteral("工作范围低："), page), 0, 0);
+    grid->addWidget(EditWithArrows(RangeLEdit, RangeLUpDown, nullptr, page), 0, 1);
+    grid->addWidget(ReadRangeLBtn, 0, 2);
+    grid->addWidget(WriteRangeLBtn, 0, 3);
+    grid->addWidget(Caption(QStringLiteral("工作范围高："), page), 1, 0);
+    grid->addWidget(EditWithArrows(RangeHEdit, RangeHUpDown, nullptr, page), 1, 1);
+    grid->addWidget(ReadRangeHBtn, 1, 2);
+    grid->addWidget(WriteRangeHBtn, 1, 3);
+    grid->setColumnStretch(1, 1);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(12, 16, 12, 10);
+    col->addLayout(grid);
+    col->addStretch(1);
+    return page;
+}
+
+void TMainForm::BuildConfigGroup()
+{
+    ConfigGroup = new QGroupBox(QStringLiteral("节点配置"), this);
+    ConfigGroup->setObjectName(QStringLiteral("ConfigGroup"));
+    BaudSel = new QComboBox(ConfigGroup);
+    BaudSel->setObjectName(QStringLiteral("BaudSel"));
+    BaudSel->setEditable(false);
+    NodeEdit = new QLineEdit(QStringLiteral("25"), ConfigGroup);
+    NodeEdit->setObjectName(QStringLiteral("NodeEdit"));
+    NodeEdit->setMaxLength(3);
+    NodeEdit->setValidator(new UpperCaseValidator(NodeEdit));
+    RptIntervEdit = new QLineEdit(QStringLiteral("50"), ConfigGroup);
+    RptIntervEdit->setObjectName(QStringLiteral("RptIntervEdit"));
+    RptIntervEdit->setValidator(DigitsOnly(RptIntervEdit));
+    ReadBaudBtn = TagButton(QStringLiteral("读"), 0, true);
+    WriteBaudBtn = TagButton(QStringLiteral("写"), 0, false);
+    ReadNodeBtn = TagButton(QStringLiteral("读"), 1, true);
+    WriteNodeBtn = TagButton(QStringLiteral("写"), 1, false);
+    ReadIntervBtn = TagButton(QStringLiteral("读"), 2, true);
+    WriteIntervBtn = TagButton(QStringLiteral("写"), 2, false);
+    SaveConfigBtn = new QPushButton(QStringLiteral("保存配置"), ConfigGroup);
+    connect(SaveConfigBtn, &QPushButton::clicked, this, &TMainForm::SaveConfigBtnClick);
+    PriLabel = Caption(QStringLiteral("优先级："), ConfigGroup);
+    PriLabel->setObjectName(QStringLiteral("PriLabel"));
+    PriEdit = new QComboBox(ConfigGroup);
+    PriEdit->setObjectName(QStringLiteral("PriEdit"));
+    PriEdit->setEditable(true);
+    PriEdit->addItems({QStringLiteral("08"), QStringLiteral("1F")});
+    PriEdit->setInsertPolicy(QComboBox::NoInsert);
+    PriEdit->lineEdit()->setMaxLength(4);
+    PriEdit->setEditText(QStringLiteral("00"));
+    PriEdit->setVisible(false);
+
+    auto* grid = new QGridLayout(ConfigGroup);
+    grid->setContentsMargins(12, 10, 12, 10);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(Caption(QStringLiteral("波特率："), ConfigGroup), 0, 0);
+    grid->addWidget(BaudSel, 0, 1);
+    grid->addWidget(ReadBaudBtn, 0, 2);
+    grid->addWidget(WriteBaudBtn, 0, 3);
+    grid->addWidget(Caption(QStringLiteral("节点号："), ConfigGroup), 1, 0);
+    grid->addWidget(NodeEdit, 1, 1);
+    grid->addWidget(ReadNodeBtn, 1, 2);
+    grid->addWidget(WriteNodeBtn, 1, 3);
+    grid->addWidget(Caption(QStringLiteral("上报间隔："), ConfigGroup), 2, 0);
+    grid->addWidget(RptIntervEdit, 2, 1);
+    grid->addWidget(ReadIntervBtn, 2, 2);
+    grid->addWidget(WriteIntervBtn, 2, 3);
+    grid->addWidget(PriLabel, 3, 0);
+    grid->addWidget(PriEdit, 3, 1);
+    grid->addWidget(SaveConfigBtn, 3, 2, 1, 2);
+    grid->setColumnStretch(1, 1);
+}
+
+void TMainForm::BuildPropGroup()
+{
+    PropGroup = new QGroupBox(QStringLiteral("节点属性"), this);
+    PropGroup->setObjectName(QStringLiteral("PropGroup"));
+    CurrentLabel = ReadOnlyEdit(PropGroup, false);
+    CurrentLabel->setObjectName(QStringLiteral("CurrentLabel"));
+    TempLabel = ReadOnlyEdit(PropGroup, false);
+    TempLabel->setObjectName(QStringLiteral("TempLabel"));
+    SVerLabel = ReadOnlyEdit(PropGroup, false);
+    SVerLabel->setObjectName(QStringLiteral("SVerLabel"));
+    ZeroEdit = ReadOnlyEdit(PropGroup, false);
+    ZeroEdit->setObjectName(QStringLiteral("ZeroEdit"));
+    ZeroEdit->setValidator(DigitsOnly(ZeroEdit));
+    ReadMeasuBtn = TagButton(QStringLiteral("读"), 5, true);
+    ReadSVerBtn = TagButton(QStringLiteral("读"), 6, true);
+    ReadZeroBtn = TagButton(QStringLiteral("读"), 19, true);
+    CZeroBtn = TagButton(QStringLiteral("调零"), 14, false);
+    CZeroBtn->setFixedWidth(56);
+
+    auto* grid = new QGridLayout(PropGroup);
+    grid->setContentsMargins(12, 14, 12, 10);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(12);
+    grid->addWidget(Caption(QStringLiteral("工作电流："), PropGroup), 0, 0);
+    grid->addWidget(CurrentLabel, 0, 1);
+    grid->addWidget(ReadMeasuBtn, 0, 2, 2, 1, Qt::AlignVCenter);
+    grid->addWidget(Caption(QStringLiteral("节点温度："), PropGroup), 1, 0);
+    grid->addWidget(TempLabel, 1, 1);
+    grid->addWidget(Caption(QStringLiteral("软件版本："), PropGroup), 2, 0);
+    grid->addWidget(SVerLabel, 2, 1);
+    grid->addWidget(ReadSVerBtn, 2, 2);
+    grid->addWidget(Caption(QStringLiteral("节点零点："), PropGroup), 3, 0);
+    grid->addWidget(ZeroEdit, 3, 1);
+    grid->addWidget(ReadZeroBtn, 3, 2);
+    grid->addWidget(CZeroBtn, 3, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(3, 56);
+    grid->setRowStretch(4, 1);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (Centred)
+        return;
+    Centred = true;
+    if (QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == CmdEdit)
+            CmdEditKeyDown(key);
+        else if (watched == PWMEdit)
+            PWMEditKeyDown(key);
+        else if (watched == PWM1Edit)
+            PWM1EditKeyDown(key);
+        else if (watched == PWM2Edit)
+            PWM2EditKeyDown(key);
+    } else if (event->type() == QEvent::FocusOut) {
+        if (watched == PWMEdit)
+            PWMEditExit();
+        else if (watched == PWM1Edit)
+            PWM1EditExit();
+        else if (watched == PWM2Edit)
+            PWM2EditExit();
+    }
+    // Keys are seen, never consumed.
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- settings and record
+
+void TMainForm::LoadTimerSettings()
+{
+    const ::CommSettings& s = Settings();
+    PWM1UpDown->SetPosition(s.PWM1);
+    PWM2UpDown->SetPosition(s.PWM2);
+    IntervEdit->setText(QString::number(s.Inter));
+    TimersEdit->setText(QString::number(s.Timers));
+    RptTimer->setInterval(s.Inter);
+    NodeEdit->setText(QStringLiteral("%1").arg(s.NodeAddr, 2, 16, QLatin1Char('0')).toUpper());
+    CommSetDlg->FillBaudList(BaudSel);
+}
+
+void TMainForm::CommSetBtnClick()
+{
+    if (CommSetDlg->exec() != QDialog::Accepted)
+        return;
+    ErrorBox::Run(this, [this] {
+        CommSetDlg->SaveSettings();
+        OpenLink(true);
+        CommSetDlg->FillBaudList(BaudSel);
+    });
+}
+
+void TMainForm::CommRecBtnClick()
+{
+    if (RecForm)
+        RecForm->exec();
+}
+
+void TMainForm::OpenLink(bool /*afterDialog*/)
+{
+}
+
+void TMainForm::ShowLinkState(const QString& text)
+{
+    LinkStateLabel->setText(text);
+}
+
+void TMainForm::ShowStatus(const QString& text)
+{
+    statusBar()->showMessage(text, 5000);
+}
+
+// ---------------------------------------------------------------- exchange view
+
+void TMainForm::ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
+                             const uint8_t* data)
+{
+    const QString line = ExchangeText::Line(hasId, id, extended, len, data);
+    (sent ? CmdLabel : RspLabel)->setText(line);
+    if (RecForm)
+        RecForm->AddRecord(sent, hasId, id, extended, len, data);
+}
+
+void TMainForm::ClearExchangeView()
+{
+    CmdLabel->clear();
+    RspLabel->clear();
+}
+
+// ---------------------------------------------------------------- PWM fields
+
+QString TMainForm::PwmText(int value)
+{
+    return QLocale().toString(value / 10.0, 'f', 1);
+}
+
+int TMainForm::PwmFromPercent(double percent)
+{
+    // A tiny nudge away from zero keeps one-decimal inputs exact (2.3 * 10 is 22.99...).
+    const double tenths = percent * 10.0 + (percent < 0 ? -1e-9 : 1e-9);
+    if (!std::isfinite(tenths) || std::fabs(tenths) > 1e9)
+        return tenths < 0 ? -1000000000 : 1000000000;
+    return static_cast<int>(std::trunc(tenths));
+}
+
+void TMainForm::EditExit(QLineEdit* edit, TUpDown* upDown)
+{
+    const std::optional<double> percent = ParseFloat(edit->text());
+    if (!percent)
+        return;
+    upDown->SetPosition(PwmFromPercent(*percent));
+}
+
+void TMainForm::PWMBarChange()
+{
+    if (PwmUpdating)
+        return;
+    PwmUpdating = true;
+    const int value = PWMBar->value();
+    PWMUpDown->SetPosition(value);
+    PWMEdit->setText(PwmText(value));
+    SendPwm(static_cast<int16_t>(value));
+    PwmUpdating = false;
+}
+
+void TMainForm::PWMUpDownChangingEx(int newValue, bool* allowChange)
+{
+    if (newValue < PwmMin || newValue > PwmMax) {
+        *allowChange = false;
+        return;
+    }
+    *allowChange = true;
+    if (PwmUpdating)
+        return;
+    PwmUpdating = true;
+    PWMBar->setValue(newValue);
+    PWMEdit->setText(PwmText(newValue));
+    SendPwm(static_cast<int16_t>(newValue));
+    PwmUpdating = false;
+}
+
+void TMainForm::PWMEditExit()
+{
+    EditExit(PWMEdit, PWMUpDown);
+}
+
+void TMainForm::PWMEditKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        PWMEditExit();
+}
+
+void TMainForm::PWM1UpDownChangingEx(int newValue, bool* allowChange)
+{
+    *allowChange = newValue >= PwmMin && newValue <= PwmMax;
+    if (*allowChange)
+        PWM1Edit->setText(PwmText(newValue));
+}
+
+void TMainForm::PWM2UpDownChangingEx(int newValue, bool* allowChange)
+{
+    *allowChange = newValue >= PwmMin && newValue <= PwmMax;
+    if (*allowChange)
+        PWM2Edit->setText(PwmText(newValue));
+}
+
+void TMainForm::PWM1EditExit()
+{
+    EditExit(PWM1Edit, PWM1UpDown);
+}
+
+void TMainForm::PWM2EditExit()
+{
+    EditExit(PWM2Edit, PWM2UpDown);
+}
+
+void TMainForm::PWM1EditKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        PWM1EditExit();
+}
+
+void TMainForm::PWM2EditKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        PWM2EditExit();
+}
+
+void TMainForm::CmdEditKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        SendBtn->click();
+}
+
+// ---------------------------------------------------------------- node operations
+// These run the exchanges of the links; until those are wired in they change nothing.
+
+bool TMainForm::SendPwm(int16_t /*value*/)
+{
+    return false;
+}
+
+void TMainForm::ReadBtnClick(QObject* /*sender*/) {}
+void TMainForm::WriteBtnClick(QObject* /*sender*/) {}
+void TMainForm::SaveConfigBtnClick() {}
+void TMainForm::SendBtnClick() {}
+void TMainForm::StartTimerBtnClick() {}
+void TMainForm::StopTimerBtnClick() {}
+void TMainForm::StartRptBtnClick() {}
+void TMainForm::StopRptBtnClick() {}
+void TMainForm::RptTimerTimer() {}
+void TMainForm::RecvTimerTimer() {}

@@ -1,0 +1,191 @@
+#pragma once
+#include "link/ExchangeSink.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTimer;
+class TCommSetDlg;
+class TRecForm;
+class TUpDown;
+struct CommSettings;
+
+// The main window. Controls are public and named as the node operations know them; the
+// handlers of the node operations are slots that the link wiring fills in.
+class TMainForm : public QMainWindow, public ExchangeSink {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 721;
+    static constexpr int ClientHeight = 516; // the status bar sits below this area
+    static constexpr int PwmMin = -1000;
+    static constexpr int PwmMax = 1000;
+
+    // Builds the controls, the settings dialog (which loads iniFileName), copies the settings
+    // in and opens the link.
+    explicit TMainForm(const QString& iniFileName, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The record window the exchanges are added to; none until it exists, so nothing logged
+    // while this window is built can reach it.
+    void SetRecForm(TRecForm* recForm) { RecForm = recForm; }
+    TRecForm* GetRecForm() const { return RecForm; }
+    TCommSetDlg* GetCommSetDlg() const { return CommSetDlg; }
+    ::CommSettings& Settings();
+
+    void LoadTimerSettings();
+    void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
+                      const uint8_t* data) override;
+    void ClearExchangeView();
+
+    // The link state, kept in the status bar until replaced; a passing message.
+    void ShowLinkState(const QString& text);
+    void ShowStatus(const QString& text);
+
+    // A PWM value (tenths of a percent) as the fields show it, and a typed percentage as a
+    // PWM value (fraction dropped toward zero).
+    static QString PwmText(int value);
+    static int PwmFromPercent(double percent);
+    // The Tag a button carries; -1 for none.
+    static int TagOf(const QObject* button);
+
+    // ---- manual command
+    QGroupBox* CmdGroup = nullptr;
+    QLineEdit* CmdLabel = nullptr;
+    QLineEdit* RspLabel = nullptr;
+    QLineEdit* CmdEdit = nullptr;
+    QPushButton* SendBtn = nullptr;
+    QPushButton* CommSetBtn = nullptr;
+    QPushButton* CommRecBtn = nullptr;
+    QPushButton* PlotBtn = nullptr;
+
+    // ---- PWM position
+    QGroupBox* PWMGroup = nullptr;
+    QTabWidget* PWMPage = nullptr;
+    QSlider* PWMBar = nullptr;
+    TUpDown* PWMUpDown = nullptr;
+    QLineEdit* PWMEditEx = nullptr;
+    QLineEdit* PWMEdit = nullptr;
+    QLineEdit* PosLabel = nullptr;
+    QPushButton* ReadPosBtn = nullptr;
+    QPushButton* StartRptBtn = nullptr;
+    QPushButton* StopRptBtn = nullptr;
+    QFrame* TimerPanel = nullptr;
+    QLineEdit* PWM1Edit = nullptr;
+    QLineEdit* PWM2Edit = nullptr;
+    QLineEdit* PWM1EditEx = nullptr;
+    QLineEdit* PWM2EditEx = nullptr;
+    TUpDown* PWM1UpDown = nullptr;
+    TUpDown* PWM2UpDown = nullptr;
+    QLineEdit* IntervEdit = nullptr;
+    QLineEdit* TimersEdit = nullptr;
+    QLabel* Label22 = nullptr;
+    QPushButton* StartTimerBtn = nullptr;
+    QPushButton* StopTimerBtn = nullptr;
+    QLineEdit* RangeLEdit = nullptr;
+    TUpDown* RangeLUpDown = nullptr;
+    QLineEdit* RangeHEdit = nullptr;
+    TUpDown* RangeHUpDown = nullptr;
+    QPushButton* ReadRangeLBtn = nullptr;
+    QPushButton* WriteRangeLBtn = nullptr;
+    QPushButton* ReadRangeHBtn = nullptr;
+    QPushButton* WriteRangeHBtn = nullptr;
+
+    // ---- node configuration
+    QGroupBox* ConfigGroup = nullptr;
+    QComboBox* BaudSel = nullptr;
+    QLineEdit* NodeEdit = nullptr;
+    QLineEdit* RptIntervEdit = nullptr;
+    QPushButton* ReadBaudBtn = nullptr;
+    QPushButton* WriteBaudBtn = nullptr;
+    QPushButton* ReadNodeBtn = nullptr;
+    QPushButton* WriteNodeBtn = nullptr;
+    QPushButton* ReadIntervBtn = nullptr;
+    QPushButton* WriteIntervBtn = nullptr;
+    QPushButton* SaveConfigBtn = nullptr;
+    QLabel* PriLabel = nullptr;
+    QComboBox* PriEdit = nullptr;
+
+    // ---- node properties
+    QGroupBox* PropGroup = nullptr;
+    QLineEdit* CurrentLabel = nullptr;
+    QLineEdit* TempLabel = nullptr;
+    QLineEdit* SVerLabel = nullptr;
+    QLineEdit* ZeroEdit = nullptr;
+    QPushButton* ReadMeasuBtn = nullptr;
+    QPushButton* ReadSVerBtn = nullptr;
+    QPushButton* ReadZeroBtn = nullptr;
+    QPushButton* CZeroBtn = nullptr;
+
+    QTimer* RptTimer = nullptr;
+    QTimer* RecvTimer = nullptr;
+    QLabel* LinkStateLabel = nullptr;
+
+    // Fine-adjustment guard and cycle state.
+    bool PwmUpdating = false;
+    bool CyclePwm1Next = true;
+    int32_t CycleCount = 0;
+
+public slots:
+    void CommSetBtnClick();
+    void CommRecBtnClick();
+
+    // Node operations: wired to the links later.
+    void ReadBtnClick(QObject* sender);
+    void WriteBtnClick(QObject* sender);
+    void SaveConfigBtnClick();
+    void SendBtnClick();
+    void StartTimerBtnClick();
+    void StopTimerBtnClick();
+    void StartRptBtnClick();
+    void StopRptBtnClick();
+    void RptTimerTimer();
+    void RecvTimerTimer();
+
+    // Fine adjustment and the cycle fields: carry a change between bar, arrows and edit.
+    void PWMBarChange();
+    void PWMUpDownChangingEx(int newValue, bool* allowChange);
+    void PWMEditExit();
+    void PWMEditKeyDown(int key);
+    void PWM1UpDownChangingEx(int newValue, bool* allowChange);
+    void PWM2UpDownChangingEx(int newValue, bool* allowChange);
+    void PWM1EditExit();
+    void PWM2EditExit();
+    void PWM1EditKeyDown(int key);
+    void PWM2EditKeyDown(int key);
+    void CmdEditKeyDown(int key);
+
+protected:
+    // Brings up the link the settings select: at the end of construction (afterDialog false)
+    // and after the settings dialog is confirmed (true). Called from the constructor, so an
+    // override in a subclass runs only for the dialog; the wiring belongs here.
+    virtual void OpenLink(bool afterDialog);
+    // Sends one set-point and waits for the acknowledgement; true when one came.
+    virtual bool SendPwm(int16_t value);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildCmdGroup();
+    void BuildPwmGroup();
+    void BuildConfigGroup();
+    void BuildPropGroup();
+    QWidget* BuildFineTab();
+    QWidget* BuildCycleTab();
+    QWidget* BuildRangeTab();
+    QPushButton* TagButton(const QString& caption, int tag, bool read);
+    void EditExit(QLineEdit* edit, TUpDown* upDown);
+
+    TCommSetDlg* CommSetDlg = nullptr;
+    TRecForm* RecForm = nullptr;
+    bool Centred = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+#include <QDialog>
+#include <cstdint>
+
+class QTableView;
+class TRecordModel;
+
+// The communication record window: shown modally from the main window, hidden on close, never
+// rebuilt, so its rows and running number last until the program ends.
+class TRecForm : public QDialog {
+    Q_OBJECT
+public:
+    // parent: the window it centres on when shown.
+    explicit TRecForm(QWidget* parent = nullptr);
+
+    void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
+    int32_t RunningNumber() const;
+    TRecordModel* Model() const { return Records; }
+
+    QTableView* RecList = nullptr;
+
+private:
+    TRecordModel* Records = nullptr;
+};

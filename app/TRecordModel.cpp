@@ -1,0 +1,136 @@
+#include "app/TRecordModel.h"
+#include "app/ExchangeText.h"
+
+#include <QLocale>
+#include <QTime>
+#include <cstring>
+
+static_assert(sizeof(TRecordModel::Row) <= 64, "a record row must stay compact");
+
+TRecordModel::TRecordModel(QObject* parent) : QAbstractTableModel(parent), TimeFmt(TimeFormat())
+{
+    FlushTimer.setSingleShot(true);
+    FlushTimer.setInterval(FlushDelayMs);
+    connect(&FlushTimer, &QTimer::timeout, this, &TRecordModel::Flush);
+}
+
+QString TRecordModel::TimeFormat()
+{
+    const QString fmt = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : fmt) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        out += c;
+    }
+    out.remove(QStringLiteral("()"));
+    out.remove(QStringLiteral("[]"));
+    out = out.simplified();
+    return out.isEmpty() ? QStringLiteral("HH:mm:ss") : out;
+}
+
+void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len,
+                             const uint8_t* data)
+{
+    Row row{};
+    row.TimeMs = static_cast<uint32_t>(QTime::currentTime().msecsSinceStartOfDay());
+    row.Id = id;
+    if (len < 0 || !data)
+        len = 0;
+    row.Flags = (sent ? SentFlag : 0) | (hasId ? HasIdFlag : 0) | (extended ? ExtendedFlag : 0);
+    if (len <= InlineBytes) {
+        row.Len = static_cast<uint16_t>(len);
+        if (len)
+            std::memcpy(row.Data, data, static_cast<size_t>(len));
+    } else {
+        // Never cut a frame: keep the whole of it aside.
+        row.Flags |= OverflowFlag;
+        row.Len = 0;
+        const auto index = static_cast<uint32_t>(Overflow.size());
+        Overflow.emplace_back(reinterpret_cast<const char*>(data), len);
+        std::memcpy(row.Data, &index, sizeof index);
+    }
+    Pending.push_back(row);
+    if (!FlushTimer.isActive())
+        FlushTimer.start();
+}
+
+void TRecordModel::Flush()
+{
+    FlushTimer.stop();
+    if (Pending.empty())
+        return;
+    const int first = static_cast<int>(Rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(Pending.size()) - 1);
+    Rows.insert(Rows.end(), Pending.begin(), Pending.end());
+    Pending.clear();
+    endInsertRows();
+}
+
+QByteArray TRecordModel::RowData(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(Rows.size()))
+        return {};
+    const Row& r = Rows[static_cast<size_t>(row)];
+    if (r.Flags & OverflowFlag) {
+        uint32_t index;
+        std::memcpy(&index, r.Data, sizeof index);
+        return Overflow[index];
+    }
+    return QByteArray(reinterpret_cast<const char*>(r.Data), r.Len);
+}
+
+int TRecordModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(Rows.size());
+}
+
+int TRecordModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TRecordModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(Rows.size()))
+        return {};
+    const Row& r = Rows[static_cast<size_t>(index.row())];
+    switch (index.column()) {
+    case NumberCol:
+        return QString::number(index.row() + 1);
+    case DirectionCol:
+        return (r.Flags & SentFlag) ? QStringLiteral("发送") : QStringLiteral("接收");
+    case TimeCol:
+        return QLocale::system().toString(QTime::fromMSecsSinceStartOfDay(static_cast<int>(r.TimeMs)),
+                                          TimeFmt);
+    case IdCol:
+        return ExchangeText::Id(r.Flags & HasIdFlag, r.Id, r.Flags & ExtendedFlag);
+    case DataCol: {
+        if (r.Flags & OverflowFlag) {
+            const QByteArray bytes = RowData(index.row());
+            return ExchangeText::Hex(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                     static_cast<int>(bytes.size()));
+        }
+        return ExchangeText::Hex(r.Data, r.Len);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant TRecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case NumberCol: return QStringLiteral("编号");
+    case DirectionCol: return QStringLiteral("方向");
+    case TimeCol: return QStringLiteral("时间");
+    case IdCol: return QStringLiteral("ID");
+    case DataCol: return QStringLiteral("数据");
+    default: return {};
+    }
+}

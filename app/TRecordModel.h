@@ -1,0 +1,58 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <vector>
+
+// The communication record: compact raw rows, appended in batches; every text is made in
+// data(). Rows are never removed, so a row's running number is its position plus one.
+class TRecordModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NumberCol, DirectionCol, TimeCol, IdCol, DataCol, ColumnCount };
+
+    // Frames longer than this (none of the links makes one) keep their bytes in a side list.
+    static constexpr int InlineBytes = 12;
+
+    struct Row {
+        uint32_t TimeMs;    // ms since midnight, local time
+        int32_t Id;         // identifier, or the node address for frames without one
+        uint16_t Len;
+        uint8_t Flags;
+        uint8_t Reserved;
+        uint8_t Data[InlineBytes]; // with OverflowFlag: a uint32 index into the side list
+    };
+    enum : uint8_t { SentFlag = 1, HasIdFlag = 2, ExtendedFlag = 4, OverflowFlag = 8 };
+
+    explicit TRecordModel(QObject* parent = nullptr);
+
+    // Queues one row; it becomes visible with the next flush (a short timer, or Flush()).
+    void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
+    // Inserts every queued row with one insertion.
+    void Flush();
+
+    // Rows added so far, queued ones included: the running number of the last row.
+    int32_t RunningNumber() const { return static_cast<int32_t>(Rows.size() + Pending.size()); }
+    // The stored bytes of a row, for readers that want more than text.
+    QByteArray RowData(int row) const;
+    size_t StoredBytes() const { return Rows.capacity() * sizeof(Row); }
+    void Reserve(size_t rows) { Rows.reserve(rows); }
+
+    // The system's long time format without its time-zone part.
+    static QString TimeFormat();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    static constexpr int FlushDelayMs = 30;
+
+private:
+    std::vector<Row> Rows;
+    std::vector<Row> Pending;
+    std::vector<QByteArray> Overflow;
+    QTimer FlushTimer;
+    QString TimeFmt;
+};

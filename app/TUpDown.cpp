@@ -1,0 +1,65 @@
+#include "app/TUpDown.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TUpDown::TUpDown(int min, int max, int increment, int position, QWidget* parent)
+    : QWidget(parent), MinValue(min), MaxValue(max), Step(increment),
+      Pos(std::clamp(position, min, max))
+{
+    Up = new QToolButton(this);
+    Down = new QToolButton(this);
+    for (QToolButton* b : {Up, Down}) {
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        b->setFixedWidth(16);
+        b->setIconSize(QSize(8, 8));
+    }
+    Up->setArrowType(Qt::UpArrow);
+    Down->setArrowType(Qt::DownArrow);
+    Up->setObjectName(QStringLiteral("UpDownUp"));
+    Down->setObjectName(QStringLiteral("UpDownDown"));
+    connect(Up, &QToolButton::clicked, this, [this] { StepBy(1); });
+    connect(Down, &QToolButton::clicked, this, [this] { StepBy(-1); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Up);
+    layout->addWidget(Down);
+    setFixedWidth(16);
+}
+
+void TUpDown::SetBuddy(QLineEdit* buddy)
+{
+    BuddyEdit = buddy;
+    if (BuddyEdit)
+        BuddyEdit->setText(QString::number(Pos));
+}
+
+bool TUpDown::SetPosition(int value)
+{
+    if (value == Pos)
+        return false;
+    bool allow = true;
+    emit ChangingEx(value, &allow);
+    if (!allow)
+        return false;
+    const int next = std::clamp(value, MinValue, MaxValue);
+    if (next == Pos)
+        return false;
+    Pos = next;
+    if (BuddyEdit)
+        BuddyEdit->setText(QString::number(Pos));
+    emit Changed(Pos);
+    return true;
+}
+
+void TUpDown::StepBy(int steps)
+{
+    const long long target = static_cast<long long>(Pos) + static_cast<long long>(steps) * Step;
+    SetPosition(static_cast<int>(std::clamp<long long>(target, MinValue, MaxValue)));
+}

@@ -1,0 +1,80 @@
+#include "app/AppFont.h"
+#include "app/ErrorBox.h"
+#include "app/StartOptions.h"
+#include "app/TMainForm.h"
+#include "app/TRecForm.h"
+#include "settings/Convert.h"
+#include "settings/SettingsFile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPalette>
+#include <QStyleFactory>
+#include <memory>
+
+// The simulated node in place of a real one; the link wiring reads it.
+bool SimulateNode = false;
+
+namespace {
+void ApplyStyle(QApplication& app)
+{
+    QFile sheet(QStringLiteral(":/styles/RubyGraphite.qss"));
+    if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QMessageBox::warning(nullptr, QStringLiteral("Veldrin"),
+                             QStringLiteral("Cannot load the style \"Ruby Graphite\": %1.")
+                                 .arg(sheet.errorString()));
+        return;
+    }
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    // The palette covers what the sheet leaves to the style (slider ticks, arrows).
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2b, 0x2e, 0x33));
+    p.setColor(QPalette::WindowText, QColor(0xe4, 0xe6, 0xea));
+    p.setColor(QPalette::Base, QColor(0x1f, 0x21, 0x25));
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x29, 0x2e));
+    p.setColor(QPalette::Text, QColor(0xe4, 0xe6, 0xea));
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3e, 0x45));
+    p.setColor(QPalette::ButtonText, QColor(0xe4, 0xe6, 0xea));
+    p.setColor(QPalette::Highlight, QColor(0xa3, 0x15, 0x3a));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x84, 0x8c));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x84, 0x8c));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0xc8, 0xcb, 0xd0));
+    app.setPalette(p);
+    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(VeldrinE); // the sheet lives in the static windows library
+    // Everything that can fail at start-up is reported, then the program ends normally.
+    try {
+        ApplyStyle(app);
+        QApplication::setApplicationName(QStringLiteral("Veldrin"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Veldrin"));
+        QApplication::setFont(AppFont::Font());
+
+        QStringList args = QApplication::arguments();
+        args.removeFirst();
+        const StartOptions options = StartOptions::Parse(args, DefaultIniFileName());
+        SimulateNode = options.Simulate;
+
+        TMainForm mainForm(options.IniFile);
+        TRecForm recForm(&mainForm);
+        mainForm.SetRecForm(&recForm);
+        mainForm.show();
+        app.exec();
+    } catch (const UserError& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Veldrin"), ErrorBox::MessageText(e.Message()));
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Veldrin"),
+                              ErrorBox::MessageText(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QStringLiteral("Veldrin"), ErrorBox::MessageText(QString()));
+    }
+    return 0;
+}
