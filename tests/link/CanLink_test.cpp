@@ -1,0 +1,435 @@
+// The CAN exchange and the receive thread against a scripted in-process device: opening,
+// the IsExt filter, the flags, identifiers, reply matching, the clear before a send, logging.
+#include "link/TCanLink.h"
+#include "link/TCanRxThread.h"
+#include "link/TSerialMod.h"
+#include "settings/CommSettings.h"
+#include "tests/support/RecordingSink.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// What a scripted device did and will do; shared so a test can look after the link let go.
+struct FakeState {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<CanDeviceFrame> rx;
+    std::vector<CanDeviceFrame> tx;
+    int failStep = 0; // 1 open, 2 init, 3 start
+    int transmitResult = 1;
+    int opens = 0, clears = 0, closes = 0;
+    CanDeviceInit init;
+    bool closed = false;
+    // Runs on the calling thread after a transmission; may Inject replies.
+    std::function<void(const CanDeviceFrame&)> onTransmit;
+
+    void Inject(const CanDeviceFrame& f)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            rx.push_back(f);
+        }
+        cv.notify_all();
+    }
+};
+
+class FakeCan : public CanDevice {
+public:
+    explicit FakeCan(std::shared_ptr<FakeState> s) : S(std::move(s)) {}
+    int Open() override { ++S->opens; return S->failStep == 1 ? 0 : 1; }
+    int Init(const CanDeviceInit& init) override
+    {
+        S->init = init;
+        return S->failStep == 2 ? 0 : 1;
+    }
+    int Start() override { return S->failStep == 3 ? 0 : 1; }
+    int Receive(CanDeviceFrame* frames, int capacity, int waitMs) override
+    {
+        std::unique_lock<std::mutex> lock(S->m);
+        S->cv.wait_for(lock, std::chrono::milliseconds(waitMs),
+                       [&] { return !S->rx.empty() || S->closed; });
+        int n = 0;
+        while (n < capacity && !S->rx.empty()) {
+            frames[n++] = S->rx.front();
+            S->rx.pop_front();
+        }
+        return n;
+    }
+    int Transmit(const CanDeviceFrame* frames, int count) override
+    {
+        EXPECT_EQ(count, 1);
+        S->tx.push_back(frames[0]);
+        if (S->transmitResult == 1 && S->onTransmit)
+            S->onTransmit(frames[0]);
+        return S->transmitResult;
+    }
+    int Clear() override
+    {
+        ++S->clears;
+        std::lock_guard<std::mutex> lock(S->m);
+        S->rx.clear();
+        return 1;
+    }
+    int Close() override
+    {
+        ++S->closes;
+        {
+            std::lock_guard<std::mutex> lock(S->m);
+            S->closed = true;
+        }
+        S->cv.notify_all();
+        return 1;
+    }
+    QString LastError() const override { return S->failStep ? QStringLiteral("fake step failed") : QString(); }
+    QString Name() const override { return QStringLiteral("fake0"); }
+
+private:
+    std::shared_ptr<FakeState> S;
+};
+
+CanDeviceFrame Frame(uint32_t id, std::initializer_list<uint8_t> data, bool ext = false)
+{
+    CanDeviceFrame f;
+    f.Id = id;
+    f.ExternFlag = ext ? 1 : 0;
+    f.DataLen = static_cast<uint8_t>(data.size());
+    int i = 0;
+    for (uint8_t b : data)
+        f.Data[i++] = b;
+    return f;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class CanLinkTest : public ::testing::Test {
+protected:
+    CanLinkTest() : serial(settings), link(settings, serial)
+    {
+        link.SetExchangeSink(&sink);
+        link.SetDeviceFactory([this](const CommSettings&) {
+            ++made;
+            return std::make_unique<FakeCan>(state);
+        });
+    }
+
+    void Open()
+    {
+        ASSERT_TRUE(link.OpenCanDevice(5));
+        ASSERT_TRUE(link.IsDeviceOpen());
+    }
+    // Frames reach the ring in order, so once the last one is there all were seen.
+    void InjectAndSettle(const std::vector<CanDeviceFrame>& frames, int expectQueued)
+    {
+        for (const auto& f : frames)
+            state->Inject(f);
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> lock(state->m);
+            return state->rx.empty() && link.CanRxThread()->Count() >= expectQueued;
+        }));
+    }
+
+    CommSettings settings;
+    TSerialMod serial;
+    TCanLink link;
+    RecordingSink sink;
+    std::shared_ptr<FakeState> state = std::make_shared<FakeState>();
+    int made = 0;
+};
+
+} // namespace
+
+TEST(CanTiming, TableAndBitRates)
+{
+    const int32_t bauds[CanTimingCount] = {20000, 50000, 100000, 125000, 250000, 500000, 800000,
+                                           1000000, 10000, 40000, 80000, 200000, 400000, 666000};
+    for (int i = 0; i < CanTimingCount; ++i)
+        EXPECT_EQ(CanTimingToBaud(CanTimingTable[i].Btr0, CanTimingTable[i].Btr1), bauds[i]) << i;
+    EXPECT_EQ(CanTimingTable[5].Btr0, 0x00);
+    EXPECT_EQ(CanTimingTable[5].Btr1, 0x1C);
+    EXPECT_EQ(CanTimingToBaud(0x12, 0x34), -1);
+}
+
+TEST_F(CanLinkTest, OpenPassesTheTimingBytesAndCloseStopsEverything)
+{
+    ASSERT_TRUE(link.OpenCanDevice(13));
+    EXPECT_EQ(state->init.Timing0, 0x80);
+    EXPECT_EQ(state->init.Timing1, 0xB6);
+    EXPECT_EQ(state->init.AccMask, 0xFFFFFFFFu);
+    EXPECT_EQ(state->init.Filter, 1);
+    EXPECT_EQ(link.DeviceName(), "fake0");
+    // Reopening closes the old device first.
+    ASSERT_TRUE(link.OpenCanDevice(5));
+    EXPECT_EQ(state->closes, 1);
+    link.CloseCanDevice();
+    EXPECT_FALSE(link.IsDeviceOpen());
+    EXPECT_EQ(link.CanRxThread(), nullptr);
+    EXPECT_EQ(state->closes, 2);
+}
+
+TEST_F(CanLinkTest, OpenRefusesAnIndexOutsideTheTable)
+{
+    QSignalSpy errors(&link, &TCanLink::LinkError);
+    for (int index : {-1, 14, 1000}) {
+        EXPECT_FALSE(link.OpenCanDevice(index)) << index;
+        EXPECT_FALSE(link.IsDeviceOpen());
+    }
+    EXPECT_EQ(made, 0); // nothing was opened
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains("bit rate"));
+}
+
+TEST_F(CanLinkTest, AFailingStepReportsTheDeviceErrorAndCloseStillCloses)
+{
+    for (int step : {1, 2, 3}) {
+        state = std::make_shared<FakeState>();
+        state->failStep = step;
+        QSignalSpy errors(&link, &TCanLink::LinkError);
+        EXPECT_FALSE(link.OpenCanDevice(5)) << step;
+        EXPECT_FALSE(link.IsDeviceOpen());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors.at(0).at(0).toString(), "fake step failed");
+        link.CloseCanDevice();
+        EXPECT_EQ(state->closes, 1) << step;
+    }
+}
+
+TEST_F(CanLinkTest, CloseClearAndReceiveWithNothingOpen)
+{
+    link.CloseCanDevice();
+    link.ClearCanDevice();
+    CanMessage msg;
+    EXPECT_FALSE(link.ReceiveCanFrame(msg));
+    uint8_t data[8] = {};
+    EXPECT_FALSE(link.SendCanFrame(0x605, data, 8));
+    EXPECT_EQ(link.WaitCanReply(5, data, 20, 8), -1);
+    EXPECT_TRUE(sink.Entries.empty());
+    EXPECT_EQ(link.DeviceName(), "can0");
+}
+
+TEST_F(CanLinkTest, OnlyFramesOfTheConfiguredFormatAreQueued)
+{
+    for (bool ext : {false, true}) {
+        settings.IsExt = ext;
+        Open();
+        const CanDeviceFrame other = Frame(0x585, {1}, !ext);
+        const CanDeviceFrame ours = Frame(ext ? 0x10000585 : 0x585, {2}, ext);
+        InjectAndSettle({other, ours}, 1);
+        EXPECT_EQ(link.CanRxThread()->Count(), 1);
+        CanMessage msg;
+        ASSERT_TRUE(link.ReceiveCanFrame(msg));
+        EXPECT_EQ(msg.Extended != 0, ext);
+        EXPECT_EQ(msg.Id, ours.Id);
+        EXPECT_EQ(msg.Data[0], 2);
+        link.CloseCanDevice();
+    }
+}
+
+TEST_F(CanLinkTest, PendingIsRaisedOnlyWhileNotBusy)
+{
+    Open();
+    QSignalSpy arrived(&link, &TCanLink::FrameArrived);
+    link.CanBusy = true;
+    InjectAndSettle({Frame(0x185, {1, 2, 3, 4})}, 1);
+    EXPECT_FALSE(link.CanRxPending.load());
+    link.CanBusy = false;
+    InjectAndSettle({Frame(0x185, {1, 2, 3, 4})}, 2);
+    EXPECT_TRUE(link.CanRxPending.load());
+    EXPECT_TRUE(arrived.size() > 0 || arrived.wait(10000));
+}
+
+struct IdCase {
+    bool ext;
+    bool toNode; // SendCanToNode, else SendCanToNodeId
+    uint8_t priority;
+    uint8_t node;
+    uint32_t id;
+};
+
+TEST_F(CanLinkTest, IdentifiersFollowPriorityNodeAndFormat)
+{
+    Open();
+    const IdCase cases[] = {
+        {false, true, 0x10, 0x05, 0x605},        {true, true, 0x10, 0x05, 0x10000605},
+        {false, false, 0x10, 0x05, 0x005},       {true, false, 0x10, 0x05, 0x10000005},
+        {false, true, 0x00, 0xFF, 0x6FF},        {true, true, 0x20, 0x7F, 0x2000067F},
+    };
+    const uint8_t data[8] = {0x40, 0x0B, 0x10, 0, 0, 0, 0, 0};
+    for (const IdCase& c : cases) {
+        settings.IsExt = c.ext;
+        state->tx.clear();
+        sink.Entries.clear();
+        const bool ok = c.toNode ? link.GuardedSendCanToNode(c.priority, c.node, data, 8)
+                                 : link.GuardedSendCanToNodeId(c.priority, c.node, data, 8);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(state->tx.size(), 1u);
+        const CanDeviceFrame& f = state->tx[0];
+        EXPECT_EQ(f.Id, c.id) << std::hex << c.id;
+        EXPECT_EQ(f.ExternFlag, c.ext ? 1 : 0);
+        EXPECT_EQ(f.DataLen, 8);
+        EXPECT_EQ(std::memcmp(f.Data, data, 8), 0);
+        EXPECT_EQ(f.Byte9 | f.Byte10 | f.Reserved[0] | f.Reserved[1] | f.Reserved[2], 0);
+        ASSERT_EQ(sink.Entries.size(), 1u);
+        const auto& e = sink.Entries[0];
+        EXPECT_TRUE(e.Sent && e.HasId);
+        EXPECT_EQ(uint32_t(e.Id), c.id);
+        EXPECT_EQ(e.Extended, c.ext);
+        EXPECT_EQ(e.Data, QByteArray(reinterpret_cast<const char*>(data), 8));
+    }
+    EXPECT_FALSE(link.CanBusy.load());
+}
+
+TEST_F(CanLinkTest, RefusedAndFailedSendsLogNothing)
+{
+    Open();
+    const uint8_t data[9] = {};
+    EXPECT_FALSE(link.SendCanFrame(0x605, data, 9));
+    EXPECT_FALSE(link.SendCanFrame(0x605, data, -1));
+    EXPECT_TRUE(state->tx.empty());
+    state->transmitResult = 0;
+    EXPECT_FALSE(link.GuardedSendCanToNode(0, 5, data, 8));
+    EXPECT_EQ(state->tx.size(), 1u);
+    EXPECT_TRUE(sink.Entries.empty());
+    EXPECT_FALSE(link.CanBusy.load());
+}
+
+TEST_F(CanLinkTest, EachSendClearsWhatWasReceivedBefore)
+{
+    Open();
+    InjectAndSettle({Frame(0x585, {1, 2, 3, 4, 5, 6, 7, 8}), Frame(0x185, {1, 2, 3, 4})}, 2);
+    const int clearsBefore = state->clears;
+    const uint8_t req[8] = {0x40};
+    ASSERT_TRUE(link.GuardedSendCanToNode(0, 5, req, 8));
+    EXPECT_EQ(state->clears, clearsBefore + 1);
+    uint8_t reply[8];
+    EXPECT_FALSE(link.ReadCanReply(5, reply, 8));
+    ASSERT_EQ(sink.Entries.size(), 1u); // only the request
+}
+
+TEST_F(CanLinkTest, RepliesMatchOnTheLowSevenBits)
+{
+    Open();
+    struct Case {
+        uint8_t node;
+        uint32_t replyId;
+        bool matches;
+    } cases[] = {{5, 0x585, true}, {5, 0x505, true}, {5, 0x085, true},
+                 {5, 0x586, false}, {5, 0x5C5 - 0x40, true}, {0, 0x5FE, true}};
+    for (const Case& c : cases) {
+        sink.Entries.clear();
+        const CanDeviceFrame reply = Frame(c.replyId, {0x4B, 1, 2, 3, 4, 5, 6, 7});
+        state->onTransmit = [&](const CanDeviceFrame&) { state->Inject(reply); };
+        const uint8_t req[8] = {0x40};
+        ASSERT_TRUE(link.GuardedSendCanToNode(0, c.node == 0 ? 5 : c.node, req, 8));
+        uint8_t data[8] = {};
+        // A non-matching reply leaves the read waiting; keep that wait short.
+        const int got = c.matches ? link.WaitCanReply(c.node, data, 5000, 8)
+                                  : link.WaitCanReply(c.node, data, 100, 8);
+        EXPECT_EQ(got, c.matches ? 8 : -1) << std::hex << c.replyId;
+        EXPECT_EQ(sink.Entries.size(), c.matches ? 2u : 1u);
+        if (c.matches) {
+            EXPECT_EQ(data[0], 0x4B);
+            EXPECT_FALSE(sink.Entries[1].Sent);
+            EXPECT_EQ(uint32_t(sink.Entries[1].Id), c.replyId);
+        }
+    }
+}
+
+TEST_F(CanLinkTest, OtherNodesRestartTheWaitAndAreDroppedUnlogged)
+{
+    Open();
+    // Eight frames from node 6 at intervals well inside the time-out, spanning more than it,
+    // then the reply from node 5.
+    std::thread feeder([&] {
+        for (int i = 0; i < 8; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            state->Inject(Frame(0x586, {0x4B, uint8_t(i), 0, 0, 0, 0, 0, 0}));
+        }
+        state->Inject(Frame(0x585, {0x4B, 9, 9, 9, 9, 9, 9, 9}));
+    });
+    uint8_t data[8] = {};
+    const int got = link.WaitCanReply(5, data, 1000, 8);
+    feeder.join();
+    EXPECT_EQ(got, 8);
+    EXPECT_EQ(data[1], 9);
+    ASSERT_EQ(sink.Entries.size(), 1u);
+    EXPECT_EQ(sink.Entries[0].Id, 0x585);
+}
+
+TEST_F(CanLinkTest, EndlessTrafficFromOtherNodesStillEndsTheWait)
+{
+    Open();
+    std::atomic<bool> stop{false}, feeding{true};
+    std::thread feeder([&] {
+        QElapsedTimer t;
+        t.start();
+        while (!stop.load() && t.elapsed() < 60000) {
+            state->Inject(Frame(0x586, {1, 2, 3, 4, 5, 6, 7, 8}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        feeding.store(false);
+    });
+    uint8_t data[8] = {};
+    const int got = link.WaitCanReply(5, data, 100, 8);
+    const bool stillFeeding = feeding.load();
+    stop.store(true);
+    feeder.join();
+    EXPECT_EQ(got, -1);
+    EXPECT_TRUE(stillFeeding); // the wait ended on its own bound, not because traffic stopped
+    EXPECT_TRUE(sink.Entries.empty());
+}
+
+TEST_F(CanLinkTest, LengthRulesOfReportsRepliesAndManualReplies)
+{
+    Open();
+    struct Case {
+        const char* what;
+        CanDeviceFrame frame;
+        bool ok;
+        bool logged;
+    } reports[] = {
+        {"4 bytes", Frame(0x185, {1, 2, 3, 4}), true, true},
+        {"5 bytes", Frame(0x185, {1, 2, 3, 4, 5}), false, false},
+        {"3 bytes", Frame(0x185, {1, 2, 3}), false, true},
+    };
+    for (const Case& c : reports) {
+        sink.Entries.clear();
+        InjectAndSettle({c.frame}, 1);
+        uint8_t node = 0, data[4] = {};
+        EXPECT_EQ(link.ReadCanReport(&node, data), c.ok) << c.what;
+        EXPECT_EQ(sink.Entries.size(), c.logged ? 1u : 0u) << c.what;
+        EXPECT_EQ(node, 5) << c.what;
+        EXPECT_EQ(link.CanRxThread()->Count(), 0) << c.what; // consumed either way
+    }
+    // A reply shorter than 8 bytes is logged but is no reply.
+    sink.Entries.clear();
+    InjectAndSettle({Frame(0x585, {0x60, 0, 0, 0, 0, 0, 0})}, 1);
+    uint8_t reply[8];
+    EXPECT_FALSE(link.ReadCanReply(5, reply, 8));
+    EXPECT_EQ(sink.Entries.size(), 1u);
+    // The manual command takes any length and keeps the identifier.
+    sink.Entries.clear();
+    InjectAndSettle({Frame(0x586, {1}), Frame(0x585, {0xAA, 0xBB})}, 2);
+    CanMessage msg;
+    EXPECT_EQ(link.WaitCanReplyMsg(5, msg, 5000), 2);
+    EXPECT_EQ(msg.Id, 0x585u);
+    EXPECT_EQ(msg.Data[1], 0xBB);
+    EXPECT_EQ(sink.Entries.size(), 1u);
+}
