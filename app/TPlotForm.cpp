@@ -70,10 +70,12 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
 
     PosSeries = new QLineSeries(this);
     PosSeries->setName(QStringLiteral("位置"));
-    PosSeries->setPen(QPen(Ruby, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // 1.5 px with plain joins: a 2 px or round-joined pen makes each dense frame about three
+    // times dearer to stroke.
+    PosSeries->setPen(QPen(Ruby, 1.5));
     SetSeries = new QLineSeries(this);
     SetSeries->setName(QStringLiteral("设定值"));
-    SetSeries->setPen(QPen(Graphite600, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    SetSeries->setPen(QPen(Graphite600, 1.5));
 
     Chart = new QChart;
     Chart->setTheme(QChart::ChartThemeLight);

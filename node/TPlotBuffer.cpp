@@ -4,36 +4,29 @@
 
 void TPlotBuffer::Ring::Push(Sample x, qsizetype capacity)
 {
-    const auto size = static_cast<qsizetype>(buf.size());
-    if (count == size && size < capacity) {
-        // Grow geometrically up to the cap, laying the ring out from index 0 again.
-        const auto grownSize = std::min<qsizetype>(capacity, std::max<qsizetype>(1024, size * 2));
-        std::vector<Sample> grown(static_cast<size_t>(grownSize));
-        for (qsizetype i = 0; i < count; ++i)
-            grown[i] = At(i);
-        buf.swap(grown);
-        head = 0;
+    if (!buf) {
+        buf = std::make_unique_for_overwrite<Sample[]>(static_cast<size_t>(capacity));
+        size = capacity;
     }
-    const auto n = static_cast<qsizetype>(buf.size());
-    if (count == n) { // full at the cap: the oldest sample makes room
+    if (count == size) { // full: the oldest sample makes room
         buf[head] = x;
-        head = (head + 1) % n;
+        head = Physical(head + 1);
         return;
     }
-    buf[(head + count) % n] = x;
+    buf[Physical(head + count)] = x;
     ++count;
 }
 
 void TPlotBuffer::Ring::PopFront()
 {
-    head = (head + 1) % static_cast<qsizetype>(buf.size());
+    head = Physical(head + 1);
     --count;
 }
 
 void TPlotBuffer::Ring::Clear()
 {
-    std::vector<Sample>().swap(buf);
-    head = count = 0;
+    buf.reset();
+    size = head = count = 0;
 }
 
 qsizetype TPlotBuffer::Ring::LowerBound(qint64 t) const
@@ -126,35 +119,46 @@ QList<QPointF> TPlotBuffer::View(Series s, qint64 fromMs, qint64 toMs, int bucke
     const qsizetype n = last - first;
     out.reserve(std::min<qsizetype>(n, 2 * qsizetype(buckets)) * (step ? 2 : 1) + 2);
     if (n <= 2 * qsizetype(buckets)) {
-        for (qsizetype i = first; i < last; ++i)
-            add(r.At(i).ms, r.At(i).tenths);
+        r.ForRuns(first, last, [&](const Sample* p, qsizetype count) {
+            for (qsizetype i = 0; i < count; ++i)
+                add(p[i].ms, p[i].tenths);
+        });
     } else {
-        // One pass over the span: keep each bucket's minimum and maximum in time order.
-        const double span = double(toMs - fromMs) + 1.0;
-        qsizetype lo = first, hi = first;
-        int bucket = -1;
+        // One pass over the span: keep each bucket's minimum and maximum in time order. Buckets
+        // are equal slices of time; a sample at offset d lies in bucket d * buckets / span.
+        const qint64 span = toMs - fromMs + 1;
+        auto edgeAfter = [&](qint64 b) { return ((b + 1) * span + buckets - 1) / buckets; };
+        qint64 nextEdge = -1; // offset at which the current bucket ends
+        qsizetype k = first, lo = -1, hi = -1;
+        qint32 loV = 0, hiV = 0;
         auto flush = [&] {
-            if (bucket < 0)
+            if (lo < 0)
                 return;
             const Sample& a = r.At(std::min(lo, hi));
-            const Sample& b = r.At(std::max(lo, hi));
             add(a.ms, a.tenths);
-            if (lo != hi)
+            if (lo != hi) {
+                const Sample& b = r.At(std::max(lo, hi));
                 add(b.ms, b.tenths);
-        };
-        for (qsizetype i = first; i < last; ++i) {
-            const Sample& x = r.At(i);
-            const int b = std::min(buckets - 1, int(double(x.ms - fromMs) * buckets / span));
-            if (b != bucket) {
-                flush();
-                bucket = b;
-                lo = hi = i;
-            } else if (x.tenths < r.At(lo).tenths) {
-                lo = i;
-            } else if (x.tenths > r.At(hi).tenths) {
-                hi = i;
             }
-        }
+        };
+        r.ForRuns(first, last, [&](const Sample* p, qsizetype count) {
+            for (qsizetype i = 0; i < count; ++i, ++k) {
+                const qint64 d = p[i].ms - fromMs;
+                const qint32 v = p[i].tenths;
+                if (d >= nextEdge) {
+                    flush();
+                    nextEdge = edgeAfter(d * buckets / span);
+                    lo = hi = k;
+                    loV = hiV = v;
+                } else if (v < loV) {
+                    lo = k;
+                    loV = v;
+                } else if (v > hiV) {
+                    hi = k;
+                    hiV = v;
+                }
+            }
+        });
         flush();
     }
 

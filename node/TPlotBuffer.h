@@ -3,7 +3,8 @@
 #include <QPointF>
 #include <QtGlobal>
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 // A bounded store of two time series, the node's reported position and the set-points sent to
 // it, for the position plot. Appends are O(1) amortised; reading a window yields at most two
@@ -46,20 +47,37 @@ private:
         qint64 ms;
         qint32 tenths;
     };
+    // A ring allocated at its full capacity on first use but left uninitialised, so memory is
+    // only touched as samples arrive and no append ever copies the store.
     class Ring {
     public:
         void Push(Sample x, qsizetype capacity);
         void PopFront();
         void Clear();
         qsizetype Size() const { return count; }
-        const Sample& At(qsizetype i) const { return buf[(head + i) % buf.size()]; }
+        const Sample& At(qsizetype i) const { return buf[Physical(head + i)]; }
         const Sample& Front() const { return At(0); }
         const Sample& Back() const { return At(count - 1); }
         // Index of the first sample with ms >= t (Size() when none).
         qsizetype LowerBound(qint64 t) const;
+        // Calls fn(const Sample*, n) for the samples [from, to) as at most two contiguous runs.
+        template <class Fn>
+        void ForRuns(qsizetype from, qsizetype to, Fn fn) const
+        {
+            if (from >= to)
+                return;
+            const qsizetype a = Physical(head + from);
+            const qsizetype n = to - from;
+            const qsizetype first = std::min(n, size - a);
+            fn(buf.get() + a, first);
+            if (first < n)
+                fn(buf.get(), n - first);
+        }
 
     private:
-        std::vector<Sample> buf;
+        qsizetype Physical(qsizetype i) const { return i < size ? i : i - size; }
+        std::unique_ptr<Sample[]> buf;
+        qsizetype size = 0;
         qsizetype head = 0;
         qsizetype count = 0;
     };
