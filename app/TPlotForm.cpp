@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -85,7 +86,8 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     Chart->setPlotAreaBackgroundBrush(Qt::white);
     Chart->setPlotAreaBackgroundPen(QPen(Graphite300, 1));
     Chart->setPlotAreaBackgroundVisible(true);
-    Chart->setMargins(QMargins(6, 4, 10, 6));
+    Chart->setMargins(QMargins(6, 4, 14, 6));
+    Chart->layout()->setContentsMargins(0, 0, 0, 0); // fill the view, no white frame
     Chart->addSeries(SetSeries); // under the position line
     Chart->addSeries(PosSeries);
 
@@ -127,6 +129,7 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     ChartView = new QChartView(Chart, this);
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setFrameShape(QFrame::NoFrame);
+    ChartView->setBackgroundBrush(Graphite50);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("时间范围："), this));
