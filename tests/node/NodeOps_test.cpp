@@ -1,0 +1,210 @@
+// The node operations end to end against the in-process simulated node, on all four links.
+#include "node/TNodeOps.h"
+
+#include "link/TCanLink.h"
+#include "link/TLinkOpener.h"
+#include "link/TSerialMod.h"
+#include "settings/CommSettings.h"
+#include "settings/Convert.h"
+#include "sim/SimBytePort.h"
+#include "sim/SimCanDevice.h"
+#include "sim/SimNode.h"
+#include "tests/support/RecordingSink.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LinkKind {
+    const char* Name;
+    bool IsCan;
+    bool IsCard;
+};
+
+void PrintTo(const LinkKind& k, std::ostream* os)
+{
+    *os << k.Name;
+}
+
+class NodeOpsTest : public testing::TestWithParam<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        S.IsCAN = GetParam().IsCan;
+        S.IsCard = GetParam().IsCard;
+        S.PortNo = 1;
+        S.PortName = QStringLiteral("sim");
+        S.SerialBaud = 115200;
+        S.CANBaud = 250000;
+        S.NodeAddr = 0x25;
+        Node = std::make_shared<SimNode>();
+        Node->SetNode(0x25);
+        Serial = std::make_unique<TSerialMod>(S);
+        Serial->SetPortFactory([this] { return std::make_unique<SimBytePort>(Node, S.IsCard); });
+        Can = std::make_unique<TCanLink>(S, *Serial);
+        Can->SetDeviceFactory(
+            [this](const CommSettings&) { return std::make_unique<SimCanDevice>(Node); });
+        Serial->SetExchangeSink(&Sink);
+        Can->SetExchangeSink(&Sink);
+        TLinkOpener opener(S, *Serial, *Can);
+        const TLinkOpener::Result r = opener.OpenLink(false);
+        ASSERT_TRUE(r.Ok) << r.State.toStdString();
+        Ops = std::make_unique<TNodeOps>(S, *Serial, *Can, QLocale::c());
+        Sink.Entries.clear();
+    }
+
+    void TearDown() override
+    {
+        Ops.reset();
+        if (Can)
+            Can->CloseCanDevice();
+        Can.reset();
+        Serial.reset();
+    }
+
+    QString Read(int tag)
+    {
+        const std::optional<ParamReading> r = Ops->ReadParam(tag, 0);
+        EXPECT_TRUE(r) << tag << " " << Ops->LastStatusText().toStdString();
+        return r ? r->Text : QString();
+    }
+
+    // Polls as the report timer does, until a position is shown or the deadline passes.
+    QString NextPosition()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            QString pos;
+            for (int i = 0; i < 100 && Ops->ProcessReport(&pos); ++i) {
+            }
+            if (!pos.isEmpty())
+                return pos;
+            QTest::qWait(5);
+        }
+        return {};
+    }
+
+    CommSettings S;
+    std::shared_ptr<SimNode> Node;
+    std::unique_ptr<TSerialMod> Serial;
+    std::unique_ptr<TCanLink> Can;
+    std::unique_ptr<TNodeOps> Ops;
+    RecordingSink Sink;
+};
+
+TEST_P(NodeOpsTest, ReadsWritesAndStoresTheConfiguration)
+{
+    EXPECT_EQ(Read(ReadSVer), "V2.1");
+    EXPECT_EQ(Read(ReadMeasu), "1.23");
+    EXPECT_EQ(Read(ReadNode), "25");
+
+    const std::optional<ParamReading> baud = Ops->ReadParam(ReadBaud, 0);
+    ASSERT_TRUE(baud);
+    EXPECT_EQ(baud->Index, 0);
+
+    // The interval goes out as one byte on both links.
+    EXPECT_TRUE(Ops->WriteParam(WriteInterv, 300, 0));
+    EXPECT_EQ(Node->Configuration().IntervalMs, 44);
+    EXPECT_EQ(Read(ReadInterv), "44");
+
+    EXPECT_TRUE(Ops->WriteParam(WriteRangeL, -995, 0));
+    const std::optional<ParamReading> low = Ops->ReadParam(ReadRangeL, 0);
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->Position, -99);
+
+    EXPECT_TRUE(Ops->SaveConfig(0));
+    EXPECT_EQ(Node->SavedConfig().IntervalMs, 44);
+    EXPECT_EQ(Ops->LastStatus(), NodeStatus::Ok);
+}
+
+TEST_P(NodeOpsTest, SetPointAndZeroCalibration)
+{
+    EXPECT_TRUE(Ops->SendPwm(-125, 0));
+    EXPECT_EQ(Node->SetPoint(), -125);
+    EXPECT_EQ(Read(ReadPos), "-12.5");
+
+    Node->SetPosition(345, SimNode::NowMs());
+    const std::optional<QString> zero = Ops->CalibrateZero(0);
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(*zero, "34.5");
+    EXPECT_EQ(Read(ReadZero), "34.5");
+}
+
+TEST_P(NodeOpsTest, WritesWithoutValueSendNothing)
+{
+    EXPECT_FALSE(Ops->WriteParam(WriteBaud, -1, 0));
+    EXPECT_EQ(Ops->LastStatus(), NodeStatus::NoBaudSelected);
+    EXPECT_FALSE(Ops->LastStatusText().isEmpty());
+    EXPECT_FALSE(Ops->WriteParam(3, 5, 0));
+    EXPECT_EQ(Ops->LastStatus(), NodeStatus::NoValueRule);
+    EXPECT_TRUE(Sink.Entries.empty());
+}
+
+TEST_P(NodeOpsTest, SilentNodeIsReportedForTheStatusBar)
+{
+    S.NodeAddr = 0x26; // nobody answers there
+    EXPECT_FALSE(Ops->ReadParam(ReadSVer, 0));
+    EXPECT_EQ(Ops->LastStatus(), NodeStatus::NoReply);
+    EXPECT_EQ(Ops->LastStatusText(), QStringLiteral("节点 26 未在 200 ms 内应答"));
+    EXPECT_FALSE(Ops->SendPwm(10, 0));
+    EXPECT_FALSE(Ops->CalibrateZero(0));
+}
+
+TEST_P(NodeOpsTest, PositionReportsAreShownOnEveryLink)
+{
+    Node->SetPosition(250, SimNode::NowMs());
+    Node->SetSetPoint(250, SimNode::NowMs());
+    ASSERT_TRUE(Ops->StartReports(0));
+    EXPECT_EQ(NextPosition(), "25.0");
+    EXPECT_TRUE(Node->Reporting());
+
+    // Reports of another node are read but not shown.
+    S.NodeAddr = 0x30;
+    for (int i = 0; i < 20; ++i) {
+        QString pos;
+        Ops->ProcessReport(&pos);
+        EXPECT_TRUE(pos.isEmpty());
+        QTest::qWait(5);
+    }
+    S.NodeAddr = 0x25;
+    ASSERT_TRUE(Ops->StopReports(0));
+    QTest::qWait(50);
+    EXPECT_FALSE(Node->Reporting());
+}
+
+TEST_P(NodeOpsTest, ManualCommandAndItsReply)
+{
+    // Read the version by hand: RS485 code 0x1A; CAN upload of object 0x100B.
+    const QString text = S.IsCAN ? QStringLiteral("400B100000000000") : QStringLiteral("1A");
+    ASSERT_TRUE(Ops->SendManualCommand(text, 0));
+    ASSERT_TRUE(Ops->ReadManualReply()) << Ops->LastStatusText().toStdString();
+    if (S.IsCAN) {
+        EXPECT_EQ(Ops->ManualReply().Len, 8);
+        EXPECT_EQ(Ops->ManualReply().Id, 0x5A5u);
+        EXPECT_EQ(Ops->ManualReply().Data[4], 'V');
+
+        // The raw form to the node's request identifier awaits that node.
+        ASSERT_TRUE(Ops->SendManualCommand(QStringLiteral("625 400B100000000000"), 0));
+        EXPECT_TRUE(Ops->ReadManualReply());
+        EXPECT_EQ(Ops->ManualReply().Id, 0x5A5u);
+        // A bad identifier sends nothing.
+        Sink.Entries.clear();
+        EXPECT_THROW(Ops->SendManualCommand(QStringLiteral("XYZ 00"), 0), ConvertError);
+        EXPECT_TRUE(Sink.Entries.empty());
+    }
+}
+
+const LinkKind Links[] = {
+    {"Rs485", false, false},
+    {"Rs485Card", false, true},
+    {"Can", true, false},
+    {"CanCard", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, NodeOpsTest, testing::ValuesIn(Links),
+                         [](const testing::TestParamInfo<LinkKind>& i) { return i.param.Name; });
+
+} // namespace
