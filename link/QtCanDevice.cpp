@@ -89,6 +89,14 @@ bool QtCanDevice::CreateBus(bool withBitRate)
                      .arg(Plugin, Interface, err.isEmpty() ? QStringLiteral("no such plugin") : err));
         return false;
     }
+    if (Bus->error() != QCanBusDevice::NoError) {
+        // The plugin refused the interface name already.
+        SetError(QStringLiteral("CAN device %1:%2 not available: %3")
+                     .arg(Plugin, Interface, Bus->errorString()));
+        delete Bus;
+        Bus = nullptr;
+        return false;
+    }
     if (withBitRate && BitRate > 0)
         Bus->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(BitRate));
     QObject::connect(Bus, &QCanBusDevice::framesReceived, Bus, [this] { TakeFrames(); });
