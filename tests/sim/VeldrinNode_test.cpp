@@ -1,0 +1,90 @@
+#include "link/NodeFrame.h"
+
+#include <QCanBus>
+#include <QCanBusDevice>
+#include <QCanBusFrame>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+QString NodeProgram()
+{
+    return QCoreApplication::applicationDirPath() + "/../bin/veldrin-node";
+}
+
+// Starts veldrin-node and returns what its first line names after "veldrin-node: ".
+QString StartNode(QProcess& proc, const QStringList& args)
+{
+    proc.start(NodeProgram(), args);
+    if (!proc.waitForStarted(10000))
+        return {};
+    QByteArray out;
+    while (!out.contains('\n') && proc.waitForReadyRead(10000))
+        out += proc.readAllStandardOutput();
+    const QString line = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
+    return line.startsWith("veldrin-node: ") ? line.mid(14) : QString();
+}
+
+void StopNode(QProcess& proc)
+{
+    proc.terminate(); // SIGTERM: the node ends cleanly
+    ASSERT_TRUE(proc.waitForFinished(10000));
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0);
+}
+
+TEST(VeldrinNode, AnswersOnThePseudoTerminalItNames)
+{
+    QProcess proc;
+    const QString path = StartNode(proc, {"--pty", "--node", "2A"});
+    ASSERT_TRUE(path.startsWith("/dev/")) << proc.readAllStandardError().toStdString();
+
+    QSerialPort port(path);
+    port.setBaudRate(115200);
+    ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+    const uint8_t cmd[5] = {0x18, 0, 0, 0, 0};
+    uint8_t frame[NodeFrameSize];
+    BuildNodeFrame(0x2A, cmd, frame);
+    port.write(reinterpret_cast<const char*>(frame), NodeFrameSize);
+    QByteArray got;
+    while (got.size() < NodeFrameSize && port.waitForReadyRead(10000))
+        got += port.readAll();
+    const uint8_t value[5] = {0x58, 0x2A, 0, 0, 0};
+    BuildNodeFrame(0x2A, value, frame);
+    EXPECT_EQ(got.toHex(), QByteArray(reinterpret_cast<const char*>(frame), NodeFrameSize).toHex());
+    port.close();
+    StopNode(proc);
+}
+
+TEST(VeldrinNode, AnswersOnAVirtualCanBus)
+{
+    const int tcpPort = 40000 + static_cast<int>(qHash(QStringLiteral("VeldrinNode.Can")) % 10000);
+    const QString iface = QStringLiteral("tcp://127.0.0.1:%1/can0").arg(tcpPort);
+    QProcess proc;
+    const QString named = StartNode(proc, {"--can", "virtualcan:" + iface, "--node", "05"});
+    ASSERT_EQ(named, "virtualcan:" + iface) << proc.readAllStandardError().toStdString();
+
+    QString error;
+    std::unique_ptr<QCanBusDevice> bus(QCanBus::instance()->createDevice("virtualcan", iface, &error));
+    ASSERT_TRUE(bus) << error.toStdString();
+    ASSERT_TRUE(bus->connectDevice());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus->state() == QCanBusDevice::ConnectedState; }, 10000));
+
+    bus->writeFrame(QCanBusFrame(0x605, QByteArray("\x40\x0B\x10\0\0\0\0\0", 8)));
+    QCanBusFrame reply;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        while (bus->framesAvailable() > 0) {
+            const QCanBusFrame f = bus->readFrame();
+            if (f.frameId() == 0x585)
+                reply = f;
+        }
+        return reply.isValid() && reply.frameId() == 0x585;
+    }, 10000));
+    EXPECT_EQ(reply.payload().toHex(), QByteArray("\x43\x0B\x10\0V2.1", 8).toHex());
+    bus->disconnectDevice();
+    StopNode(proc);
+}
+} // namespace
