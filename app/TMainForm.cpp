@@ -133,6 +133,7 @@ TMainForm::TMainForm(const QString& iniFileName, QWidget* parent) : QMainWindow(
     statusBar()->addPermanentWidget(LinkStateLabel);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->activate();
 
     CommSetDlg = new TCommSetDlg(iniFileName, this);
     LoadTimerSettings();

@@ -1,0 +1,288 @@
+#include "app/ErrorBox.h"
+#include "app/StartOptions.h"
+#include "app/TMainForm.h"
+#include "app/TRecForm.h"
+#include "app/TUpDown.h"
+#include "settings/CommSettings.h"
+#include "settings/Convert.h"
+#include "settings/TCommSetDlg.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+class MainFormTest : public ::testing::Test {
+protected:
+    QString Ini(const QByteArray& content = {})
+    {
+        const QString path = Dir.filePath(QStringLiteral("VeldrinE.INI"));
+        if (!content.isEmpty()) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        return path;
+    }
+    QTemporaryDir Dir;
+};
+
+// Closes the next modal window with the given result once it shows, after an optional step.
+void AnswerNextModal(int result, std::function<void()> before = {})
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, result, before] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            if (before)
+                before();
+            dlg->done(result);
+        }
+    });
+    timer->start();
+}
+}
+
+TEST_F(MainFormTest, StartsWithNoSettingsFile)
+{
+    const QString ini = Ini();
+    TMainForm form(ini);
+    EXPECT_FALSE(QFile::exists(ini)); // nothing is written at start-up
+    EXPECT_EQ(form.NodeEdit->text(), QStringLiteral("00"));
+    EXPECT_EQ(form.IntervEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(form.TimersEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(form.PWM1Edit->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(form.PWM2Edit->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(form.BaudSel->count(), 8);
+    EXPECT_EQ(form.BaudSel->currentIndex(), -1);
+    EXPECT_EQ(form.RptTimer->interval(), 0);
+    EXPECT_FALSE(form.RptTimer->isActive());
+    EXPECT_FALSE(form.RecvTimer->isActive());
+    EXPECT_EQ(form.RecvTimer->interval(), 10);
+}
+
+TEST_F(MainFormTest, CopiesStoredCycleValuesAndRefusesOutOfRange)
+{
+    TMainForm form(Ini("[Set]\nNodeAddr=10\n[Timer]\nPWM1=5000\nPWM2=-125\nInter=500\nTimers=3\n"));
+    EXPECT_EQ(form.PWM1Edit->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(form.PWM1UpDown->Position(), 0);
+    EXPECT_EQ(form.PWM2Edit->text(), form.PwmText(-125));
+    EXPECT_EQ(form.PWM2UpDown->Position(), -125);
+    EXPECT_EQ(form.IntervEdit->text(), QStringLiteral("500"));
+    EXPECT_EQ(form.TimersEdit->text(), QStringLiteral("3"));
+    EXPECT_EQ(form.RptTimer->interval(), 500);
+    EXPECT_EQ(form.NodeEdit->text(), QStringLiteral("0A"));
+}
+
+TEST_F(MainFormTest, WindowFrameAndInitialControls)
+{
+    TMainForm form(Ini());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("VeldrinE - V2.18"));
+    EXPECT_EQ(form.centralWidget()->size(), QSize(721, 516));
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.font().pixelSize(), 13);
+
+    EXPECT_EQ(form.PWMPage->count(), 3);
+    EXPECT_EQ(form.PWMPage->tabText(0), QStringLiteral("微调"));
+    EXPECT_EQ(form.PWMPage->tabText(1), QStringLiteral("循环"));
+    EXPECT_EQ(form.PWMPage->tabText(2), QStringLiteral("范围"));
+    EXPECT_EQ(form.PWMPage->currentIndex(), 0);
+
+    EXPECT_EQ(form.PWMBar->minimum(), -1000);
+    EXPECT_EQ(form.PWMBar->maximum(), 1000);
+    EXPECT_EQ(form.PWMBar->singleStep(), 10);
+    EXPECT_EQ(form.PWMBar->pageStep(), 200);
+    EXPECT_EQ(form.PWMBar->tickInterval(), 100);
+    EXPECT_EQ(form.PWMEdit->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(form.RangeLEdit->text(), QStringLiteral("-100"));
+    EXPECT_EQ(form.RangeHEdit->text(), QStringLiteral("100"));
+    EXPECT_EQ(form.RangeLUpDown->Min(), -100);
+    EXPECT_EQ(form.RangeHUpDown->Max(), 100);
+    EXPECT_EQ(form.RptIntervEdit->text(), QStringLiteral("50"));
+    EXPECT_EQ(form.CmdEdit->maxLength(), 64);
+    EXPECT_EQ(form.NodeEdit->maxLength(), 3);
+
+    EXPECT_FALSE(form.CmdLabel->isEnabled());
+    EXPECT_FALSE(form.RspLabel->isEnabled());
+    EXPECT_FALSE(form.PosLabel->isEnabled());
+    EXPECT_EQ(form.CmdLabel->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(form.StopRptBtn->isEnabled());
+    EXPECT_FALSE(form.StopTimerBtn->isEnabled());
+    EXPECT_TRUE(form.StartTimerBtn->isEnabled());
+    EXPECT_FALSE(form.PlotBtn->isEnabled());
+    EXPECT_TRUE(form.PriEdit->isHidden());
+    EXPECT_FALSE(form.PriLabel->isHidden());
+    EXPECT_EQ(form.PriEdit->currentText(), QStringLiteral("00"));
+    EXPECT_EQ(form.PriEdit->count(), 2);
+
+    const std::pair<QPushButton*, int> tags[] = {
+        {form.ReadBaudBtn, 0},   {form.WriteBaudBtn, 0},   {form.ReadNodeBtn, 1},
+        {form.WriteNodeBtn, 1},  {form.ReadIntervBtn, 2},  {form.WriteIntervBtn, 2},
+        {form.ReadPosBtn, 3},    {form.ReadMeasuBtn, 5},   {form.ReadSVerBtn, 6},
+        {form.WriteRangeLBtn, 10}, {form.WriteRangeHBtn, 11}, {form.CZeroBtn, 14},
+        {form.ReadRangeLBtn, 15}, {form.ReadRangeHBtn, 16}, {form.ReadZeroBtn, 19},
+    };
+    for (const auto& [button, tag] : tags)
+        EXPECT_EQ(TMainForm::TagOf(button), tag) << button->text().toStdString();
+    EXPECT_EQ(TMainForm::TagOf(form.SaveConfigBtn), -1);
+}
+
+TEST_F(MainFormTest, TypedHexIsUpperCase)
+{
+    TMainForm form(Ini());
+    form.CmdEdit->clear();
+    QTest::keyClicks(form.CmdEdit, "4000ab");
+    EXPECT_EQ(form.CmdEdit->text(), QStringLiteral("4000AB"));
+}
+
+// Typed percentages go through the up-down: accepted ones are shown in display form,
+// refused ones (out of range, not a number) stay as typed and change nothing.
+TEST_F(MainFormTest, CycleFieldsTakeTypedPercentages)
+{
+    TMainForm form(Ini());
+    struct Case {
+        const char* Typed;
+        int Position;
+        QString Shown;
+    };
+    const Case cases[] = {
+        {"12.34", 123, TMainForm::PwmText(123)},
+        {"-0.15", -1, TMainForm::PwmText(-1)},
+        {"0.9", 9, TMainForm::PwmText(9)},
+        {"150", 9, QStringLiteral("150")},
+        {"abc", 9, QStringLiteral("abc")},
+        {"-100", -1000, TMainForm::PwmText(-1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        form.PWM1Edit->setText(QString::fromLatin1(c.Typed));
+        form.PWM1EditKeyDown(Qt::Key_Return);
+        EXPECT_EQ(form.PWM1UpDown->Position(), c.Position);
+        EXPECT_EQ(form.PWM1Edit->text(), c.Shown);
+    }
+}
+
+TEST_F(MainFormTest, FineAdjustmentKeepsBarArrowsAndEditTogether)
+{
+    TMainForm form(Ini());
+    form.PWMBar->setValue(250);
+    EXPECT_EQ(form.PWMUpDown->Position(), 250);
+    EXPECT_EQ(form.PWMEdit->text(), TMainForm::PwmText(250));
+    EXPECT_EQ(form.PWMEditEx->text(), QStringLiteral("250"));
+    form.PWMUpDown->StepBy(1);
+    EXPECT_EQ(form.PWMBar->value(), 255);
+    EXPECT_EQ(form.PWMEdit->text(), TMainForm::PwmText(255));
+    form.PWMEdit->setText(QStringLiteral("-7.5"));
+    form.PWMEditExit();
+    EXPECT_EQ(form.PWMBar->value(), -75);
+    EXPECT_FALSE(form.PwmUpdating);
+}
+
+TEST_F(MainFormTest, SettingsDialogCancelChangesNothingAndOkSaves)
+{
+    const QString ini = Ini("[Set]\nNodeAddr=37\n");
+    TMainForm form(ini);
+    ASSERT_EQ(form.NodeEdit->text(), QStringLiteral("25"));
+
+    AnswerNextModal(QDialog::Rejected,
+                    [&] { form.GetCommSetDlg()->CommNodeEdit->setText(QStringLiteral("7")); });
+    form.CommSetBtn->click();
+    EXPECT_EQ(form.Settings().NodeAddr, 37);
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[Set]\nNodeAddr=37\n"));
+    file.close();
+
+    AnswerNextModal(QDialog::Accepted,
+                    [&] { form.GetCommSetDlg()->CommNodeEdit->setText(QStringLiteral("7")); });
+    form.CommSetBtn->click();
+    EXPECT_EQ(form.Settings().NodeAddr, 7);
+    // The node field keeps the address it was given at start-up.
+    EXPECT_EQ(form.NodeEdit->text(), QStringLiteral("25"));
+    EXPECT_EQ(form.BaudSel->count(), 8);
+}
+
+TEST_F(MainFormTest, SaveFailureIsShownAndStopsTheHandler)
+{
+    TMainForm form(Ini());
+    QStringList shown;
+    ErrorBox::SetPresenter([&](QWidget*, const QString& text) { shown << text; });
+    form.BaudSel->clear();
+    AnswerNextModal(QDialog::Accepted,
+                    [&] { form.GetCommSetDlg()->CommNodeEdit->setText(QStringLiteral("XZ")); });
+    form.CommSetBtn->click();
+    ErrorBox::SetPresenter({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("XZ"))) << shown[0].toStdString();
+    EXPECT_EQ(form.BaudSel->count(), 0); // the list is not refilled after a failed save
+}
+
+TEST_F(MainFormTest, RecordButtonShowsTheRecordModally)
+{
+    TMainForm form(Ini());
+    TRecForm rec(&form);
+    form.SetRecForm(&rec);
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        wasModal = QApplication::activeModalWidget() == &rec;
+    });
+    AnswerNextModal(QDialog::Rejected);
+    form.CommRecBtn->click();
+    EXPECT_TRUE(wasModal);
+    EXPECT_FALSE(rec.isVisible());
+}
+
+TEST(ErrorBoxText, FullStopRule)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"'x' is not a valid integer value", "'x' is not a valid integer value."},
+        {"Already ends.", "Already ends."},
+        {"Ends with a comma,", "Ends with a comma,"},
+        {"Ends with a dash-", "Ends with a dash-"},
+        {"Ends with a slash/", "Ends with a slash/."},
+        {"Ends with a bang!", "Ends with a bang!"},
+        {"", "."},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ErrorBox::MessageText(QString::fromLatin1(in)).toStdString(), out);
+}
+
+TEST(ErrorBoxRun, ShowsUserErrorsAndOtherExceptions)
+{
+    QStringList shown;
+    ErrorBox::SetPresenter([&](QWidget*, const QString& text) { shown << text; });
+    EXPECT_TRUE(ErrorBox::Run(nullptr, [] {}));
+    EXPECT_FALSE(ErrorBox::Run(nullptr, [] { StrToInt(QStringLiteral("$1G")); }));
+    EXPECT_FALSE(ErrorBox::Run(nullptr, [] { throw 42; }));
+    ErrorBox::SetPresenter({});
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], QStringLiteral("'$1G' is not a valid integer value."));
+    EXPECT_EQ(shown[1], QStringLiteral("."));
+}
+
+TEST(StartOptionsParse, Cases)
+{
+    const QString def = QStringLiteral("/opt/VeldrinE.INI");
+    StartOptions o = StartOptions::Parse({}, def);
+    EXPECT_FALSE(o.Simulate);
+    EXPECT_EQ(o.IniFile, def);
+    o = StartOptions::Parse({"--simulate", "--ini", "/tmp/a.INI"}, def);
+    EXPECT_TRUE(o.Simulate);
+    EXPECT_EQ(o.IniFile, QStringLiteral("/tmp/a.INI"));
+    EXPECT_EQ(StartOptions::Parse({"--ini=/tmp/b.INI"}, def).IniFile, QStringLiteral("/tmp/b.INI"));
+    EXPECT_THROW(StartOptions::Parse({"--ini"}, def), UserError);
+    EXPECT_THROW(StartOptions::Parse({"--bogus"}, def), UserError);
+}
