@@ -2,6 +2,10 @@
 
 #include <QElapsedTimer>
 
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
+
 QSerialBytePort::QSerialBytePort()
 {
     QObject::connect(&Port, &QSerialPort::readyRead, [this] {
@@ -105,15 +109,23 @@ void QSerialBytePort::Pump()
 {
     // The GUI thread does not run its event loop during an exchange, so bytes reach Qt's
     // buffer only when asked for; a zero wait reads what the driver holds.
-    if (Port.isOpen())
-        Port.waitForReadyRead(0);
+    if (!Port.isOpen())
+        return;
+#ifdef Q_OS_UNIX
+    // Cheap look first: an empty zero wait costs a poll and a time-out error signal.
+    int queued = 0;
+    if (::ioctl(Port.handle(), FIONREAD, &queued) == 0 && queued == 0)
+        return;
+#endif
+    Port.waitForReadyRead(0);
 }
 
 int64_t QSerialBytePort::BytesWaiting()
 {
     if (!Port.isOpen())
         return 0;
-    Pump();
+    if (Port.bytesAvailable() == 0)
+        Pump();
     return Port.isOpen() ? Port.bytesAvailable() : 0;
 }
 

@@ -1,0 +1,182 @@
+// One request/reply round trip over a pseudo-terminal: through TSerialMod (QSerialPort) and,
+// for comparison, with plain read/write on the same kind of pty. A peer thread answers every
+// 10-byte frame at once. Prints median, p99 and the CPU time the caller's thread spends.
+#include "link/TSerialMod.h"
+#include "settings/CommSettings.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int Rounds = 3000;
+constexpr int Warmup = 200;
+
+double Now(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3; // microseconds
+}
+
+struct PtyPair {
+    int Master = -1;
+    int Slave = -1;
+    char Name[256] = {};
+    PtyPair()
+    {
+        termios tio{};
+        cfmakeraw(&tio);
+        if (openpty(&Master, &Slave, Name, &tio, nullptr) != 0)
+            Master = Slave = -1;
+    }
+    ~PtyPair()
+    {
+        if (Master >= 0)
+            close(Master);
+        if (Slave >= 0)
+            close(Slave);
+    }
+};
+
+// Answers each whole 10-byte request on the master side with a reply frame, at once.
+class Peer {
+public:
+    explicit Peer(int fd) : Fd(fd), Thread([this] { Run(); }) {}
+    ~Peer()
+    {
+        Stop = true;
+        Thread.join();
+    }
+
+private:
+    void Run()
+    {
+        std::vector<uint8_t> pending;
+        const uint8_t cmd[5] = {0x5A, 0x56, 0x32, 0x2E, 0x31};
+        uint8_t reply[NodeFrameSize];
+        BuildNodeFrame(1, cmd, reply);
+        while (!Stop) {
+            pollfd p{Fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            uint8_t buf[256];
+            const ssize_t n = read(Fd, buf, sizeof buf);
+            if (n <= 0)
+                continue;
+            pending.insert(pending.end(), buf, buf + n);
+            while (pending.size() >= NodeFrameSize) {
+                pending.erase(pending.begin(), pending.begin() + NodeFrameSize);
+                if (write(Fd, reply, sizeof reply) != sizeof reply)
+                    return;
+            }
+        }
+    }
+    int Fd;
+    std::atomic<bool> Stop{false};
+    std::thread Thread;
+};
+
+struct Figures {
+    std::vector<double> Wall;
+    double Cpu = 0;
+    double WallSum = 0;
+};
+
+void Print(const char* name, Figures& f)
+{
+    std::sort(f.Wall.begin(), f.Wall.end());
+    const double median = f.Wall[f.Wall.size() / 2];
+    const double p99 = f.Wall[f.Wall.size() * 99 / 100];
+    std::printf("%-28s median %8.1f us   p99 %8.1f us   cpu/exchange %7.1f us   cpu/wall %5.1f %%\n",
+                name, median, p99, f.Cpu / f.Wall.size(), 100.0 * f.Cpu / f.WallSum);
+}
+
+template <typename Exchange>
+Figures Measure(Exchange exchange)
+{
+    for (int i = 0; i < Warmup; ++i)
+        exchange();
+    Figures f;
+    f.Wall.reserve(Rounds);
+    for (int i = 0; i < Rounds; ++i) {
+        const double w0 = Now(CLOCK_MONOTONIC);
+        const double c0 = Now(CLOCK_THREAD_CPUTIME_ID);
+        if (!exchange()) {
+            std::fprintf(stderr, "exchange %d failed\n", i);
+            std::exit(1);
+        }
+        const double c1 = Now(CLOCK_THREAD_CPUTIME_ID);
+        const double w1 = Now(CLOCK_MONOTONIC);
+        f.Wall.push_back(w1 - w0);
+        f.Cpu += c1 - c0;
+        f.WallSum += w1 - w0;
+    }
+    return f;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
+    uint8_t request[NodeFrameSize];
+    BuildNodeFrame(1, cmd, request);
+
+    Figures raw;
+    {
+        PtyPair pty;
+        Peer peer(pty.Master);
+        raw = Measure([&] {
+            if (write(pty.Slave, request, sizeof request) != sizeof request)
+                return false;
+            uint8_t buf[64];
+            int got = 0;
+            while (got < NodeFrameSize) {
+                pollfd p{pty.Slave, POLLIN, 0};
+                if (poll(&p, 1, 1000) <= 0)
+                    return false;
+                const ssize_t n = read(pty.Slave, buf + got, sizeof buf - got);
+                if (n <= 0)
+                    return false;
+                got += static_cast<int>(n);
+            }
+            return true;
+        });
+    }
+
+    Figures tool;
+    {
+        PtyPair pty;
+        Peer peer(pty.Master);
+        CommSettings settings;
+        settings.PortName = QString::fromLocal8Bit(pty.Name);
+        TSerialMod mod(settings);
+        if (!mod.SetBaud(921600) || !mod.OpenPort(1)) {
+            std::fprintf(stderr, "cannot open %s\n", pty.Name);
+            return 1;
+        }
+        tool = Measure([&] {
+            uint8_t reply[NodeFrameSize];
+            return mod.SendNodeCommand(1, cmd) && mod.ReadNodeReply(1, reply);
+        });
+    }
+
+    std::printf("%d round trips of a 10-byte request and a 10-byte reply over a pty\n", Rounds);
+    Print("raw read/write", raw);
+    Print("TSerialMod exchange", tool);
+    std::sort(raw.Wall.begin(), raw.Wall.end());
+    std::sort(tool.Wall.begin(), tool.Wall.end());
+    std::printf("added by the tool (median)   %8.1f us\n",
+                tool.Wall[tool.Wall.size() / 2] - raw.Wall[raw.Wall.size() / 2]);
+    return 0;
+}
