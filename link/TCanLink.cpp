@@ -154,9 +154,9 @@ void TCanLink::SleepForFrame(int ms)
 {
     if (ms <= 0)
         return;
-    if (Settings.IsCard)
+    if (Settings.IsCard && Serial.IsOpen())
         Serial.WaitLinkBytes(ms);
-    else if (RxThread)
+    else if (!Settings.IsCard && RxThread)
         RxThread->WaitForMessage(ms);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms)); // nothing can arrive
