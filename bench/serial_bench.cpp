@@ -1,6 +1,7 @@
 // One request/reply round trip over a pseudo-terminal: through TSerialMod (QSerialPort) and,
 // for comparison, with plain read/write on the same kind of pty. A peer thread answers every
-// 10-byte frame at once. Prints median, p99 and the CPU time the caller's thread spends.
+// 10-byte frame at once (and, to show that waiting costs no CPU, after 2 ms). Prints median,
+// p99 and the CPU time the caller's thread spends.
 #include "link/TSerialMod.h"
 #include "settings/CommSettings.h"
 
@@ -18,7 +19,7 @@
 #include <vector>
 
 namespace {
-constexpr int Rounds = 3000;
+constexpr int Rounds = 2000;
 constexpr int Warmup = 200;
 
 double Now(clockid_t clock)
@@ -51,7 +52,7 @@ struct PtyPair {
 // Answers each whole 10-byte request on the master side with a reply frame, at once.
 class Peer {
 public:
-    explicit Peer(int fd) : Fd(fd), Thread([this] { Run(); }) {}
+    Peer(int fd, int delayUs) : Fd(fd), DelayUs(delayUs), Thread([this] { Run(); }) {}
     ~Peer()
     {
         Stop = true;
@@ -76,12 +77,15 @@ private:
             pending.insert(pending.end(), buf, buf + n);
             while (pending.size() >= NodeFrameSize) {
                 pending.erase(pending.begin(), pending.begin() + NodeFrameSize);
+                if (DelayUs > 0)
+                    usleep(DelayUs);
                 if (write(Fd, reply, sizeof reply) != sizeof reply)
                     return;
             }
         }
     }
     int Fd;
+    int DelayUs;
     std::atomic<bool> Stop{false};
     std::thread Thread;
 };
@@ -94,7 +98,6 @@ struct Figures {
 
 void Print(const char* name, Figures& f)
 {
-    std::sort(f.Wall.begin(), f.Wall.end());
     const double median = f.Wall[f.Wall.size() / 2];
     const double p99 = f.Wall[f.Wall.size() * 99 / 100];
     std::printf("%-28s median %8.1f us   p99 %8.1f us   cpu/exchange %7.1f us   cpu/wall %5.1f %%\n",
@@ -121,6 +124,7 @@ Figures Measure(Exchange exchange)
         f.Cpu += c1 - c0;
         f.WallSum += w1 - w0;
     }
+    std::sort(f.Wall.begin(), f.Wall.end());
     return f;
 }
 } // namespace
@@ -132,51 +136,52 @@ int main(int argc, char** argv)
     uint8_t request[NodeFrameSize];
     BuildNodeFrame(1, cmd, request);
 
-    Figures raw;
-    {
-        PtyPair pty;
-        Peer peer(pty.Master);
-        raw = Measure([&] {
-            if (write(pty.Slave, request, sizeof request) != sizeof request)
-                return false;
-            uint8_t buf[64];
-            int got = 0;
-            while (got < NodeFrameSize) {
-                pollfd p{pty.Slave, POLLIN, 0};
-                if (poll(&p, 1, 1000) <= 0)
-                    return false;
-                const ssize_t n = read(pty.Slave, buf + got, sizeof buf - got);
-                if (n <= 0)
-                    return false;
-                got += static_cast<int>(n);
-            }
-            return true;
-        });
-    }
-
-    Figures tool;
-    {
-        PtyPair pty;
-        Peer peer(pty.Master);
-        CommSettings settings;
-        settings.PortName = QString::fromLocal8Bit(pty.Name);
-        TSerialMod mod(settings);
-        if (!mod.SetBaud(921600) || !mod.OpenPort(1)) {
-            std::fprintf(stderr, "cannot open %s\n", pty.Name);
-            return 1;
-        }
-        tool = Measure([&] {
-            uint8_t reply[NodeFrameSize];
-            return mod.SendNodeCommand(1, cmd) && mod.ReadNodeReply(1, reply);
-        });
-    }
-
     std::printf("%d round trips of a 10-byte request and a 10-byte reply over a pty\n", Rounds);
-    Print("raw read/write", raw);
-    Print("TSerialMod exchange", tool);
-    std::sort(raw.Wall.begin(), raw.Wall.end());
-    std::sort(tool.Wall.begin(), tool.Wall.end());
-    std::printf("added by the tool (median)   %8.1f us\n",
-                tool.Wall[tool.Wall.size() / 2] - raw.Wall[raw.Wall.size() / 2]);
+    for (int delayUs : {0, 2000}) {
+        Figures raw;
+        {
+            PtyPair pty;
+            Peer peer(pty.Master, delayUs);
+            raw = Measure([&] {
+                if (write(pty.Slave, request, sizeof request) != sizeof request)
+                    return false;
+                uint8_t buf[64];
+                int got = 0;
+                while (got < NodeFrameSize) {
+                    pollfd p{pty.Slave, POLLIN, 0};
+                    if (poll(&p, 1, 1000) <= 0)
+                        return false;
+                    const ssize_t n = read(pty.Slave, buf + got, sizeof buf - got);
+                    if (n <= 0)
+                        return false;
+                    got += static_cast<int>(n);
+                }
+                return true;
+            });
+        }
+
+        Figures tool;
+        {
+            PtyPair pty;
+            Peer peer(pty.Master, delayUs);
+            CommSettings settings;
+            settings.PortName = QString::fromLocal8Bit(pty.Name);
+            TSerialMod mod(settings);
+            if (!mod.SetBaud(921600) || !mod.OpenPort(1)) {
+                std::fprintf(stderr, "cannot open %s\n", pty.Name);
+                return 1;
+            }
+            tool = Measure([&] {
+                uint8_t reply[NodeFrameSize];
+                return mod.SendNodeCommand(1, cmd) && mod.ReadNodeReply(1, reply);
+            });
+        }
+
+        std::printf("peer answers after %d us\n", delayUs);
+        Print("  raw read/write", raw);
+        Print("  TSerialMod exchange", tool);
+        std::printf("  added by the tool (median) %8.1f us\n",
+                    tool.Wall[tool.Wall.size() / 2] - raw.Wall[raw.Wall.size() / 2]);
+    }
     return 0;
 }
