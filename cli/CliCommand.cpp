@@ -1,0 +1,59 @@
+#include "cli/CliCommand.h"
+
+#include "cli/CliContext.h"
+
+#include <algorithm>
+
+namespace {
+// A function-local list, so registration from static objects in any file is safe whatever
+// order their files are initialised in.
+QList<const CliCommand*>& Registry()
+{
+    static QList<const CliCommand*> commands;
+    return commands;
+}
+} // namespace
+
+CliCommand::CliCommand(QString name_, QString usage_, QString summary_, Handler run_)
+    : name(std::move(name_)), usage(std::move(usage_)), summary(std::move(summary_)),
+      run(std::move(run_))
+{
+    Registry().append(this);
+}
+
+CliCommand::~CliCommand()
+{
+    Registry().removeAll(this);
+}
+
+int CliCommand::UsageError(CliContext& c, const QString& message) const
+{
+    c.Err << "veldrin-cli: " << name << ": " << message << "\n"
+          << "usage: veldrin-cli [options] " << usage << "\n";
+    c.Err.flush();
+    return CliContext::BadUsage;
+}
+
+const CliCommand* CliCommand::Find(const QString& name)
+{
+    for (const CliCommand* c : Registry())
+        if (c->name == name)
+            return c;
+    return nullptr;
+}
+
+QList<const CliCommand*> CliCommand::All()
+{
+    QList<const CliCommand*> all = Registry();
+    std::sort(all.begin(), all.end(),
+              [](const CliCommand* a, const CliCommand* b) { return a->name < b->name; });
+    return all;
+}
+
+QString CliCommand::CommandsUsage()
+{
+    QString text = QStringLiteral("commands:\n");
+    for (const CliCommand* c : All())
+        text += QStringLiteral("  %1%2\n").arg(c->usage.leftJustified(28), c->summary);
+    return text;
+}

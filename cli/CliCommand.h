@@ -1,0 +1,41 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+
+struct CliContext;
+
+// One veldrin-cli command. A command registers itself by defining a static CliCommand in its
+// own .cpp file in cli/:
+//
+//     static int RunZero(CliContext& c) { ...; return CliContext::Done; }
+//     static const CliCommand zeroCommand("zero", "zero", "zero calibration", RunZero);
+//
+// The handler returns the exit status: CliContext::Done, Failed (with a one-line reason on
+// c.Err) or BadUsage (use c.Err and CliCommand::UsageError).
+class CliCommand {
+public:
+    using Handler = std::function<int(CliContext&)>;
+
+    CliCommand(QString name, QString usage, QString summary, Handler run);
+    CliCommand(const CliCommand&) = delete;
+    CliCommand& operator=(const CliCommand&) = delete;
+    ~CliCommand();
+
+    const QString& Name() const { return name; }
+    const QString& Usage() const { return usage; }     // e.g. "read PARAM"
+    const QString& Summary() const { return summary; } // one line
+    int Run(CliContext& context) const { return run(context); }
+    // Writes "veldrin-cli: NAME: message" and the command's usage to c.Err; returns BadUsage.
+    int UsageError(CliContext& context, const QString& message) const;
+
+    static const CliCommand* Find(const QString& name);
+    static QList<const CliCommand*> All(); // sorted by name
+    static QString CommandsUsage();       // "commands:" and one line per command
+
+private:
+    QString name;
+    QString usage;
+    QString summary;
+    Handler run;
+};

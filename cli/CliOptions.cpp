@@ -1,0 +1,210 @@
+#include "cli/CliOptions.h"
+
+#include "settings/BaudTables.h"
+#include "settings/CommSettings.h"
+#include "settings/Convert.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+// A hex byte as typed in the GUI's hex fields, with or without "$" / "0x".
+std::optional<uint8_t> HexByte(QString text)
+{
+    text = text.trimmed();
+    if (text.startsWith(u'$'))
+        text.remove(0, 1);
+    else if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        text.remove(0, 2);
+    if (text.isEmpty() || text.startsWith(u'-') || text.startsWith(u'+'))
+        return std::nullopt;
+    const auto v = ParseInt(QStringLiteral("$") + text);
+    if (!v || *v < 0 || *v > 0xFF)
+        return std::nullopt;
+    return uint8_t(*v);
+}
+
+// A rate as a number of bit/s or as the item text of the given list ("115.2k", "500k").
+std::optional<int32_t> Rate(const QString& text, const QStringList& items, const int32_t* rates)
+{
+    for (qsizetype at = 0; at < items.size(); ++at)
+        if (items[at].compare(text.trimmed(), Qt::CaseInsensitive) == 0)
+            return rates[at];
+    const auto v = ParseInt(text);
+    if (!v || *v <= 0)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+bool CliOptions::Parse(const QStringList& args, QString* error)
+{
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString arg = args[i];
+        if (optionsEnded || !arg.startsWith(u'-') || arg == u'-') {
+            if (Command.isEmpty())
+                Command = arg;
+            else
+                CommandArgs << arg;
+            continue;
+        }
+        if (arg == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        std::optional<QString> inlineValue;
+        if (arg.startsWith(QStringLiteral("--")) && arg.contains(u'=')) {
+            inlineValue = arg.mid(arg.indexOf(u'=') + 1);
+            arg = arg.left(arg.indexOf(u'='));
+        }
+        auto value = [&]() -> std::optional<QString> {
+            if (inlineValue)
+                return inlineValue;
+            if (i + 1 < args.size())
+                return args[++i];
+            return std::nullopt;
+        };
+        auto flag = [&](auto apply) {
+            if (inlineValue)
+                return fail(QStringLiteral("option %1 takes no value").arg(arg));
+            apply();
+            return true;
+        };
+
+        if (arg == QStringLiteral("--rs485") || arg == QStringLiteral("--can")) {
+            const bool can = arg == QStringLiteral("--can");
+            if (IsCAN && *IsCAN != can)
+                return fail(QStringLiteral("--rs485 and --can exclude each other"));
+            if (!flag([&] { IsCAN = can; }))
+                return false;
+        } else if (arg == QStringLiteral("--card")) {
+            if (!flag([&] { Card = true; }))
+                return false;
+        } else if (arg == QStringLiteral("--ext")) {
+            if (!flag([&] { Ext = true; }))
+                return false;
+        } else if (arg == QStringLiteral("--simulate")) {
+            if (!flag([&] { Simulate = true; }))
+                return false;
+        } else if (arg == QStringLiteral("-v") || arg == QStringLiteral("--verbose")) {
+            if (!flag([&] { ++Verbose; }))
+                return false;
+        } else if (arg == QStringLiteral("-h") || arg == QStringLiteral("--help")) {
+            if (!flag([&] { Help = true; }))
+                return false;
+        } else if (arg == QStringLiteral("--ini") || arg == QStringLiteral("--port")
+                   || arg == QStringLiteral("--baud") || arg == QStringLiteral("--can-baud")
+                   || arg == QStringLiteral("--node") || arg == QStringLiteral("--priority")
+                   || arg == QStringLiteral("--can-device")) {
+            const auto v = value();
+            if (!v || v->trimmed().isEmpty())
+                return fail(QStringLiteral("option %1 needs a value").arg(arg));
+            const QString text = v->trimmed();
+            if (arg == QStringLiteral("--ini")) {
+                Ini = *v;
+            } else if (arg == QStringLiteral("--port")) {
+                static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,5})$"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+                const auto m = com.match(text);
+                const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+                if (m.hasMatch() && (n < 1 || n > 65535))
+                    return fail(QStringLiteral("bad port '%1'").arg(text));
+                if (m.hasMatch()) {
+                    PortNo = uint16_t(n);
+                    PortName = QString(); // the number wins over a device path from the file
+                } else {
+                    PortName = text;
+                }
+            } else if (arg == QStringLiteral("--baud")) {
+                SerialBaud = Rate(text, SerialBaudItems(), SerialBauds);
+                if (!SerialBaud)
+                    return fail(QStringLiteral("bad bit rate '%1'").arg(text));
+            } else if (arg == QStringLiteral("--can-baud")) {
+                // The rate picks a row of the CAN timing table, so it must be one of the list.
+                CANBaud = Rate(text, CanBaudItems(), CanBauds);
+                const int at = CANBaud ? BaudToIndex(*CANBaud) : -1;
+                if (at < 0 || CanIndexToBaud(at) != *CANBaud)
+                    return fail(QStringLiteral("bad CAN bit rate '%1' (one of %2)")
+                                    .arg(text, CanBaudItems().join(u' ')));
+            } else if (arg == QStringLiteral("--node")) {
+                NodeAddr = HexByte(text);
+                if (!NodeAddr)
+                    return fail(QStringLiteral("bad node number '%1' (hex 00..FF)").arg(text));
+            } else if (arg == QStringLiteral("--priority")) {
+                const auto p = HexByte(text);
+                if (!p)
+                    return fail(QStringLiteral("bad priority '%1' (hex 00..FF)").arg(text));
+                Priority = *p;
+            } else {
+                const qsizetype colon = text.indexOf(u':');
+                if (colon <= 0 || colon == text.size() - 1)
+                    return fail(QStringLiteral("bad CAN device '%1' (PLUGIN:INTERFACE)").arg(text));
+                CanPlugin = text.left(colon);
+                CanInterface = text.mid(colon + 1);
+            }
+        } else if (!Command.isEmpty()) {
+            CommandArgs << args[i]; // the command's own option
+        } else {
+            return fail(QStringLiteral("unknown option %1").arg(args[i]));
+        }
+    }
+    return true;
+}
+
+QString CliOptions::IniFileName() const
+{
+    if (!Ini.isEmpty())
+        return Ini;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VeldrinE.INI"));
+}
+
+void CliOptions::Apply(CommSettings& s) const
+{
+    if (IsCAN)
+        s.IsCAN = *IsCAN;
+    if (Card)
+        s.IsCard = true;
+    if (Ext)
+        s.IsExt = true;
+    if (PortNo)
+        s.PortNo = *PortNo;
+    if (PortName)
+        s.PortName = *PortName;
+    if (SerialBaud)
+        s.SerialBaud = *SerialBaud;
+    if (CANBaud)
+        s.CANBaud = *CANBaud;
+    if (NodeAddr)
+        s.NodeAddr = *NodeAddr;
+    if (CanPlugin)
+        s.CanPlugin = *CanPlugin;
+    if (CanInterface)
+        s.CanInterface = *CanInterface;
+}
+
+QString CliOptions::Usage()
+{
+    return QStringLiteral(
+        "global options:\n"
+        "  --ini PATH                  settings file (default VeldrinE.INI beside the programs)\n"
+        "  --rs485 | --can             link\n"
+        "  --card                      through the adapter card\n"
+        "  --port NAME                 COMn or a device path\n"
+        "  --baud N                    serial bit rate\n"
+        "  --can-baud N                CAN bit rate (20k 50k 100k 125k 250k 500k 800k 1M 10k 40k 80k 200k 400k 666k)\n"
+        "  --ext                       extended (29-bit) CAN identifiers\n"
+        "  --node HEX                  node address\n"
+        "  --priority HEX              CAN priority byte\n"
+        "  --can-device PLUGIN:IFACE   QCanBus device, e.g. socketcan:can0\n"
+        "  --simulate                  talk to a simulated node in this process\n"
+        "  -v                          show each frame\n");
+}

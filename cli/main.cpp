@@ -1,0 +1,47 @@
+// veldrin-cli: the tool's operations from a shell. Global options are parsed here; each
+// command lives in its own file and registers itself (see CliCommand.h).
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliOptions.h"
+#include "settings/SettingsFile.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString usage = QStringLiteral("usage: veldrin-cli [options] COMMAND [ARGS]\n")
+                          + CliOptions::Usage() + CliCommand::CommandsUsage();
+
+    CliOptions options;
+    QString error;
+    if (!options.Parse(app.arguments().mid(1), &error)) {
+        err << "veldrin-cli: " << error << "\n" << usage;
+        return CliContext::BadUsage;
+    }
+    if (options.Help) {
+        out << usage;
+        return CliContext::Done;
+    }
+    if (options.Command.isEmpty()) {
+        err << "veldrin-cli: no command given\n" << usage;
+        return CliContext::BadUsage;
+    }
+    const CliCommand* command = CliCommand::Find(options.Command);
+    if (!command) {
+        err << "veldrin-cli: unknown command '" << options.Command << "'\n" << usage;
+        return CliContext::BadUsage;
+    }
+
+    CommSettings settings;
+    settings.IniFileName = options.IniFileName();
+    LoadSettingsFile(settings);
+    options.Apply(settings);
+    CliContext context{options, settings, out, err};
+    const int status = command->Run(context);
+    out.flush();
+    err.flush();
+    return status;
+}
