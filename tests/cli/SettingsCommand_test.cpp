@@ -1,0 +1,126 @@
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class SettingsCommandTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString ini = dir.filePath("VeldrinE.INI");
+
+    void Put(const QByteArray& bytes)
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Get()
+    {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static CliRun Cli(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QCoreApplication::applicationDirPath() + "/../bin/veldrin-cli", args);
+        CliRun r;
+        if (!p.waitForStarted(60000) || !p.waitForFinished(120000))
+            return r;
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+};
+
+TEST_F(SettingsCommandTest, PrintsElevenKeysInFileOrderCutToWidth)
+{
+    Put("[Set]\r\nIsCard=1\r\nCANBaud=0x7A120\r\nNodeAddr=300\r\n[Timer]\r\nPWM1=-500\r\n"
+        "Inter=70000\r\nTimers=$10\r\n");
+    const CliRun r = Cli({"--ini", ini, "settings"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "IsCard=1\nIsCAN=0\nIsExt=0\nPortNo=0\nSerialBaud=0\nCANBaud=500000\n"
+                     "NodeAddr=44\nPWM1=-500\nPWM2=0\nInter=4464\nTimers=16\n");
+    EXPECT_TRUE(r.err.isEmpty());
+
+    const CliRun none = Cli({"--ini", dir.filePath("absent.INI"), "settings"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "IsCard=0\nIsCAN=0\nIsExt=0\nPortNo=0\nSerialBaud=0\nCANBaud=0\n"
+                        "NodeAddr=0\nPWM1=0\nPWM2=0\nInter=0\nTimers=0\n");
+}
+
+TEST_F(SettingsCommandTest, OverridesApplyForOneCallAndNeverWriteTheFile)
+{
+    const QByteArray original = "[Set]\nIsCAN=0\nPortNo=1\nNodeAddr=5\nPortName=/dev/ttyUSB0\n";
+    Put(original);
+    struct Case {
+        QStringList args;
+        QStringList lines; // expected among the output
+    };
+    const Case cases[] = {
+        {{"--can", "--card", "--ext"}, {"IsCAN=1", "IsCard=1", "IsExt=1"}},
+        {{"--node", "1F"}, {"NodeAddr=31"}},
+        {{"--node", "$0a"}, {"NodeAddr=10"}},
+        {{"--port", "com3"}, {"PortNo=3"}}, // and no PortName line: the number wins
+        {{"--port", "/dev/pts/9"}, {"PortNo=1", "PortName=/dev/pts/9"}},
+        {{"--baud", "115.2k", "--can-baud", "500k"}, {"SerialBaud=115200", "CANBaud=500000"}},
+        {{"--baud=9600", "--can-baud=666000"}, {"SerialBaud=9600", "CANBaud=666000"}},
+        {{"--can-device", "virtualcan:tcp://127.0.0.1:41999/can0"},
+         {"CanPlugin=virtualcan", "CanInterface=tcp://127.0.0.1:41999/can0"}},
+    };
+    for (const Case& c : cases) {
+        // Global options may also follow the command.
+        for (bool after : {false, true}) {
+            const QStringList args = after ? QStringList{"--ini", ini, "settings"} + c.args
+                                           : QStringList{"--ini", ini} + c.args + QStringList{"settings"};
+            const CliRun r = Cli(args);
+            EXPECT_EQ(r.status, 0) << args.join(' ').toStdString() << r.err.toStdString();
+            const QStringList out = r.out.split('\n');
+            for (const QString& line : c.lines)
+                EXPECT_TRUE(out.contains(line)) << args.join(' ').toStdString() << " lacks "
+                                                << line.toStdString();
+        }
+    }
+    EXPECT_FALSE(Cli({"--ini", ini, "--port", "COM3", "settings"}).out.contains("PortName"));
+    EXPECT_EQ(Get(), original);
+}
+
+TEST_F(SettingsCommandTest, BadUsageExitsTwoWithAMessage)
+{
+    Put("[Set]\nNodeAddr=5\n");
+    const QStringList cases[] = {
+        {},
+        {"bogus"},
+        {"--frobnicate", "settings"},
+        {"settings", "extra"},
+        {"--node", "1FF", "settings"},
+        {"--node", "XYZ", "settings"},
+        {"--node", "-1", "settings"},
+        {"--can-baud", "123456", "settings"},
+        {"--baud", "fast", "settings"},
+        {"--rs485", "--can", "settings"},
+        {"--can-device", "socketcan", "settings"},
+        {"--ext=1", "settings"},
+        {"settings", "--port"},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun r = Cli(QStringList{"--ini", ini} + args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("veldrin-cli: ")) << r.err.toStdString();
+    }
+    const CliRun help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("settings"));
+}
+
+} // namespace
