@@ -236,11 +236,11 @@ QWidget* TMainForm::BuildFineTab()
     PWMUpDown = new TUpDown(PwmMin, PwmMax, 5, 0);
     connect(PWMUpDown, &TUpDown::ChangingEx, this, &TMainForm::PWMUpDownChangingEx);
     QWidget* pwmBox = EditWithArrows(PWMEdit, PWMUpDown, PWMEditEx, page);
-    pwmBox->setFixedWidth(90);
+    pwmBox->setFixedWidth(96);
 
     PosLabel = ReadOnlyEdit(page, true);
     PosLabel->setObjectName(QStringLiteral("PosLabel"));
-    PosLabel->setFixedWidth(70);
+    PosLabel->setFixedWidth(96);
     ReadPosBtn = TagButton(QStringLiteral("读"), 3, true);
 
     PWMBar = new QSlider(Qt::Horizontal, page);
@@ -260,12 +260,10 @@ QWidget* TMainForm::BuildFineTab()
     connect(StopRptBtn, &QPushButton::clicked, this, &TMainForm::StopRptBtnClick);
 
     auto* top = new QHBoxLayout;
+    top->setSpacing(6);
     top->addWidget(new QLabel(QStringLiteral("PWM："), page));
     top->addWidget(pwmBox);
     top->addStretch(1);
-    top->addWidget(new QLabel(QStringLiteral("位置："), page));
-    top->addWidget(PosLabel);
-    top->addWidget(ReadPosBtn);
 
     auto* scale = new QHBoxLayout;
     scale->setContentsMargins(0, 0, 0, 0);
@@ -274,6 +272,13 @@ QWidget* TMainForm::BuildFineTab()
     scale->addWidget(new QLabel(QStringLiteral("0"), page));
     scale->addStretch(1);
     scale->addWidget(new QLabel(QStringLiteral("100.0"), page));
+
+    auto* pos = new QHBoxLayout;
+    pos->setSpacing(6);
+    pos->addWidget(new QLabel(QStringLiteral("位置："), page));
+    pos->addWidget(PosLabel);
+    pos->addWidget(ReadPosBtn);
+    pos->addStretch(1);
 
     auto* rpt = new QHBoxLayout;
     rpt->addStretch(1);
@@ -285,9 +290,11 @@ QWidget* TMainForm::BuildFineTab()
     col->setContentsMargins(10, 12, 10, 10);
     col->setSpacing(6);
     col->addLayout(top);
-    col->addSpacing(10);
+    col->addSpacing(8);
     col->addWidget(PWMBar);
     col->addLayout(scale);
+    col->addSpacing(8);
+    col->addLayout(pos);
     col->addStretch(1);
     col->addLayout(rpt);
     return page;
@@ -331,7 +338,6 @@ QWidget* TMainForm::BuildCycleTab()
     grid->addWidget(EditWithArrows(PWM1Edit, PWM1UpDown, PWM1EditEx, TimerPanel), 0, 1);
     grid->addWidget(Caption(QStringLiteral("间隔："), TimerPanel), 0, 2);
     grid->addWidget(IntervEdit, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("ms"), TimerPanel), 0, 4);
     grid->addWidget(Caption(QStringLiteral("PWM2："), TimerPanel), 1, 0);
     grid->addWidget(EditWithArrows(PWM2Edit, PWM2UpDown, PWM2EditEx, TimerPanel), 1, 1);
     grid->addWidget(Caption(QStringLiteral("次数："), TimerPanel), 1, 2);

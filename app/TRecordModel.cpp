@@ -1,6 +1,7 @@
 #include "app/TRecordModel.h"
 #include "app/ExchangeText.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QTime>
 #include <cstring>
@@ -36,7 +37,7 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
                              const uint8_t* data)
 {
     Row row{};
-    row.TimeMs = static_cast<uint32_t>(QTime::currentTime().msecsSinceStartOfDay());
+    row.TimeMs = TimeOfDayMs();
     row.Id = id;
     if (len < 0 || !data)
         len = 0;
@@ -56,6 +57,17 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
     Pending.push_back(row);
     if (!FlushTimer.isActive())
         FlushTimer.start();
+}
+
+uint32_t TRecordModel::TimeOfDayMs()
+{
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= NextOffsetCheck || now < NextOffsetCheck - 2000) {
+        OffsetMs = int64_t(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+        NextOffsetCheck = now + 1000;
+    }
+    constexpr int64_t Day = 86400000;
+    return static_cast<uint32_t>((((now + OffsetMs) % Day) + Day) % Day);
 }
 
 void TRecordModel::Flush()

@@ -53,6 +53,11 @@ private:
     std::vector<Row> Rows;
     std::vector<Row> Pending;
     std::vector<QByteArray> Overflow;
+    uint32_t TimeOfDayMs();
+
     QTimer FlushTimer;
     QString TimeFmt;
+    // Local time from the cheap UTC clock: the zone offset is looked up once a second.
+    int64_t OffsetMs = 0;
+    int64_t NextOffsetCheck = 0;
 };

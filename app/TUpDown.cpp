@@ -1,5 +1,6 @@
 #include "app/TUpDown.h"
 
+#include <QFont>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,10 +17,15 @@ TUpDown::TUpDown(int min, int max, int increment, int position, QWidget* parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         b->setFixedWidth(16);
-        b->setIconSize(QSize(8, 8));
     }
-    Up->setArrowType(Qt::UpArrow);
-    Down->setArrowType(Qt::DownArrow);
+    // Glyphs rather than style arrows, so a style sheet cannot hide them.
+    Up->setText(QStringLiteral("▴"));
+    Down->setText(QStringLiteral("▾"));
+    for (QToolButton* b : {Up, Down}) {
+        QFont small = b->font();
+        small.setPixelSize(10);
+        b->setFont(small);
+    }
     Up->setObjectName(QStringLiteral("UpDownUp"));
     Down->setObjectName(QStringLiteral("UpDownDown"));
     connect(Up, &QToolButton::clicked, this, [this] { StepBy(1); });

@@ -189,6 +189,17 @@ TEST_F(MainFormTest, FineAdjustmentKeepsBarArrowsAndEditTogether)
     form.PWMEditExit();
     EXPECT_EQ(form.PWMBar->value(), -75);
     EXPECT_FALSE(form.PwmUpdating);
+
+    // The arrows sit at the right edge of the percentage field, visible.
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(form.PWMUpDown->isVisible());
+    EXPECT_FALSE(form.PWMEditEx->isVisible());
+    const QPoint arrows = form.PWMUpDown->mapTo(&form, QPoint(0, 0));
+    const QPoint edit = form.PWMEdit->mapTo(&form, QPoint(form.PWMEdit->width(), 0));
+    EXPECT_NEAR(arrows.x(), edit.x(), 3);
+    EXPECT_GT(form.PWMUpDown->height(), 10);
+    EXPECT_EQ(form.PWMUpDown->width(), 16);
 }
 
 TEST_F(MainFormTest, SettingsDialogCancelChangesNothingAndOkSaves)
