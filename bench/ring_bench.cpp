@@ -71,6 +71,8 @@ void TwoThreads(benchmark::State& state)
                 if (ring->Pop(m)) {
                     sum += m.Id;
                     ++got;
+                } else {
+                    std::this_thread::yield(); // let the producer run on a busy machine
                 }
             }
             benchmark::DoNotOptimize(sum);
@@ -78,8 +80,8 @@ void TwoThreads(benchmark::State& state)
         CanMessage m;
         m.Len = 8;
         for (int i = 0; i < FramesPerRun; ++i) {
-            while (ring->Count() >= TCanRxThread::RingCapacity - 1) {
-            }
+            while (ring->Count() >= TCanRxThread::RingCapacity - 1)
+                std::this_thread::yield();
             m.Id = static_cast<uint32_t>(i);
             ring->Push(m);
         }
