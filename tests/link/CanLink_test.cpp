@@ -331,7 +331,7 @@ TEST_F(CanLinkTest, RepliesMatchOnTheLowSevenBits)
         uint32_t replyId;
         bool matches;
     } cases[] = {{5, 0x585, true}, {5, 0x505, true}, {5, 0x085, true},
-                 {5, 0x586, false}, {5, 0x5C5 - 0x40, true}, {0, 0x5FE, true}};
+                 {5, 0x586, false}, {5, 0x705, true}, {0, 0x5FE, true}};
     for (const Case& c : cases) {
         sink.Entries.clear();
         const CanDeviceFrame reply = Frame(c.replyId, {0x4B, 1, 2, 3, 4, 5, 6, 7});
