@@ -68,8 +68,9 @@ TEST_F(CommSetDlgTest, LayoutCaptionsAndTabOrder)
     };
     for (const Place& p : places) {
         EXPECT_EQ(p.w->geometry(), p.rect) << p.w->metaObject()->className();
-        if (auto* b = qobject_cast<QAbstractButton*>(p.w))
+        if (auto* b = qobject_cast<QAbstractButton*>(p.w)) {
             EXPECT_EQ(b->text(), p.caption);
+        }
     }
     EXPECT_EQ(d->Label1->pos(), QPoint(24, 80));
     EXPECT_EQ(d->Label1->text(), "波特率：");
