@@ -54,6 +54,6 @@ QString CliCommand::CommandsUsage()
 {
     QString text = QStringLiteral("commands:\n");
     for (const CliCommand* c : All())
-        text += QStringLiteral("  %1%2\n").arg(c->usage.leftJustified(28), c->summary);
+        text += QStringLiteral("  %1  %2\n").arg(c->usage.leftJustified(26), c->summary);
     return text;
 }

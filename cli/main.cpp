@@ -6,6 +6,7 @@
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
         err << "veldrin-cli: " << error << "\n" << usage;
         return CliContext::BadUsage;
     }
+    // The CAN plugins chat on stderr (a virtualcan hub already running, ...); only -vv shows it.
+    if (options.Verbose < 2)
+        QLoggingCategory::setFilterRules(QStringLiteral(
+            "qt.canbus*.debug=false\nqt.canbus*.info=false\nqt.canbus*.warning=false"));
     if (options.Help) {
         out << usage;
         return CliContext::Done;

@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct CliContext;
+class CliCommand;
+class ExchangePrinter;
+class SimNode;
+class TCanLink;
+class TNodeOps;
+class TSerialMod;
+
+// The link and node operations one node command works with, built from the effective
+// settings. With --simulate one in-process simulated node stands behind both links; with -v
+// every frame is printed on stderr.
+class CliSession {
+public:
+    CliSession(CliContext& context, const CliCommand& command);
+    ~CliSession();
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
+
+    // Opens the link the settings select; false after a one-line reason on stderr.
+    bool Open();
+    // The usual frame of a node command: bad usage when the command got other than
+    // argCount arguments, Failed when the link does not open, else what body returns.
+    static int Run(CliContext& context, const CliCommand& command, int argCount,
+                   const std::function<int(CliSession&)>& body);
+
+    TNodeOps& Ops() { return *NodeOps; }
+    ExchangePrinter& Exchanges() { return *Printer; }
+    uint8_t Priority() const;
+
+    // Writes "veldrin-cli: COMMAND: why" on stderr and returns the exit status Failed; without
+    // a reason, the node operations' last status.
+    int Fail(const QString& why = {});
+
+private:
+    CliContext& C;
+    const CliCommand& Command;
+    std::shared_ptr<SimNode> Node;
+    std::unique_ptr<ExchangePrinter> Printer;
+    std::unique_ptr<TSerialMod> Serial;
+    std::unique_ptr<TCanLink> Can;
+    std::unique_ptr<TNodeOps> NodeOps;
+};

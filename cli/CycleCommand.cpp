@@ -1,0 +1,78 @@
+// The "cycle" command: the timed two-point cycle test of the main window. Values not given
+// come from the settings file, as the cycle tab is filled from it; the file is not written.
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliSession.h"
+#include "cli/CommandOptions.h"
+#include "cli/SignalPipe.h"
+#include "node/TCycleTest.h"
+#include "node/TNodeOps.h"
+#include "node/ValueFormat.h"
+#include "settings/Convert.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+int RunCycle(CliContext& c);
+const CliCommand cycleCommand(
+    QStringLiteral("cycle"), QStringLiteral("cycle --pwm1 P --pwm2 P --interval MS --count N"),
+    QStringLiteral("alternate two set-points; count 0 runs until Ctrl-C"), RunCycle);
+
+int RunCycle(CliContext& c)
+{
+    CommandOptions opts;
+    QString error;
+    if (!opts.Parse(c.Args(),
+                    {QStringLiteral("pwm1"), QStringLiteral("pwm2"), QStringLiteral("interval"),
+                     QStringLiteral("count")},
+                    &error))
+        return cycleCommand.UsageError(c, error);
+    const CommSettings& s = c.Settings;
+    const TCycleTest::Input in{
+        opts.Value(QStringLiteral("pwm1")).value_or(ValueFormat::PwmText(s.PWM1)),
+        opts.Value(QStringLiteral("pwm2")).value_or(ValueFormat::PwmText(s.PWM2)),
+        opts.Value(QStringLiteral("interval")).value_or(QString::number(s.Inter)),
+        opts.Value(QStringLiteral("count")).value_or(QString::number(s.Timers)),
+    };
+    try {
+        TCycleTest::StoreTimerSettings(in, c.Settings);
+    } catch (const UserError& e) {
+        return cycleCommand.UsageError(c, e.Message());
+    }
+    // The window would sit in its running state sending nothing; here that would never end.
+    if (s.Inter == 0)
+        return cycleCommand.UsageError(c, QStringLiteral("the interval must be at least 1 ms"));
+
+    return CliSession::Run(c, cycleCommand, int(c.Args().size()), [&](CliSession& session) {
+        TCycleTest cycle;
+        cycle.Start(s.Timers);
+        c.Out << "count " << cycle.CountText() << "\n";
+        c.Out.flush();
+        bool anyFailed = false;
+        QEventLoop loop;
+        SignalPipe stopSignals([&](int) { loop.quit(); });
+        QTimer timer;
+        timer.setInterval(s.Inter);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const TCycleTest::Tick tick = cycle.NextTick(s);
+            // A set-point that fails neither stops nor pauses the test.
+            if (!session.Ops().SendPwm(tick.Pwm, session.Priority())) {
+                anyFailed = true;
+                session.Fail();
+            }
+            c.Out << "pwm " << ValueFormat::PwmText(tick.Pwm) << "\n";
+            if (tick.CountChanged)
+                c.Out << "count " << cycle.CountText() << "\n";
+            c.Out.flush();
+            if (tick.Stop)
+                loop.quit();
+        });
+        timer.start();
+        loop.exec();
+        return anyFailed ? CliContext::Failed : CliContext::Done;
+    });
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// The "monitor" command: switches the node's position reports on, prints each position as
+// the main window shows it, and always switches them off again before leaving, whether the
+// time ran out or SIGINT/SIGTERM came.
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliSession.h"
+#include "cli/CommandOptions.h"
+#include "cli/SignalPipe.h"
+#include "node/TNodeOps.h"
+#include "settings/Convert.h"
+
+#include <QEventLoop>
+#include <QLocale>
+#include <QTimer>
+
+namespace {
+
+int RunMonitor(CliContext& c);
+const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monitor [--seconds S]"),
+                                QStringLiteral("print reported positions until the time is up or Ctrl-C"),
+                                RunMonitor);
+
+constexpr int PollMs = 10;       // the report timer of the main window
+constexpr int ReadsPerPoll = 100;
+
+int RunMonitor(CliContext& c)
+{
+    CommandOptions opts;
+    QString error;
+    if (!opts.Parse(c.Args(), {QStringLiteral("seconds")}, &error))
+        return monitorCommand.UsageError(c, error);
+    double seconds = 0; // 0: until a signal
+    if (const auto s = opts.Value(QStringLiteral("seconds"))) {
+        const std::optional<double> v = ParseFloat(*s, QLocale::c());
+        if (!v || !(*v > 0) || *v > 1e6)
+            return monitorCommand.UsageError(c, QStringLiteral("bad number of seconds '%1'").arg(*s));
+        seconds = *v;
+    }
+
+    CliSession session(c, monitorCommand);
+    if (!session.Open())
+        return CliContext::Failed;
+    TNodeOps& ops = session.Ops();
+
+    QEventLoop loop;
+    // Installed before the start command goes out, so a signal from then on still stops it.
+    SignalPipe stopSignals([&](int) { loop.quit(); });
+    const bool started = ops.StartReports(session.Priority());
+    int status = CliContext::Done;
+    if (!started) {
+        status = session.Fail();
+    } else {
+        QTimer poll;
+        poll.setInterval(PollMs);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QString pos;
+            for (int i = 0; i < ReadsPerPoll; ++i) {
+                pos.clear();
+                if (!ops.ProcessReport(&pos))
+                    break;
+                if (!pos.isEmpty()) {
+                    c.Out << pos << "\n";
+                    c.Out.flush();
+                }
+            }
+        });
+        poll.start();
+        QTimer end;
+        end.setSingleShot(true);
+        QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+        if (seconds > 0)
+            end.start(int(seconds * 1000));
+        if (!stopSignals.Caught())
+            loop.exec();
+    }
+    // The node keeps reporting until told otherwise, so the stop goes out on every way out.
+    if (!ops.StopReports(session.Priority()) && status == CliContext::Done)
+        status = session.Fail();
+    return status;
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+// The "save" command: the node stores its configuration.
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliSession.h"
+#include "node/TNodeOps.h"
+
+namespace {
+
+int RunSave(CliContext& c);
+const CliCommand saveCommand(QStringLiteral("save"), QStringLiteral("save"),
+                             QStringLiteral("make the node store its configuration"), RunSave);
+
+int RunSave(CliContext& c)
+{
+    return CliSession::Run(c, saveCommand, 0, [](CliSession& session) {
+        return session.Ops().SaveConfig(session.Priority()) ? CliContext::Done : session.Fail();
+    });
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+// The "write" command: one parameter, with the value typed as the main window's control
+// takes it.
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliSession.h"
+#include "node/TNodeOps.h"
+#include "settings/BaudTables.h"
+#include "settings/Convert.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+int RunWrite(CliContext& c);
+const CliCommand writeCommand(QStringLiteral("write"), QStringLiteral("write PARAM VALUE"),
+                              QStringLiteral("write baud node interval rangel rangeh"), RunWrite);
+
+// The tag and value to send, or a message for bad input.
+struct Request {
+    int Tag = -1;
+    int32_t Value = 0;
+    QString Error;
+};
+
+bool Matches(const QString& text, const QString& pattern)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+}
+
+// A list item text ("115.2k") or its index in the active link's list, as BaudSel offers them.
+Request BaudRequest(const QString& text, bool isCan)
+{
+    const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items[i].compare(text, Qt::CaseInsensitive) == 0)
+            return {WriteBaud, int32_t(i), {}};
+    if (Matches(text, QStringLiteral("[0-9]{1,2}")) && text.toInt() < items.size())
+        return {WriteBaud, text.toInt(), {}};
+    return {-1, 0, QStringLiteral("bad bit rate '%1' (one of %2, or its index 0..%3)")
+                       .arg(text, items.join(u' ')).arg(items.size() - 1)};
+}
+
+// A whole percent within the range up-down's limits, sent in tenths.
+Request RangeRequest(int tag, const QString& text, int min, int max)
+{
+    const std::optional<int32_t> v = Matches(text, QStringLiteral("[-+]?[0-9]{1,4}"))
+                                         ? ParseInt(text)
+                                         : std::nullopt;
+    if (!v || *v < min || *v > max)
+        return {-1, 0, QStringLiteral("bad range end '%1' (whole percent %2..%3)").arg(text).arg(min).arg(max)};
+    return {tag, *v * 10, {}};
+}
+
+Request MakeRequest(const QString& param, const QString& text, bool isCan)
+{
+    const QString p = param.toLower();
+    if (p == QLatin1String("baud"))
+        return BaudRequest(text, isCan);
+    if (p == QLatin1String("node")) {
+        // The node box takes at most three hex digits; the node gets the low 8 bits.
+        if (text.size() > 3)
+            return {-1, 0, QStringLiteral("bad node number '%1' (at most 3 hex digits)").arg(text)};
+        return {WriteNode, TNodeOps::NodeValueFromText(text), {}};
+    }
+    if (p == QLatin1String("interval")) {
+        if (!Matches(text, QStringLiteral("[0-9]*")))
+            return {-1, 0, QStringLiteral("bad interval '%1' (decimal digits)").arg(text)};
+        const int32_t v = TNodeOps::IntervalValueFromText(text);
+        // The node takes one byte: refuse what would arrive cut to its low 8 bits.
+        if (v > 255)
+            return {-1, 0, QStringLiteral("interval %1 too large (0..255 ms)").arg(v)};
+        return {WriteInterv, v, {}};
+    }
+    if (p == QLatin1String("rangel"))
+        return RangeRequest(WriteRangeL, text, -100, 0);
+    if (p == QLatin1String("rangeh"))
+        return RangeRequest(WriteRangeH, text, 0, 100);
+    return {-1, 0, QStringLiteral("unknown parameter '%1'").arg(param)};
+}
+
+int RunWrite(CliContext& c)
+{
+    if (c.Args().size() != 2)
+        return writeCommand.UsageError(c, QStringLiteral("a parameter and a value expected"));
+    Request req;
+    try {
+        req = MakeRequest(c.Args()[0], c.Args()[1].trimmed(), c.Settings.IsCAN);
+    } catch (const ConvertError& e) {
+        req.Error = e.Message();
+    }
+    if (req.Tag < 0)
+        return writeCommand.UsageError(c, req.Error);
+
+    return CliSession::Run(c, writeCommand, 2, [&](CliSession& session) {
+        return session.Ops().WriteParam(req.Tag, req.Value, session.Priority()) ? CliContext::Done
+                                                                                : session.Fail();
+    });
+}
+
+} // namespace
