@@ -2,15 +2,28 @@
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
 #include "app/ExchangeText.h"
+#include "app/TPlotForm.h"
 #include "app/TRecForm.h"
 #include "app/TUpDown.h"
 #include "app/UpperCaseValidator.h"
+#include "link/TCanLink.h"
+#include "link/TCanRxThread.h"
+#include "link/TLinkOpener.h"
+#include "link/TSerialMod.h"
+#include "link/Vpcomm.h"
+#include "node/NodeCatalogue.h"
+#include "node/TNodeOps.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/TCommSetDlg.h"
+#include "sim/SimBytePort.h"
+#include "sim/SimCanDevice.h"
+#include "sim/SimNode.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +45,8 @@ namespace {
 constexpr int LeftWidth = 313;
 constexpr int UpperHeight = 214;
 constexpr int SmallButtonWidth = 40;
+// Report reads per poll tick: a node reporting every millisecond stays within a 10 ms tick.
+constexpr int MaxReportsPerTick = 100;
 
 QLabel* Caption(const QString& text, QWidget* parent)
 {
@@ -81,8 +96,15 @@ QWidget* EditWithArrows(QLineEdit* edit, TUpDown* upDown, QLineEdit* hiddenBuddy
 }
 }
 
-TMainForm::TMainForm(const QString& iniFileName, QWidget* parent) : QMainWindow(parent)
+TMainForm::TMainForm(const QString& iniFileName, QWidget* parent)
+    : TMainForm(iniFileName, MainFormOptions{}, parent)
 {
+}
+
+TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options, QWidget* parent)
+    : QMainWindow(parent)
+{
+    Clock.start();
     setWindowTitle(QStringLiteral("VeldrinE - V2.18"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -135,12 +157,58 @@ TMainForm::TMainForm(const QString& iniFileName, QWidget* parent) : QMainWindow(
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
 
+    PlotBtn->setEnabled(true);
+    connect(PlotBtn, &QPushButton::clicked, this, &TMainForm::PlotBtnClick);
+    Plot = new TPlotForm(this);
+    Plot->setWindowFlag(Qt::Window);
+
     CommSetDlg = new TCommSetDlg(iniFileName, this);
+    ::CommSettings& settings = CommSetDlg->Settings();
+    Serial = std::make_unique<TSerialMod>(settings);
+    Can = std::make_unique<TCanLink>(settings, *Serial);
+    Ops = std::make_unique<TNodeOps>(settings, *Serial, *Can);
+    LinkOpener = std::make_unique<TLinkOpener>(settings, *Serial, *Can);
+    Serial->SetExchangeSink(this);
+    Can->SetExchangeSink(this);
+    // A port or device that fails later says why in the status bar.
+    connect(Serial.get(), &TSerialMod::LinkError, this, &TMainForm::ShowLinkState);
+    connect(Can.get(), &TCanLink::LinkError, this, &TMainForm::ShowLinkState);
+    if (options.Simulate)
+        UseSimulatedNode(options, iniFileName);
+
     LoadTimerSettings();
     OpenLink(false);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The links log into this window; they go first, while it is still whole.
+    Serial->SetExchangeSink(nullptr);
+    Can->SetExchangeSink(nullptr);
+    LinkOpener.reset();
+    Ops.reset();
+    Can.reset();
+    Serial.reset();
+}
+
+void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& iniFileName)
+{
+    Sim = std::make_shared<SimNode>();
+    Sim->SetRate(options.SimRate);
+    Can->SetDeviceFactory(
+        [this](const ::CommSettings&) { return std::make_unique<SimCanDevice>(Sim); });
+    if (QFileInfo::exists(iniFileName))
+        return;
+    // A first run without a settings file: a link that works at once, kept in memory only.
+    ::CommSettings& s = Settings();
+    s.IsCAN = false;
+    s.IsCard = false;
+    s.PortNo = 1;
+    s.SerialBaud = 115200;
+    s.CANBaud = 500000;
+    s.NodeAddr = Sim->Node();
+    CommSetDlg->ShowSettings();
+}
 
 ::CommSettings& TMainForm::Settings()
 {
@@ -564,13 +632,25 @@ void TMainForm::CommRecBtnClick()
         RecForm->exec();
 }
 
-void TMainForm::OpenLink(bool /*afterDialog*/)
+void TMainForm::OpenLink(bool afterDialog)
 {
+    const ::CommSettings& s = Settings();
+    if (Sim) {
+        // The simulated port speaks the card framing or not from its creation on.
+        const bool card = s.IsCard;
+        Serial->SetPortFactory([this, card] { return std::make_unique<SimBytePort>(Sim, card); });
+    }
+    const TLinkOpener::Result result = LinkOpener->OpenLink(afterDialog);
+    PriLabel->setVisible(s.IsCAN);
+    PriEdit->setVisible(s.IsCAN);
+    PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
+    ShowLinkState(result.State);
 }
 
 void TMainForm::ShowLinkState(const QString& text)
 {
-    LinkStateLabel->setText(text);
+    // Nobody may take the simulated node for hardware.
+    LinkStateLabel->setText(Sim ? QStringLiteral("模拟节点 | %1").arg(text) : text);
 }
 
 void TMainForm::ShowStatus(const QString& text)
@@ -701,20 +781,245 @@ void TMainForm::CmdEditKeyDown(int key)
 }
 
 // ---------------------------------------------------------------- node operations
-// These run the exchanges of the links; until those are wired in they change nothing.
 
-bool TMainForm::SendPwm(int16_t /*value*/)
+uint8_t TMainForm::GetPriority() const
 {
-    return false;
+    return TNodeOps::GetPriority(PriEdit->currentText());
 }
 
-void TMainForm::ReadBtnClick(QObject* /*sender*/) {}
-void TMainForm::WriteBtnClick(QObject* /*sender*/) {}
-void TMainForm::SaveConfigBtnClick() {}
-void TMainForm::SendBtnClick() {}
-void TMainForm::StartTimerBtnClick() {}
-void TMainForm::StopTimerBtnClick() {}
-void TMainForm::StartRptBtnClick() {}
-void TMainForm::StopRptBtnClick() {}
-void TMainForm::RptTimerTimer() {}
-void TMainForm::RecvTimerTimer() {}
+void TMainForm::ShowFailure()
+{
+    ShowStatus(Ops->LastStatusText());
+}
+
+void TMainForm::ShowPosition(const QString& text)
+{
+    PosLabel->setText(text);
+    // Positions within -100.0..100.0 show exactly, so the text gives the tenths back.
+    bool ok = false;
+    const double percent = QLocale().toDouble(text, &ok);
+    if (ok)
+        Plot->AddPosition(Clock.elapsed(), static_cast<int>(std::lround(percent * 10.0)));
+}
+
+void TMainForm::ClearReadout(int tag)
+{
+    switch (tag) {
+    case ReadBaud: BaudSel->setCurrentIndex(-1); break;
+    case ReadNode: NodeEdit->clear(); break;
+    case ReadInterv: RptIntervEdit->clear(); break;
+    case ReadPos: PosLabel->clear(); break;
+    case ReadMeasu:
+        CurrentLabel->clear();
+        TempLabel->clear();
+        break;
+    case ReadSVer: SVerLabel->clear(); break;
+    case ReadRangeL: RangeLEdit->clear(); break;
+    case ReadRangeH: RangeHEdit->clear(); break;
+    case ReadZero: ZeroEdit->clear(); break;
+    default: break;
+    }
+}
+
+void TMainForm::ShowReading(const ParamReading& r)
+{
+    if (!r.Shown)
+        return;
+    // The up-down writes its edit only when its position changes; the blanked edit needs it
+    // either way.
+    auto showRange = [](TUpDown* upDown, QLineEdit* edit, int position) {
+        upDown->SetPosition(position);
+        edit->setText(QString::number(upDown->Position()));
+    };
+    switch (r.Tag) {
+    case ReadBaud: BaudSel->setCurrentIndex(r.Index); break;
+    case ReadNode: NodeEdit->setText(r.Text); break;
+    case ReadInterv: RptIntervEdit->setText(r.Text); break;
+    case ReadPos: ShowPosition(r.Text); break;
+    case ReadMeasu:
+        CurrentLabel->setText(r.Text);
+        TempLabel->setText(r.Text2);
+        break;
+    case ReadSVer: SVerLabel->setText(r.Text); break;
+    case ReadRangeL: showRange(RangeLUpDown, RangeLEdit, r.Position); break;
+    case ReadRangeH: showRange(RangeHUpDown, RangeHEdit, r.Position); break;
+    case ReadZero: ZeroEdit->setText(r.Text); break;
+    default: break;
+    }
+}
+
+void TMainForm::ReadBtnClick(QObject* sender)
+{
+    const int tag = TagOf(sender);
+    ClearReadout(tag);
+    ClearExchangeView();
+    const std::optional<ParamReading> reading = Ops->ReadParam(tag, GetPriority());
+    if (reading)
+        ShowReading(*reading);
+    else
+        ShowFailure();
+}
+
+int32_t TMainForm::WriteValueOf(int tag) const
+{
+    switch (tag) {
+    case WriteBaud: return BaudSel->currentIndex();
+    case WriteNode: return TNodeOps::NodeValueFromText(NodeEdit->text());
+    case WriteInterv: return TNodeOps::IntervalValueFromText(RptIntervEdit->text());
+    case WriteRangeL: return RangeLUpDown->Position() * 10;
+    case WriteRangeH: return RangeHUpDown->Position() * 10;
+    default: return 0;
+    }
+}
+
+void TMainForm::WriteBtnClick(QObject* sender)
+{
+    const int tag = TagOf(sender);
+    if (tag == CZero) {
+        const std::optional<QString> zero = Ops->CalibrateZero(GetPriority());
+        if (zero)
+            ZeroEdit->setText(*zero);
+        else
+            ShowFailure();
+        return;
+    }
+    int32_t value = 0;
+    if (!ErrorBox::Run(this, [&] { value = WriteValueOf(tag); }))
+        return; // a value that is no number: nothing sent
+    if (!Ops->WriteParam(tag, value, GetPriority()))
+        ShowFailure();
+}
+
+void TMainForm::SaveConfigBtnClick()
+{
+    ClearExchangeView();
+    if (!Ops->SaveConfig(GetPriority()))
+        ShowFailure();
+}
+
+void TMainForm::SendBtnClick()
+{
+    ClearExchangeView();
+    bool sent = false;
+    if (!ErrorBox::Run(this, [&] { sent = Ops->SendManualCommand(CmdEdit->text(), GetPriority()); }))
+        return;
+    if (!sent || !Ops->ReadManualReply())
+        ShowFailure();
+}
+
+bool TMainForm::SendPwm(int16_t value)
+{
+    ClearExchangeView();
+    Plot->AddSetpoint(Clock.elapsed(), value);
+    const bool ok = Ops->SendPwm(value, GetPriority());
+    if (!ok)
+        ShowFailure();
+    return ok;
+}
+
+void TMainForm::ShowCycleCount()
+{
+    CyclePwm1Next = Cycle.CyclePwm1Next;
+    CycleCount = Cycle.CycleCount;
+    Label22->setText(Cycle.CountText());
+}
+
+void TMainForm::StartTimerBtnClick()
+{
+    const bool stored = ErrorBox::Run(this, [this] {
+        TCycleTest::StoreTimerSettings(
+            {PWM1Edit->text(), PWM2Edit->text(), IntervEdit->text(), TimersEdit->text()},
+            Settings());
+        // The settings as they stand: choices left in a cancelled dialog are not taken.
+        CommSetDlg->SaveCurrentSettings();
+    });
+    if (!stored)
+        return;
+    const ::CommSettings& s = Settings();
+    RptTimer->setInterval(s.Inter);
+    StartTimerBtn->setEnabled(false);
+    StopTimerBtn->setEnabled(true);
+    TimerPanel->setEnabled(false);
+    // An interval of 0 runs without ticks (a zero-interval QTimer would fire continuously).
+    if (s.Inter > 0)
+        RptTimer->start();
+    Cycle.Start(s.Timers);
+    ShowCycleCount();
+}
+
+void TMainForm::StopTimerBtnClick()
+{
+    RptTimer->stop();
+    StopTimerBtn->setEnabled(false);
+    StartTimerBtn->setEnabled(true);
+    TimerPanel->setEnabled(true);
+}
+
+void TMainForm::RptTimerTimer()
+{
+    const TCycleTest::Tick tick = Cycle.NextTick(Settings());
+    SendPwm(tick.Pwm);
+    if (tick.CountChanged)
+        ShowCycleCount();
+    CyclePwm1Next = Cycle.CyclePwm1Next;
+    if (tick.Stop)
+        StopTimerBtn->click();
+}
+
+void TMainForm::StartRptBtnClick()
+{
+    StartRptBtn->setEnabled(false);
+    StopRptBtn->setEnabled(true);
+    RecvTimer->start();
+    ClearExchangeView();
+    if (!Ops->StartReports(GetPriority()))
+        ShowFailure();
+}
+
+void TMainForm::StopRptBtnClick()
+{
+    RecvTimer->stop();
+    StopRptBtn->setEnabled(false);
+    StartRptBtn->setEnabled(true);
+    ClearExchangeView();
+    if (!Ops->StopReports(GetPriority()))
+        ShowFailure();
+}
+
+bool TMainForm::InputQueued()
+{
+    const ::CommSettings& s = Settings();
+    if (s.IsCAN && !s.IsCard) {
+        const TCanRxThread* rx = Can->CanRxThread();
+        return rx && rx->Count() > 0;
+    }
+    return Serial->InputQueued(s.IsCAN ? CardChannelCan : CardChannelRs485);
+}
+
+void TMainForm::RecvTimerTimer()
+{
+    if (QApplication::activeModalWidget())
+        return;
+    for (int i = 0; i < MaxReportsPerTick; ++i) {
+        // A raised arrival flag whose frame an exchange already took would make the read
+        // wait out its time-out; read only what is really there.
+        if (!InputQueued())
+            return;
+        QString position;
+        // Reports that queued behind the flag are read on as well, so the display keeps up
+        // with a fast node instead of trailing it by one report per arrival.
+        if (!Ops->ProcessReport(&position)) {
+            if (const std::optional<QString> polled = Ops->PollReport())
+                position = *polled;
+        }
+        if (!position.isEmpty())
+            ShowPosition(position);
+    }
+}
+
+void TMainForm::PlotBtnClick()
+{
+    Plot->show();
+    Plot->raise();
+    Plot->activateWindow();
+}

@@ -1,9 +1,12 @@
 #pragma once
 #include "link/ExchangeSink.h"
+#include "node/TCycleTest.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class QComboBox;
 class QFrame;
@@ -14,10 +17,26 @@ class QPushButton;
 class QSlider;
 class QTabWidget;
 class QTimer;
+class SimNode;
+struct ParamReading;
+class TCanLink;
 class TCommSetDlg;
+class TLinkOpener;
+class TNodeOps;
+class TPlotForm;
 class TRecForm;
+class TSerialMod;
 class TUpDown;
 struct CommSettings;
+
+// How the window is started beyond its settings file.
+struct MainFormOptions {
+    // One in-process simulated node behind both links in place of real hardware.
+    bool Simulate = false;
+    // How fast the simulated node moves toward a set-point (tenths of a percent per ms;
+    // 0 moves at once).
+    double SimRate = 0;
+};
 
 // The main window. Controls are public and named as the node operations know them; the
 // handlers of the node operations are slots that the link wiring fills in.
@@ -32,6 +51,8 @@ public:
     // Builds the controls, the settings dialog (which loads iniFileName), copies the settings
     // in and opens the link.
     explicit TMainForm(const QString& iniFileName, QWidget* parent = nullptr);
+    TMainForm(const QString& iniFileName, const MainFormOptions& options,
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The record window the exchanges are added to; none until it exists, so nothing logged
@@ -40,6 +61,12 @@ public:
     TRecForm* GetRecForm() const { return RecForm; }
     TCommSetDlg* GetCommSetDlg() const { return CommSetDlg; }
     ::CommSettings& Settings();
+    TSerialMod& SerialMod() const { return *Serial; }
+    TCanLink& CanLink() const { return *Can; }
+    TNodeOps& NodeOps() const { return *Ops; }
+    TPlotForm* PlotForm() const { return Plot; }
+    // The simulated node, or nullptr when real hardware is used.
+    SimNode* Simulated() const { return Sim.get(); }
 
     void LoadTimerSettings();
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
@@ -49,6 +76,10 @@ public:
     // The link state, kept in the status bar until replaced; a passing message.
     void ShowLinkState(const QString& text);
     void ShowStatus(const QString& text);
+    // Blanks the readout of a parameter before it is read.
+    void ClearReadout(int tag);
+    // The CAN priority byte from PriEdit.
+    uint8_t GetPriority() const;
 
     // A PWM value (tenths of a percent) as the fields show it, and a typed percentage as a
     // PWM value (fraction dropped toward zero).
@@ -162,6 +193,7 @@ public slots:
     void PWM1EditKeyDown(int key);
     void PWM2EditKeyDown(int key);
     void CmdEditKeyDown(int key);
+    void PlotBtnClick();
 
 protected:
     // Brings up the link the settings select: at the end of construction (afterDialog false)
@@ -184,8 +216,26 @@ private:
     QWidget* BuildRangeTab();
     QPushButton* TagButton(const QString& caption, int tag, bool read);
     void EditExit(QLineEdit* edit, TUpDown* upDown);
+    void UseSimulatedNode(const MainFormOptions& options, const QString& iniFileName);
+    void ShowReading(const ParamReading& reading);
+    // The value a write button sends, from its control; throws ConvertError.
+    int32_t WriteValueOf(int tag) const;
+    // Shows a position in PosLabel and adds it to the plot.
+    void ShowPosition(const QString& text);
+    // True when the active link holds received input not yet read.
+    bool InputQueued();
+    void ShowFailure();
+    void ShowCycleCount();
 
     TCommSetDlg* CommSetDlg = nullptr;
     TRecForm* RecForm = nullptr;
+    TPlotForm* Plot = nullptr;
+    std::shared_ptr<SimNode> Sim;
+    std::unique_ptr<TSerialMod> Serial;
+    std::unique_ptr<TCanLink> Can;
+    std::unique_ptr<TNodeOps> Ops;
+    std::unique_ptr<TLinkOpener> LinkOpener;
+    TCycleTest Cycle;
+    QElapsedTimer Clock; // one time base for the plot's positions and set-points
     bool Centred = false;
 };

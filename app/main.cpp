@@ -13,10 +13,13 @@
 #include <QStyleFactory>
 #include <memory>
 
-// The simulated node in place of a real one; the link wiring reads it.
+// The simulated node in place of a real one.
 bool SimulateNode = false;
 
 namespace {
+// The simulated node crosses the full range in about two seconds, so the plot shows motion.
+constexpr double SimulatedMoveRate = 1.0;
+
 void ApplyStyle(QApplication& app)
 {
     QFile sheet(QStringLiteral(":/styles/RubyGraphite.qss"));
@@ -63,7 +66,10 @@ int main(int argc, char** argv)
         const StartOptions options = StartOptions::Parse(args, DefaultIniFileName());
         SimulateNode = options.Simulate;
 
-        TMainForm mainForm(options.IniFile);
+        MainFormOptions formOptions;
+        formOptions.Simulate = options.Simulate;
+        formOptions.SimRate = SimulatedMoveRate;
+        TMainForm mainForm(options.IniFile, formOptions);
         TRecForm recForm(&mainForm);
         mainForm.SetRecForm(&recForm);
         mainForm.show();

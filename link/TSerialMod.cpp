@@ -193,6 +193,13 @@ bool TSerialMod::WaitLinkBytes(int timeoutMs)
     return Port->WaitForBytes(timeoutMs);
 }
 
+bool TSerialMod::InputQueued(uint8_t channel)
+{
+    if (Settings.IsCard && Card.HasFrame(channel))
+        return true;
+    return IsOpen() && Port->BytesWaiting() > 0;
+}
+
 int TSerialMod::WaitCardBytes(uint8_t channel, uint8_t* out, int max, int timeoutMs)
 {
     // The time-out counts from the call, so this wait is bounded on its own.

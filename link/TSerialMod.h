@@ -49,6 +49,9 @@ public:
     int ReadLinkBytes(uint8_t channel, uint8_t* out, int max);
     // Sleeps until bytes arrive or the time-out passes (no CPU while waiting).
     bool WaitLinkBytes(int timeoutMs);
+    // True when received input waits to be read: bytes on the port, or with the card a frame
+    // already reassembled for the channel. Lets a poll skip a read that would only wait.
+    bool InputQueued(uint8_t channel);
 
     // Adapter card: first positive ReadLinkBytes result, or -1 after the time-out.
     int WaitCardBytes(uint8_t channel, uint8_t* out, int max, int timeoutMs);

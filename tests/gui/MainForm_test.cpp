@@ -122,9 +122,10 @@ TEST_F(MainFormTest, WindowFrameAndInitialControls)
     EXPECT_FALSE(form.StopRptBtn->isEnabled());
     EXPECT_FALSE(form.StopTimerBtn->isEnabled());
     EXPECT_TRUE(form.StartTimerBtn->isEnabled());
-    EXPECT_FALSE(form.PlotBtn->isEnabled());
+    EXPECT_TRUE(form.PlotBtn->isEnabled());
+    // No settings file: an RS485 link, so the CAN priority stays out of sight.
     EXPECT_TRUE(form.PriEdit->isHidden());
-    EXPECT_FALSE(form.PriLabel->isHidden());
+    EXPECT_TRUE(form.PriLabel->isHidden());
     EXPECT_EQ(form.PriEdit->currentText(), QStringLiteral("00"));
     EXPECT_EQ(form.PriEdit->count(), 2);
 
