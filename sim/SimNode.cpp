@@ -436,9 +436,10 @@ std::vector<int16_t> SimNode::Tick(int64_t nowMs)
             NextReport += (behind - MaxCatchUp) * interval;
     }
     while (NextReport <= nowMs) {
-        due.push_back(Position(NextReport));
+        due.push_back(ReportStamps ? StampOf(nowMs) : Position(NextReport));
         NextReport += interval;
     }
+    ReportCount += due.size();
     Advance(nowMs);
     return due;
 }

@@ -88,6 +88,12 @@ public:
     static constexpr int MaxCatchUp = 100;
     // When the next report is due, or -1 when none is.
     int64_t NextReportMs() const;
+    // Reports handed out by Tick since the node was made.
+    uint64_t ReportsSent() const { return ReportCount; }
+    // For latency measurements: each report carries the time it leaves (NowMs() modulo 2000,
+    // less 1000) in place of the position, so a reader can tell how late it shows it.
+    void SetReportStamps(bool on) { ReportStamps = on; }
+    static int16_t StampOf(int64_t nowMs) { return static_cast<int16_t>(nowMs % 2000 - 1000); }
 
     Rs485Frame Rs485Report(int16_t position) const;
     CanMessage CanReport(int16_t position) const;
@@ -119,6 +125,8 @@ private:
     bool ReportsOn = false;
     int64_t NextReport = 0;
     int IntervalOverride = 0;
+    uint64_t ReportCount = 0;
+    bool ReportStamps = false;
     // Identifier format of the last CAN request, so replies and reports use the same.
     bool CanExtended = false;
     uint32_t CanPriorityBits = 0;

@@ -73,9 +73,11 @@ int main(int argc, char** argv)
     const QCommandLineOption otherNode("other-node", "Send frames with this node address (hex).", "HEX");
     const QCommandLineOption delay("delay", "Send replies this many ms late.", "MS");
     const QCommandLineOption reportEvery("report-every", "Report every MS ms, whatever the interval setting.", "MS");
+    const QCommandLineOption reportStamps("report-stamps", "Reports carry the time they leave (steady clock ms modulo 2000, less 1000) instead of the position.");
+    const QCommandLineOption countReports("count-reports", "Print \"reports sent: N\" on stderr at exit.");
     const QCommandLineOption verbose({"v", "verbose"}, "Print every frame on stderr.");
     p.addOptions({pty, device, baud, card, can, node, interval, rate, config, silent, split, noise,
-                  badSum, otherNode, delay, reportEvery, verbose});
+                  badSum, otherNode, delay, reportEvery, reportStamps, countReports, verbose});
     p.process(app);
 
     const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can));
@@ -132,6 +134,7 @@ int main(int argc, char** argv)
     if (p.isSet(reportEvery) && !ParseInt(p.value(reportEvery), 10, 1, 65535, &faults.IntervalMs))
         return Fail("--report-every takes 1 to 65535 ms");
     const bool talk = p.isSet(verbose);
+    sim->SetReportStamps(p.isSet(reportStamps));
 
     // Signals end the loop through a pipe: nothing else is safe inside a handler.
     if (::pipe(SignalPipe) != 0)
@@ -184,5 +187,9 @@ int main(int argc, char** argv)
     const int rc = app.exec();
     serial.reset();
     bus.reset();
+    if (p.isSet(countReports)) {
+        std::fprintf(stderr, "veldrin-node: reports sent: %llu\n",
+                     static_cast<unsigned long long>(sim->ReportsSent()));
+    }
     return rc;
 }

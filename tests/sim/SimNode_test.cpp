@@ -356,4 +356,16 @@ TEST_F(SimNodeTest, ReportsComeEveryIntervalWhileOnWithTheMovingPosition)
     EXPECT_TRUE(node.Tick(80000).empty());
     EXPECT_EQ(node.NextReportMs(), -1);
 }
+
+TEST_F(SimNodeTest, ReportsAreCountedAndCanCarryTheirSendingTime)
+{
+    node.SetIntervalOverride(1);
+    EXPECT_FALSE(Rs({0x01}, 1, 3998));
+    EXPECT_EQ(node.Tick(4000), (std::vector<int16_t>{123, 123}));
+    node.SetReportStamps(true);
+    // 4001 and 4002 leave together at 4002; the stamp wraps every 2 s.
+    EXPECT_EQ(node.Tick(4002), (std::vector<int16_t>{-998, -998}));
+    EXPECT_EQ(node.Tick(5999), std::vector<int16_t>(SimNode::MaxCatchUp, 999));
+    EXPECT_EQ(node.ReportsSent(), 4u + SimNode::MaxCatchUp) << "only reports handed out count";
+}
 } // namespace

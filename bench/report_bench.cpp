@@ -1,0 +1,491 @@
+// How the tool keeps up with a node reporting every millisecond, on RS485 (pseudo-terminal)
+// and on CAN (virtualcan): veldrin-node reports with its sending time in place of the
+// position, and the tool side runs the main window's report poll (a 10 ms timer calling
+// ProcessReport up to 100 times, each position into the position field, the record and the
+// open plot window). Printed per link: reports sent, shown, logged, plotted, still queued
+// when the run ends and dropped; how far the position field trails the node; the longest
+// event-loop block; memory growth.
+//
+//   report_bench [--seconds S] [--link rs485|can|both]
+#include "app/ExchangeText.h"
+#include "app/TPlotForm.h"
+#include "app/TRecForm.h"
+#include "app/TRecordModel.h"
+#include "link/ExchangeSink.h"
+#include "link/NodeFrame.h"
+#include "link/TCanLink.h"
+#include "link/TCanRxThread.h"
+#include "link/TLinkOpener.h"
+#include "link/TSerialMod.h"
+#include "link/Vpcomm.h"
+#include "node/TNodeOps.h"
+#include "node/TPlotBuffer.h"
+#include "settings/CommSettings.h"
+#include "sim/SimNode.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t Node = 0x01;
+constexpr int ReportsPerTickCap = 100;
+
+QString NodeProgram()
+{
+    return QCoreApplication::applicationDirPath() + "/../bin/veldrin-node";
+}
+
+double RssMiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A report stamp is the node's send time modulo 2000 ms, less 1000; stamps never go back,
+// so each one is placed on the first time at or after the previous one.
+int64_t Unwrap(int64_t previous, int stamp)
+{
+    const int64_t v = stamp + 1000;
+    const int64_t delta = ((v - previous % 2000) % 2000 + 2000) % 2000;
+    return previous + delta;
+}
+
+// The first stamp seen, placed on the last 2 s before now.
+int64_t UnwrapNear(int64_t now, int stamp)
+{
+    const int64_t v = stamp + 1000;
+    return now - (((now - v) % 2000) + 2000) % 2000;
+}
+
+// Frames go where the main window puts them: the response line and the record.
+class BenchSink : public ExchangeSink {
+public:
+    BenchSink(QLineEdit& rsp, QLineEdit& cmd, TRecForm& rec) : Rsp(rsp), Cmd(cmd), Rec(rec) {}
+    void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
+                      const uint8_t* data) override
+    {
+        (sent ? Cmd : Rsp).setText(ExchangeText::Line(hasId, id, extended, len, data));
+        Rec.AddRecord(sent, hasId, id, extended, len, data);
+        if (!sent)
+            ++Received;
+    }
+    int64_t Received = 0;
+
+private:
+    QLineEdit& Rsp;
+    QLineEdit& Cmd;
+    TRecForm& Rec;
+};
+
+struct Figures {
+    QString Link;
+    QString Error;
+    int64_t Sent = -1;        // by the node, until the stop command reached it
+    int64_t Shown = 0;        // positions put into the position field
+    int64_t Logged = 0;       // received frames in the record
+    int64_t RecordRows = 0;   // rows in the record, both directions
+    int64_t Plotted = 0;      // points in the plot's position series
+    int64_t Queued = 0;       // sent before the run ended, not yet read
+    int64_t AfterEnd = 0;     // sent after the run ended (drained, not counted as lost)
+    double LagEndMs = 0;
+    double LagMaxMs = 0;
+    double LagMeanMs = 0;
+    double LagAt1sMs = -1;
+    double LagAt10sMs = -1;
+    int64_t Ticks = 0;
+    int64_t TicksAtCap = 0;
+    int MaxReadsPerTick = 0;
+    double MaxTickMs = 0;
+    double MaxGapMs = 0;
+    int GapsOver50 = 0;
+    int MaxRing = 0;
+    double RssBefore = 0;
+    double RssAfter = 0;
+    double Seconds = 0;
+};
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+QString StartNode(QProcess& proc, const QStringList& args)
+{
+    proc.setProcessChannelMode(QProcess::SeparateChannels);
+    proc.start(NodeProgram(), args);
+    if (!proc.waitForStarted(10000))
+        return {};
+    QByteArray out;
+    while (!out.contains('\n') && proc.waitForReadyRead(10000))
+        out += proc.readAllStandardOutput();
+    const QString line = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
+    return line.startsWith("veldrin-node: ") ? line.mid(14) : QString();
+}
+
+int64_t StopNode(QProcess& proc)
+{
+    proc.terminate();
+    if (!proc.waitForFinished(10000)) {
+        proc.kill();
+        proc.waitForFinished(5000);
+        return -1;
+    }
+    const QByteArray err = proc.readAllStandardError();
+    const QByteArray key = "reports sent: ";
+    const qsizetype at = err.lastIndexOf(key);
+    if (at < 0)
+        return -1;
+    return err.mid(at + key.size()).trimmed().split('\n').first().toLongLong();
+}
+
+// Reads every frame still waiting on the link when the run ends, counting those the node sent
+// up to endStamp (queued) and after it.
+void Drain(bool can, TSerialMod& serial, TCanLink& link, int64_t lastStamp, int64_t endStamp,
+           Figures& f)
+{
+    int64_t prev = lastStamp;
+    const auto count = [&](int stamp) {
+        prev = Unwrap(prev, stamp);
+        (prev <= endStamp ? f.Queued : f.AfterEnd) += 1;
+    };
+    QElapsedTimer t;
+    t.start();
+    if (can) {
+        CanMessage msg;
+        while (t.elapsed() < 5000) {
+            if (!link.ReceiveCanFrame(msg)) {
+                if (prev > endStamp || !link.CanRxThread()->WaitForMessage(50))
+                    break;
+                continue;
+            }
+            if (msg.Len == 4 && (msg.Id & 0x7F) == Node)
+                count(int16_t(msg.Data[0] | msg.Data[1] << 8));
+        }
+        return;
+    }
+    NodeRxBuffer buffer;
+    serial.Busy = true;
+    while (t.elapsed() < 5000) {
+        const int got = serial.ReadLinkBytes(CardChannelRs485, buffer.FreeSpace(), buffer.FreeCount());
+        if (got <= 0) {
+            if (prev > endStamp || !serial.WaitLinkBytes(50))
+                break;
+            continue;
+        }
+        buffer.Added(got);
+        uint8_t frame[NodeFrameSize];
+        while (buffer.Extract(frame))
+            if (CheckNodeReply(frame) && frame[2] == Node && frame[3] == 0x40)
+                count(int16_t(frame[4] | frame[5] << 8));
+    }
+    serial.Busy = false;
+}
+
+Figures RunLink(bool can, int seconds)
+{
+    Figures f;
+    f.Link = can ? QStringLiteral("CAN (virtualcan)") : QStringLiteral("RS485 (pty)");
+
+    QProcess nodeProc;
+    QStringList args{"--report-every", "1", "--report-stamps", "--count-reports"};
+    const QString canInterface =
+        QStringLiteral("tcp://127.0.0.1:%1/can0").arg(44000 + int(getpid() % 2000));
+    if (can)
+        args << "--can" << QStringLiteral("virtualcan:") + canInterface;
+    else
+        args << "--pty";
+    const QString where = StartNode(nodeProc, args);
+    if (where.isEmpty()) {
+        f.Error = QStringLiteral("veldrin-node did not start: ")
+                  + QString::fromLocal8Bit(nodeProc.readAllStandardError());
+        StopNode(nodeProc);
+        return f;
+    }
+
+    CommSettings settings;
+    settings.IsCAN = can;
+    settings.NodeAddr = Node;
+    settings.SerialBaud = 115200;
+    settings.CANBaud = 500000;
+    settings.PortName = can ? QString() : where;
+    settings.CanPlugin = QStringLiteral("virtualcan");
+    settings.CanInterface = canInterface;
+
+    {
+        TSerialMod serial(settings);
+        TCanLink link(settings, serial);
+        TLinkOpener opener(settings, serial, link);
+        const TLinkOpener::Result opened = opener.OpenLink(false);
+        if (!opened.Ok) {
+            f.Error = opened.State;
+            StopNode(nodeProc);
+            return f;
+        }
+
+        QLineEdit posLabel;
+        QLineEdit cmdLabel;
+        QLineEdit rspLabel;
+        TRecForm recForm;
+        TPlotForm plot;
+        plot.show();
+        BenchSink sink(rspLabel, cmdLabel, recForm);
+        serial.SetExchangeSink(&sink);
+        link.SetExchangeSink(&sink);
+        TNodeOps ops(settings, serial, link);
+        QElapsedTimer clock;
+        clock.start();
+
+        // Let the plot and the record allocate what they keep anyway before memory is measured.
+        for (int i = 0; i < 200; ++i) {
+            plot.AddPosition(clock.elapsed(), i);
+            const uint8_t bytes[4] = {};
+            recForm.AddRecord(false, true, 0x181, false, 4, bytes);
+        }
+        plot.Redraw();
+        WaitFor([] { return false; }, 300);
+        plot.Clear();
+        sink.Received = 0;
+        const int32_t warmRows = recForm.RunningNumber();
+        const auto pending = [&] {
+            return can ? link.CanRxPending.load() : serial.RxPending.load();
+        };
+        // The bus may take a moment to route both ways: repeat the start until reports flow.
+        bool flowing = false;
+        for (int i = 0; i < 20 && !flowing; ++i) {
+            ops.StartReports(0);
+            flowing = WaitFor(pending, 500);
+        }
+        if (!flowing) {
+            f.Error = QStringLiteral("no reports came");
+            StopNode(nodeProc);
+            return f;
+        }
+        f.RssBefore = RssMiB();
+
+        // The main window's report poll.
+        QTimer recvTimer;
+        recvTimer.setInterval(10);
+        QObject::connect(&recvTimer, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget())
+                return;
+            QElapsedTimer tick;
+            tick.start();
+            int reads = 0;
+            while (reads < ReportsPerTickCap) {
+                QString pos;
+                if (!ops.ProcessReport(&pos))
+                    break;
+                ++reads;
+                if (pos.isEmpty())
+                    continue;
+                posLabel.setText(pos);
+                plot.AddPosition(clock.elapsed(), int(std::lround(QLocale().toDouble(pos) * 10)));
+                ++f.Shown;
+            }
+            ++f.Ticks;
+            f.TicksAtCap += reads == ReportsPerTickCap;
+            f.MaxReadsPerTick = std::max(f.MaxReadsPerTick, reads);
+            f.MaxTickMs = std::max(f.MaxTickMs, tick.nsecsElapsed() / 1e6);
+        });
+
+        // How far the position field trails the node, sampled like a user's eye would.
+        int64_t shownStamp = -1;
+        QString lastText;
+        double lagSum = 0;
+        int64_t lagCount = 0;
+        QElapsedTimer run;
+        QTimer sampler;
+        sampler.setTimerType(Qt::PreciseTimer);
+        sampler.setInterval(10);
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            const int64_t now = SimNode::NowMs();
+            const QString text = posLabel.text();
+            if (!text.isEmpty() && text != lastText) {
+                const int stamp = int(std::lround(QLocale().toDouble(text) * 10));
+                shownStamp = shownStamp < 0 ? UnwrapNear(now, stamp) : Unwrap(shownStamp, stamp);
+                lastText = text;
+            }
+            if (can && link.CanRxThread())
+                f.MaxRing = std::max(f.MaxRing, link.CanRxThread()->Count());
+            if (shownStamp < 0)
+                return;
+            const double lag = double(now - shownStamp);
+            f.LagMaxMs = std::max(f.LagMaxMs, lag);
+            lagSum += lag;
+            ++lagCount;
+            if (f.LagAt1sMs < 0 && run.elapsed() >= 1000)
+                f.LagAt1sMs = lag;
+            if (f.LagAt10sMs < 0 && run.elapsed() >= 10000)
+                f.LagAt10sMs = lag;
+        });
+
+        // The longest time the event loop could not run a 1 ms timer.
+        QElapsedTimer gapClock;
+        QTimer gapTimer;
+        gapTimer.setTimerType(Qt::PreciseTimer);
+        gapTimer.setInterval(1);
+        QObject::connect(&gapTimer, &QTimer::timeout, [&] {
+            const double gap = gapClock.nsecsElapsed() / 1e6;
+            gapClock.restart();
+            f.MaxGapMs = std::max(f.MaxGapMs, gap);
+            f.GapsOver50 += gap > 50;
+        });
+
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        run.start();
+        gapClock.start();
+        recvTimer.start();
+        sampler.start();
+        gapTimer.start();
+        loop.exec();
+        recvTimer.stop();
+        sampler.stop();
+        gapTimer.stop();
+        f.Seconds = run.elapsed() / 1000.0;
+
+        const int64_t endStamp = SimNode::NowMs();
+        f.RssAfter = RssMiB();
+        f.LagEndMs = shownStamp < 0 ? -1 : double(endStamp - shownStamp);
+        f.LagMeanMs = lagCount ? lagSum / double(lagCount) : -1;
+        f.Logged = sink.Received;
+        f.RecordRows = recForm.RunningNumber() - warmRows;
+        f.Plotted = plot.Buffer().Count(TPlotBuffer::Series::Position);
+        Drain(can, serial, link, shownStamp < 0 ? endStamp - 2000 : shownStamp, endStamp, f);
+        ops.StopReports(0);
+        WaitFor([] { return false; }, 300);
+        serial.SetExchangeSink(nullptr);
+        link.SetExchangeSink(nullptr);
+        link.CloseCanDevice();
+        serial.ClosePort();
+    }
+    f.Sent = StopNode(nodeProc);
+    return f;
+}
+
+void Print(const std::vector<Figures>& all)
+{
+    std::printf("\nNode reporting every 1 ms; tool polling every 10 ms, up to %d reads a tick\n\n",
+                ReportsPerTickCap);
+    const auto row = [&](const char* name, const std::function<QString(const Figures&)>& cell) {
+        std::printf("  %-40s", name);
+        for (const Figures& f : all)
+            std::printf(" %22s", qPrintable(cell(f)));
+        std::printf("\n");
+    };
+    const auto num = [](double v, int prec = 0) { return QString::number(v, 'f', prec); };
+    row("link", [](const Figures& f) { return f.Link; });
+    for (const Figures& f : all) {
+        if (!f.Error.isEmpty())
+            std::printf("  %s: %s\n", qPrintable(f.Link), qPrintable(f.Error));
+    }
+    row("run (s)", [&](const Figures& f) { return num(f.Seconds, 1); });
+    row("reports sent by the node", [&](const Figures& f) {
+        return f.Sent < 0 ? QStringLiteral("?") : num(double(f.Sent - f.AfterEnd));
+    });
+    row("shown in the position field", [&](const Figures& f) { return num(double(f.Shown)); });
+    row("received rows in the record (all rows)", [&](const Figures& f) {
+        return num(double(f.Logged)) + " (" + num(double(f.RecordRows)) + ")";
+    });
+    row("points in the plot", [&](const Figures& f) { return num(double(f.Plotted)); });
+    row("lost (sent - shown)", [&](const Figures& f) {
+        return f.Sent < 0 ? QStringLiteral("?") : num(double(f.Sent - f.AfterEnd - f.Shown));
+    });
+    row("  of which still queued at the end", [&](const Figures& f) { return num(double(f.Queued)); });
+    row("  of which dropped", [&](const Figures& f) {
+        return f.Sent < 0 ? QStringLiteral("?")
+                          : num(double(f.Sent - f.AfterEnd - f.Shown - f.Queued));
+    });
+    row("shown per second", [&](const Figures& f) { return num(f.Shown / std::max(f.Seconds, 1e-3)); });
+    row("display lag after 1 s (ms)", [&](const Figures& f) { return num(f.LagAt1sMs); });
+    row("display lag after 10 s (ms)", [&](const Figures& f) { return num(f.LagAt10sMs); });
+    row("display lag at the end (ms)", [&](const Figures& f) { return num(f.LagEndMs); });
+    row("display lag max / mean (ms)", [&](const Figures& f) {
+        return num(f.LagMaxMs) + " / " + num(f.LagMeanMs);
+    });
+    row("poll ticks (at the 100-read cap)", [&](const Figures& f) {
+        return num(double(f.Ticks)) + " (" + num(double(f.TicksAtCap)) + ")";
+    });
+    row("reads per tick: mean / max", [&](const Figures& f) {
+        return num(f.Ticks ? double(f.Shown) / double(f.Ticks) : 0, 2) + " / "
+               + num(f.MaxReadsPerTick);
+    });
+    row("longest poll tick (ms)", [&](const Figures& f) { return num(f.MaxTickMs, 1); });
+    row("longest event-loop block (ms)", [&](const Figures& f) { return num(f.MaxGapMs, 1); });
+    row("event-loop blocks over 50 ms", [&](const Figures& f) { return num(f.GapsOver50); });
+    row("CAN receive ring, most frames held", [&](const Figures& f) {
+        return f.Link.startsWith("CAN") ? num(f.MaxRing) : QStringLiteral("-");
+    });
+    row("RSS before / after (MiB)", [&](const Figures& f) {
+        return num(f.RssBefore, 1) + " / " + num(f.RssAfter, 1);
+    });
+    row("RSS growth (KiB; per minute)", [&](const Figures& f) {
+        const double kib = (f.RssAfter - f.RssBefore) * 1024.0;
+        return num(kib) + "; " + num(kib * 60.0 / std::max(f.Seconds, 1e-3));
+    });
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c());
+
+    int seconds = 60;
+    QString which = QStringLiteral("both");
+    const QStringList a = app.arguments();
+    for (int i = 1; i < a.size(); ++i) {
+        if (a[i] == "--seconds" && i + 1 < a.size()) {
+            seconds = std::max(1, a[++i].toInt());
+        } else if (a[i] == "--link" && i + 1 < a.size()) {
+            which = a[++i];
+        } else {
+            std::fprintf(stderr, "usage: report_bench [--seconds S] [--link rs485|can|both]\n");
+            return 2;
+        }
+    }
+
+    std::vector<Figures> all;
+    if (which == "rs485" || which == "both")
+        all.push_back(RunLink(false, seconds));
+    if (which == "can" || which == "both")
+        all.push_back(RunLink(true, seconds));
+    Print(all);
+    for (const Figures& f : all)
+        if (!f.Error.isEmpty())
+            return 1;
+    return 0;
+}
