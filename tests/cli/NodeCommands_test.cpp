@@ -101,6 +101,9 @@ TEST_P(NodeCommandsTest, CommandsPrintWhatTheMainWindowShows)
         {{"save"}, ""},
         {{"send", can ? "400B100000000000" : "1A00000000"},
          can ? "0581-430B100056322E31\n" : "FECA015A56322E310C0A\n"},
+        // The raw form on CAN, awaiting node 1 by its request identifier; padded on RS485.
+        {{"send", can ? "601 400B100000000000" : "1A"},
+         can ? "0581-430B100056322E31\n" : "FECA015A56322E310C0A\n"},
         // Cut to ten digits on RS485; on CAN one byte to the node's request identifier, which
         // the node does not answer.
         {{"send", "1A00000000FF"}, can ? "" : "FECA015A56322E310C0A\n"},
@@ -177,6 +180,23 @@ TEST(NodeCommands, MonitorStopsTheReportsOnSigint)
     const CliRun r = FinishCli(cli);
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
     EXPECT_TRUE(node.WaitForLog("< FE CA 01 02 00 00 00 00 CD 0A"));
+}
+
+TEST(NodeCommands, EndlessCycleCountsUpUntilSigterm)
+{
+    QTemporaryDir dir;
+    QProcess cli;
+    ASSERT_TRUE(StartCli(cli, {"--ini", dir.filePath("absent.INI"), "--simulate", "--node", "01",
+                               "cycle", "--pwm1", "1", "--pwm2", "2", "--interval", "10",
+                               "--count", "0"}));
+    QByteArray out;
+    while (!out.contains("count 2\n") && cli.waitForReadyRead(30000))
+        out += cli.readAllStandardOutput();
+    cli.terminate();
+    const CliRun r = FinishCli(cli);
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE((out + r.Out.toUtf8()).startsWith("count 0\npwm 1.0\npwm 2.0\ncount 1\npwm 1.0\npwm 2.0\ncount 2\n"))
+        << out.toStdString();
 }
 
 TEST(NodeCommands, BadInputExitsTwoBeforeTouchingTheLink)

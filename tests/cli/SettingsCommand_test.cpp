@@ -1,16 +1,10 @@
-#include <QCoreApplication>
+#include "tests/cli/CliPrograms.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 class SettingsCommandTest : public ::testing::Test {
 protected:
@@ -28,18 +22,7 @@ protected:
         QFile f(ini);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static CliRun Cli(const QStringList& args)
-    {
-        QProcess p;
-        p.start(QCoreApplication::applicationDirPath() + "/../bin/veldrin-cli", args);
-        CliRun r;
-        if (!p.waitForStarted(60000) || !p.waitForFinished(120000))
-            return r;
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    static CliRun Cli(const QStringList& args) { return RunCli(args); }
 };
 
 TEST_F(SettingsCommandTest, PrintsElevenKeysInFileOrderCutToWidth)
@@ -47,14 +30,14 @@ TEST_F(SettingsCommandTest, PrintsElevenKeysInFileOrderCutToWidth)
     Put("[Set]\r\nIsCard=1\r\nCANBaud=0x7A120\r\nNodeAddr=300\r\n[Timer]\r\nPWM1=-500\r\n"
         "Inter=70000\r\nTimers=$10\r\n");
     const CliRun r = Cli({"--ini", ini, "settings"});
-    EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "IsCard=1\nIsCAN=0\nIsExt=0\nPortNo=0\nSerialBaud=0\nCANBaud=500000\n"
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, "IsCard=1\nIsCAN=0\nIsExt=0\nPortNo=0\nSerialBaud=0\nCANBaud=500000\n"
                      "NodeAddr=44\nPWM1=-500\nPWM2=0\nInter=4464\nTimers=16\n");
-    EXPECT_TRUE(r.err.isEmpty());
+    EXPECT_TRUE(r.Err.isEmpty());
 
     const CliRun none = Cli({"--ini", dir.filePath("absent.INI"), "settings"});
-    EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.out, "IsCard=0\nIsCAN=0\nIsExt=0\nPortNo=0\nSerialBaud=0\nCANBaud=0\n"
+    EXPECT_EQ(none.Status, 0);
+    EXPECT_EQ(none.Out, "IsCard=0\nIsCAN=0\nIsExt=0\nPortNo=0\nSerialBaud=0\nCANBaud=0\n"
                         "NodeAddr=0\nPWM1=0\nPWM2=0\nInter=0\nTimers=0\n");
 }
 
@@ -83,14 +66,14 @@ TEST_F(SettingsCommandTest, OverridesApplyForOneCallAndNeverWriteTheFile)
             const QStringList args = after ? QStringList{"--ini", ini, "settings"} + c.args
                                            : QStringList{"--ini", ini} + c.args + QStringList{"settings"};
             const CliRun r = Cli(args);
-            EXPECT_EQ(r.status, 0) << args.join(' ').toStdString() << r.err.toStdString();
-            const QStringList out = r.out.split('\n');
+            EXPECT_EQ(r.Status, 0) << args.join(' ').toStdString() << r.Err.toStdString();
+            const QStringList out = r.Out.split('\n');
             for (const QString& line : c.lines)
                 EXPECT_TRUE(out.contains(line)) << args.join(' ').toStdString() << " lacks "
                                                 << line.toStdString();
         }
     }
-    EXPECT_FALSE(Cli({"--ini", ini, "--port", "COM3", "settings"}).out.contains("PortName"));
+    EXPECT_FALSE(Cli({"--ini", ini, "--port", "COM3", "settings"}).Out.contains("PortName"));
     EXPECT_EQ(Get(), original);
 }
 
@@ -114,13 +97,13 @@ TEST_F(SettingsCommandTest, BadUsageExitsTwoWithAMessage)
     };
     for (const QStringList& args : cases) {
         const CliRun r = Cli(QStringList{"--ini", ini} + args);
-        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.startsWith("veldrin-cli: ")) << r.err.toStdString();
+        EXPECT_EQ(r.Status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.Err.startsWith("veldrin-cli: ")) << r.Err.toStdString();
     }
     const CliRun help = Cli({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.contains("settings"));
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_TRUE(help.Out.contains("settings"));
 }
 
 } // namespace
