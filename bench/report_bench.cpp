@@ -6,8 +6,13 @@
 // when the run ends and dropped; how far the position field trails the node; the longest
 // event-loop block; memory growth.
 //
-//   report_bench [--seconds S] [--link rs485|can|both]
+// The tool side is the main window (offscreen, settings from a temporary INI, the plot window
+// open, the start button clicked), or a bare poll on the core
+// that reads one report for each consumed arrival flag.
+//
+//   report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both]
 #include "app/ExchangeText.h"
+#include "app/TMainForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
@@ -26,6 +31,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -37,6 +46,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -120,6 +130,7 @@ struct Figures {
     double MaxGapMs = 0;
     int GapsOver50 = 0;
     int MaxRing = 0;
+    double RecordKiB = 0;
     double RssBefore = 0;
     double RssAfter = 0;
     double Seconds = 0;
@@ -210,15 +221,173 @@ void Drain(bool can, TSerialMod& serial, TCanLink& link, int64_t lastStamp, int6
     serial.Busy = false;
 }
 
-Figures RunLink(bool can, int seconds)
+// The tool side: the main window itself, or the same poll on the core with the record and
+// the plot window it feeds.
+class Tool {
+public:
+    virtual ~Tool() = default;
+    // Empty when the link is open, else why not.
+    virtual QString Open() = 0;
+    // Sends the start command and runs the poll (again, when repeated).
+    virtual void Start() = 0;
+    virtual void StopPoll() = 0;
+    virtual void StopReports() = 0;
+    virtual TSerialMod& Serial() = 0;
+    virtual TCanLink& Can() = 0;
+    virtual QLineEdit* Pos() = 0;
+    virtual TPlotForm* Plot() = 0;
+    virtual TRecForm* Rec() = 0;
+    virtual QTimer* Poll() = 0;
+};
+
+class CoreTool : public Tool {
+public:
+    explicit CoreTool(const CommSettings& s)
+        : Settings(s), SerialLink(Settings), CanLinkObj(Settings, SerialLink),
+          Opener(Settings, SerialLink, CanLinkObj), Ops(Settings, SerialLink, CanLinkObj),
+          Sink(RspLabel, CmdLabel, RecForm)
+    {
+        SerialLink.SetExchangeSink(&Sink);
+        CanLinkObj.SetExchangeSink(&Sink);
+        RecvTimer.setInterval(10);
+        // RecvTimerTimer as the report poll describes it: one read per consumed arrival flag.
+        QObject::connect(&RecvTimer, &QTimer::timeout, [this] {
+            if (QApplication::activeModalWidget())
+                return;
+            for (int i = 0; i < ReportsPerTickCap; ++i) {
+                QString pos;
+                if (!Ops.ProcessReport(&pos))
+                    break;
+                if (pos.isEmpty())
+                    continue;
+                PosLabel.setText(pos);
+                PlotWin.AddPosition(Clock.elapsed(), int(std::lround(QLocale().toDouble(pos) * 10)));
+            }
+        });
+        Clock.start();
+    }
+    ~CoreTool() override
+    {
+        SerialLink.SetExchangeSink(nullptr);
+        CanLinkObj.SetExchangeSink(nullptr);
+        CanLinkObj.CloseCanDevice();
+        SerialLink.ClosePort();
+    }
+    QString Open() override
+    {
+        PlotWin.show();
+        const TLinkOpener::Result r = Opener.OpenLink(false);
+        return r.Ok ? QString() : r.State;
+    }
+    void Start() override
+    {
+        Ops.StartReports(0);
+        RecvTimer.start();
+    }
+    void StopPoll() override { RecvTimer.stop(); }
+    void StopReports() override { Ops.StopReports(0); }
+    TSerialMod& Serial() override { return SerialLink; }
+    TCanLink& Can() override { return CanLinkObj; }
+    QLineEdit* Pos() override { return &PosLabel; }
+    TPlotForm* Plot() override { return &PlotWin; }
+    TRecForm* Rec() override { return &RecForm; }
+    QTimer* Poll() override { return &RecvTimer; }
+
+private:
+    CommSettings Settings;
+    TSerialMod SerialLink;
+    TCanLink CanLinkObj;
+    TLinkOpener Opener;
+    TNodeOps Ops;
+    QLineEdit PosLabel;
+    QLineEdit CmdLabel;
+    QLineEdit RspLabel;
+    TRecForm RecForm;
+    TPlotForm PlotWin;
+    BenchSink Sink;
+    QTimer RecvTimer;
+    QElapsedTimer Clock;
+};
+
+class WindowTool : public Tool {
+public:
+    explicit WindowTool(const CommSettings& s) : Settings(s) {}
+    QString Open() override
+    {
+        if (!Dir.isValid())
+            return QStringLiteral("no temporary folder");
+        const QString ini = Dir.filePath(QStringLiteral("VeldrinE.INI"));
+        QFile file(ini);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write ") + ini;
+        file.write(QStringLiteral("[Set]\nIsCAN=%1\nSerialBaud=%2\nCANBaud=%3\nNodeAddr=%4\n"
+                                  "PortName=%5\nCanPlugin=%6\nCanInterface=%7\n")
+                       .arg(Settings.IsCAN ? 1 : 0)
+                       .arg(Settings.SerialBaud)
+                       .arg(Settings.CANBaud)
+                       .arg(Settings.NodeAddr)
+                       .arg(Settings.PortName, Settings.CanPlugin, Settings.CanInterface)
+                       .toUtf8());
+        file.close();
+        Form = std::make_unique<TMainForm>(ini);
+        RecForm = std::make_unique<TRecForm>(Form.get());
+        Form->SetRecForm(RecForm.get());
+        Form->show();
+        Form->PlotBtn->click();
+        const bool open = Settings.IsCAN ? Form->CanLink().IsDeviceOpen() : Form->SerialMod().IsOpen();
+        return open ? QString() : Form->LinkStateLabel->text();
+    }
+    void Start() override
+    {
+        if (!Form->StartRptBtn->isEnabled())
+            Form->StopRptBtn->click();
+        Form->StartRptBtn->click();
+    }
+    void StopPoll() override { Form->RecvTimer->stop(); }
+    void StopReports() override { Form->StopRptBtn->click(); }
+    TSerialMod& Serial() override { return Form->SerialMod(); }
+    TCanLink& Can() override { return Form->CanLink(); }
+    QLineEdit* Pos() override { return Form->PosLabel; }
+    TPlotForm* Plot() override { return Form->PlotForm(); }
+    TRecForm* Rec() override { return RecForm.get(); }
+    QTimer* Poll() override { return Form->RecvTimer; }
+    ~WindowTool() override
+    {
+        if (Form)
+            Form->SetRecForm(nullptr);
+        RecForm.reset();
+        Form.reset();
+    }
+
+private:
+    CommSettings Settings;
+    QTemporaryDir Dir;
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TRecForm> RecForm;
+};
+
+// Notes when a poll tick begins; a slot connected after the poll's own notes when it ends.
+class TickStart : public QObject {
+public:
+    QElapsedTimer Clock;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Timer)
+            Clock.start();
+        return false;
+    }
+};
+
+Figures RunLink(bool can, bool window, int seconds)
 {
     Figures f;
-    f.Link = can ? QStringLiteral("CAN (virtualcan)") : QStringLiteral("RS485 (pty)");
+    f.Link = QString(can ? "CAN (virtualcan)" : "RS485 (pty)") + (window ? ", window" : ", core");
 
     QProcess nodeProc;
     QStringList args{"--report-every", "1", "--report-stamps", "--count-reports"};
-    const QString canInterface =
-        QStringLiteral("tcp://127.0.0.1:%1/can0").arg(44000 + int(getpid() % 2000));
+    static int busNo = 0;
+    const QString canInterface = QStringLiteral("tcp://127.0.0.1:%1/can0")
+                                     .arg(44000 + int(getpid() % 1000) * 2 + (busNo++ % 2));
     if (can)
         args << "--can" << QStringLiteral("virtualcan:") + canInterface;
     else
@@ -241,80 +410,63 @@ Figures RunLink(bool can, int seconds)
     settings.CanInterface = canInterface;
 
     {
-        TSerialMod serial(settings);
-        TCanLink link(settings, serial);
-        TLinkOpener opener(settings, serial, link);
-        const TLinkOpener::Result opened = opener.OpenLink(false);
-        if (!opened.Ok) {
-            f.Error = opened.State;
+        std::unique_ptr<Tool> tool;
+        if (window)
+            tool = std::make_unique<WindowTool>(settings);
+        else
+            tool = std::make_unique<CoreTool>(settings);
+        if (const QString why = tool->Open(); !why.isEmpty()) {
+            f.Error = why;
+            tool.reset();
             StopNode(nodeProc);
             return f;
         }
-
-        QLineEdit posLabel;
-        QLineEdit cmdLabel;
-        QLineEdit rspLabel;
-        TRecForm recForm;
-        TPlotForm plot;
-        plot.show();
-        BenchSink sink(rspLabel, cmdLabel, recForm);
-        serial.SetExchangeSink(&sink);
-        link.SetExchangeSink(&sink);
-        TNodeOps ops(settings, serial, link);
-        QElapsedTimer clock;
-        clock.start();
+        TSerialMod& serial = tool->Serial();
+        TCanLink& link = tool->Can();
+        TPlotForm& plot = *tool->Plot();
+        TRecForm& recForm = *tool->Rec();
+        QLineEdit& posLabel = *tool->Pos();
+        const auto plotted = [&] { return int64_t(plot.Buffer().Count(TPlotBuffer::Series::Position)); };
 
         // Let the plot and the record allocate what they keep anyway before memory is measured.
         for (int i = 0; i < 200; ++i) {
-            plot.AddPosition(clock.elapsed(), i);
+            plot.AddPosition(i, i);
             const uint8_t bytes[4] = {};
             recForm.AddRecord(false, true, 0x181, false, 4, bytes);
         }
         plot.Redraw();
         WaitFor([] { return false; }, 300);
         plot.Clear();
-        sink.Received = 0;
-        const int32_t warmRows = recForm.RunningNumber();
-        const auto pending = [&] {
-            return can ? link.CanRxPending.load() : serial.RxPending.load();
-        };
-        // The bus may take a moment to route both ways: repeat the start until reports flow.
+
+        // The bus may take a moment to route both ways: repeat the start until reports show.
+        int starts = 0;
+        const int32_t rowsBefore = recForm.RunningNumber();
         bool flowing = false;
-        for (int i = 0; i < 20 && !flowing; ++i) {
-            ops.StartReports(0);
-            flowing = WaitFor(pending, 500);
+        for (; starts < 20 && !flowing; ++starts) {
+            tool->Start();
+            flowing = WaitFor([&] { return plotted() > 0; }, 1000);
         }
         if (!flowing) {
             f.Error = QStringLiteral("no reports came");
+            tool.reset();
             StopNode(nodeProc);
             return f;
         }
         f.RssBefore = RssMiB();
 
-        // The main window's report poll.
-        QTimer recvTimer;
-        recvTimer.setInterval(10);
-        QObject::connect(&recvTimer, &QTimer::timeout, [&] {
-            if (QApplication::activeModalWidget())
-                return;
-            QElapsedTimer tick;
-            tick.start();
-            int reads = 0;
-            while (reads < ReportsPerTickCap) {
-                QString pos;
-                if (!ops.ProcessReport(&pos))
-                    break;
-                ++reads;
-                if (pos.isEmpty())
-                    continue;
-                posLabel.setText(pos);
-                plot.AddPosition(clock.elapsed(), int(std::lround(QLocale().toDouble(pos) * 10)));
-                ++f.Shown;
-            }
+        // Length of each poll tick and the positions it showed.
+        TickStart tickStart;
+        tool->Poll()->installEventFilter(&tickStart);
+        int64_t plottedBefore = plotted();
+        QObject::connect(tool->Poll(), &QTimer::timeout, [&] {
+            const int64_t now = plotted();
+            const int reads = int(now - plottedBefore);
+            plottedBefore = now;
             ++f.Ticks;
-            f.TicksAtCap += reads == ReportsPerTickCap;
+            f.TicksAtCap += reads >= ReportsPerTickCap;
             f.MaxReadsPerTick = std::max(f.MaxReadsPerTick, reads);
-            f.MaxTickMs = std::max(f.MaxTickMs, tick.nsecsElapsed() / 1e6);
+            if (tickStart.Clock.isValid())
+                f.MaxTickMs = std::max(f.MaxTickMs, tickStart.Clock.nsecsElapsed() / 1e6);
         });
 
         // How far the position field trails the node, sampled like a user's eye would.
@@ -364,11 +516,10 @@ Figures RunLink(bool can, int seconds)
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         run.start();
         gapClock.start();
-        recvTimer.start();
         sampler.start();
         gapTimer.start();
         loop.exec();
-        recvTimer.stop();
+        tool->StopPoll();
         sampler.stop();
         gapTimer.stop();
         f.Seconds = run.elapsed() / 1000.0;
@@ -377,16 +528,14 @@ Figures RunLink(bool can, int seconds)
         f.RssAfter = RssMiB();
         f.LagEndMs = shownStamp < 0 ? -1 : double(endStamp - shownStamp);
         f.LagMeanMs = lagCount ? lagSum / double(lagCount) : -1;
-        f.Logged = sink.Received;
-        f.RecordRows = recForm.RunningNumber() - warmRows;
-        f.Plotted = plot.Buffer().Count(TPlotBuffer::Series::Position);
+        f.Shown = plotted();
+        f.Plotted = f.Shown;
+        f.RecordRows = recForm.RunningNumber() - rowsBefore;
+        f.Logged = f.RecordRows - starts; // each start command is one row
+        f.RecordKiB = double(recForm.Model()->StoredBytes()) / 1024.0;
         Drain(can, serial, link, shownStamp < 0 ? endStamp - 2000 : shownStamp, endStamp, f);
-        ops.StopReports(0);
+        tool->StopReports();
         WaitFor([] { return false; }, 300);
-        serial.SetExchangeSink(nullptr);
-        link.SetExchangeSink(nullptr);
-        link.CloseCanDevice();
-        serial.ClosePort();
     }
     f.Sent = StopNode(nodeProc);
     return f;
@@ -412,11 +561,10 @@ void Print(const std::vector<Figures>& all)
     row("reports sent by the node", [&](const Figures& f) {
         return f.Sent < 0 ? QStringLiteral("?") : num(double(f.Sent - f.AfterEnd));
     });
-    row("shown in the position field", [&](const Figures& f) { return num(double(f.Shown)); });
     row("received rows in the record (all rows)", [&](const Figures& f) {
         return num(double(f.Logged)) + " (" + num(double(f.RecordRows)) + ")";
     });
-    row("points in the plot", [&](const Figures& f) { return num(double(f.Plotted)); });
+    row("positions shown (= points in the plot)", [&](const Figures& f) { return num(double(f.Plotted)); });
     row("lost (sent - shown)", [&](const Figures& f) {
         return f.Sent < 0 ? QStringLiteral("?") : num(double(f.Sent - f.AfterEnd - f.Shown));
     });
@@ -445,6 +593,7 @@ void Print(const std::vector<Figures>& all)
     row("CAN receive ring, most frames held", [&](const Figures& f) {
         return f.Link.startsWith("CAN") ? num(f.MaxRing) : QStringLiteral("-");
     });
+    row("record storage (KiB)", [&](const Figures& f) { return num(f.RecordKiB); });
     row("RSS before / after (MiB)", [&](const Figures& f) {
         return num(f.RssBefore, 1) + " / " + num(f.RssAfter, 1);
     });
@@ -466,23 +615,30 @@ int main(int argc, char** argv)
 
     int seconds = 60;
     QString which = QStringLiteral("both");
+    QString tool = QStringLiteral("both");
     const QStringList a = app.arguments();
     for (int i = 1; i < a.size(); ++i) {
         if (a[i] == "--seconds" && i + 1 < a.size()) {
             seconds = std::max(1, a[++i].toInt());
         } else if (a[i] == "--link" && i + 1 < a.size()) {
             which = a[++i];
+        } else if (a[i] == "--tool" && i + 1 < a.size()) {
+            tool = a[++i];
         } else {
-            std::fprintf(stderr, "usage: report_bench [--seconds S] [--link rs485|can|both]\n");
+            std::fprintf(stderr, "usage: report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both]\n");
             return 2;
         }
     }
 
     std::vector<Figures> all;
-    if (which == "rs485" || which == "both")
-        all.push_back(RunLink(false, seconds));
-    if (which == "can" || which == "both")
-        all.push_back(RunLink(true, seconds));
+    for (const bool window : {true, false}) {
+        if (tool != "both" && (tool == "window") != window)
+            continue;
+        if (which == "rs485" || which == "both")
+            all.push_back(RunLink(false, window, seconds));
+        if (which == "can" || which == "both")
+            all.push_back(RunLink(true, window, seconds));
+    }
     Print(all);
     for (const Figures& f : all)
         if (!f.Error.isEmpty())
