@@ -127,6 +127,14 @@ TEST_P(NodeCommandsTest, VerboseRowsShowEachFrameOfTheExchange)
                                  : "1\t发送\tT\t01\tFECA011A00000000E50A\n"
                                    "2\t接收\tT\t01\tFECA015A56322E310C0A\n";
     EXPECT_EQ(Rows(r.Err), expected);
+    if (!can)
+        return;
+    // Extended identifiers carry the priority in bits 24 and up; the node answers in kind.
+    const CliRun ext = Cli({"-v", "--ext", "--priority", "1F", "send", "400B100000000000"});
+    ASSERT_EQ(ext.Status, 0) << ext.Err.toStdString();
+    EXPECT_EQ(ext.Out, "1F000581-430B100056322E31\n");
+    EXPECT_EQ(Rows(ext.Err), "1\t发送\tT\t1F000601\t400B100000000000\n"
+                             "2\t接收\tT\t1F000581\t430B100056322E31\n");
 }
 
 TEST_P(NodeCommandsTest, SilentNodeFailsWithAReason)
