@@ -1,0 +1,492 @@
+// The main window's node operations, clicked through the real window against the in-process
+// simulated node on each of the four links.
+#include "app/ErrorBox.h"
+#include "app/TMainForm.h"
+#include "app/TPlotForm.h"
+#include "app/TRecForm.h"
+#include "app/TRecordModel.h"
+#include "app/TUpDown.h"
+#include "link/NodeFrame.h"
+#include "node/TPlotBuffer.h"
+#include "settings/CommSettings.h"
+#include "sim/SimNode.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Generous: the machine may be busy.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+struct LinkCase {
+    const char* Name;
+    bool IsCan;
+    bool IsCard;
+};
+
+const LinkCase Links[] = {
+    {"Rs485", false, false},
+    {"Rs485Card", false, true},
+    {"Can", true, false},
+    {"CanCard", true, true},
+};
+
+// Records every set-point the window sends, with the count shown at that moment.
+class RecordingForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    struct Sent {
+        int Value;
+        QString Count;
+    };
+    std::vector<Sent> Sends;
+
+protected:
+    bool SendPwm(int16_t value) override
+    {
+        Sends.push_back({value, Label22->text()});
+        return TMainForm::SendPwm(value);
+    }
+};
+
+class MainFormOps : public ::testing::TestWithParam<LinkCase> {
+protected:
+    void SetUp() override
+    {
+        const LinkCase& link = GetParam();
+        const QString ini = Dir.filePath(QStringLiteral("VeldrinE.INI"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Set]\nIsCard=%1\nIsCAN=%2\nIsExt=0\nPortNo=1\nSerialBaud=115200\n"
+                               "CANBaud=500000\nNodeAddr=1\n")
+                    .arg(int(link.IsCard))
+                    .arg(int(link.IsCan))
+                    .toLatin1());
+        f.close();
+        MainFormOptions options;
+        options.Simulate = true;
+        Form = std::make_unique<RecordingForm>(ini, options);
+        Rec = std::make_unique<TRecForm>(Form.get());
+        Form->SetRecForm(Rec.get());
+        Node = Form->Simulated();
+        ErrorBox::SetPresenter([this](QWidget*, const QString& text) { Errors << text; });
+    }
+    void TearDown() override { ErrorBox::SetPresenter({}); }
+
+    int Rows()
+    {
+        Rec->Model()->Flush();
+        return Rec->Model()->rowCount();
+    }
+    int SentRows()
+    {
+        int sent = 0;
+        for (int r = 0; r < Rows(); ++r)
+            sent += Rec->Model()->index(r, 1).data().toString() == QStringLiteral("发送");
+        return sent;
+    }
+    int64_t Now() const { return SimNode::NowMs(); }
+    // Puts the node at a position and keeps it there.
+    void Place(int16_t position)
+    {
+        Node->SetSetPoint(position, Now());
+        Node->SetPosition(position, Now());
+    }
+    QString Status() const { return Form->statusBar()->currentMessage(); }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<RecordingForm> Form;
+    std::unique_ptr<TRecForm> Rec;
+    SimNode* Node = nullptr;
+    QStringList Errors;
+};
+
+TEST_P(MainFormOps, OpensTheLinkAndSaysItIsSimulated)
+{
+    const QString state = Form->LinkStateLabel->text();
+    EXPECT_TRUE(state.startsWith(QStringLiteral("模拟节点"))) << state.toStdString();
+    EXPECT_FALSE(state.contains(QStringLiteral("未"))) << state.toStdString(); // no failure
+    EXPECT_EQ(Form->PriEdit->isHidden(), !GetParam().IsCan);
+    EXPECT_EQ(Form->PriLabel->isHidden(), !GetParam().IsCan);
+    EXPECT_FALSE(Form->PriEdit->isEnabled()); // standard frames
+    EXPECT_EQ(Rows(), 0); // opening logs nothing
+}
+
+TEST_P(MainFormOps, ReadButtonsShowTheNodeValues)
+{
+    SimNode::Config cfg = Node->Configuration();
+    cfg.BaudCode = 3;
+    cfg.IntervalMs = 75;
+    cfg.RangeLow = -995;
+    cfg.RangeHigh = 805;
+    cfg.Zero = -37;
+    Node->SetConfiguration(cfg);
+    Node->Current = 245;
+    Node->Temperature = 31;
+    Place(125);
+    Form->RangeLUpDown->SetPosition(-99); // same position: the blanked edit must still fill
+
+    struct Read {
+        QPushButton* Button;
+        QLineEdit* Edit;
+        const char* Text;
+    };
+    const Read reads[] = {
+        {Form->ReadNodeBtn, Form->NodeEdit, "01"},
+        {Form->ReadIntervBtn, Form->RptIntervEdit, "75"},
+        {Form->ReadPosBtn, Form->PosLabel, "12.5"},
+        {Form->ReadMeasuBtn, Form->CurrentLabel, "2.45"},
+        {Form->ReadSVerBtn, Form->SVerLabel, "V2.1"},
+        {Form->ReadRangeLBtn, Form->RangeLEdit, "-99"},
+        {Form->ReadRangeHBtn, Form->RangeHEdit, "80"},
+        {Form->ReadZeroBtn, Form->ZeroEdit, "-3.7"},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.Text);
+        Form->CmdLabel->setText(QStringLiteral("old"));
+        r.Button->click();
+        EXPECT_EQ(r.Edit->text(), QString::fromLatin1(r.Text));
+        EXPECT_FALSE(Form->CmdLabel->text().isEmpty());
+        EXPECT_NE(Form->CmdLabel->text(), QStringLiteral("old"));
+        EXPECT_FALSE(Form->RspLabel->text().isEmpty());
+    }
+    EXPECT_EQ(Form->TempLabel->text(), QStringLiteral("31"));
+    EXPECT_EQ(Form->RangeLUpDown->Position(), -99);
+    EXPECT_EQ(Form->RangeHUpDown->Position(), 80);
+    Form->ReadBaudBtn->click();
+    EXPECT_EQ(Form->BaudSel->currentIndex(), 3);
+    EXPECT_EQ(Rows(), 2 * 9); // one request and one reply each
+    EXPECT_GE(Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Position), 1);
+}
+
+TEST_P(MainFormOps, WriteButtonsChangeTheNodeAndSaveStoresIt)
+{
+    Form->BaudSel->setCurrentIndex(2);
+    Form->WriteBaudBtn->click();
+    Form->RptIntervEdit->setText(QStringLiteral("120"));
+    Form->WriteIntervBtn->click();
+    Form->RangeLUpDown->SetPosition(-50);
+    Form->WriteRangeLBtn->click();
+    Form->RangeHUpDown->SetPosition(60);
+    Form->WriteRangeHBtn->click();
+    const SimNode::Config& cfg = Node->Configuration();
+    EXPECT_EQ(cfg.BaudCode, 2);
+    EXPECT_EQ(cfg.IntervalMs, 120);
+    EXPECT_EQ(cfg.RangeLow, -500);
+    EXPECT_EQ(cfg.RangeHigh, 600);
+    EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
+
+    // A write never blanks the exchange view first; the reply replaces the response line.
+    Form->ZeroEdit->setText(QStringLiteral("old"));
+    Place(42);
+    Form->CZeroBtn->click();
+    EXPECT_EQ(Form->ZeroEdit->text(), QStringLiteral("4.2"));
+    EXPECT_EQ(Node->Configuration().Zero, 42);
+
+    EXPECT_NE(Node->SavedConfig().IntervalMs, 120);
+    Form->SaveConfigBtn->click();
+    EXPECT_EQ(Node->SavedConfig().IntervalMs, 120);
+    EXPECT_EQ(Node->SavedConfig().Zero, 42);
+
+    // The node takes a new address at once; the window still talks to the old one.
+    Form->NodeEdit->setText(QStringLiteral("2A"));
+    Form->WriteNodeBtn->click();
+    EXPECT_EQ(Node->Node(), 0x2A);
+    EXPECT_EQ(Form->Settings().NodeAddr, 1);
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_P(MainFormOps, ConversionErrorsSendNothing)
+{
+    struct Bad {
+        QLineEdit* Edit;
+        QPushButton* Button;
+        const char* Text;
+        const char* Message;
+    };
+    const Bad cases[] = {
+        {Form->NodeEdit, Form->WriteNodeBtn, "XY", "'$XY' is not a valid integer value."},
+        {Form->NodeEdit, Form->WriteNodeBtn, "", "'$' is not a valid integer value."},
+        {Form->RptIntervEdit, Form->WriteIntervBtn, "", "'' is not a valid integer value."},
+    };
+    for (const Bad& c : cases) {
+        Errors.clear();
+        c.Edit->setText(QString::fromLatin1(c.Text));
+        c.Button->click();
+        EXPECT_EQ(Errors, QStringList{QString::fromLatin1(c.Message)});
+    }
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_P(MainFormOps, NoReplyLeavesTheReadoutBlankAndSaysWhy)
+{
+    Form->Settings().NodeAddr = 0x25; // nobody there
+    Form->SVerLabel->setText(QStringLiteral("old"));
+    Form->RspLabel->setText(QStringLiteral("old"));
+    Form->ReadSVerBtn->click();
+    EXPECT_TRUE(Form->SVerLabel->text().isEmpty());
+    EXPECT_TRUE(Form->RspLabel->text().isEmpty());
+    EXPECT_FALSE(Form->CmdLabel->text().isEmpty()); // the request went out
+    EXPECT_EQ(Status(), QStringLiteral("节点 25 未在 200 ms 内应答"));
+
+    // A failed write keeps the response line; a failed zero calibration keeps ZeroEdit.
+    Form->RspLabel->setText(QStringLiteral("kept"));
+    Form->ZeroEdit->setText(QStringLiteral("1.0"));
+    Form->CZeroBtn->click();
+    EXPECT_EQ(Form->RspLabel->text(), QStringLiteral("kept"));
+    EXPECT_EQ(Form->ZeroEdit->text(), QStringLiteral("1.0"));
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_P(MainFormOps, ManualCommandShowsTheFrameAndTheReply)
+{
+    if (!GetParam().IsCan) {
+        Form->CmdEdit->setText(QStringLiteral("1A"));
+        QTest::keyClick(Form->CmdEdit, Qt::Key_Return); // Enter sends like the button
+        uint8_t frame[NodeFrameSize];
+        const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
+        BuildNodeFrame(1, cmd, frame);
+        EXPECT_EQ(Form->CmdLabel->text(),
+                  QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(frame), 10).toHex().toUpper()));
+        EXPECT_TRUE(Form->RspLabel->text().startsWith(QStringLiteral("FECA015A")))
+            << Form->RspLabel->text().toStdString();
+        EXPECT_EQ(Rows(), 2);
+        return;
+    }
+    struct Case {
+        const char* Text;
+        const char* Cmd;
+        const char* RspStart;
+    };
+    const Case cases[] = {
+        {"400B100000000000", "0601-400B100000000000", "0581-430B100056322E31"}, // node form
+        {"601 400B100000000000", "0601-400B100000000000", "0581-430B1000"},    // raw form
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Form->CmdEdit->setText(QString::fromLatin1(c.Text));
+        Form->SendBtn->click();
+        EXPECT_EQ(Form->CmdLabel->text(), QString::fromLatin1(c.Cmd));
+        EXPECT_TRUE(Form->RspLabel->text().startsWith(QString::fromLatin1(c.RspStart)))
+            << Form->RspLabel->text().toStdString() << " / " << Status().toStdString();
+    }
+    EXPECT_EQ(Rows(), 4);
+
+    Form->CmdEdit->setText(QStringLiteral("XYZ 00"));
+    Form->SendBtn->click();
+    EXPECT_EQ(Errors, QStringList{QStringLiteral("'$XYZ' is not a valid integer value.")});
+    EXPECT_TRUE(Form->CmdLabel->text().isEmpty());
+    EXPECT_EQ(Rows(), 4);
+}
+
+TEST_P(MainFormOps, TypedPwmValuesAreSentOnceAndRounded)
+{
+    auto type = [this](const char* text) {
+        Form->PWMEdit->setText(QString::fromLatin1(text));
+        QTest::keyClick(Form->PWMEdit, Qt::Key_Return);
+    };
+    type("0.9");
+    EXPECT_EQ(Node->SetPoint(), 9);
+    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("0.9"));
+    EXPECT_EQ(SentRows(), 1);
+    EXPECT_FALSE(Form->RspLabel->text().isEmpty());
+
+    type("12.34");
+    EXPECT_EQ(Node->SetPoint(), 123);
+    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("12.3"));
+    EXPECT_EQ(Form->PWMBar->value(), 123);
+    // Leaving the field after Enter sends nothing more.
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(Form->PWMEdit, &out);
+    EXPECT_EQ(SentRows(), 2);
+
+    type("150"); // out of range: refused, nothing sent, text stays
+    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("150"));
+    EXPECT_EQ(Node->SetPoint(), 123);
+    EXPECT_EQ(SentRows(), 2);
+
+    type("-0.15");
+    EXPECT_EQ(Node->SetPoint(), -1);
+    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("-0.1"));
+    EXPECT_EQ(SentRows(), 3);
+    EXPECT_EQ(Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Setpoint), 3);
+}
+
+TEST_P(MainFormOps, BarKeysAndArrowsStepAndSendOnce)
+{
+    struct Step {
+        std::function<void()> Act;
+        int Expected;
+    };
+    const Step steps[] = {
+        {[this] { QTest::keyClick(Form->PWMBar, Qt::Key_Right); }, 10},
+        {[this] { QTest::keyClick(Form->PWMBar, Qt::Key_PageUp); }, 210},
+        {[this] { Form->PWMUpDown->UpButton()->click(); }, 215},
+        {[this] { Form->PWMUpDown->DownButton()->click(); }, 210},
+    };
+    int sends = 0;
+    for (const Step& s : steps) {
+        s.Act();
+        ++sends;
+        EXPECT_EQ(Node->SetPoint(), s.Expected);
+        EXPECT_EQ(Form->PWMBar->value(), s.Expected);
+        EXPECT_EQ(Form->PWMUpDown->Position(), s.Expected);
+        EXPECT_EQ(SentRows(), sends);
+    }
+}
+
+TEST_P(MainFormOps, CountedCycleSendsTheExactSequence)
+{
+    Form->PWM1Edit->setText(QStringLiteral("12.5"));
+    Form->PWM2Edit->setText(QStringLiteral("-20"));
+    Form->IntervEdit->setText(QStringLiteral("20"));
+    Form->TimersEdit->setText(QStringLiteral("3"));
+    Form->StartTimerBtn->click();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    EXPECT_EQ(Form->Label22->text(), QStringLiteral("3"));
+    EXPECT_FALSE(Form->StartTimerBtn->isEnabled());
+    EXPECT_FALSE(Form->TimerPanel->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->StartTimerBtn->isEnabled(); }, 20000));
+
+    std::vector<std::pair<int, QString>> got;
+    for (const auto& s : Form->Sends)
+        got.emplace_back(s.Value, s.Count);
+    const std::vector<std::pair<int, QString>> want = {
+        {125, "3"}, {-200, "3"}, {125, "2"}, {-200, "2"}, {125, "1"}, {-200, "1"}};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Form->Label22->text(), QStringLiteral("0"));
+    EXPECT_FALSE(Form->StopTimerBtn->isEnabled());
+    EXPECT_TRUE(Form->TimerPanel->isEnabled());
+    EXPECT_FALSE(Form->RptTimer->isActive());
+    EXPECT_EQ(Node->SetPoint(), -200);
+    // Start stored the cycle values in the settings file.
+    QFile ini(Form->Settings().IniFileName);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("PWM1=125"));
+}
+
+TEST_P(MainFormOps, EndlessRunCountsUpAndZeroIntervalSendsNothing)
+{
+    Form->IntervEdit->setText(QStringLiteral("20"));
+    Form->TimersEdit->setText(QStringLiteral("0"));
+    Form->StartTimerBtn->click();
+    EXPECT_EQ(Form->Label22->text(), QStringLiteral("0"));
+    ASSERT_TRUE(WaitFor([&] { return Form->Label22->text() == QStringLiteral("2"); }, 20000));
+    Form->StopTimerBtn->click();
+    EXPECT_TRUE(Form->StartTimerBtn->isEnabled());
+    const size_t sent = Form->Sends.size();
+    QTest::qWait(100);
+    EXPECT_EQ(Form->Sends.size(), sent);
+    EXPECT_EQ(Form->Label22->text(), QStringLiteral("2")); // kept after the stop
+
+    Form->Sends.clear();
+    Form->IntervEdit->setText(QStringLiteral("0"));
+    Form->StartTimerBtn->click();
+    EXPECT_FALSE(Form->StartTimerBtn->isEnabled()); // running, but no ticks
+    QTest::qWait(150);
+    EXPECT_TRUE(Form->Sends.empty());
+    Form->StopTimerBtn->click();
+
+    Form->IntervEdit->clear();
+    Form->StartTimerBtn->click();
+    EXPECT_EQ(Errors, QStringList{QStringLiteral("'' is not a valid integer value.")});
+    EXPECT_TRUE(Form->StartTimerBtn->isEnabled());
+}
+
+TEST_P(MainFormOps, ReportsUpdateThePositionAndPauseUnderAModalWindow)
+{
+    SimNode::Config cfg = Node->Configuration();
+    cfg.IntervalMs = 20;
+    Node->SetConfiguration(cfg);
+    Place(250);
+    Form->StartRptBtn->click();
+    EXPECT_TRUE(Form->RecvTimer->isActive());
+    EXPECT_FALSE(Form->StartRptBtn->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("25.0"); }, 10000));
+    EXPECT_GT(Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Position), 0);
+
+    // While a modal window is open the poll stays out.
+    QString seenWhileModal;
+    QDialog modal(Form.get());
+    QTimer::singleShot(0, &modal, [&] {
+        Place(-300);
+        QTest::qWait(200);
+        seenWhileModal = Form->PosLabel->text();
+        modal.accept();
+    });
+    modal.exec();
+    EXPECT_EQ(seenWhileModal, QStringLiteral("25.0"));
+    ASSERT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("-30.0"); }, 10000));
+
+    Form->StopRptBtn->click();
+    EXPECT_FALSE(Form->RecvTimer->isActive());
+    EXPECT_TRUE(Form->StartRptBtn->isEnabled());
+    EXPECT_FALSE(Node->Reporting());
+    EXPECT_EQ(Form->PosLabel->text(), QStringLiteral("-30.0")); // the last position stays
+}
+
+TEST_P(MainFormOps, KeepsUpWithANodeReportingEveryMillisecond)
+{
+    Node->SetIntervalOverride(1);
+    Place(100);
+    Form->StartRptBtn->click();
+    ASSERT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("10.0"); }, 10000));
+    QTest::qWait(1500); // a backlog would build up here if each arrival read only one report
+    Place(-100);
+    // Read one report per 10 ms tick, the 1500 queued reports would take 15 s to reach this.
+    EXPECT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("-10.0"); }, 5000));
+    Form->StopRptBtn->click();
+}
+
+TEST_P(MainFormOps, PlotButtonOpensOneKeptWindow)
+{
+    TPlotForm* plot = Form->PlotForm();
+    Form->PlotBtn->click();
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_FALSE(plot->isModal());
+    plot->close();
+    Form->PlotBtn->click();
+    EXPECT_EQ(Form->PlotForm(), plot);
+    EXPECT_TRUE(plot->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MainFormOps, ::testing::ValuesIn(Links),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MainFormSimulate, FirstRunWithoutSettingsFileWorksInMemory)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
+    MainFormOptions options;
+    options.Simulate = true;
+    TMainForm form(ini, options);
+    EXPECT_FALSE(form.Settings().IsCAN);
+    EXPECT_EQ(form.Settings().SerialBaud, 115200);
+    EXPECT_EQ(form.Settings().NodeAddr, 1);
+    EXPECT_EQ(form.NodeEdit->text(), QStringLiteral("01"));
+    form.ReadSVerBtn->click();
+    EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
+    EXPECT_FALSE(QFile::exists(ini)); // nothing written
+}
+
+} // namespace
