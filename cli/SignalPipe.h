@@ -1,11 +1,12 @@
 #pragma once
-#include <QSocketNotifier>
+#include <QObject>
 #include <functional>
 #include <memory>
 
-// Turns SIGINT and SIGTERM into a call on the event loop: the handler only writes the signal
-// number to a pipe, and a socket notifier reads it there. While one exists, those signals no
-// longer end the program; the previous handlers come back when it is destroyed. One at a time.
+// Turns SIGINT and SIGTERM into a call on the event loop. On Unix the handler only writes the
+// signal number to a pipe that a socket notifier reads; elsewhere it sets a flag that a short
+// timer looks at. While one exists, those signals no longer end the program; the previous
+// handlers come back when it is destroyed. One at a time.
 class SignalPipe {
 public:
     explicit SignalPipe(std::function<void(int)> onSignal);
@@ -17,9 +18,9 @@ public:
     int Caught() const { return Last; }
 
 private:
-    void Drain();
+    void Deliver(int sig);
 
     std::function<void(int)> OnSignal;
-    std::unique_ptr<QSocketNotifier> Notifier;
+    std::unique_ptr<QObject> Watcher; // the notifier or the timer
     int Last = 0;
 };
