@@ -1,0 +1,153 @@
+// The real main window against the veldrin-node program: on a pseudo-terminal (RS485, and
+// both links through the adapter card) and on a virtual CAN bus. One read each way, checked
+// byte for byte in the communication record.
+#include "app/TMainForm.h"
+#include "app/TRecForm.h"
+#include "app/TRecordModel.h"
+#include "link/NodeFrame.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct NodeLink {
+    const char* Name;
+    bool IsCan;
+    bool IsCard;
+    int TcpPort; // virtualcan only; one per test so parallel runs do not meet
+};
+
+const NodeLink Links[] = {
+    {"Rs485", false, false, 0},
+    {"Rs485Card", false, true, 0},
+    {"Can", true, false, 46271},
+    {"CanCard", true, true, 0},
+};
+
+QString NodeProgram()
+{
+    return QCoreApplication::applicationDirPath() + "/../bin/veldrin-node";
+}
+
+QByteArray Hex(const uint8_t* data, int len)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), len).toHex().toUpper();
+}
+
+class MainFormNode : public ::testing::TestWithParam<NodeLink> {
+protected:
+    void TearDown() override
+    {
+        Rec.reset(); // a child of the window
+        Form.reset();
+        if (Node.state() != QProcess::NotRunning) {
+            Node.terminate();
+            Node.waitForFinished(10000);
+        }
+    }
+
+    // Starts the node and returns the first line's name after "veldrin-node: ".
+    QString StartNode(const QStringList& args)
+    {
+        Node.start(NodeProgram(), args);
+        if (!Node.waitForStarted(10000))
+            return {};
+        QByteArray out;
+        while (!out.contains('\n') && Node.waitForReadyRead(10000))
+            out += Node.readAllStandardOutput();
+        const QString line = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
+        return line.startsWith("veldrin-node: ") ? line.mid(14) : QString();
+    }
+
+    void OpenWindow(const QByteArray& setKeys)
+    {
+        const QString ini = Dir.filePath(QStringLiteral("VeldrinE.INI"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\n" + setKeys);
+        f.close();
+        Form = std::make_unique<TMainForm>(ini);
+        Rec = std::make_unique<TRecForm>(Form.get());
+        Form->SetRecForm(Rec.get());
+    }
+
+    QTemporaryDir Dir;
+    QProcess Node;
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TRecForm> Rec;
+};
+
+TEST_P(MainFormNode, ReadsTheVersionWithExactFrames)
+{
+    const NodeLink& link = GetParam();
+    if (link.IsCan && !link.IsCard) {
+        const QString iface = QStringLiteral("tcp://127.0.0.1:%1/can0").arg(link.TcpPort);
+        ASSERT_EQ(StartNode({"--can", "virtualcan:" + iface}), "virtualcan:" + iface)
+            << Node.readAllStandardError().toStdString();
+        OpenWindow("IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n");
+    } else {
+        QStringList args{"--pty"};
+        if (link.IsCard)
+            args << "--card";
+        const QString pty = StartNode(args);
+        ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+        OpenWindow(QStringLiteral("IsCAN=%1\nIsCard=%2\nPortName=%3\n")
+                       .arg(int(link.IsCan))
+                       .arg(int(link.IsCard))
+                       .arg(pty)
+                       .toLatin1());
+    }
+    ASSERT_FALSE(Form->LinkStateLabel->text().contains(QStringLiteral("未")))
+        << Form->LinkStateLabel->text().toStdString();
+
+    // The virtual bus may take a moment to connect; the first reads may go unanswered.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Form->ReadSVerBtn->click();
+            return Form->SVerLabel->text() == QStringLiteral("V2.1");
+        },
+        20000));
+
+    TRecordModel* model = Rec->Model();
+    model->Flush();
+    const int rows = model->rowCount();
+    ASSERT_GE(rows, 2);
+    const int sent = rows - 2;
+    const int got = rows - 1;
+    EXPECT_EQ(model->index(sent, 1).data().toString(), QStringLiteral("发送"));
+    EXPECT_EQ(model->index(got, 1).data().toString(), QStringLiteral("接收"));
+    if (link.IsCan) {
+        EXPECT_EQ(model->index(sent, 3).data().toString(), QStringLiteral("0601"));
+        EXPECT_EQ(model->RowData(sent).toHex().toUpper(), QByteArray("400B100000000000"));
+        EXPECT_EQ(model->index(got, 3).data().toString(), QStringLiteral("0581"));
+        EXPECT_EQ(model->RowData(got).toHex().toUpper(), QByteArray("430B100056322E31"));
+        EXPECT_EQ(Form->CmdLabel->text(), QStringLiteral("0601-400B100000000000"));
+        EXPECT_EQ(Form->RspLabel->text(), QStringLiteral("0581-430B100056322E31"));
+    } else {
+        uint8_t request[NodeFrameSize];
+        uint8_t reply[NodeFrameSize];
+        const uint8_t read[5] = {0x1A, 0, 0, 0, 0};
+        const uint8_t answer[5] = {0x5A, 'V', '2', '.', '1'};
+        BuildNodeFrame(1, read, request);
+        BuildNodeFrame(1, answer, reply);
+        EXPECT_EQ(model->index(sent, 3).data().toString(), QStringLiteral("01"));
+        EXPECT_EQ(model->RowData(sent).toHex().toUpper(), Hex(request, NodeFrameSize));
+        EXPECT_EQ(model->RowData(got).toHex().toUpper(), Hex(reply, NodeFrameSize));
+        EXPECT_EQ(Form->CmdLabel->text().toLatin1(), Hex(request, NodeFrameSize));
+        EXPECT_EQ(Form->RspLabel->text().toLatin1(), Hex(reply, NodeFrameSize));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MainFormNode, ::testing::ValuesIn(Links),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
