@@ -1,5 +1,6 @@
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
+#include "app/ScreenshotDriver.h"
 #include "app/StartOptions.h"
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
@@ -73,6 +74,9 @@ int main(int argc, char** argv)
         TRecForm recForm(&mainForm);
         mainForm.SetRecForm(&recForm);
         mainForm.show();
+        ScreenshotDriver shots(mainForm, ScreenshotDriver::RequestedFile());
+        if (!ScreenshotDriver::RequestedFile().isEmpty())
+            shots.Start();
         app.exec();
     } catch (const UserError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Veldrin"), ErrorBox::MessageText(e.Message()));

@@ -1,0 +1,24 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class TMainForm;
+
+// Drives the main window for documentation screenshots: reads a few values, starts the
+// position reports, moves the set-point, then saves the window as a PNG and quits. Only used
+// when the VELDRINE_SCREENSHOT environment variable names the file.
+class ScreenshotDriver : public QObject {
+    Q_OBJECT
+public:
+    ScreenshotDriver(TMainForm& form, const QString& fileName, QObject* parent = nullptr);
+    // The file named by VELDRINE_SCREENSHOT, or empty.
+    static QString RequestedFile();
+    void Start();
+
+private:
+    void Step();
+
+    TMainForm& Form;
+    QString FileName;
+    int StepNo = 0;
+};
