@@ -10,7 +10,10 @@
 // open, the start button clicked), or a bare poll on the core
 // that reads one report for each consumed arrival flag.
 //
-//   report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both]
+// --modal S shows a modal window 5 s into the run for S seconds, as the record window is shown:
+// the poll pauses meanwhile and reports wait in the link.
+//
+//   report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both] [--modal S]
 #include "app/ExchangeText.h"
 #include "app/TMainForm.h"
 #include "app/TPlotForm.h"
@@ -29,6 +32,7 @@
 #include "sim/SimNode.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -54,6 +58,7 @@ namespace {
 
 constexpr uint8_t Node = 0x01;
 constexpr int ReportsPerTickCap = 100;
+constexpr int ModalAtMs = 5000;
 
 QString NodeProgram()
 {
@@ -123,6 +128,9 @@ struct Figures {
     double LagMeanMs = 0;
     double LagAt1sMs = -1;
     double LagAt10sMs = -1;
+    double ModalRssKiB = -1;  // growth while a modal window was open
+    double ModalLagMs = -1;   // lag when it closed
+    double CatchUpMs = -1;    // from its closing until the lag is under 50 ms again
     int64_t Ticks = 0;
     int64_t TicksAtCap = 0;
     int MaxReadsPerTick = 0;
@@ -378,7 +386,7 @@ public:
     }
 };
 
-Figures RunLink(bool can, bool window, int seconds)
+Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
 {
     Figures f;
     f.Link = QString(can ? "CAN (virtualcan)" : "RS485 (pty)") + (window ? ", window" : ", core");
@@ -475,6 +483,7 @@ Figures RunLink(bool can, bool window, int seconds)
         double lagSum = 0;
         int64_t lagCount = 0;
         QElapsedTimer run;
+        QElapsedTimer modalClosed;
         QTimer sampler;
         sampler.setTimerType(Qt::PreciseTimer);
         sampler.setInterval(10);
@@ -498,6 +507,8 @@ Figures RunLink(bool can, bool window, int seconds)
                 f.LagAt1sMs = lag;
             if (f.LagAt10sMs < 0 && run.elapsed() >= 10000)
                 f.LagAt10sMs = lag;
+            if (modalClosed.isValid() && f.CatchUpMs < 0 && lag < 50)
+                f.CatchUpMs = double(modalClosed.elapsed());
         });
 
         // The longest time the event loop could not run a 1 ms timer.
@@ -512,6 +523,22 @@ Figures RunLink(bool can, bool window, int seconds)
             f.GapsOver50 += gap > 50;
         });
 
+        // A modal window (as the record window is shown) pauses the poll; reports queue.
+        QDialog modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        double rssAtModal = 0;
+        if (modalSeconds > 0) {
+            QTimer::singleShot(ModalAtMs, Qt::PreciseTimer, &modal, [&] {
+                rssAtModal = RssMiB();
+                modal.show();
+            });
+            QTimer::singleShot(ModalAtMs + modalSeconds * 1000, Qt::PreciseTimer, &modal, [&] {
+                modal.hide();
+                f.ModalRssKiB = (RssMiB() - rssAtModal) * 1024.0;
+                f.ModalLagMs = shownStamp < 0 ? -1 : double(SimNode::NowMs() - shownStamp);
+                modalClosed.start();
+            });
+        }
         QEventLoop loop;
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         run.start();
@@ -580,6 +607,11 @@ void Print(const std::vector<Figures>& all)
     row("display lag max / mean (ms)", [&](const Figures& f) {
         return num(f.LagMaxMs) + " / " + num(f.LagMeanMs);
     });
+    if (std::any_of(all.begin(), all.end(), [](const Figures& f) { return f.ModalLagMs >= 0; })) {
+        row("modal window: RSS growth while open (KiB)", [&](const Figures& f) { return num(f.ModalRssKiB); });
+        row("modal window: lag when it closed (ms)", [&](const Figures& f) { return num(f.ModalLagMs); });
+        row("modal window: catch-up after it (ms)", [&](const Figures& f) { return num(f.CatchUpMs); });
+    }
     row("poll ticks (at the 100-read cap)", [&](const Figures& f) {
         return num(double(f.Ticks)) + " (" + num(double(f.TicksAtCap)) + ")";
     });
@@ -614,6 +646,7 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale::c());
 
     int seconds = 60;
+    int modalSeconds = 0;
     QString which = QStringLiteral("both");
     QString tool = QStringLiteral("both");
     const QStringList a = app.arguments();
@@ -622,10 +655,12 @@ int main(int argc, char** argv)
             seconds = std::max(1, a[++i].toInt());
         } else if (a[i] == "--link" && i + 1 < a.size()) {
             which = a[++i];
+        } else if (a[i] == "--modal" && i + 1 < a.size()) {
+            modalSeconds = std::max(0, a[++i].toInt());
         } else if (a[i] == "--tool" && i + 1 < a.size()) {
             tool = a[++i];
         } else {
-            std::fprintf(stderr, "usage: report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both]\n");
+            std::fprintf(stderr, "usage: report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both]\n                    [--modal S]\n");
             return 2;
         }
     }
@@ -635,9 +670,9 @@ int main(int argc, char** argv)
         if (tool != "both" && (tool == "window") != window)
             continue;
         if (which == "rs485" || which == "both")
-            all.push_back(RunLink(false, window, seconds));
+            all.push_back(RunLink(false, window, seconds, modalSeconds));
         if (which == "can" || which == "both")
-            all.push_back(RunLink(true, window, seconds));
+            all.push_back(RunLink(true, window, seconds, modalSeconds));
     }
     Print(all);
     for (const Figures& f : all)
