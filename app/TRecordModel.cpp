@@ -1,5 +1,5 @@
 #include "app/TRecordModel.h"
-#include "app/ExchangeText.h"
+#include "link/ExchangeText.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "app/ExchangeText.h"
+#include "link/ExchangeText.h"
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"

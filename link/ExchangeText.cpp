@@ -1,4 +1,4 @@
-#include "app/ExchangeText.h"
+#include "link/ExchangeText.h"
 
 namespace {
 constexpr char Digits[] = "0123456789ABCDEF";
