@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -145,6 +146,21 @@ TEST_P(MainFormNode, ReadsTheVersionWithExactFrames)
         EXPECT_EQ(Form->CmdLabel->text().toLatin1(), Hex(request, NodeFrameSize));
         EXPECT_EQ(Form->RspLabel->text().toLatin1(), Hex(reply, NodeFrameSize));
     }
+}
+
+// Replies from another node are skipped: the read ends at the time-out, blank, and the status
+// bar says who did not answer.
+TEST_F(MainFormNode, ReplyFromAnotherNodeIsNoReply)
+{
+    const QString pty = StartNode({"--pty", "--other-node", "2B"});
+    ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+    OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
+    Form->SVerLabel->setText(QStringLiteral("old"));
+    Form->ReadSVerBtn->click();
+    EXPECT_TRUE(Form->SVerLabel->text().isEmpty());
+    EXPECT_TRUE(Form->RspLabel->text().isEmpty());
+    EXPECT_FALSE(Form->CmdLabel->text().isEmpty());
+    EXPECT_EQ(Form->statusBar()->currentMessage(), QStringLiteral("节点 01 未在 200 ms 内应答"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MainFormNode, ::testing::ValuesIn(Links),

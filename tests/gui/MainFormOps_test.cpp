@@ -9,9 +9,12 @@
 #include "link/NodeFrame.h"
 #include "node/TPlotBuffer.h"
 #include "settings/CommSettings.h"
+#include "settings/TCommSetDlg.h"
 #include "sim/SimNode.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -487,6 +490,39 @@ TEST(MainFormSimulate, FirstRunWithoutSettingsFileWorksInMemory)
     form.ReadSVerBtn->click();
     EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
     EXPECT_FALSE(QFile::exists(ini)); // nothing written
+}
+
+TEST(MainFormSimulate, LinkChosenInTheSettingsDialogAnswers)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\n");
+    f.close();
+    MainFormOptions options;
+    options.Simulate = true;
+    TMainForm form(ini, options);
+    TCommSetDlg* dlg = form.GetCommSetDlg();
+    // Every change of link reopens it; the card framing must follow the choice too.
+    for (const LinkCase& link : {Links[2], Links[3], Links[1], Links[0]}) {
+        SCOPED_TRACE(link.Name);
+        bool answered = false;
+        QTimer::singleShot(0, &form, [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == dlg; }, 10000));
+            (link.IsCan ? dlg->CANCheck : dlg->SerialCheck)->click();
+            dlg->CardCheck->setChecked(link.IsCard);
+            answered = true;
+            dlg->accept();
+        });
+        form.CommSetBtn->click();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(form.Settings().IsCAN, link.IsCan);
+        EXPECT_EQ(form.Settings().IsCard, link.IsCard);
+        EXPECT_EQ(form.PriEdit->isHidden(), !link.IsCan);
+        form.ReadSVerBtn->click();
+        EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
+    }
 }
 
 } // namespace
