@@ -14,7 +14,7 @@
 // the poll pauses meanwhile and reports wait in the link.
 //
 //   report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both] [--modal S]
-#include "app/ExchangeText.h"
+#include "link/ExchangeText.h"
 #include "app/TMainForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
@@ -189,28 +189,32 @@ int64_t StopNode(QProcess& proc)
 // Reads every frame still waiting on the link when the run ends, counting those the node sent
 // up to endStamp (queued) and after it.
 void Drain(bool can, TSerialMod& serial, TCanLink& link, int64_t lastStamp, int64_t endStamp,
-           Figures& f)
+           int ringAtEnd, Figures& f)
 {
+    QElapsedTimer t;
+    t.start();
+    if (can) {
+        // The ring drops its oldest frames when full, so stamps cannot place the first frame
+        // after a gap; what it held when the run ended was all sent before the end.
+        f.Queued = ringAtEnd;
+        int64_t drained = 0;
+        CanMessage msg;
+        while (t.elapsed() < 5000) {
+            if (!link.ReceiveCanFrame(msg)) {
+                if (drained > ringAtEnd || !link.CanRxThread()->WaitForMessage(50))
+                    break;
+                continue;
+            }
+            drained += msg.Len == 4 && (msg.Id & 0x7F) == Node;
+        }
+        f.AfterEnd = std::max<int64_t>(0, drained - ringAtEnd);
+        return;
+    }
     int64_t prev = lastStamp;
     const auto count = [&](int stamp) {
         prev = Unwrap(prev, stamp);
         (prev <= endStamp ? f.Queued : f.AfterEnd) += 1;
     };
-    QElapsedTimer t;
-    t.start();
-    if (can) {
-        CanMessage msg;
-        while (t.elapsed() < 5000) {
-            if (!link.ReceiveCanFrame(msg)) {
-                if (prev > endStamp || !link.CanRxThread()->WaitForMessage(50))
-                    break;
-                continue;
-            }
-            if (msg.Len == 4 && (msg.Id & 0x7F) == Node)
-                count(int16_t(msg.Data[0] | msg.Data[1] << 8));
-        }
-        return;
-    }
     NodeRxBuffer buffer;
     serial.Busy = true;
     while (t.elapsed() < 5000) {
@@ -479,6 +483,7 @@ Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
 
         // How far the position field trails the node, sampled like a user's eye would.
         int64_t shownStamp = -1;
+        int ringPeak = 0;
         QString lastText;
         double lagSum = 0;
         int64_t lagCount = 0;
@@ -490,13 +495,22 @@ Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             const int64_t now = SimNode::NowMs();
             const QString text = posLabel.text();
+            const int ring = can && link.CanRxThread() ? link.CanRxThread()->Count() : 0;
+            ringPeak = std::max(ringPeak, ring);
+            f.MaxRing = std::max(f.MaxRing, ring);
             if (!text.isEmpty() && text != lastText) {
                 const int stamp = int(std::lround(QLocale().toDouble(text) * 10));
-                shownStamp = shownStamp < 0 ? UnwrapNear(now, stamp) : Unwrap(shownStamp, stamp);
+                if (shownStamp < 0)
+                    shownStamp = UnwrapNear(now, stamp);
+                else if (ringPeak >= TCanRxThread::RingCapacity - 50)
+                    // Frames came from a ring that overran: the one shown is about as old as
+                    // the ring is long (2 s), whatever was dropped before it.
+                    shownStamp = UnwrapNear(now - 1000, stamp);
+                else
+                    shownStamp = Unwrap(shownStamp, stamp);
                 lastText = text;
+                ringPeak = ring;
             }
-            if (can && link.CanRxThread())
-                f.MaxRing = std::max(f.MaxRing, link.CanRxThread()->Count());
             if (shownStamp < 0)
                 return;
             const double lag = double(now - shownStamp);
@@ -552,6 +566,7 @@ Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
         f.Seconds = run.elapsed() / 1000.0;
 
         const int64_t endStamp = SimNode::NowMs();
+        const int ringAtEnd = can && link.CanRxThread() ? link.CanRxThread()->Count() : 0;
         f.RssAfter = RssMiB();
         f.LagEndMs = shownStamp < 0 ? -1 : double(endStamp - shownStamp);
         f.LagMeanMs = lagCount ? lagSum / double(lagCount) : -1;
@@ -560,7 +575,8 @@ Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
         f.RecordRows = recForm.RunningNumber() - rowsBefore;
         f.Logged = f.RecordRows - starts; // each start command is one row
         f.RecordKiB = double(recForm.Model()->StoredBytes()) / 1024.0;
-        Drain(can, serial, link, shownStamp < 0 ? endStamp - 2000 : shownStamp, endStamp, f);
+        Drain(can, serial, link, shownStamp < 0 ? endStamp - 2000 : shownStamp, endStamp, ringAtEnd,
+              f);
         tool->StopReports();
         WaitFor([] { return false; }, 300);
     }
