@@ -7,7 +7,6 @@
 #include "app/UpperCaseValidator.h"
 #include "link/ExchangeText.h"
 #include "link/TCanLink.h"
-#include "link/TCanRxThread.h"
 #include "link/TLinkOpener.h"
 #include "link/TSerialMod.h"
 #include "link/Vpcomm.h"
@@ -986,32 +985,14 @@ void TMainForm::StopRptBtnClick()
         ShowFailure();
 }
 
-bool TMainForm::InputQueued()
-{
-    const ::CommSettings& s = Settings();
-    if (s.IsCAN && !s.IsCard) {
-        const TCanRxThread* rx = Can->CanRxThread();
-        return rx && rx->Count() > 0;
-    }
-    return Serial->InputQueued(s.IsCAN ? CardChannelCan : CardChannelRs485);
-}
-
 void TMainForm::RecvTimerTimer()
 {
     if (QApplication::activeModalWidget())
         return;
     for (int i = 0; i < MaxReportsPerTick; ++i) {
-        // A raised arrival flag whose frame an exchange already took would make the read
-        // wait out its time-out; read only what is really there.
-        if (!InputQueued())
-            return;
         QString position;
-        // Reports that queued behind the flag are read on as well, so the display keeps up
-        // with a fast node instead of trailing it by one report per arrival.
-        if (!Ops->ProcessReport(&position)) {
-            if (const std::optional<QString> polled = Ops->PollReport())
-                position = *polled;
-        }
+        if (!Ops->ProcessReport(&position))
+            return;
         if (!position.isEmpty())
             ShowPosition(position);
     }

@@ -222,8 +222,6 @@ private:
     int32_t WriteValueOf(int tag) const;
     // Shows a position in PosLabel and adds it to the plot.
     void ShowPosition(const QString& text);
-    // True when the active link holds received input not yet read.
-    bool InputQueued();
     void ShowFailure();
     void ShowCycleCount();
 

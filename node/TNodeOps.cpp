@@ -2,6 +2,7 @@
 
 #include "link/NodeFrame.h"
 #include "link/TCanLink.h"
+#include "link/TCanRxThread.h"
 #include "link/TSerialMod.h"
 #include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
@@ -201,17 +202,33 @@ bool TNodeOps::ReportPending() const
     return Serial.RxPending.load() && !Serial.Busy.load() && !Can.CanBusy.load();
 }
 
+bool TNodeOps::ReportQueued() const
+{
+    if (Settings.IsCAN && !Settings.IsCard) {
+        const TCanRxThread* rx = Can.CanRxThread();
+        return rx && rx->Count() > 0;
+    }
+    return Serial.InputQueued(Settings.IsCAN ? CardChannelCan : CardChannelRs485);
+}
+
 bool TNodeOps::ProcessReport(QString* position)
 {
     if (!ReportPending())
         return false;
-    if (Settings.IsCAN && !Settings.IsCard)
-        Can.CanRxPending.store(false);
-    else
-        Serial.RxPending.store(false);
+    std::atomic<bool>& pending = (Settings.IsCAN && !Settings.IsCard) ? Can.CanRxPending
+                                                                       : Serial.RxPending;
+    pending.store(false);
+    // An arrival whose frame an exchange already took would make the read wait out its
+    // time-out: read only what is really there.
+    if (!ReportQueued())
+        return true;
     const std::optional<QString> shown = PollReport();
     if (shown && position)
         *position = *shown;
+    // One arrival flag may stand for several frames; keep the flag up while any are queued so
+    // the display keeps up with a fast node instead of trailing it by one report per arrival.
+    if (ReportQueued())
+        pending.store(true);
     return true;
 }
 

@@ -81,6 +81,8 @@ private:
     bool Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
                   ParamValue* value);
     bool ReportPending() const;
+    // Bytes or frames are waiting on the active link's input.
+    bool ReportQueued() const;
     bool CardCan() const;
 
     const CommSettings& Settings;
