@@ -1,6 +1,8 @@
 #include "link/QSerialBytePort.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
@@ -9,6 +11,7 @@
 QSerialBytePort::QSerialBytePort()
 {
     QObject::connect(&Port, &QSerialPort::readyRead, [this] {
+        TakeBuffered();
         if (OnBytesArrived)
             OnBytesArrived();
     });
@@ -63,6 +66,8 @@ void QSerialBytePort::Close()
 {
     if (Port.isOpen())
         Port.close();
+    Rx.clear();
+    RxPos = 0;
 }
 
 bool QSerialBytePort::IsOpen() const
@@ -97,6 +102,8 @@ void QSerialBytePort::PurgeRead()
     Port.clear(QSerialPort::Input);
     if (Port.bytesAvailable() > 0)
         Port.skip(Port.bytesAvailable());
+    Rx.clear();
+    RxPos = 0;
 }
 
 void QSerialBytePort::PurgeWrite()
@@ -120,35 +127,60 @@ void QSerialBytePort::Pump()
     Port.waitForReadyRead(0);
 }
 
+void QSerialBytePort::TakeBuffered()
+{
+    if (Port.bytesAvailable() <= 0)
+        return;
+    if (RxPos > 0 && RxPos >= Rx.size() / 2) {
+        Rx.remove(0, RxPos);
+        RxPos = 0;
+    }
+    Rx.append(Port.readAll());
+    if (Queued() > MaxQueued)
+        RxPos = Rx.size() - MaxQueued;
+}
+
 int64_t QSerialBytePort::BytesWaiting()
 {
     if (!Port.isOpen())
         return 0;
-    if (Port.bytesAvailable() == 0)
+    if (Queued() == 0) {
         Pump();
-    return Port.isOpen() ? Port.bytesAvailable() : 0;
+        TakeBuffered();
+    }
+    return Port.isOpen() ? Queued() : 0;
 }
 
 int64_t QSerialBytePort::Read(uint8_t* out, int64_t max)
 {
     if (!Port.isOpen() || max <= 0)
         return 0;
-    if (Port.bytesAvailable() == 0)
+    if (Queued() == 0) {
         Pump();
+        TakeBuffered();
+    }
     if (!Port.isOpen())
         return 0;
-    const qint64 n = Port.read(reinterpret_cast<char*>(out), max);
-    return n < 0 ? 0 : n;
+    const int64_t n = std::min(max, Queued());
+    std::memcpy(out, Rx.constData() + RxPos, static_cast<size_t>(n));
+    RxPos += n;
+    if (RxPos == Rx.size()) {
+        Rx.clear();
+        RxPos = 0;
+    }
+    return n;
 }
 
 bool QSerialBytePort::WaitForBytes(int timeoutMs)
 {
     if (!Port.isOpen())
         return false;
-    if (Port.bytesAvailable() > 0)
+    TakeBuffered();
+    if (Queued() > 0)
         return true;
     // Sleeps in poll() on the descriptor until bytes come or the time runs out.
     const bool got = Port.waitForReadyRead(timeoutMs < 0 ? 0 : timeoutMs);
+    TakeBuffered();
     return got && Port.isOpen();
 }
 

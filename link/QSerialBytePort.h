@@ -26,6 +26,14 @@ private:
     void ErrorOccurred(QSerialPort::SerialPortError error);
     // Moves whatever the driver holds into Qt's buffer without blocking.
     void Pump();
+    // Takes Qt's buffered bytes into Rx. Qt keeps a buffer chunk per arrival until read, which
+    // costs far more than the bytes while reports wait unread (a modal window is open).
+    void TakeBuffered();
+    int64_t Queued() const { return Rx.size() - RxPos; }
 
     QSerialPort Port;
+    QByteArray Rx;
+    qsizetype RxPos = 0;
+    // Input kept unread at most; the oldest bytes go first beyond it.
+    static constexpr qsizetype MaxQueued = 1 << 20;
 };
