@@ -1,5 +1,6 @@
 #include "sim/SimBytePort.h"
 
+#include "sim/ArmForNextDue.h"
 #include "sim/SimNode.h"
 
 #include <algorithm>
@@ -55,17 +56,7 @@ void SimBytePort::Reschedule()
         Notify.stop();
         return;
     }
-    int64_t next;
-    {
-        std::lock_guard lock(Node->Lock);
-        next = Peer.NextDueMs();
-    }
-    if (next < 0) {
-        Notify.stop();
-        return;
-    }
-    const int64_t wait = std::max<int64_t>(0, next - SimNode::NowMs());
-    Notify.start(static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
+    ArmForNextDue(Notify, *Node, Peer);
 }
 
 void SimBytePort::TimerFired()

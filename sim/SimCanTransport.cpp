@@ -1,5 +1,6 @@
 #include "sim/SimCanTransport.h"
 
+#include "sim/ArmForNextDue.h"
 #include "sim/SimNode.h"
 
 #include <QCanBus>
@@ -128,15 +129,5 @@ void SimCanTransport::Reschedule()
         Timer.stop();
         return;
     }
-    int64_t next;
-    {
-        std::lock_guard lock(Node->Lock);
-        next = Peer.NextDueMs();
-    }
-    if (next < 0) {
-        Timer.stop();
-        return;
-    }
-    const int64_t wait = std::max<int64_t>(0, next - SimNode::NowMs());
-    Timer.start(static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
+    ArmForNextDue(Timer, *Node, Peer);
 }

@@ -1,5 +1,6 @@
 #include "sim/SimSerialTransport.h"
 
+#include "sim/ArmForNextDue.h"
 #include "sim/SimNode.h"
 
 #include <QSerialPort>
@@ -149,17 +150,7 @@ void SimSerialTransport::SendDue()
 
 void SimSerialTransport::Reschedule()
 {
-    int64_t next;
-    {
-        std::lock_guard lock(Node->Lock);
-        next = Peer.NextDueMs();
-    }
-    if (next < 0) {
-        Timer.stop();
-        return;
-    }
-    const int64_t wait = std::max<int64_t>(0, next - SimNode::NowMs());
-    Timer.start(static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
+    ArmForNextDue(Timer, *Node, Peer);
 }
 
 void SimSerialTransport::WriteOut(const QByteArray& bytes)
