@@ -213,12 +213,7 @@ int TCanLink::WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max)
         if (ReceiveCanFrame(msg)) {
             if (node)
                 *node = static_cast<uint8_t>(msg.Id & 0x7F);
-            if (msg.Len > max)
-                return -2;
-            std::memcpy(data, msg.Data, msg.Len);
-            if (Sink)
-                Sink->LogReceived(true, data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0);
-            return msg.Len;
+            return TakeData(msg, data, max);
         }
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0)
@@ -254,6 +249,12 @@ int TCanLink::WaitCanReply(uint8_t node, uint8_t* data, int timeoutMs, int max)
     CanMessage msg;
     if (!WaitReplyFrame(node, msg, timeoutMs))
         return -1;
+    return TakeData(msg, data, max);
+}
+
+int TCanLink::TakeData(const CanMessage& msg, uint8_t* data, int max)
+{
+    // A frame longer than the caller allows is consumed, neither logged nor kept.
     if (msg.Len > max)
         return -2;
     std::memcpy(data, msg.Data, msg.Len);

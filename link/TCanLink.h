@@ -69,6 +69,8 @@ signals:
     void FrameArrived();
 
 private:
+    // Copies a taken frame's data and logs it; its length, or -2 when longer than max.
+    int TakeData(const CanMessage& msg, uint8_t* data, int max);
     // Sleeps until a frame may have arrived on the active path, at most ms.
     void SleepForFrame(int ms);
     // Takes frames until one from node (0: any) arrives; each frame restarts the time-out,

@@ -2,26 +2,19 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/support/TempIniFile.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 class SettingsCommandTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    QString ini = dir.filePath("VeldrinE.INI");
+    TempIniFile file;
+    QString ini = file.Path();
 
-    void Put(const QByteArray& bytes)
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray Get()
-    {
-        QFile f(ini);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void Put(const QByteArray& bytes) { ASSERT_TRUE(file.Put(bytes)); }
+    QByteArray Get() { return file.Get(); }
     static CliRun Cli(const QStringList& args) { return RunCli(args); }
 };
 
@@ -35,7 +28,7 @@ TEST_F(SettingsCommandTest, PrintsElevenKeysInFileOrderCutToWidth)
                      "NodeAddr=44\nPWM1=-500\nPWM2=0\nInter=4464\nTimers=16\n");
     EXPECT_TRUE(r.Err.isEmpty());
 
-    const CliRun none = Cli({"--ini", dir.filePath("absent.INI"), "settings"});
+    const CliRun none = Cli({"--ini", file.FilePath("absent.INI"), "settings"});
     EXPECT_EQ(none.Status, 0);
     EXPECT_EQ(none.Out, "IsCard=0\nIsCAN=0\nIsExt=0\nPortNo=0\nSerialBaud=0\nCANBaud=0\n"
                         "NodeAddr=0\nPWM1=0\nPWM2=0\nInter=0\nTimers=0\n");

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/support/TempIniFile.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -17,20 +19,11 @@ namespace {
 
 class CommSetDlgTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    QString ini = dir.filePath("VeldrinE.INI");
+    TempIniFile file;
+    QString ini = file.Path();
 
-    void Put(const QByteArray& bytes)
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray Get()
-    {
-        QFile f(ini);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void Put(const QByteArray& bytes) { ASSERT_TRUE(file.Put(bytes)); }
+    QByteArray Get() { return file.Get(); }
     std::unique_ptr<TCommSetDlg> Make() { return std::make_unique<TCommSetDlg>(ini); }
     static bool Shown(QWidget* w) { return !w->isHidden(); }
     // What the user does in a showing, ended with OK; the caller then runs SaveSettings.
@@ -295,10 +288,10 @@ TEST_F(CommSetDlgTest, FillBaudListFollowsTheSettingNotTheRadioButton)
 
 TEST_F(CommSetDlgTest, UnwritableFileThrowsWithItsName)
 {
-    QFile blocker(dir.filePath("file"));
+    QFile blocker(file.FilePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TCommSetDlg d(dir.filePath("file") + "/VeldrinE.INI");
+    TCommSetDlg d(file.FilePath("file") + "/VeldrinE.INI");
     try {
         d.SaveCurrentSettings();
         ADD_FAILURE();

@@ -3,26 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/support/TempIniFile.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    QString path = dir.filePath("VeldrinE.INI");
+    TempIniFile file;
+    QString path = file.Path();
 
-    void Put(const QByteArray& bytes)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray Get()
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void Put(const QByteArray& bytes) { ASSERT_TRUE(file.Put(bytes)); }
+    QByteArray Get() { return file.Get(); }
 };
 
 TEST_F(IniFileTest, EditKeepsEveryOtherByte)
@@ -127,7 +120,7 @@ TEST_F(IniFileTest, MissingFileReadsEmptyAndSaveCreatesIt)
 TEST_F(IniFileTest, FailedSaveNamesTheFileAndLeavesNothingBehind)
 {
     // Tests run as root, so permissions do not stop a write; a parent that is a file does.
-    const QString blocker = dir.filePath("plainfile");
+    const QString blocker = file.FilePath("plainfile");
     {
         QFile f(blocker);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -146,7 +139,7 @@ TEST_F(IniFileTest, FailedSaveNamesTheFileAndLeavesNothingBehind)
     IniFile good(path);
     good.WriteInteger("Set", "PortNo", 1);
     ASSERT_TRUE(good.Save());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // plainfile + ini
+    EXPECT_EQ(QDir(file.DirPath()).entryList(QDir::Files | QDir::Hidden).size(), 2); // plainfile + ini
 }
 
 } // namespace
