@@ -12,6 +12,7 @@
 #include "link/Vpcomm.h"
 #include "node/NodeCatalogue.h"
 #include "node/TNodeOps.h"
+#include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/TCommSetDlg.h"
@@ -678,24 +679,15 @@ void TMainForm::ClearExchangeView()
 
 QString TMainForm::PwmText(int value)
 {
-    return QLocale().toString(value / 10.0, 'f', 1);
-}
-
-int TMainForm::PwmFromPercent(double percent)
-{
-    // A tiny nudge away from zero keeps one-decimal inputs exact (2.3 * 10 is 22.99...).
-    const double tenths = percent * 10.0 + (percent < 0 ? -1e-9 : 1e-9);
-    if (!std::isfinite(tenths) || std::fabs(tenths) > 1e9)
-        return tenths < 0 ? -1000000000 : 1000000000;
-    return static_cast<int>(std::trunc(tenths));
+    return ValueFormat::PwmText(value);
 }
 
 void TMainForm::EditExit(QLineEdit* edit, TUpDown* upDown)
 {
-    const std::optional<double> percent = ParseFloat(edit->text());
-    if (!percent)
+    const std::optional<int32_t> value = ValueFormat::PwmFromText(edit->text());
+    if (!value)
         return;
-    upDown->SetPosition(PwmFromPercent(*percent));
+    upDown->SetPosition(*value);
 }
 
 void TMainForm::PWMBarChange()

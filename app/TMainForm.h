@@ -81,10 +81,8 @@ public:
     // The CAN priority byte from PriEdit.
     uint8_t GetPriority() const;
 
-    // A PWM value (tenths of a percent) as the fields show it, and a typed percentage as a
-    // PWM value (fraction dropped toward zero).
+    // A PWM value (tenths of a percent) as the fields show it.
     static QString PwmText(int value);
-    static int PwmFromPercent(double percent);
     // The Tag a button carries; -1 for none.
     static int TagOf(const QObject* button);
 
