@@ -39,7 +39,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 constexpr int LeftWidth = 313;
