@@ -1,27 +1,8 @@
 #include "link/NodeFrame.h"
+#include "tests/support/FrameBytes.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
-
-namespace {
-QByteArray Bytes(const char* hex)
-{
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
-QByteArray Frame(uint8_t node, const char* cmdHex)
-{
-    const QByteArray cmd = Bytes(cmdHex);
-    uint8_t out[NodeFrameSize];
-    BuildNodeFrame(node, reinterpret_cast<const uint8_t*>(cmd.constData()), out);
-    return QByteArray(reinterpret_cast<const char*>(out), NodeFrameSize);
-}
-
-const uint8_t* U8(const QByteArray& b)
-{
-    return reinterpret_cast<const uint8_t*>(b.constData());
-}
-} // namespace
 
 TEST(NodeFrame, BuildsFrameWithLowByteChecksumOverBytesOneToSeven)
 {

@@ -2,6 +2,7 @@
 #include "settings/CommSettings.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingSink.h"
+#include "tests/support/FrameBytes.h"
 
 #include <QDeadlineTimer>
 #include <chrono>
@@ -13,30 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int EventWaitMs = 5000;
-
-QByteArray Bytes(const char* hex)
-{
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
-const uint8_t* U8(const QByteArray& b)
-{
-    return reinterpret_cast<const uint8_t*>(b.constData());
-}
-
-QByteArray Frame(uint8_t node, const char* cmdHex)
-{
-    uint8_t out[NodeFrameSize];
-    BuildNodeFrame(node, U8(Bytes(cmdHex)), out);
-    return QByteArray(reinterpret_cast<const char*>(out), NodeFrameSize);
-}
-
-QByteArray Wrap(uint8_t channel, const QByteArray& payload)
-{
-    uint8_t out[64];
-    return QByteArray(reinterpret_cast<const char*>(out),
-                      WrapCardFrame(channel, U8(payload), static_cast<int>(payload.size()), out));
-}
 
 QByteArray Got(const uint8_t* out, int n = NodeFrameSize)
 {

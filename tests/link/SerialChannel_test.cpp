@@ -2,6 +2,7 @@
 #include "settings/CommSettings.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingSink.h"
+#include "tests/support/FrameBytes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,19 +18,6 @@ using namespace std::chrono_literals;
 
 // Generous: the machine may be loaded; nothing below depends on how fast it is.
 constexpr int EventWaitMs = 5000;
-
-QByteArray Bytes(const char* hex)
-{
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
-QByteArray Frame(uint8_t node, const char* cmdHex)
-{
-    const QByteArray cmd = Bytes(cmdHex);
-    uint8_t out[NodeFrameSize];
-    BuildNodeFrame(node, reinterpret_cast<const uint8_t*>(cmd.constData()), out);
-    return QByteArray(reinterpret_cast<const char*>(out), NodeFrameSize);
-}
 
 QByteArray Got(const uint8_t* out, int n = NodeFrameSize)
 {

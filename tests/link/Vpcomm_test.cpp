@@ -1,27 +1,11 @@
 #include "link/Vpcomm.h"
+#include "tests/support/FrameBytes.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
-QByteArray Bytes(const char* hex)
-{
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
-const uint8_t* U8(const QByteArray& b)
-{
-    return reinterpret_cast<const uint8_t*>(b.constData());
-}
-
-QByteArray Wrap(uint8_t channel, const QByteArray& payload)
-{
-    uint8_t out[64];
-    const int n = WrapCardFrame(channel, U8(payload), static_cast<int>(payload.size()), out);
-    return QByteArray(reinterpret_cast<const char*>(out), n);
-}
-
 QByteArray Config(uint8_t channel, int32_t baud)
 {
     uint8_t cmd[6];
