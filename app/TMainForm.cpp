@@ -401,17 +401,17 @@ QWidget* TMainForm::BuildCycleTab()
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(10);
+    // One field a row: the group is narrow, and "-100.0" must fit.
     grid->addWidget(Caption(QStringLiteral("PWM1："), TimerPanel), 0, 0);
     grid->addWidget(EditWithArrows(PWM1Edit, PWM1UpDown, PWM1EditEx, TimerPanel), 0, 1);
-    grid->addWidget(Caption(QStringLiteral("间隔："), TimerPanel), 0, 2);
-    grid->addWidget(IntervEdit, 0, 3);
     grid->addWidget(Caption(QStringLiteral("PWM2："), TimerPanel), 1, 0);
     grid->addWidget(EditWithArrows(PWM2Edit, PWM2UpDown, PWM2EditEx, TimerPanel), 1, 1);
-    grid->addWidget(Caption(QStringLiteral("次数："), TimerPanel), 1, 2);
-    grid->addWidget(TimersEdit, 1, 3);
-    grid->addWidget(Label22, 1, 4);
+    grid->addWidget(Caption(QStringLiteral("间隔："), TimerPanel), 2, 0);
+    grid->addWidget(IntervEdit, 2, 1);
+    grid->addWidget(Caption(QStringLiteral("次数："), TimerPanel), 3, 0);
+    grid->addWidget(TimersEdit, 3, 1);
+    grid->addWidget(Label22, 3, 2);
     grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
 
     StartTimerBtn = new QPushButton(QStringLiteral("启动"), page);
     connect(StartTimerBtn, &QPushButton::clicked, this, &TMainForm::StartTimerBtnClick);

@@ -45,7 +45,10 @@ TLinkOpener::Result TLinkOpener::OpenLink(bool afterDialog)
 
 QString TLinkOpener::SerialText() const
 {
-    return QStringLiteral("%1 %2").arg(Serial.PortPath(Settings.PortNo)).arg(Settings.SerialBaud);
+    const QString path = Serial.PortPath(Settings.PortNo);
+    return QStringLiteral("%1 %2")
+        .arg(path.isEmpty() ? QStringLiteral("(未选端口)") : path)
+        .arg(Settings.SerialBaud);
 }
 
 TLinkOpener::Result TLinkOpener::OpenSerial(bool /*afterDialog*/)
@@ -74,10 +77,8 @@ TLinkOpener::Result TLinkOpener::OpenCan(bool afterDialog)
         ErrorCatcher errors(Serial);
         const bool rateOk = Serial.SetBaud(Settings.SerialBaud);
         const bool open = Serial.OpenPort(Settings.PortNo);
-        const QString link = QStringLiteral("CAN(适配卡) %1 %2, %3")
-                                 .arg(Serial.PortPath(Settings.PortNo))
-                                 .arg(Settings.SerialBaud)
-                                 .arg(CanRateText(Settings.CANBaud));
+        const QString link = QStringLiteral("CAN(适配卡) %1, %2")
+                                 .arg(SerialText(), CanRateText(Settings.CANBaud));
         if (!open)
             return {false, QStringLiteral("%1 未打开：%2").arg(link, errors.Reason)};
         if (!rateOk)
