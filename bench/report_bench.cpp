@@ -15,6 +15,7 @@
 //
 //   report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both] [--modal S]
 #include "link/ExchangeText.h"
+#include "sim/NodeProcess.h"
 #include "app/TMainForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
@@ -59,11 +60,6 @@ namespace {
 constexpr uint8_t Node = 0x01;
 constexpr int ReportsPerTickCap = 100;
 constexpr int ModalAtMs = 5000;
-
-QString NodeProgram()
-{
-    return QCoreApplication::applicationDirPath() + "/../bin/veldrin-node";
-}
 
 double RssMiB()
 {
@@ -160,14 +156,7 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 QString StartNode(QProcess& proc, const QStringList& args)
 {
     proc.setProcessChannelMode(QProcess::SeparateChannels);
-    proc.start(NodeProgram(), args);
-    if (!proc.waitForStarted(10000))
-        return {};
-    QByteArray out;
-    while (!out.contains('\n') && proc.waitForReadyRead(10000))
-        out += proc.readAllStandardOutput();
-    const QString line = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
-    return line.startsWith("veldrin-node: ") ? line.mid(14) : QString();
+    return NodeProcess::Start(proc, args);
 }
 
 int64_t StopNode(QProcess& proc)

@@ -1,5 +1,7 @@
 #pragma once
 // Runs the built veldrin-cli and veldrin-node for the command-line tests.
+#include "sim/NodeProcess.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -66,14 +68,7 @@ public:
     QString Start(const QStringList& args)
     {
         UseCLocale(Proc);
-        Proc.start(ProgramPath("veldrin-node"), args);
-        if (!Proc.waitForStarted(30000))
-            return {};
-        QByteArray out;
-        while (!out.contains('\n') && Proc.waitForReadyRead(30000))
-            out += Proc.readAllStandardOutput();
-        const QString line = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
-        return line.startsWith("veldrin-node: ") ? line.mid(14) : QString();
+        return NodeProcess::Start(Proc, args, 30000);
     }
 
     // Waits until its stderr (the -v frame log) holds the text.

@@ -5,6 +5,7 @@
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "link/NodeFrame.h"
+#include "sim/NodeProcess.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,11 +35,6 @@ const NodeLink Links[] = {
     {"CanCard", true, true, 0},
 };
 
-QString NodeProgram()
-{
-    return QCoreApplication::applicationDirPath() + "/../bin/veldrin-node";
-}
-
 QByteArray Hex(const uint8_t* data, int len)
 {
     return QByteArray(reinterpret_cast<const char*>(data), len).toHex().toUpper();
@@ -59,14 +55,7 @@ protected:
     // Starts the node and returns the first line's name after "veldrin-node: ".
     QString StartNode(const QStringList& args)
     {
-        Node.start(NodeProgram(), args);
-        if (!Node.waitForStarted(10000))
-            return {};
-        QByteArray out;
-        while (!out.contains('\n') && Node.waitForReadyRead(10000))
-            out += Node.readAllStandardOutput();
-        const QString line = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
-        return line.startsWith("veldrin-node: ") ? line.mid(14) : QString();
+        return NodeProcess::Start(Node, args);
     }
 
     void OpenWindow(const QByteArray& setKeys)

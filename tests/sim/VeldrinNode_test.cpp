@@ -1,4 +1,5 @@
 #include "link/NodeFrame.h"
+#include "sim/NodeProcess.h"
 
 #include <QCanBus>
 #include <QCanBusDevice>
@@ -10,22 +11,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString NodeProgram()
-{
-    return QCoreApplication::applicationDirPath() + "/../bin/veldrin-node";
-}
-
 // Starts veldrin-node and returns what its first line names after "veldrin-node: ".
 QString StartNode(QProcess& proc, const QStringList& args)
 {
-    proc.start(NodeProgram(), args);
-    if (!proc.waitForStarted(10000))
-        return {};
-    QByteArray out;
-    while (!out.contains('\n') && proc.waitForReadyRead(10000))
-        out += proc.readAllStandardOutput();
-    const QString line = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
-    return line.startsWith("veldrin-node: ") ? line.mid(14) : QString();
+    return NodeProcess::Start(proc, args);
 }
 
 void StopNode(QProcess& proc)

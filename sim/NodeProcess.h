@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+// Starts the veldrin-node program for tests, benches and demos.
+class NodeProcess {
+public:
+    // The program built beside the running one (build/bin/veldrin-node).
+    static QString Program();
+    // Starts it with the arguments and returns what its first output line names after
+    // "veldrin-node: " (a pseudo-terminal path or plugin:interface), or empty when it did not
+    // come up within the time.
+    static QString Start(QProcess& proc, const QStringList& args, int timeoutMs = 10000);
+};
