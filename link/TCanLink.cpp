@@ -1,5 +1,6 @@
 #include "link/TCanLink.h"
 
+#include "link/BusyGuard.h"
 #include "link/ExchangeSink.h"
 #include "link/QtCanDevice.h"
 #include "link/TCanRxThread.h"
@@ -14,18 +15,6 @@
 #include <thread>
 
 namespace {
-
-// Sets a busy flag for the length of one guarded operation.
-class BusyGuard {
-public:
-    explicit BusyGuard(std::atomic<bool>& flag) : Flag(flag) { Flag.store(true); }
-    ~BusyGuard() { Flag.store(false); }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-
-private:
-    std::atomic<bool>& Flag;
-};
 
 constexpr int CardCanMaxBytes = 12; // identifier word and 8 data bytes
 

@@ -1,5 +1,6 @@
 #include "node/TNodeOps.h"
 
+#include "link/BusyGuard.h"
 #include "link/NodeFrame.h"
 #include "link/TCanLink.h"
 #include "link/TCanRxThread.h"
@@ -11,18 +12,6 @@
 #include <atomic>
 
 namespace {
-
-// Marks an exchange that the CAN link does not guard itself.
-class BusyScope {
-public:
-    explicit BusyScope(std::atomic<bool>& flag) : Flag(flag) { Flag.store(true); }
-    ~BusyScope() { Flag.store(false); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    std::atomic<bool>& Flag;
-};
 
 bool IsBlank(QChar c)
 {
@@ -313,7 +302,8 @@ bool TNodeOps::ReadManualReply()
     if (LastManual.Kind == ManualCommand::CanRaw)
         node = (LastManual.Id & ~0x7Fu) == 0x600 ? uint8_t(LastManual.Id & 0x7F) : 0;
     LastManualReply = CanMessage{};
-    BusyScope busy(Can.CanBusy);
+    // The CAN link does not guard this wait itself.
+    BusyGuard busy(Can.CanBusy);
     const int len = Can.WaitCanReplyMsg(node, LastManualReply, TCanLink::ReplyTimeoutMs);
     Status = len >= 0 ? NodeStatus::Ok : NodeStatus::NoReply;
     return len >= 0;
