@@ -24,7 +24,6 @@ public:
     ~TSerialMod() override;
 
     void SetExchangeSink(ExchangeSink* sink) { Sink = sink; }
-    ExchangeSink* GetExchangeSink() const { return Sink; }
     void SetPortFactory(PortFactory factory);
 
     // The device path for a port number: PortName from the settings wins, else COMn on

@@ -73,7 +73,6 @@ void CardFrameAssembler::Scan()
         const uint8_t* p = Pending.data() + pos;
         if (p[0] != 0xFE || (avail >= 2 && p[1] != 0xAC)) {
             ++pos; // cannot start a frame
-            ++Dropped;
             continue;
         }
         if (avail < 4)
@@ -81,7 +80,6 @@ void CardFrameAssembler::Scan()
         const int len = p[3];
         if (len + 6 > MaxFrameBytes) {
             ++pos;
-            ++Dropped;
             continue;
         }
         if (avail < static_cast<size_t>(len + 6))
@@ -89,7 +87,6 @@ void CardFrameAssembler::Scan()
         if (static_cast<uint8_t>(FrameChecksum(p + 4, len)) != p[4 + len]) {
             // Not a frame after all: the FE may have been payload of a lost one.
             ++pos;
-            ++Dropped;
             continue;
         }
         Frames.push_back(Frame{p[2], std::vector<uint8_t>(p + 4, p + 4 + len)});

@@ -33,11 +33,9 @@ public:
     int Take(uint8_t channel, uint8_t* out, int max);
     // Drops buffered bytes and frames (the input purge before a write).
     void Clear();
-    int DroppedBytes() const { return Dropped; }
 
 private:
     void Scan();
     std::vector<uint8_t> Pending;
     std::vector<Frame> Frames;
-    int Dropped = 0;
 };
