@@ -78,13 +78,7 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(
     CanDeviceSel->setEditable(true);
     CanDeviceSel->setInsertPolicy(QComboBox::NoInsert);
     place(CanDeviceSel, 304, 144, 136, 21);
-    QStringList devices{DefaultCanPlugin + u':' + DefaultCanInterface};
-    for (const QString& plugin : QCanBus::instance()->plugins())
-        for (const QCanBusDeviceInfo& info : QCanBus::instance()->availableDevices(plugin))
-            devices << plugin + u':' + info.name();
-    devices << QStringLiteral("virtualcan:can0");
-    devices.removeDuplicates();
-    CanDeviceSel->addItems(devices);
+    RefreshCanDevices(false);
 
     setTabOrder(SerialCheck, PortSel);
     setTabOrder(PortSel, CANCheck);
@@ -222,8 +216,23 @@ void TCommSetDlg::showEvent(QShowEvent* event)
 {
     // FormShow: the controls show the live settings again, whatever a cancelled showing left.
     RefreshPortList();
+    RefreshCanDevices(true);
     ShowSettings();
     QDialog::showEvent(event);
+}
+
+void TCommSetDlg::RefreshCanDevices(bool scanPlugins)
+{
+    QStringList devices{DefaultCanPlugin + u':' + DefaultCanInterface};
+    // The plugins are asked on showing, not at start-up: loading every CAN plugin costs time
+    // and log noise.
+    for (const QString& plugin : scanPlugins ? QCanBus::instance()->plugins() : QStringList())
+        for (const QCanBusDeviceInfo& info : QCanBus::instance()->availableDevices(plugin))
+            devices << plugin + u':' + info.name();
+    devices << QStringLiteral("virtualcan:can0");
+    devices.removeDuplicates();
+    CanDeviceSel->clear();
+    CanDeviceSel->addItems(devices);
 }
 
 void TCommSetDlg::SerialCheckClick()

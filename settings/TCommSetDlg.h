@@ -57,5 +57,8 @@ private:
     void UpdateCanDeviceState();
     // COM1..COM4, then the machine's own serial ports.
     void RefreshPortList();
+    // The CAN device choices as "plugin:interface"; with scanPlugins, every QCanBus plugin's
+    // devices too.
+    void RefreshCanDevices(bool scanPlugins);
     ::CommSettings Comm;
 };
