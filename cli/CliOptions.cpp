@@ -104,13 +104,25 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
         } else if (arg == QStringLiteral("--ini") || arg == QStringLiteral("--port")
                    || arg == QStringLiteral("--baud") || arg == QStringLiteral("--can-baud")
                    || arg == QStringLiteral("--node") || arg == QStringLiteral("--priority")
-                   || arg == QStringLiteral("--can-device")) {
+                   || arg == QStringLiteral("--can-device") || arg == QStringLiteral("--log")
+                   || arg == QStringLiteral("--format")) {
             const auto v = value();
             if (!v || v->trimmed().isEmpty())
                 return fail(QStringLiteral("option %1 needs a value").arg(arg));
             const QString text = v->trimmed();
             if (arg == QStringLiteral("--ini")) {
                 Ini = *v;
+            } else if (arg == QStringLiteral("--log")) {
+                LogFile = *v;
+            } else if (arg == QStringLiteral("--format")) {
+                if (text == QStringLiteral("text"))
+                    Format = OutputFormat::Text;
+                else if (text == QStringLiteral("csv"))
+                    Format = OutputFormat::Csv;
+                else if (text == QStringLiteral("json"))
+                    Format = OutputFormat::Json;
+                else
+                    return fail(QStringLiteral("bad format '%1' (text, csv or json)").arg(text));
             } else if (arg == QStringLiteral("--port")) {
                 static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,5})$"),
                                                     QRegularExpression::CaseInsensitiveOption);
@@ -206,5 +218,7 @@ QString CliOptions::Usage()
         "  --priority HEX              CAN priority byte\n"
         "  --can-device PLUGIN:IFACE   QCanBus device, e.g. socketcan:can0\n"
         "  --simulate                  talk to a simulated node in this process\n"
+        "  --log FILE                  append every frame to FILE (.csv, or .log for CAN)\n"
+        "  --format text|csv|json      output of read, monitor and cycle (default text)\n"
         "  -v                          show each frame\n");
 }

@@ -36,6 +36,9 @@ public:
     std::optional<QString> CanPlugin;
     std::optional<QString> CanInterface;
     bool Simulate = false;
+    QString LogFile;                    // --log: every frame of the command goes there
+    enum class OutputFormat { Text, Csv, Json };
+    OutputFormat Format = OutputFormat::Text;
     int Verbose = 0;
     bool Help = false;
 };

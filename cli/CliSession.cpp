@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/ExchangePrinter.h"
+#include "link/LogFileSink.h"
 #include "link/TCanLink.h"
 #include "link/TLinkOpener.h"
 #include "link/TSerialMod.h"
@@ -37,8 +38,13 @@ CliSession::CliSession(CliContext& context, const CliCommand& command)
         Can->SetDeviceFactory(
             [this](const CommSettings&) { return std::make_unique<SimCanDevice>(Node); });
     }
-    Serial->SetExchangeSink(Printer.get());
-    Can->SetExchangeSink(Printer.get());
+    ExchangeSink* sink = Printer.get();
+    if (!C.Options.LogFile.isEmpty()) {
+        StartLog();
+        sink = Log.get();
+    }
+    Serial->SetExchangeSink(sink);
+    Can->SetExchangeSink(sink);
     NodeOps = std::make_unique<TNodeOps>(s, *Serial, *Can);
 }
 
@@ -48,6 +54,25 @@ CliSession::~CliSession()
     Can->CloseCanDevice(); // stops the receive thread before the device goes
     Can.reset();
     Serial.reset();
+    if (Log && Log->SkippedFrames() > 0)
+        Warn(QStringLiteral("%1 RS485 frames not written to the CAN log %2 (use .csv)")
+                 .arg(Log->SkippedFrames())
+                 .arg(Log->FileName()));
+}
+
+void CliSession::StartLog()
+{
+    Log = std::make_unique<LogFileSink>(Printer.get());
+    Log->SetFailureHandler([this](const QString& reason) { Warn(reason); });
+    QString error;
+    if (!Log->Open(C.Options.LogFile, &error))
+        Warn(error);
+}
+
+void CliSession::Warn(const QString& what)
+{
+    C.Err << "veldrin-cli: log: " << what << "\n";
+    C.Err.flush();
 }
 
 bool CliSession::Open()

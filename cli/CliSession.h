@@ -7,6 +7,7 @@
 struct CliContext;
 class CliCommand;
 class ExchangePrinter;
+class LogFileSink;
 class SimNode;
 class TCanLink;
 class TNodeOps;
@@ -14,7 +15,7 @@ class TSerialMod;
 
 // The link and node operations one node command works with, built from the effective
 // settings. With --simulate one in-process simulated node stands behind both links; with -v
-// every frame is printed on stderr.
+// every frame is printed on stderr; with --log every frame goes to the file as well.
 class CliSession {
 public:
     CliSession(CliContext& context, const CliCommand& command);
@@ -38,10 +39,15 @@ public:
     int Fail(const QString& why = {});
 
 private:
+    // A log that cannot be written is said on stderr and left off; the command goes on.
+    void StartLog();
+    void Warn(const QString& what);
+
     CliContext& C;
     const CliCommand& Command;
     std::shared_ptr<SimNode> Node;
     std::unique_ptr<ExchangePrinter> Printer;
+    std::unique_ptr<LogFileSink> Log;
     std::unique_ptr<TSerialMod> Serial;
     std::unique_ptr<TCanLink> Can;
     std::unique_ptr<TNodeOps> NodeOps;

@@ -2,6 +2,7 @@
 // come from the settings file, as the cycle tab is filled from it; the file is not written.
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/SignalPipe.h"
@@ -48,8 +49,8 @@ int RunCycle(CliContext& c)
     return CliSession::Run(c, cycleCommand, int(c.Args().size()), [&](CliSession& session) {
         TCycleTest cycle;
         cycle.Start(s.Timers);
-        c.Out << "count " << cycle.CountText() << "\n";
-        c.Out.flush();
+        CliOutput output(c.Options.Format, c.Out);
+        output.Count(cycle.CountText());
         bool anyFailed = false;
         QEventLoop loop;
         SignalPipe stopSignals([&](int) { loop.quit(); });
@@ -62,10 +63,7 @@ int RunCycle(CliContext& c)
                 anyFailed = true;
                 session.Fail();
             }
-            c.Out << "pwm " << ValueFormat::PwmText(tick.Pwm) << "\n";
-            if (tick.CountChanged)
-                c.Out << "count " << cycle.CountText() << "\n";
-            c.Out.flush();
+            output.SetPoint(ValueFormat::PwmText(tick.Pwm), cycle.CountText(), tick.CountChanged);
             if (tick.Stop)
                 loop.quit();
         });

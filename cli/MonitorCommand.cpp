@@ -3,6 +3,7 @@
 // time ran out or SIGINT/SIGTERM came.
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/SignalPipe.h"
@@ -50,6 +51,7 @@ int RunMonitor(CliContext& c)
     if (!started) {
         status = session.Fail();
     } else {
+        CliOutput output(c.Options.Format, c.Out);
         QTimer poll;
         poll.setInterval(PollMs);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -58,10 +60,8 @@ int RunMonitor(CliContext& c)
                 pos.clear();
                 if (!ops.ProcessReport(&pos))
                     break;
-                if (!pos.isEmpty()) {
-                    c.Out << pos << "\n";
-                    c.Out.flush();
-                }
+                if (!pos.isEmpty())
+                    output.Report(pos);
             }
         });
         poll.start();

@@ -1,6 +1,7 @@
 // The "read" command: one parameter of the node, printed as the main window shows it.
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 #include "node/TNodeOps.h"
 
@@ -39,9 +40,9 @@ int RunRead(CliContext& c)
         if (param->Tag == ReadBaud && r->Index < 0)
             // The list selects nothing then; say why instead of printing a blank.
             return session.Fail(QStringLiteral("bit-rate code outside the list of the active link"));
-        c.Out << r->Text << "\n";
-        if (param->Tag == ReadMeasu)
-            c.Out << r->Text2 << "\n";
+        CliOutput(c.Options.Format, c.Out)
+            .Value(QLatin1String(param->Name), r->Text, param->Tag == ReadMeasu ? r->Text2 : QString(),
+                   QByteArray(reinterpret_cast<const char*>(r->Raw.data()), qsizetype(r->Raw.size())));
         return CliContext::Done;
     });
 }

@@ -143,6 +143,7 @@ ParamReading NodeCatalogue::DecodeRead(int tag, const ParamValue& v, bool isCan,
     ParamReading r;
     r.Tag = tag;
     r.Shown = true;
+    r.Raw = v;
     switch (tag) {
     case ReadBaud: {
         const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();

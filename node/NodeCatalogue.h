@@ -49,6 +49,8 @@ struct ParamReading {
     int Index = -1;
     // ReadRangeL/H: the up-down position (value / 10, truncated toward zero).
     int Position = 0;
+    // The reply's four value bytes as they came.
+    ParamValue Raw{};
 };
 
 // The node's command set on both encodings, and the decoding of its replies.

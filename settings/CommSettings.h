@@ -23,6 +23,7 @@ struct CommSettings {
     QString PortName;     // device path that wins over PortNo
     QString CanPlugin;    // QCanBus plugin, default socketcan
     QString CanInterface; // QCanBus interface, default can0
+    QString LogFile;      // continuous log of the frames (.csv or .log); empty: off
 
     CommSettings() = default;
     CommSettings(const CommSettings& o) { *this = o; }
@@ -43,6 +44,7 @@ struct CommSettings {
         PortName = o.PortName;
         CanPlugin = o.CanPlugin;
         CanInterface = o.CanInterface;
+        LogFile = o.LogFile;
         return *this;
     }
 };

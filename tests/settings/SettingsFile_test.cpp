@@ -121,6 +121,17 @@ TEST_F(SettingsFileTest, SaveKeepsForeignLinesAndExtensionKeysOnlyWhenUsed)
     EXPECT_EQ(back.CanPlugin, "virtualcan");
     EXPECT_EQ(back.CanInterface, "tcp://127.0.0.1:41000/can0");
     EXPECT_TRUE(Get().contains("PortName=\r\nCanPlugin=virtualcan\r\n"));
+    EXPECT_FALSE(Get().contains("LogFile"));
+
+    s.LogFile = "/var/log/veldrin/run.csv";
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    LoadSettingsFile(back);
+    EXPECT_EQ(back.LogFile, "/var/log/veldrin/run.csv");
+    s.LogFile.clear();
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    back.LogFile = "stale";
+    LoadSettingsFile(back);
+    EXPECT_EQ(back.LogFile, "");
 }
 
 TEST_F(SettingsFileTest, FailedSaveReportsTheFile)

@@ -1,0 +1,49 @@
+#pragma once
+#include "link/ExchangeSink.h"
+#include "link/RecordClock.h"
+#include "link/RecordFile.h"
+
+#include <QFile>
+#include <QString>
+#include <functional>
+
+// Continuous logging: passes every frame on to the next sink and appends it to a file as it
+// happens, in the format the file's extension names (.csv or .log). Each frame is written
+// through to the file at once, so a killed tool loses nothing already shown. When a write
+// fails (full disk, file gone) the failure handler hears the reason once and logging stops;
+// the frames still reach the next sink.
+class LogFileSink : public ExchangeSink {
+public:
+    using FailureHandler = std::function<void(const QString& reason)>;
+
+    explicit LogFileSink(ExchangeSink* next = nullptr) : Next(next) {}
+
+    // Starts logging to the file, appending to what it holds already. False with the reason
+    // (unknown extension, path not writable, a file that is not a record of that format);
+    // logging is off then.
+    bool Open(const QString& fileName, QString* error);
+    void Close();
+    bool IsLogging() const { return File.isOpen(); }
+    QString FileName() const { return File.fileName(); }
+
+    void SetNext(ExchangeSink* next) { Next = next; }
+    void SetFailureHandler(FailureHandler handler) { OnFailure = std::move(handler); }
+    // Frames a .log file cannot carry (RS485 frames) since Open.
+    int SkippedFrames() const { return Skipped; }
+
+    void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
+                      const uint8_t* data) override;
+
+private:
+    // Checks what the file holds already; the CSV numbering goes on from its last line.
+    bool Continue(QString* why);
+    void Fail(const QString& why);
+
+    ExchangeSink* Next;
+    FailureHandler OnFailure;
+    QFile File;
+    RecordFile::Format Format = RecordFile::Format::Csv;
+    RecordClock Clock;
+    int64_t Number = 0;
+    int Skipped = 0;
+};

@@ -1,0 +1,58 @@
+#pragma once
+#include "link/RecordFrame.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+// The record's file formats.
+// - CSV: the header line `number,timestamp,direction,id,extended,data`, then one line a frame:
+//   running number; seconds since the epoch with 6 decimals; tx or rx; the identifier as the
+//   record shows it (the node address as 2 hex digits for RS485 frames, a CAN identifier with
+//   3 or 8); 1 for an extended identifier, else 0; the bytes in upper-case hex.
+// - CAN log: the line format of `candump -L` with the direction (`-x`), e.g.
+//   `(1702650000.123456) can0 625#400B100000000000 T`, readable by python-can and replayable
+//   by canplayer. Only CAN frames fit in it.
+// Readers take a file whole or not at all.
+class RecordFile {
+public:
+    enum class Format { Csv, CanLog };
+
+    // From the name's extension: .csv or .log, in any case; nullopt for any other.
+    static std::optional<Format> FormatOf(const QString& fileName);
+
+    static QByteArray CsvHeader(); // with its end of line
+    static QByteArray CsvLine(const RecordFrame& frame);
+    // Empty for a frame the format cannot carry: an RS485 frame, an identifier wider than a
+    // CAN frame's, more than 8 data bytes.
+    static QByteArray CanLogLine(const RecordFrame& frame);
+
+    struct Counts {
+        int Written = 0;
+        int Skipped = 0; // frames the format cannot carry
+    };
+    // The whole file, the CSV header included. False with the reason when writing fails.
+    static bool Write(QIODevice& out, Format format, const std::vector<RecordFrame>& frames,
+                      Counts* counts, QString* error);
+    // Into a new file that takes the place of fileName only once complete.
+    static bool Save(const QString& fileName, Format format, const std::vector<RecordFrame>& frames,
+                     Counts* counts, QString* error);
+
+    // Every frame of the text, or false with a message naming the first bad line and
+    // frames left as they were.
+    static bool Read(const QByteArray& text, Format format, std::vector<RecordFrame>* frames,
+                     QString* error);
+    // The format from the extension, else from the first line.
+    static bool Load(const QString& fileName, std::vector<RecordFrame>* frames, QString* error);
+
+    // Seconds since the epoch with 6 decimals, as both formats write them.
+    static QByteArray SecondsText(int64_t us);
+
+    // The first line of a CSV record: the header must start it.
+    static bool IsCsvHeader(const QByteArray& line);
+    // The running number of a CSV line, or nullopt when the line is not one.
+    static std::optional<int64_t> CsvNumber(const QByteArray& line);
+};

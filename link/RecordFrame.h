@@ -1,0 +1,17 @@
+#pragma once
+#include <QByteArray>
+#include <cstdint>
+
+// One frame of the record as it goes to a file or comes from one: complete on its own, with
+// the wall-clock moment it was sent or taken.
+struct RecordFrame {
+    int64_t Number = 0; // the record's running number, from 1
+    int64_t TimeUs = 0; // microseconds since the epoch (UTC)
+    bool Sent = false;
+    bool HasId = false;    // a CAN frame; without, Id is the node address
+    bool Extended = false; // a 29-bit identifier
+    int32_t Id = 0;
+    QByteArray Data;
+
+    bool operator==(const RecordFrame&) const = default;
+};
