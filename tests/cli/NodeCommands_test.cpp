@@ -1,6 +1,7 @@
 // veldrin-cli's node commands against veldrin-node on all four links, and against the
 // in-process simulated node.
 #include "tests/cli/CliPrograms.h"
+#include "link/RecordFile.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -9,6 +10,43 @@
 #include <csignal>
 
 namespace {
+
+// Runs Debian's own Python 3 on a script; the status is -1 when it could not run.
+CliRun RunPython(const QString& script, const QStringList& args)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", QStringList{"-c", script} + args);
+    if (!p.waitForStarted(30000) || !p.waitForFinished(60000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+bool HavePythonCan()
+{
+    return RunPython("import can", {}).Status == 0;
+}
+
+// What another tool reads from a record file: one line a frame, "tx|rx ID ext DATA", after
+// checking that the timestamps increase.
+const char* const PeerReader = R"(
+import csv, sys, can
+path = sys.argv[1]
+rows = []
+if path.endswith('.log'):
+    for m in can.CanutilsLogReader(path):
+        rows.append((m.timestamp, 'rx' if m.is_rx else 'tx', '%X' % m.arbitration_id,
+                     int(m.is_extended_id), bytes(m.data).hex().upper()))
+else:
+    with open(path, newline='') as f:
+        for r in csv.DictReader(f):
+            rows.append((float(r['timestamp']), r['direction'], r['id'], int(r['extended']),
+                         r['data']))
+stamps = [r[0] for r in rows]
+assert stamps == sorted(stamps) and len(set(stamps)) == len(stamps), stamps
+for r in rows:
+    print(*r[1:])
+)";
 
 struct Link {
     const char* Name;
@@ -167,6 +205,34 @@ TEST_P(NodeCommandsTest, MonitorPrintsPositionsAndStopsTheReports)
     EXPECT_TRUE(Node.WaitForLog(stop)) << Node.Log.right(2000).toStdString();
 }
 
+TEST_P(NodeCommandsTest, LogHoldsTheFramesOfTheExchangeForOtherTools)
+{
+    if (!HavePythonCan())
+        GTEST_SKIP() << "python3-can is not installed for /usr/bin/python3";
+    ASSERT_TRUE(StartNode());
+    const bool can = GetParam().Can;
+    const QString path = Dir.filePath(can ? "run.log" : "run.csv");
+    const CliRun r = Cli({"--log", path, "read", "version"});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, "V2.1\n");
+    EXPECT_EQ(r.Err, "");
+    const QString expected = can ? "tx 601 0 400B100000000000\nrx 581 0 430B100056322E31\n"
+                                 : "tx 01 0 FECA011A00000000E50A\nrx 01 0 FECA015A56322E310C0A\n";
+    const CliRun peer = RunPython(PeerReader, {path});
+    EXPECT_EQ(peer.Status, 0) << peer.Err.toStdString();
+    EXPECT_EQ(peer.Out, expected);
+
+    // A second command goes on in the same file, and the tool reads it back whole.
+    ASSERT_EQ(Cli({"--log", path, "read", "node"}).Status, 0);
+    std::vector<RecordFrame> frames;
+    QString error;
+    ASSERT_TRUE(RecordFile::Load(path, &frames, &error)) << error.toStdString();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[3].Number, 4);
+    EXPECT_FALSE(frames[3].Sent);
+    EXPECT_LT(frames[1].TimeUs, frames[2].TimeUs);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, NodeCommandsTest, testing::ValuesIn(Links),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -289,6 +355,71 @@ TEST(NodeCommands, SimulatedNodeNeedsNoHardware)
         EXPECT_EQ(monitor.Status, 0) << what;
         EXPECT_TRUE(monitor.Out.startsWith("0.0\n")) << what << monitor.Out.toStdString();
     }
+}
+
+TEST(NodeCommands, ScriptFormatsAreParsedByPython)
+{
+    QTemporaryDir dir;
+    const QStringList base{"--ini", dir.filePath("absent.INI"), "--simulate", "--node", "01"};
+    // Each JSON line as Python's json module reads it, keys sorted; CSV rows as its csv module
+    // reads them.
+    const char* const reader = R"(
+import csv, json, sys
+text = sys.stdin.read()
+if sys.argv[1] == 'json':
+    for line in text.splitlines():
+        o = json.loads(line)
+        if 'time' in o:
+            assert isinstance(o['time'], float) and o['time'] > 1.6e9, o
+            o['time'] = 'T'
+        print(json.dumps(o, sort_keys=True, ensure_ascii=False))
+else:
+    for row in csv.reader(text.splitlines()):
+        print('|'.join(row))
+)";
+    struct Case {
+        QStringList Args;
+        const char* Format;
+        QString Parsed;
+    };
+    const Case cases[] = {
+        {{"read", "version"}, "json",
+         "{\"param\": \"version\", \"raw\": \"56322E31\", \"value\": \"V2.1\", \"value2\": \"\"}\n"},
+        {{"read", "measure"}, "json",
+         "{\"param\": \"measure\", \"raw\": \"7B001900\", \"value\": \"1.23\", \"value2\": \"25\"}\n"},
+        {{"read", "measure"}, "csv", "param|value|value2|raw\nmeasure|1.23|25|7B001900\n"},
+        {{"cycle", "--pwm1", "1", "--pwm2", "-2", "--interval", "20", "--count", "1"}, "json",
+         "{\"count\": \"1\", \"pwm\": \"1.0\", \"time\": \"T\"}\n"
+         "{\"count\": \"0\", \"pwm\": \"-2.0\", \"time\": \"T\"}\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli(base + QStringList{"--format", c.Format} + c.Args);
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c", reader, c.Format});
+        ASSERT_TRUE(py.waitForStarted(30000));
+        py.write(r.Out.toUtf8());
+        py.closeWriteChannel();
+        ASSERT_TRUE(py.waitForFinished(60000));
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString() << r.Out.toStdString();
+        EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()), c.Parsed) << r.Out.toStdString();
+    }
+    // A line a report, each with its moment.
+    const CliRun monitor = RunCli(base + QStringList{"--format", "csv", "monitor", "--seconds", "1"});
+    ASSERT_EQ(monitor.Status, 0) << monitor.Err.toStdString();
+    const QStringList lines = monitor.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "time,position");
+    static const QRegularExpression report("^\\d{10}\\.\\d{6},0\\.0$");
+    for (const QString& line : lines.mid(1))
+        EXPECT_TRUE(report.match(line).hasMatch()) << line.toStdString();
+
+    // Failures stay on stderr whatever the format.
+    const CliRun bad = RunCli({"--ini", dir.filePath("absent.INI"), "--format", "json", "--port",
+                               "/dev/absent", "--baud", "115200", "read", "version"});
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_EQ(bad.Out, "");
+    EXPECT_TRUE(bad.Err.startsWith("veldrin-cli: read: ")) << bad.Err.toStdString();
 }
 
 } // namespace
