@@ -3,6 +3,7 @@
 #include "tests/cli/CliPrograms.h"
 #include "link/RecordFile.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -221,6 +222,18 @@ TEST_P(NodeCommandsTest, LogHoldsTheFramesOfTheExchangeForOtherTools)
     const CliRun peer = RunPython(PeerReader, {path});
     EXPECT_EQ(peer.Status, 0) << peer.Err.toStdString();
     EXPECT_EQ(peer.Out, expected);
+    if (can && QFile::exists("/usr/bin/log2long")) {
+        // can-utils parses the lines as canplayer does when it replays them.
+        QProcess utils;
+        utils.setStandardInputFile(path);
+        utils.start("/usr/bin/log2long", {});
+        ASSERT_TRUE(utils.waitForFinished(30000));
+        const QString out = QString::fromLatin1(utils.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QRegularExpression("can0 +601 +\\[8\\] +40 0B 10 00 00 00 00 00")))
+            << out.toStdString();
+        EXPECT_TRUE(out.contains(QRegularExpression("can0 +581 +\\[8\\] +43 0B 10 00 56 32 2E 31")))
+            << out.toStdString();
+    }
 
     // A second command goes on in the same file, and the tool reads it back whole.
     ASSERT_EQ(Cli({"--log", path, "read", "node"}).Status, 0);
