@@ -209,6 +209,13 @@ void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& 
     CommSetDlg->ShowSettings();
 }
 
+void TMainForm::SetRecForm(TRecForm* recForm)
+{
+    RecForm = recForm;
+    if (RecForm)
+        RecForm->SetRecordLimit(Settings().RecordLimit);
+}
+
 ::CommSettings& TMainForm::Settings()
 {
     return CommSetDlg->Settings();

@@ -57,7 +57,8 @@ public:
 
     // The record window the exchanges are added to; none until it exists, so nothing logged
     // while this window is built can reach it.
-    void SetRecForm(TRecForm* recForm) { RecForm = recForm; }
+    // The record window that the exchanges go to; it keeps as many rows as RecordLimit says.
+    void SetRecForm(TRecForm* recForm);
     TRecForm* GetRecForm() const { return RecForm; }
     TCommSetDlg* GetCommSetDlg() const { return CommSetDlg; }
     ::CommSettings& Settings();

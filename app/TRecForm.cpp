@@ -3,6 +3,8 @@
 #include "app/TRecordModel.h"
 
 #include <QHeaderView>
+#include <QLocale>
+#include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -39,9 +41,44 @@ TRecForm::TRecForm(QWidget* parent) : QDialog(parent)
     cols->resizeSection(TRecordModel::IdCol, 70);
     cols->setStretchLastSection(true);
 
+    DroppedLabel = new QLabel(this);
+    DroppedLabel->setObjectName(QStringLiteral("DroppedLabel"));
+    DroppedLabel->setWordWrap(true);
+    DroppedLabel->setContentsMargins(4, 2, 4, 2);
+    DroppedLabel->hide();
+    connect(Records, &TRecordModel::RowsDropped, this, &TRecForm::ShowDropped);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(DroppedLabel);
     layout->addWidget(RecList);
+}
+
+void TRecForm::SetRecordLimit(int64_t rows)
+{
+    Records->SetLimit(rows > 0 ? rows : TRecordModel::DefaultLimit);
+}
+
+void TRecForm::SetLogFile(const QString& fileName)
+{
+    LogFileName = fileName;
+    ShowDropped();
+}
+
+void TRecForm::ShowDropped()
+{
+    const int64_t dropped = Records->Dropped();
+    if (dropped == 0)
+        return;
+    const QLocale locale;
+    QString text = tr("较早的 %1 行已移出本窗口（内存中最多保留 %2 行）")
+                       .arg(locale.toString(qlonglong(dropped)),
+                            locale.toString(qlonglong(Records->Limit())));
+    if (!LogFileName.isEmpty())
+        text += tr("；它们在日志文件 %1 中").arg(LogFileName);
+    DroppedLabel->setText(text);
+    DroppedLabel->show();
 }
 
 void TRecForm::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len,
@@ -50,7 +87,7 @@ void TRecForm::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int l
     Records->AddRecord(sent, hasId, id, extended, len, data);
 }
 
-int32_t TRecForm::RunningNumber() const
+int64_t TRecForm::RunningNumber() const
 {
     return Records->RunningNumber();
 }

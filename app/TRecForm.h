@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <cstdint>
 
+class QLabel;
 class QTableView;
 class TRecordModel;
 
@@ -14,11 +15,20 @@ public:
     explicit TRecForm(QWidget* parent = nullptr);
 
     void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
-    int32_t RunningNumber() const;
+    int64_t RunningNumber() const;
     TRecordModel* Model() const { return Records; }
+    // Rows kept in memory at most; 0 or less: the default.
+    void SetRecordLimit(int64_t rows);
+    // The continuous log that holds every row, rows let go included; empty: none.
+    void SetLogFile(const QString& fileName);
 
     QTableView* RecList = nullptr;
+    // Says how many earlier rows left the window; hidden until some have.
+    QLabel* DroppedLabel = nullptr;
 
 private:
+    void ShowDropped();
+
     TRecordModel* Records = nullptr;
+    QString LogFileName;
 };

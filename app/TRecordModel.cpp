@@ -4,11 +4,14 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <cstring>
 
 static_assert(sizeof(TRecordModel::Row) <= 64, "a record row must stay compact");
 
-TRecordModel::TRecordModel(QObject* parent) : QAbstractTableModel(parent), TimeFmt(TimeFormat())
+TRecordModel::TRecordModel(QObject* parent)
+    : QAbstractTableModel(parent), ChunkRows(ChunkRowsFor(DefaultLimit)), BaseUs(Clock.NowUs()),
+      TimeFmt(TimeFormat())
 {
     FlushTimer.setSingleShot(true);
     FlushTimer.setInterval(FlushDelayMs);
@@ -37,20 +40,22 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
                              const uint8_t* data)
 {
     Row row{};
-    row.TimeMs = TimeOfDayMs();
+    const auto us = static_cast<uint64_t>(std::max<int64_t>(0, Clock.NowUs() - BaseUs));
+    row.TimeLo = static_cast<uint32_t>(us);
+    row.TimeHi = static_cast<uint16_t>(us >> 32);
     row.Id = id;
     if (len < 0 || !data)
         len = 0;
     row.Flags = (sent ? SentFlag : 0) | (hasId ? HasIdFlag : 0) | (extended ? ExtendedFlag : 0);
     if (len <= InlineBytes) {
-        row.Len = static_cast<uint16_t>(len);
+        row.Len = static_cast<uint8_t>(len);
         if (len)
             std::memcpy(row.Data, data, static_cast<size_t>(len));
     } else {
         // Never cut a frame: keep the whole of it aside.
         row.Flags |= OverflowFlag;
         row.Len = 0;
-        const auto index = static_cast<uint32_t>(Overflow.size());
+        const uint32_t index = OverflowNext++;
         Overflow.emplace_back(reinterpret_cast<const char*>(data), len);
         std::memcpy(row.Data, &index, sizeof index);
     }
@@ -59,45 +64,157 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
         FlushTimer.start();
 }
 
-uint32_t TRecordModel::TimeOfDayMs()
+int64_t TRecordModel::ChunkRowsFor(int64_t limit) const
 {
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    if (now >= NextOffsetCheck || now < NextOffsetCheck - 2000) {
-        OffsetMs = int64_t(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
-        NextOffsetCheck = now + 1000;
+    return std::clamp<int64_t>(limit / 16, 1, MaxChunkRows);
+}
+
+void TRecordModel::SetLimit(int64_t rows)
+{
+    Flush();
+    MaxRows = std::max<int64_t>(1, rows);
+    const int64_t chunkRows = ChunkRowsFor(MaxRows);
+    if (chunkRows != ChunkRows) {
+        // Chunks of the old size could take too many rows at once: the oldest rows past the
+        // new limit leave in one removal and the rest move into chunks of the new size.
+        const int64_t excess = std::max<int64_t>(0, Count - MaxRows);
+        if (excess > 0)
+            beginRemoveRows({}, 0, static_cast<int>(excess) - 1);
+        std::deque<std::vector<Row>> old;
+        old.swap(Chunks);
+        Count = 0;
+        ChunkRows = chunkRows;
+        int64_t index = 0;
+        for (const std::vector<Row>& chunk : old) {
+            for (const Row& r : chunk) {
+                if (index++ < excess)
+                    Release(r);
+                else
+                    Append(r);
+            }
+        }
+        if (excess > 0) {
+            DroppedRows += excess;
+            endRemoveRows();
+            emit RowsDropped();
+        }
     }
-    constexpr int64_t Day = 86400000;
-    return static_cast<uint32_t>((((now + OffsetMs) % Day) + Day) % Day);
+    Flush();
+}
+
+void TRecordModel::Append(const Row& r)
+{
+    if (Chunks.empty() || static_cast<int64_t>(Chunks.back().size()) == ChunkRows) {
+        Chunks.emplace_back();
+        Chunks.back().reserve(static_cast<size_t>(ChunkRows));
+    }
+    Chunks.back().push_back(r);
+    ++Count;
+}
+
+void TRecordModel::Release(const Row& r)
+{
+    // Long frames are kept aside in row order, so a leaving row's bytes are the front entry.
+    if (r.Flags & OverflowFlag) {
+        Overflow.pop_front();
+        ++OverflowBase;
+    }
+}
+
+void TRecordModel::DropFrontChunk()
+{
+    const auto n = static_cast<int>(Chunks.front().size());
+    beginRemoveRows({}, 0, n - 1);
+    for (const Row& r : Chunks.front())
+        Release(r);
+    Chunks.pop_front();
+    Count -= n;
+    DroppedRows += n;
+    endRemoveRows();
 }
 
 void TRecordModel::Flush()
 {
     FlushTimer.stop();
-    if (Pending.empty())
-        return;
-    const int first = static_cast<int>(Rows.size());
-    beginInsertRows({}, first, first + static_cast<int>(Pending.size()) - 1);
-    Rows.insert(Rows.end(), Pending.begin(), Pending.end());
-    Pending.clear();
-    endInsertRows();
+    bool dropped = false;
+    if (!Pending.empty()) {
+        // Rows that would leave at once are never inserted.
+        size_t skip = 0;
+        if (static_cast<int64_t>(Pending.size()) > MaxRows) {
+            while (!Chunks.empty())
+                DropFrontChunk();
+            skip = Pending.size() - static_cast<size_t>(MaxRows);
+            for (size_t i = 0; i < skip; ++i)
+                Release(Pending[i]);
+            DroppedRows += static_cast<int64_t>(skip);
+            dropped = true;
+        }
+        const int first = static_cast<int>(Count);
+        beginInsertRows({}, first, first + static_cast<int>(Pending.size() - skip) - 1);
+        for (size_t i = skip; i < Pending.size(); ++i)
+            Append(Pending[i]);
+        Pending.clear();
+        endInsertRows();
+    }
+    while (Count > MaxRows) {
+        DropFrontChunk();
+        dropped = true;
+    }
+    if (dropped)
+        emit RowsDropped();
+}
+
+const TRecordModel::Row& TRecordModel::At(int row) const
+{
+    const auto r = static_cast<int64_t>(row);
+    return Chunks[static_cast<size_t>(r / ChunkRows)][static_cast<size_t>(r % ChunkRows)];
+}
+
+int64_t TRecordModel::TimeUs(const Row& r) const
+{
+    return BaseUs + static_cast<int64_t>((uint64_t(r.TimeHi) << 32) | r.TimeLo);
+}
+
+size_t TRecordModel::StoredBytes() const
+{
+    size_t rows = Pending.capacity();
+    for (const std::vector<Row>& chunk : Chunks)
+        rows += chunk.capacity();
+    return rows * sizeof(Row);
 }
 
 QByteArray TRecordModel::RowData(int row) const
 {
-    if (row < 0 || row >= static_cast<int>(Rows.size()))
+    if (row < 0 || row >= rowCount())
         return {};
-    const Row& r = Rows[static_cast<size_t>(row)];
+    const Row& r = At(row);
     if (r.Flags & OverflowFlag) {
         uint32_t index;
         std::memcpy(&index, r.Data, sizeof index);
-        return Overflow[index];
+        return Overflow[index - OverflowBase];
     }
     return QByteArray(reinterpret_cast<const char*>(r.Data), r.Len);
 }
 
+RecordFrame TRecordModel::Frame(int row) const
+{
+    RecordFrame f;
+    if (row < 0 || row >= rowCount())
+        return f;
+    const Row& r = At(row);
+    f.Number = DroppedRows + row + 1;
+    f.TimeUs = TimeUs(r);
+    f.Sent = r.Flags & SentFlag;
+    f.HasId = r.Flags & HasIdFlag;
+    f.Extended = r.Flags & ExtendedFlag;
+    f.Id = r.Id;
+    f.Data = RowData(row);
+    return f;
+}
+
 int TRecordModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(Rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(Count);
 }
 
 int TRecordModel::columnCount(const QModelIndex& parent) const
@@ -107,17 +224,17 @@ int TRecordModel::columnCount(const QModelIndex& parent) const
 
 QVariant TRecordModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(Rows.size()))
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    const Row& r = Rows[static_cast<size_t>(index.row())];
+    const Row& r = At(index.row());
     switch (index.column()) {
     case NumberCol:
-        return QString::number(index.row() + 1);
+        return QString::number(DroppedRows + index.row() + 1);
     case DirectionCol:
         return (r.Flags & SentFlag) ? QStringLiteral("发送") : QStringLiteral("接收");
     case TimeCol:
-        return QLocale::system().toString(QTime::fromMSecsSinceStartOfDay(static_cast<int>(r.TimeMs)),
-                                          TimeFmt);
+        return QLocale::system().toString(
+            QDateTime::fromMSecsSinceEpoch(TimeUs(r) / 1000, Qt::LocalTime).time(), TimeFmt);
     case IdCol:
         return ExchangeText::Id(r.Flags & HasIdFlag, r.Id, r.Flags & ExtendedFlag);
     case DataCol: {

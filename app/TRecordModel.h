@@ -1,12 +1,17 @@
 #pragma once
+#include "link/RecordClock.h"
+#include "link/RecordFrame.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 // The communication record: compact raw rows, appended in batches; every text is made in
-// data(). Rows are never removed, so a row's running number is its position plus one.
+// data(). At most Limit() rows stay in memory: past it the oldest leave in whole chunks, one
+// removal per chunk, and the running numbers go on from where they were.
 class TRecordModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -14,13 +19,16 @@ public:
 
     // Frames longer than this (none of the links makes one) keep their bytes in a side list.
     static constexpr int InlineBytes = 12;
+    static constexpr int64_t DefaultLimit = 5000000;
+    // Rows of one storage chunk at most; small limits use smaller chunks.
+    static constexpr int64_t MaxChunkRows = 65536;
 
     struct Row {
-        uint32_t TimeMs;    // ms since midnight, local time
-        int32_t Id;         // identifier, or the node address for frames without one
-        uint16_t Len;
+        uint32_t TimeLo;    // with TimeHi: µs since the record's reference moment
+        uint16_t TimeHi;
+        uint8_t Len;
         uint8_t Flags;
-        uint8_t Reserved;
+        int32_t Id;         // identifier, or the node address for frames without one
         uint8_t Data[InlineBytes]; // with OverflowFlag: a uint32 index into the side list
     };
     enum : uint8_t { SentFlag = 1, HasIdFlag = 2, ExtendedFlag = 4, OverflowFlag = 8 };
@@ -29,15 +37,25 @@ public:
 
     // Queues one row; it becomes visible with the next flush (a short timer, or Flush()).
     void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
-    // Inserts every queued row with one insertion.
+    // Inserts every queued row with one insertion, then lets the oldest go past the limit.
     void Flush();
 
+    // Rows kept in memory at most (at least 1); a smaller limit lets rows go at the next flush.
+    void SetLimit(int64_t rows);
+    int64_t Limit() const { return MaxRows; }
+    // Rows that left the in-memory record so far: the first row shown is number Dropped() + 1.
+    int64_t Dropped() const { return DroppedRows; }
+
     // Rows added so far, queued ones included: the running number of the last row.
-    int32_t RunningNumber() const { return static_cast<int32_t>(Rows.size() + Pending.size()); }
+    int64_t RunningNumber() const
+    {
+        return DroppedRows + Count + static_cast<int64_t>(Pending.size());
+    }
     // The stored bytes of a row, for readers that want more than text.
     QByteArray RowData(int row) const;
-    size_t StoredBytes() const { return Rows.capacity() * sizeof(Row); }
-    void Reserve(size_t rows) { Rows.reserve(rows); }
+    // A row complete with its number and wall-clock time, for the record files.
+    RecordFrame Frame(int row) const;
+    size_t StoredBytes() const;
 
     // The system's long time format without its time-zone part.
     static QString TimeFormat();
@@ -49,15 +67,32 @@ public:
 
     static constexpr int FlushDelayMs = 30;
 
-private:
-    std::vector<Row> Rows;
-    std::vector<Row> Pending;
-    std::vector<QByteArray> Overflow;
-    uint32_t TimeOfDayMs();
+signals:
+    // Rows left the in-memory record; Dropped() says how many so far.
+    void RowsDropped();
 
+private:
+    const Row& At(int row) const;
+    int64_t TimeUs(const Row& r) const;
+    void Append(const Row& r);
+    void DropFrontChunk();
+    void Release(const Row& r);
+    int64_t ChunkRowsFor(int64_t limit) const;
+
+    // Every chunk but the last is full, so a row's chunk is its position over ChunkRows.
+    std::deque<std::vector<Row>> Chunks;
+    int64_t ChunkRows;
+    int64_t Count = 0;
+    int64_t MaxRows = DefaultLimit;
+    int64_t DroppedRows = 0;
+    std::vector<Row> Pending;
+    // Side list of long frames; OverflowBase is the index of its front entry.
+    std::deque<QByteArray> Overflow;
+    uint32_t OverflowBase = 0;
+    uint32_t OverflowNext = 0;
+
+    RecordClock Clock;
+    int64_t BaseUs;
     QTimer FlushTimer;
     QString TimeFmt;
-    // Local time from the cheap UTC clock: the zone offset is looked up once a second.
-    int64_t OffsetMs = 0;
-    int64_t NextOffsetCheck = 0;
 };

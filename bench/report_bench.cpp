@@ -441,7 +441,7 @@ Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
 
         // The bus may take a moment to route both ways: repeat the start until reports show.
         int starts = 0;
-        const int32_t rowsBefore = recForm.RunningNumber();
+        const int64_t rowsBefore = recForm.RunningNumber();
         bool flowing = false;
         for (; starts < 20 && !flowing; ++starts) {
             tool->Start();

@@ -24,6 +24,7 @@ struct CommSettings {
     QString CanPlugin;    // QCanBus plugin, default socketcan
     QString CanInterface; // QCanBus interface, default can0
     QString LogFile;      // continuous log of the frames (.csv or .log); empty: off
+    int32_t RecordLimit = 0; // rows the record keeps in memory; 0: the default
 
     CommSettings() = default;
     CommSettings(const CommSettings& o) { *this = o; }
@@ -45,6 +46,7 @@ struct CommSettings {
         CanPlugin = o.CanPlugin;
         CanInterface = o.CanInterface;
         LogFile = o.LogFile;
+        RecordLimit = o.RecordLimit;
         return *this;
     }
 };

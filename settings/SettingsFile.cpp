@@ -4,6 +4,7 @@
 #include "settings/IniFile.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 
@@ -41,6 +42,8 @@ bool LoadSettingsFile(CommSettings& s)
     s.CanPlugin = ini.ReadString(Set, "CanPlugin", s.CanPlugin);
     s.CanInterface = ini.ReadString(Set, "CanInterface", s.CanInterface);
     s.LogFile = ini.ReadString(Set, "LogFile", s.LogFile);
+    // A limit that is not a positive count means the default.
+    s.RecordLimit = std::max(0, ini.ReadInteger(Set, "RecordLimit", s.RecordLimit));
     return true;
 }
 
@@ -68,5 +71,7 @@ bool SaveSettingsFile(const CommSettings& s, QString* error)
     extension("CanPlugin", s.CanPlugin);
     extension("CanInterface", s.CanInterface);
     extension("LogFile", s.LogFile);
+    if (s.RecordLimit > 0 || ini.Value(Set, "RecordLimit"))
+        ini.WriteInteger(Set, "RecordLimit", s.RecordLimit);
     return ini.Save(error);
 }

@@ -3,10 +3,18 @@
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -151,4 +159,153 @@ TEST(RecForm, ExchangeLinesAreIndependent)
     main.ClearExchangeView();
     EXPECT_TRUE(main.CmdLabel->text().isEmpty());
     EXPECT_TRUE(main.RspLabel->text().isEmpty());
+}
+
+namespace {
+// Row i of a limit test carries i in its first four bytes, and every fifth row is long.
+std::vector<uint8_t> LimitRowBytes(int i)
+{
+    std::vector<uint8_t> b(i % 5 == 0 ? 20 : 4);
+    for (size_t k = 0; k < b.size(); ++k)
+        b[k] = static_cast<uint8_t>(i >> (8 * (k % 4)));
+    return b;
+}
+
+void AddLimitRow(TRecordModel& model, int i)
+{
+    const std::vector<uint8_t> b = LimitRowBytes(i);
+    model.AddRecord(i & 1, true, 0x180 + (i & 0x7F), false, int(b.size()), b.data());
+}
+}
+
+// Past the limit the oldest rows leave in chunks, one removal each, while the running numbers
+// and every remaining row's bytes stay as they were.
+TEST(RecordModel, KeepsAtMostTheLimitAndCountsOn)
+{
+    struct Case {
+        int64_t Limit;
+        int Rows;
+        int Batch; // rows between flushes
+    } cases[] = {{1, 7, 1}, {10, 95, 3}, {100, 1000, 37}, {100, 1000, 250}, {2000, 50000, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.Limit << " batch " << c.Batch);
+        TRecordModel model;
+        model.SetLimit(c.Limit);
+        int removals = 0;
+        int64_t removed = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [&](const QModelIndex&, int first, int last) {
+                             EXPECT_EQ(first, 0);
+                             ++removals;
+                             removed += last - first + 1;
+                         });
+        for (int i = 0; i < c.Rows; ++i) {
+            AddLimitRow(model, i);
+            if ((i + 1) % c.Batch == 0) {
+                model.Flush();
+                EXPECT_LE(model.rowCount(), c.Limit);
+            }
+        }
+        model.Flush();
+        const int rows = model.rowCount();
+        ASSERT_GT(rows, 0);
+        EXPECT_LE(rows, c.Limit);
+        EXPECT_EQ(model.RunningNumber(), c.Rows);
+        EXPECT_EQ(model.Dropped() + rows, c.Rows);
+        EXPECT_GE(model.Dropped(), removed); // rows skipped in one flush are never inserted
+        EXPECT_LE(removals, c.Rows / std::max<int64_t>(1, c.Limit / 16) + 1);
+        for (int r : {0, rows / 2, rows - 1}) {
+            const int i = int(model.Dropped()) + r;
+            EXPECT_EQ(Text(model.index(r, TRecordModel::NumberCol).data()), std::to_string(i + 1));
+            const std::vector<uint8_t> b = LimitRowBytes(i);
+            EXPECT_EQ(model.RowData(r), QByteArray(reinterpret_cast<const char*>(b.data()),
+                                                   qsizetype(b.size())));
+            const RecordFrame f = model.Frame(r);
+            EXPECT_EQ(f.Number, i + 1);
+            EXPECT_EQ(f.Id, 0x180 + (i & 0x7F));
+            EXPECT_EQ(f.Sent, bool(i & 1));
+        }
+        EXPECT_LE(model.StoredBytes(),
+                  size_t(c.Limit + std::max<int64_t>(1, c.Limit / 16) + 2 * c.Batch)
+                      * sizeof(TRecordModel::Row));
+    }
+}
+
+// A lower limit lets rows go at once; the view attached follows the removals.
+TEST(RecordModel, LowerLimitDropsAtOnceUnderAView)
+{
+    TRecordModel model;
+    QTableView view;
+    view.setModel(&model);
+    for (int i = 0; i < 500; ++i)
+        AddLimitRow(model, i);
+    model.Flush();
+    view.scrollToBottom();
+    ASSERT_EQ(model.rowCount(), 500);
+    int dropped = 0;
+    QObject::connect(&model, &TRecordModel::RowsDropped, [&] { ++dropped; });
+    model.SetLimit(100);
+    EXPECT_LE(model.rowCount(), 100);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(view.model()->rowCount(), model.rowCount());
+    EXPECT_EQ(model.Frame(model.rowCount() - 1).Number, 500);
+}
+
+// The row's stamp is wall-clock time; the time column shows that moment as local time.
+TEST(RecordModel, FrameCarriesWallTimeAndTheColumnShowsIt)
+{
+    TRecordModel model;
+    const int64_t before = QDateTime::currentMSecsSinceEpoch();
+    const uint8_t b[] = {1, 2};
+    model.AddRecord(false, false, 5, false, 2, b);
+    const int64_t after = QDateTime::currentMSecsSinceEpoch();
+    model.Flush();
+    const RecordFrame f = model.Frame(0);
+    EXPECT_GE(f.TimeUs / 1000, before - 5);
+    EXPECT_LE(f.TimeUs / 1000, after + 5);
+    EXPECT_FALSE(f.HasId);
+    EXPECT_EQ(f.Data, QByteArray("\x01\x02", 2));
+    const QTime local = QDateTime::fromMSecsSinceEpoch(f.TimeUs / 1000).time();
+    EXPECT_EQ(model.index(0, TRecordModel::TimeCol).data().toString(),
+              QLocale::system().toString(local, TRecordModel::TimeFormat()));
+    EXPECT_EQ(model.Frame(1), RecordFrame{});
+}
+
+// The window says how many earlier rows left it, and where they are when a log keeps them.
+TEST(RecForm, SaysHowManyRowsWereLetGo)
+{
+    TRecForm form;
+    form.SetRecordLimit(32);
+    for (int i = 0; i < 31; ++i)
+        AddLimitRow(*form.Model(), i);
+    form.Model()->Flush();
+    EXPECT_TRUE(form.DroppedLabel->isHidden());
+    for (int i = 31; i < 100; ++i)
+        AddLimitRow(*form.Model(), i);
+    form.Model()->Flush();
+    EXPECT_FALSE(form.DroppedLabel->isHidden());
+    const QString dropped = QString::number(form.Model()->Dropped());
+    EXPECT_GE(form.Model()->Dropped(), 68);
+    EXPECT_TRUE(form.DroppedLabel->text().contains(dropped)) << form.DroppedLabel->text().toStdString();
+    EXPECT_FALSE(form.DroppedLabel->text().contains(QStringLiteral("日志")));
+    form.SetLogFile(QStringLiteral("/data/bench.csv"));
+    EXPECT_TRUE(form.DroppedLabel->text().contains(QStringLiteral("/data/bench.csv")));
+}
+
+// The main window gives its record window the limit from the settings file.
+TEST(RecForm, MainWindowAppliesRecordLimit)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
+    for (const auto& [text, limit] : {std::pair<QByteArray, int64_t>{"RecordLimit=1234\r\n", 1234},
+                                      {"", TRecordModel::DefaultLimit}}) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Set]\r\nIsCAN=0\r\n" + text);
+        f.close();
+        TMainForm main(ini);
+        TRecForm rec(&main);
+        main.SetRecForm(&rec);
+        EXPECT_EQ(rec.Model()->Limit(), limit);
+    }
 }

@@ -134,6 +134,32 @@ TEST_F(SettingsFileTest, SaveKeepsForeignLinesAndExtensionKeysOnlyWhenUsed)
     EXPECT_EQ(back.LogFile, "");
 }
 
+TEST_F(SettingsFileTest, RecordLimitIsWrittenOnlyWhenSet)
+{
+    Put("[Set]\r\nIsCAN=0\r\n");
+    ASSERT_TRUE(LoadSettingsFile(s));
+    EXPECT_EQ(s.RecordLimit, 0);
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    EXPECT_FALSE(Get().contains("RecordLimit"));
+
+    s.RecordLimit = 250000;
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    EXPECT_TRUE(Get().contains("RecordLimit=250000\r\n"));
+    CommSettings back;
+    back.IniFileName = s.IniFileName;
+    LoadSettingsFile(back);
+    EXPECT_EQ(back.RecordLimit, 250000);
+
+    // Nonsense reads as the default instead of a record that keeps nothing.
+    for (const char* bad : {"-5", "many", ""}) {
+        Put(QByteArray("[Set]\r\nRecordLimit=") + bad + "\r\n");
+        CommSettings fresh;
+        fresh.IniFileName = s.IniFileName;
+        LoadSettingsFile(fresh);
+        EXPECT_EQ(fresh.RecordLimit, 0) << bad;
+    }
+}
+
 TEST_F(SettingsFileTest, FailedSaveReportsTheFile)
 {
     QFile f(dir.filePath("file"));
