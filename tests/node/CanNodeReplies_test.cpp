@@ -30,17 +30,16 @@ void PrintTo(const CanPath& p, std::ostream* os)
 
 class CanNodeReplies : public testing::TestWithParam<CanPath> {
 protected:
-    void TearDown() override
+    void TearDown() override { Stop(); }
+
+    // Closes the link (the CAN link closes its device as it goes) and ends the node.
+    void Stop()
     {
         Ops.reset();
-        if (Can)
-            Can->CloseCanDevice();
         Can.reset();
         Serial.reset();
-        if (Node.state() != QProcess::NotRunning) {
-            Node.terminate();
-            Node.waitForFinished(10000);
-        }
+        Node.terminate();
+        Node.waitForFinished(10000);
     }
 
     // Starts veldrin-node (node 01) with the options and opens the link to it.
@@ -102,7 +101,7 @@ TEST_P(CanNodeReplies, EachReadGetsItsOwnAnswerWhateverComesBefore)
             ASSERT_TRUE(Ops->SendPwm(125, 0)) << Ops->LastStatusText().toStdString();
             EXPECT_EQ(Read(ReadPos), "12.5");
         }
-        TearDown();
+        Stop();
     }
 }
 
@@ -136,7 +135,7 @@ TEST_P(CanNodeReplies, RefusalsFailWithTheAbortCodeAndItsMeaning)
     // Reads still work, and show that nothing changed.
     EXPECT_EQ(Read(ReadInterv), "50");
     EXPECT_TRUE(Ops->LastStatusText().isEmpty());
-    TearDown();
+    Stop();
 
     Start({"--config", config});
     EXPECT_FALSE(Ops->SaveConfig(0));
