@@ -4,6 +4,7 @@
 #include "sim/SimNode.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cstring>
