@@ -29,8 +29,12 @@ int RunSend(CliContext& c)
     return CliSession::Run(c, sendCommand, int(c.Args().size()), [&](CliSession& session) {
         if (!session.Ops().SendManualCommand(text, session.Priority()))
             return session.Fail();
-        if (!session.Ops().ReadManualReply())
+        if (!session.Ops().ReadManualReply()) {
+            // A refusal is still the node's answer: show it, then say what it means.
+            if (session.Ops().LastStatus() == NodeStatus::Refused)
+                c.Out << session.Exchanges().ResponseLine() << "\n";
             return session.Fail();
+        }
         c.Out << session.Exchanges().ResponseLine() << "\n";
         return CliContext::Done;
     });

@@ -2,6 +2,7 @@
 // in-process simulated node.
 #include "tests/cli/CliPrograms.h"
 #include "link/RecordFile.h"
+#include "tests/support/FreeTcpPort.h"
 
 #include <QFile>
 #include <QHash>
@@ -77,10 +78,7 @@ protected:
         Base = {"--ini", Dir.filePath("absent.INI"), "--node", "01"};
         if (!link.Card && link.Can) {
             // A bus of its own for each test, so tests may run side by side.
-            const QString name = QString::fromLatin1(
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-            const QString dev = QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0")
-                                    .arg(40000 + qHash(name) % 10000);
+            const QString dev = "virtualcan:" + VirtualCanInterface();
             nodeArgs << "--can" << dev;
             Base << "--can" << "--can-device" << dev << "--can-baud" << "250k";
         } else {
@@ -247,6 +245,66 @@ TEST_P(NodeCommandsTest, LogHoldsTheFramesOfTheExchangeForOtherTools)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NodeCommandsTest, testing::ValuesIn(Links),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The node's refusals and stray frames on the two CAN links.
+class CanRepliesTest : public NodeCommandsTest {};
+
+TEST_P(CanRepliesTest, StrayFramesNeverAnswerAndRefusalsExitWithTheirMeaning)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(StartNode({"--report-before-reply", "--stale-reply", "--refuse-writes",
+                           "--config", dir.filePath("missing/node.cfg")}));
+    struct Case {
+        QStringList Args;
+        int Status;
+        QString Out;
+        QString Err;
+    };
+    const QString refused = "节点拒绝：0x06090030 数值超出范围";
+    const Case cases[] = {
+        {{"read", "version"}, 0, "V2.1\n", ""},
+        {{"read", "interval"}, 0, "50\n", ""},
+        {{"read", "node"}, 0, "01\n", ""},
+        {{"write", "interval", "30"}, 1, "", "veldrin-cli: write: " + refused + "\n"},
+        {{"pwm", "5"}, 1, "", "veldrin-cli: pwm: " + refused + "\n"},
+        {{"zero"}, 1, "", "veldrin-cli: zero: " + refused + "\n"},
+        {{"save"}, 1, "", "veldrin-cli: save: " + refused + "\n"},
+        {{"read", "interval"}, 0, "50\n", ""},
+        // A refusal is still the response; stderr names it.
+        {{"send", "4000200000000000"}, 1, "0581-8000200000000206\n",
+         "veldrin-cli: send: 节点拒绝：0x06020000 对象不存在\n"},
+        {{"send", "601 400B100000000000"}, 0, "0581-430B100056322E31\n", ""},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli(c.Args);
+        const std::string what = c.Args.join(' ').toStdString();
+        EXPECT_EQ(r.Status, c.Status) << what << ": " << r.Err.toStdString();
+        EXPECT_EQ(r.Out, c.Out) << what;
+        EXPECT_EQ(r.Err, c.Err) << what;
+    }
+}
+
+TEST_P(CanRepliesTest, AnIdentifierTooWideNamesTheReason)
+{
+    if (GetParam().Card)
+        GTEST_SKIP() << "the card's identifier word drops the bits above 28";
+    ASSERT_TRUE(StartNode());
+    const CliRun ext = Cli({"--ext", "--priority", "20", "read", "version"});
+    EXPECT_EQ(ext.Status, 1);
+    EXPECT_EQ(ext.Err, "veldrin-cli: read: 命令发送失败：CAN identifier 20000601 does not fit 29 bits\n");
+    const CliRun raw = Cli({"send", "7FF5 01"});
+    EXPECT_EQ(raw.Status, 1);
+    EXPECT_EQ(raw.Err, "veldrin-cli: send: 命令发送失败：CAN identifier 7FF5 does not fit 11 bits "
+                       "without extended frames\n");
+}
+
+const Link CanLinks[] = {
+    {"CanCard", true, true},
+    {"Can", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(CanLinks, CanRepliesTest, testing::ValuesIn(CanLinks),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(NodeCommands, MonitorStopsTheReportsOnSigint)
