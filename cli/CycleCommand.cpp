@@ -10,6 +10,7 @@
 #include "node/ValueFormat.h"
 #include "settings/Convert.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -51,18 +52,41 @@ int RunCycle(CliContext& c)
         c.Out << "count " << cycle.CountText() << "\n";
         c.Out.flush();
         bool anyFailed = false;
+        bool skipSaid = false;
+        bool lostSaid = false;
         QEventLoop loop;
         SignalPipe stopSignals([&](int) { loop.quit(); });
+        session.WhenLost([&] { loop.quit(); });
         QTimer timer;
         timer.setInterval(s.Inter);
+        QElapsedTimer took;
         QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (session.LinkLost()) {
+                loop.quit();
+                return;
+            }
             const TCycleTest::Tick tick = cycle.NextTick(s);
-            // A set-point that fails neither stops nor pauses the test.
-            if (!session.Ops().SendPwm(tick.Pwm, session.Priority())) {
+            took.start();
+            // A set-point that fails neither stops nor pauses the test, and is not printed
+            // as sent: only acknowledged set-points are.
+            const bool acknowledged = session.Ops().SendPwm(tick.Pwm, session.Priority());
+            if (!skipSaid && took.elapsed() > s.Inter) {
+                skipSaid = true;
+                c.Err << "veldrin-cli: cycle: the node answers slower than the interval of "
+                      << s.Inter << " ms: ticks are skipped\n";
+                c.Err.flush();
+            }
+            if (!acknowledged) {
                 anyFailed = true;
                 session.Fail();
+                if (session.LinkLost()) {
+                    lostSaid = true; // the line just written names the lost link
+                    loop.quit();
+                    return;
+                }
+            } else {
+                c.Out << "pwm " << ValueFormat::PwmText(tick.Pwm) << "\n";
             }
-            c.Out << "pwm " << ValueFormat::PwmText(tick.Pwm) << "\n";
             if (tick.CountChanged)
                 c.Out << "count " << cycle.CountText() << "\n";
             c.Out.flush();
@@ -71,6 +95,9 @@ int RunCycle(CliContext& c)
         });
         timer.start();
         loop.exec();
+        session.WhenLost({});
+        if (session.LinkLost() && !lostSaid)
+            return session.Fail();
         return anyFailed ? CliContext::Failed : CliContext::Done;
     });
 }
