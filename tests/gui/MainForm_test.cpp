@@ -176,8 +176,9 @@ TEST_F(MainFormTest, CycleFieldsTakeTypedPercentages)
         form.PWM1EditKeyDown(Qt::Key_Return);
         EXPECT_EQ(form.PWM1UpDown->Position(), c.Position);
         EXPECT_EQ(form.PWM1Edit->text(), c.Shown);
-        if (c.Refused)
+        if (c.Refused) {
             EXPECT_TRUE(form.statusBar()->currentMessage().contains(QLatin1String(c.Typed)));
+        }
     }
 }
 
