@@ -74,17 +74,33 @@ bool TCanLink::OpenCanDevice(int baudIndex)
     RxThread->SetPendingCallback([this] {
         QMetaObject::invokeMethod(this, [this] { emit FrameArrived(); }, Qt::QueuedConnection);
     });
+    Lost.store(false);
+    LostWhy.clear();
     RxThread->SetErrorCallback([this] {
+        Lost.store(true);
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (Device)
-                    emit LinkError(Device->LastError());
+                if (!Device)
+                    return;
+                LostWhy = LostReason();
+                emit LinkLost(LostWhy);
+                emit LinkError(LostWhy);
             },
             Qt::QueuedConnection);
     });
     RxThread->Start();
     return true;
+}
+
+QString TCanLink::LostReason() const
+{
+    if (!Lost.load())
+        return {};
+    if (!LostWhy.isEmpty())
+        return LostWhy;
+    const QString why = Device ? Device->LastError() : QString();
+    return why.isEmpty() ? QStringLiteral("CAN device %1 failed").arg(DeviceName()) : why;
 }
 
 void TCanLink::CloseCanDevice()

@@ -34,6 +34,10 @@ public:
     void CloseCanDevice();
     void ClearCanDevice();
     bool IsDeviceOpen() const;
+    // True once the open device failed (adapter gone, bus server gone) until a device opens
+    // again; safe to ask from a wait on the GUI thread before LinkLost is delivered.
+    bool IsLost() const { return Lost.load(); }
+    QString LostReason() const;
     QString DeviceName() const;
     TCanRxThread* CanRxThread() const { return RxThread.get(); }
 
@@ -87,6 +91,8 @@ public:
 signals:
     // The device could not be opened or failed: the reason, for the status bar.
     void LinkError(const QString& reason);
+    // The open device failed; emitted once per loss, before LinkError.
+    void LinkLost(const QString& reason);
     // Raised (queued to the GUI thread) when a frame arrives while no exchange is running.
     void FrameArrived();
 
@@ -115,4 +121,7 @@ private:
     std::unique_ptr<TCanRxThread> RxThread;
     std::deque<CanMessage> Held; // GUI thread only
     QString SendError;
+    // Set by the receive thread the moment the device fails.
+    std::atomic<bool> Lost{false};
+    QString LostWhy;
 };

@@ -95,6 +95,8 @@ bool TSerialMod::OpenPort(uint16_t portNo)
     }
     CurrentPath = path;
     Card.Clear();
+    Lost = false;
+    LostWhy.clear();
     return true;
 }
 
@@ -334,5 +336,10 @@ void TSerialMod::PortFailed(const QString& reason)
 {
     CurrentPath.clear();
     Card.Clear();
+    const bool first = !Lost;
+    Lost = true;
+    LostWhy = reason;
+    if (first)
+        emit LinkLost(reason);
     emit LinkError(reason);
 }

@@ -37,6 +37,10 @@ public:
     bool SetBaud(int32_t baud);
     void ClosePort();
     bool IsOpen() const;
+    // True once the open port failed (the other end of a pseudo-terminal closed, an adapter
+    // pulled out) until a port opens again; LostReason says why.
+    bool IsLost() const { return Lost; }
+    QString LostReason() const { return LostWhy; }
     QString OpenPortPath() const;
     int32_t Baud() const { return CurrentBaud; }
 
@@ -78,6 +82,8 @@ public:
 signals:
     // A port that cannot be opened or that failed: the reason, for the status bar.
     void LinkError(const QString& reason);
+    // The open port failed and is closed; emitted once per loss, before LinkError.
+    void LinkLost(const QString& reason);
 
 private:
     void EnsurePort();
@@ -94,6 +100,8 @@ private:
     uint16_t CurrentPortNo = 0;
     QString CurrentPath;
     int32_t CurrentBaud = 0;
+    bool Lost = false;
+    QString LostWhy;
     NodeRxBuffer RxBuffer;
     CardFrameAssembler Card;
 };

@@ -98,6 +98,29 @@ protected:
 
     CliRun Cli(const QStringList& args) { return RunCli(Base + args); }
 
+    // The name the link goes by in messages: the pseudo-terminal, or the CAN interface.
+    QString LinkName() const
+    {
+        const Link& link = GetParam();
+        return !link.Card && link.Can ? QStringLiteral("can0") : Base.last();
+    }
+
+    // Starts a command that runs until stopped, waits for its first output line, then takes
+    // the node away; the command's end.
+    CliRun RunUntilNodeGoes(const QStringList& args)
+    {
+        QProcess cli;
+        if (!StartCli(cli, Base + args))
+            return {};
+        QByteArray out;
+        while (!out.contains('\n') && cli.waitForReadyRead(30000))
+            out += cli.readAllStandardOutput();
+        Node.Stop();
+        CliRun r = FinishCli(cli);
+        r.Out.prepend(QString::fromUtf8(out));
+        return r;
+    }
+
     // The -v rows with the time of day taken out.
     static QString Rows(const QString& err)
     {
@@ -244,6 +267,36 @@ TEST_P(NodeCommandsTest, LogHoldsTheFramesOfTheExchangeForOtherTools)
     EXPECT_LT(frames[1].TimeUs, frames[2].TimeUs);
 }
 
+TEST_P(NodeCommandsTest, NodeThatGoesAwayEndsMonitorAndCycleWithTheLinkNamed)
+{
+    const QStringList commands[] = {
+        {"monitor"},
+        {"cycle", "--pwm1", "10", "--pwm2", "-10", "--interval", "20", "--count", "0"},
+    };
+    for (const QStringList& args : commands) {
+        SCOPED_TRACE(args.first().toStdString());
+        ASSERT_TRUE(StartNode({"--interval", "20"}));
+        const CliRun r = RunUntilNodeGoes(args);
+        EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
+        // The last line says it (set-points sent before the loss was noticed may have failed
+        // on their own lines), once.
+        const QString last = r.Err.trimmed().section('\n', -1);
+        EXPECT_TRUE(last.contains("link lost")) << r.Err.toStdString();
+        EXPECT_TRUE(last.contains(LinkName())) << r.Err.toStdString();
+        EXPECT_EQ(r.Err.count("link lost"), 1) << r.Err.toStdString();
+    }
+}
+
+TEST_P(NodeCommandsTest, CycleWithASilentNodePrintsNoSetPointAndSaysTicksAreSkipped)
+{
+    ASSERT_TRUE(StartNode({"--silent"}));
+    const CliRun r = Cli({"cycle", "--pwm1", "10", "--pwm2", "-10", "--interval", "50", "--count", "2"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "count 2\ncount 1\ncount 0\n"); // no set-point was acknowledged
+    EXPECT_EQ(r.Err.count("ticks are skipped"), 1) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.count("未在 200 ms 内应答"), 4) << r.Err.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, NodeCommandsTest, testing::ValuesIn(Links),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -373,6 +426,10 @@ TEST(NodeCommands, BadInputExitsTwoBeforeTouchingTheLink)
         {{"pwm", "abc"}, "'abc' is not a valid floating point value"},
         {{"zero", "now"}, "unexpected argument 'now'"},
         {{"send"}, "a command text expected"},
+        {{"send", "ZZ"}, "'ZZ' is not hex digit pairs"},
+        {{"send", "1A0G"}, "'1A0G' is not hex digit pairs"},
+        {{"--can", "send", "601 4"}, "'4' has an odd number of hex digits"},
+        {{"--can", "send", "112233445566778899"}, "more than 8 data bytes"},
         {{"--can", "send", "XYZ 00"}, "'$XYZ' is not a valid integer value"},
         {{"--can", "send", " 601 00"}, "'$' is not a valid integer value"},
         {{"cycle", "--pwm1", "150"}, "PWM1"},
