@@ -285,8 +285,8 @@ bool TCanLink::ReadCanReport(uint8_t* node, uint8_t data[4])
     return WaitCanFrame(node, data, ReplyTimeoutMs, 4) >= 4;
 }
 
-bool TCanLink::ReadCanReply(uint8_t node, uint8_t* data, int max)
+bool TCanLink::ReadCanReply(uint8_t node, uint8_t* data, int max, int timeoutMs)
 {
     BusyGuard busy(CanBusy);
-    return WaitCanReply(node, data, ReplyTimeoutMs, max) >= 8;
+    return WaitCanReply(node, data, timeoutMs, max) >= 8;
 }

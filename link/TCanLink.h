@@ -54,7 +54,7 @@ public:
     bool GuardedSendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     bool GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     bool ReadCanReport(uint8_t* node, uint8_t data[4]);
-    bool ReadCanReply(uint8_t node, uint8_t* data, int max);
+    bool ReadCanReply(uint8_t node, uint8_t* data, int max, int timeoutMs = ReplyTimeoutMs);
 
     static constexpr int ReplyTimeoutMs = 200;
     static constexpr int MaxWaitTimeouts = 10;

@@ -74,17 +74,18 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
             return false;
         }
         uint8_t reply[8] = {};
-        if (!Can.ReadCanReply(node, reply, 8)) {
+        if (!Can.ReadCanReply(node, reply, 8, ReplyTimeout)) {
             Status = NodeStatus::NoReply;
             return false;
         }
+        LastCanCommand = reply[0];
         if (value)
             *value = NodeCatalogue::ValueOfCanReply(reply);
     } else {
         // The reply wait runs even when the send failed: a late answer still counts.
         const bool sent = Serial.SendNodeCommand(node, cmd.data());
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(node, frame)) {
+        if (!Serial.ReadNodeReply(node, frame, ReplyTimeout)) {
             Status = sent ? NodeStatus::NoReply : NodeStatus::SendFailed;
             return false;
         }
@@ -107,6 +108,41 @@ std::optional<ParamReading> TNodeOps::ReadParam(int tag, uint8_t priority)
     if (!Exchange(*cmd, *req, priority, &value))
         return std::nullopt;
     return NodeCatalogue::DecodeRead(tag, value, Settings.IsCAN, Locale);
+}
+
+bool TNodeOps::LastReplyRefused() const
+{
+    return Settings.IsCAN && LastCanCommand == CanAbort;
+}
+
+std::optional<ParamValue> TNodeOps::ReadRow(int tag, uint8_t priority)
+{
+    const auto cmd = NodeCatalogue::ReadCommand(tag);
+    const auto req = NodeCatalogue::ReadRequest(tag);
+    if (!cmd || !req) {
+        Status = NodeStatus::BadTag;
+        return std::nullopt;
+    }
+    ParamValue value{};
+    LastCanCommand = 0;
+    if (!Exchange(*cmd, *req, priority, &value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<ParamValue> TNodeOps::WriteRow(int tag, uint16_t v, uint8_t priority)
+{
+    const auto cmd = NodeCatalogue::WriteCommand(tag, v);
+    const auto req = NodeCatalogue::WriteRequest(tag, v);
+    if (!cmd || !req) {
+        Status = NodeStatus::BadTag;
+        return std::nullopt;
+    }
+    ParamValue value{};
+    LastCanCommand = 0;
+    if (!Exchange(*cmd, *req, priority, &value))
+        return std::nullopt;
+    return value;
 }
 
 bool TNodeOps::WriteParam(int tag, int32_t value, uint8_t priority)

@@ -74,6 +74,18 @@ public:
     // The reply ReadManualReply took on CAN.
     const CanMessage& ManualReply() const { return LastManualReply; }
 
+    // One catalogue row by tag, undecoded: the reply's value bytes, or nullopt (LastStatus
+    // says why). A CAN abort reply is an answer here; LastReplyRefused() tells it apart.
+    std::optional<ParamValue> ReadRow(int tag, uint8_t priority);
+    std::optional<ParamValue> WriteRow(int tag, uint16_t value, uint8_t priority);
+    // The last CAN reply was an abort (byte 0 = 0x80); its code is in the value bytes.
+    bool LastReplyRefused() const;
+    static constexpr uint8_t CanAbort = 0x80;
+
+    // The reply wait of every later exchange; a scan asks for less than the usual 200 ms.
+    void SetReplyTimeout(int ms) { ReplyTimeout = ms; }
+    int ReplyTimeoutMs() const { return ReplyTimeout; }
+
     NodeStatus LastStatus() const { return Status; }
     QString LastStatusText() const;
 
@@ -90,6 +102,8 @@ private:
     TCanLink& Can;
     QLocale Locale;
     NodeStatus Status = NodeStatus::Ok;
+    int ReplyTimeout = 200;
+    uint8_t LastCanCommand = 0;
     ManualCommand LastManual;
     CanMessage LastManualReply;
 };
