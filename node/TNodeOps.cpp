@@ -117,23 +117,19 @@ bool TNodeOps::LastReplyRefused() const
 
 std::optional<ParamValue> TNodeOps::ReadRow(int tag, uint8_t priority)
 {
-    const auto cmd = NodeCatalogue::ReadCommand(tag);
-    const auto req = NodeCatalogue::ReadRequest(tag);
-    if (!cmd || !req) {
-        Status = NodeStatus::BadTag;
-        return std::nullopt;
-    }
-    ParamValue value{};
-    LastCanCommand = 0;
-    if (!Exchange(*cmd, *req, priority, &value))
-        return std::nullopt;
-    return value;
+    return RowExchange(NodeCatalogue::ReadCommand(tag), NodeCatalogue::ReadRequest(tag), priority);
 }
 
 std::optional<ParamValue> TNodeOps::WriteRow(int tag, uint16_t v, uint8_t priority)
 {
-    const auto cmd = NodeCatalogue::WriteCommand(tag, v);
-    const auto req = NodeCatalogue::WriteRequest(tag, v);
+    return RowExchange(NodeCatalogue::WriteCommand(tag, v), NodeCatalogue::WriteRequest(tag, v),
+                       priority);
+}
+
+std::optional<ParamValue> TNodeOps::RowExchange(const std::optional<SerialCommand>& cmd,
+                                                const std::optional<CanRequest>& req,
+                                                uint8_t priority)
+{
     if (!cmd || !req) {
         Status = NodeStatus::BadTag;
         return std::nullopt;

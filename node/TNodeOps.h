@@ -92,6 +92,8 @@ public:
 private:
     bool Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
                   ParamValue* value);
+    std::optional<ParamValue> RowExchange(const std::optional<SerialCommand>& cmd,
+                                          const std::optional<CanRequest>& req, uint8_t priority);
     bool ReportPending() const;
     // Bytes or frames are waiting on the active link's input.
     bool ReportQueued() const;

@@ -1,6 +1,7 @@
 // Scan, every parameter, backup, restore and compare through veldrin-cli against veldrin-node
 // serving several nodes, on all four links.
 #include "tests/cli/CliPrograms.h"
+#include "tests/support/LinkKinds.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -11,34 +12,16 @@
 
 namespace {
 
-struct Link {
-    const char* Name;
-    bool Can;
-    bool Card;
-};
-
-void PrintTo(const Link& l, std::ostream* os)
-{
-    *os << l.Name;
-}
-
-const Link Links[] = {
-    {"Rs485", false, false},
-    {"Rs485Card", false, true},
-    {"CanCard", true, true},
-    {"Can", true, false},
-};
-
-class ParamCommandsTest : public testing::TestWithParam<Link> {
+class ParamCommandsTest : public testing::TestWithParam<LinkKind> {
 protected:
     // Starts a veldrin-node for the link; the CLI arguments that reach it (empty when it did
     // not come up). Each node program gets a bus of its own.
     QStringList StartNode(NodeProgram& node, const QStringList& extra, const QString& talkTo)
     {
-        const Link& link = GetParam();
+        const LinkKind& link = GetParam();
         QStringList nodeArgs;
         QStringList cli = {"--ini", Dir.filePath("absent.INI"), "--node", talkTo};
-        if (link.Can && !link.Card) {
+        if (link.IsCan && !link.IsCard) {
             // Apart from other test programs, and from this one's other nodes.
             const int port = 30000 + int(QCoreApplication::applicationPid() * 7 + ++Buses) % 9000;
             const QString dev = QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(port);
@@ -49,10 +32,10 @@ protected:
             return cli;
         }
         nodeArgs << "--pty";
-        if (link.Card)
+        if (link.IsCard)
             nodeArgs << "--card";
-        cli << (link.Can ? "--can" : "--rs485") << "--baud" << "115200";
-        if (link.Card)
+        cli << (link.IsCan ? "--can" : "--rs485") << "--baud" << "115200";
+        if (link.IsCard)
             cli << "--card" << "--can-baud" << "250k";
         const QString pty = node.Start(nodeArgs + extra);
         if (!pty.startsWith("/dev/"))
@@ -95,6 +78,14 @@ protected:
         return WriteConfig(name, QString::fromUtf8(QJsonDocument(root).toJson()));
     }
 
+    // A backup of the node behind cli, written to path and read back.
+    static QJsonObject Backup(const QStringList& cli, const QString& path)
+    {
+        const CliRun r = RunCli(cli + QStringList{"backup", path});
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        return ReadJson(path);
+    }
+
     static int Sent(const QString& err) { return int(err.count(QStringLiteral("\t发送\t"))); }
 
     QTemporaryDir Dir;
@@ -113,7 +104,7 @@ TEST_P(ParamCommandsTest, ScanListsEveryNodeOnceUpToTheLastAddress)
 
 TEST_P(ParamCommandsTest, ScanOfAnEmptyBusSaysSoAndFails)
 {
-    if (GetParam().Card)
+    if (GetParam().IsCard)
         GTEST_SKIP() << "one direct link of each kind is enough here";
     NodeProgram node;
     const QStringList cli = StartNode(node, {"--silent"}, "01");
@@ -134,7 +125,7 @@ TEST_P(ParamCommandsTest, ParamsPrintsEveryRow)
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     const QStringList lines = r.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 21) << r.Out.toStdString();
-    const bool can = GetParam().Can;
+    const bool can = GetParam().IsCan;
     EXPECT_EQ(lines[0], can ? "3001 00000000 ReadBaud/WriteBaud 20k" : "3001 00000000 ReadBaud/WriteBaud 9600");
     EXPECT_EQ(lines[1], "3000 05000000 ReadNode/WriteNode 05");
     EXPECT_EQ(lines[2], "2200 4D000000 ReadInterv/WriteInterv 77");
@@ -192,8 +183,8 @@ TEST_P(ParamCommandsTest, DamagedOrForeignBackupIsRefusedWithNothingWritten)
     const QStringList cli = StartNode(node, {}, "01");
     ASSERT_FALSE(cli.isEmpty());
     const QString good = Dir.filePath("good.json");
-    ASSERT_EQ(RunCli(cli + QStringList{"backup", good}).Status, 0);
-    QJsonObject root = ReadJson(good);
+    QJsonObject root = Backup(cli, good);
+    ASSERT_FALSE(root.isEmpty());
 
     QJsonObject badRaw = root;
     SetRaw(badRaw, "2200", "4D0000");
@@ -244,15 +235,15 @@ TEST_P(ParamCommandsTest, RefusedRowsAreNamedAndTheOthersWritten)
     const QStringList cli = StartNode(node, {}, "01");
     ASSERT_FALSE(cli.isEmpty());
     const QString good = Dir.filePath("good.json");
-    ASSERT_EQ(RunCli(cli + QStringList{"backup", good}).Status, 0);
-    QJsonObject root = ReadJson(good);
+    QJsonObject root = Backup(cli, good);
+    ASSERT_FALSE(root.isEmpty());
     SetRaw(root, "300A", "00090000"); // 230.4 %: outside the working range's limits
     SetRaw(root, "3006", "42000000");
     const QString file = WriteJson("bad.json", root);
 
     const CliRun r = RunCli(cli + QStringList{"restore", file});
     EXPECT_EQ(r.Status, 1);
-    const QString refusal = GetParam().Can ? "节点拒绝：中止代码 06090030（数值超出范围）"
+    const QString refusal = GetParam().IsCan ? "节点拒绝：中止代码 06090030（数值超出范围）"
                                            : "节点未接受：写入 0900，节点现值 FC18";
     EXPECT_TRUE(r.Out.contains("300A refused ReadRangeL/WriteRangeL " + refusal)) << r.Out.toStdString();
     const CliRun cmp = RunCli(cli + QStringList{"compare", file});
@@ -260,7 +251,7 @@ TEST_P(ParamCommandsTest, RefusedRowsAreNamedAndTheOthersWritten)
     EXPECT_EQ(cmp.Out, "300A 00090000 18FC0000 ReadRangeL/WriteRangeL\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ParamCommandsTest, testing::ValuesIn(Links),
-                         [](const testing::TestParamInfo<Link>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Links, ParamCommandsTest, testing::ValuesIn(AllLinkKinds),
+                         LinkKindName<testing::TestParamInfo<LinkKind>>);
 
 } // namespace
