@@ -104,8 +104,6 @@ TEST_P(ParamCommandsTest, ScanListsEveryNodeOnceUpToTheLastAddress)
 
 TEST_P(ParamCommandsTest, ScanOfAnEmptyBusSaysSoAndFails)
 {
-    if (GetParam().IsCard)
-        GTEST_SKIP() << "one direct link of each kind is enough here";
     NodeProgram node;
     const QStringList cli = StartNode(node, {"--silent"}, "01");
     ASSERT_FALSE(cli.isEmpty());
