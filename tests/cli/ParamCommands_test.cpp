@@ -88,8 +88,22 @@ protected:
 
     static int Sent(const QString& err) { return int(err.count(QStringLiteral("\t发送\t"))); }
 
+    // One node at 01, and a backup of it in Good.
+    void StartBackedUpNode()
+    {
+        Cli = StartNode(One, {}, "01");
+        ASSERT_FALSE(Cli.isEmpty());
+        Good = Dir.filePath("good.json");
+        Root = Backup(Cli, Good);
+        ASSERT_FALSE(Root.isEmpty());
+    }
+
     QTemporaryDir Dir;
     int Buses = 0;
+    NodeProgram One;
+    QStringList Cli;
+    QString Good;
+    QJsonObject Root;
 };
 
 TEST_P(ParamCommandsTest, ScanListsEveryNodeOnceUpToTheLastAddress)
@@ -177,12 +191,10 @@ TEST_P(ParamCommandsTest, BackupRestoredIntoAnotherNodeComparesEqual)
 
 TEST_P(ParamCommandsTest, DamagedOrForeignBackupIsRefusedWithNothingWritten)
 {
-    NodeProgram node;
-    const QStringList cli = StartNode(node, {}, "01");
-    ASSERT_FALSE(cli.isEmpty());
-    const QString good = Dir.filePath("good.json");
-    QJsonObject root = Backup(cli, good);
-    ASSERT_FALSE(root.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(StartBackedUpNode());
+    const QStringList& cli = Cli;
+    const QString& good = Good;
+    QJsonObject root = Root;
 
     QJsonObject badRaw = root;
     SetRaw(badRaw, "2200", "4D0000");
@@ -229,12 +241,10 @@ TEST_P(ParamCommandsTest, DamagedOrForeignBackupIsRefusedWithNothingWritten)
 
 TEST_P(ParamCommandsTest, RefusedRowsAreNamedAndTheOthersWritten)
 {
-    NodeProgram node;
-    const QStringList cli = StartNode(node, {}, "01");
-    ASSERT_FALSE(cli.isEmpty());
-    const QString good = Dir.filePath("good.json");
-    QJsonObject root = Backup(cli, good);
-    ASSERT_FALSE(root.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(StartBackedUpNode());
+    const QStringList& cli = Cli;
+    const QString& good = Good;
+    QJsonObject root = Root;
     SetRaw(root, "300A", "00090000"); // 230.4 %: outside the working range's limits
     SetRaw(root, "3006", "42000000");
     const QString file = WriteJson("bad.json", root);
