@@ -243,7 +243,6 @@ TEST_P(ParamCommandsTest, RefusedRowsAreNamedAndTheOthersWritten)
 {
     ASSERT_NO_FATAL_FAILURE(StartBackedUpNode());
     const QStringList& cli = Cli;
-    const QString& good = Good;
     QJsonObject root = Root;
     SetRaw(root, "300A", "00090000"); // 230.4 %: outside the working range's limits
     SetRaw(root, "3006", "42000000");
