@@ -85,6 +85,7 @@ bool CliSession::Open()
 {
     TLinkOpener opener(C.Settings, *Serial, *Can);
     const TLinkOpener::Result r = opener.OpenLink(false);
+    State = r.State;
     if (!r.Ok)
         Fail(r.State);
     return r.Ok;

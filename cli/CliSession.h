@@ -31,6 +31,10 @@ public:
                    const std::function<int(CliSession&)>& body);
 
     TNodeOps& Ops() { return *NodeOps; }
+    TSerialMod& SerialLink() { return *Serial; }
+    TCanLink& CanLink() { return *Can; }
+    // The open link as the status bar names it.
+    const QString& LinkState() const { return State; }
     ExchangePrinter& Exchanges() { return *Printer; }
     uint8_t Priority() const;
 
@@ -57,4 +61,5 @@ private:
     std::unique_ptr<TCanLink> Can;
     std::unique_ptr<TNodeOps> NodeOps;
     std::function<void()> LostHandler;
+    QString State;
 };

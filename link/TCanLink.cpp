@@ -402,12 +402,13 @@ int TCanLink::ReadCanManualReply(uint8_t node, const uint8_t* request, int len, 
     return got;
 }
 
-bool TCanLink::ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8])
+bool TCanLink::ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8],
+                            int timeoutMs)
 {
     bool answered;
     {
         BusyGuard busy(CanBusy);
-        answered = WaitCanReplyTo(node, request, reply, ReplyTimeoutMs) == 8;
+        answered = WaitCanReplyTo(node, request, reply, timeoutMs) == 8;
     }
     FlagWaitingInput();
     return answered;

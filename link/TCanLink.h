@@ -64,7 +64,8 @@ public:
     bool GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     bool ReadCanReport(uint8_t* node, uint8_t data[4]);
     // True when the reply to the 8-byte request came (see WaitCanReplyTo).
-    bool ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8]);
+    bool ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8],
+                      int timeoutMs = ReplyTimeoutMs);
     // WaitCanReplyMsg for the manual command, with the reply time-out.
     int ReadCanManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg);
 

@@ -313,10 +313,10 @@ bool TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize])
     return true;
 }
 
-bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize])
+bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs)
 {
     Busy = true;
-    const int r = WaitNodeReply(node, out, ReplyTimeoutMs);
+    const int r = WaitNodeReply(node, out, timeoutMs);
     Busy = false;
     if (r < NodeFrameSize / 2)
         return false;

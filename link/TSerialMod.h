@@ -68,7 +68,7 @@ public:
     int WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs);
     int WaitNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs);
     bool ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize]);
-    bool ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize]);
+    bool ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs = ReplyTimeoutMs);
 
     static constexpr int ReplyTimeoutMs = 200;
     static constexpr int CardEchoTimeoutMs = 100;

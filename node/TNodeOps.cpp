@@ -103,10 +103,11 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         if (!Can.GuardedSendCanToNode(priority, node, req.data(), int(req.size())))
             return CanSendFailed();
         uint8_t reply[8] = {};
-        if (!Can.ReadCanReply(node, req.data(), reply)) {
+        if (!Can.ReadCanReply(node, req.data(), reply, ReplyTimeout)) {
             SetStatus(NodeStatus::NoReply);
             return false;
         }
+        LastCanCommand = reply[0];
         if (!TakeCanReply(reply))
             return false;
         if (value)
@@ -116,7 +117,7 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         // The reply wait runs even when the send failed: a late answer still counts.
         const bool sent = Serial.SendNodeCommand(node, cmd.data());
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(node, frame)) {
+        if (!Serial.ReadNodeReply(node, frame, ReplyTimeout)) {
             Status = sent ? NodeStatus::NoReply : NodeStatus::SendFailed;
             return false;
         }
@@ -139,6 +140,37 @@ std::optional<ParamReading> TNodeOps::ReadParam(int tag, uint8_t priority)
     if (!Exchange(*cmd, *req, priority, &value))
         return std::nullopt;
     return NodeCatalogue::DecodeRead(tag, value, Settings.IsCAN, Locale);
+}
+
+bool TNodeOps::LastReplyRefused() const
+{
+    return Settings.IsCAN && LastCanCommand == CanAbort;
+}
+
+std::optional<ParamValue> TNodeOps::ReadRow(int tag, uint8_t priority)
+{
+    return RowExchange(NodeCatalogue::ReadCommand(tag), NodeCatalogue::ReadRequest(tag), priority);
+}
+
+std::optional<ParamValue> TNodeOps::WriteRow(int tag, uint16_t v, uint8_t priority)
+{
+    return RowExchange(NodeCatalogue::WriteCommand(tag, v), NodeCatalogue::WriteRequest(tag, v),
+                       priority);
+}
+
+std::optional<ParamValue> TNodeOps::RowExchange(const std::optional<SerialCommand>& cmd,
+                                                const std::optional<CanRequest>& req,
+                                                uint8_t priority)
+{
+    if (!cmd || !req) {
+        Status = NodeStatus::BadTag;
+        return std::nullopt;
+    }
+    ParamValue value{};
+    LastCanCommand = 0;
+    if (!Exchange(*cmd, *req, priority, &value))
+        return std::nullopt;
+    return value;
 }
 
 bool TNodeOps::WriteParam(int tag, int32_t value, uint8_t priority)
