@@ -1,6 +1,7 @@
 #include "app/TMainForm.h"
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
+#include "app/SetpointGuard.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
 #include "app/TUpDown.h"
@@ -13,6 +14,7 @@
 #include "node/NodeCatalogue.h"
 #include "node/TNodeOps.h"
 #include "node/ValueFormat.h"
+#include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/TCommSetDlg.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -156,6 +159,9 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
 
+    Guard = new SetpointGuard(this);
+    Guard->Protect(PWMBar);
+
     PlotBtn->setEnabled(true);
     connect(PlotBtn, &QPushButton::clicked, this, &TMainForm::PlotBtnClick);
     Plot = new TPlotForm(this);
@@ -181,6 +187,7 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
 
 TMainForm::~TMainForm()
 {
+    StopReportsOnExit();
     // The links log into this window; they go first, while it is still whole.
     Serial->SetExchangeSink(nullptr);
     Can->SetExchangeSink(nullptr);
@@ -595,7 +602,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             PWM1EditKeyDown(key);
         else if (watched == PWM2Edit)
             PWM2EditKeyDown(key);
-    } else if (event->type() == QEvent::FocusOut) {
+    } else if (event->type() == QEvent::FocusOut &&
+               SetpointGuard::LeftByUser(*static_cast<QFocusEvent*>(event))) {
         if (watched == PWMEdit)
             PWMEditExit();
         else if (watched == PWM1Edit)
@@ -645,12 +653,41 @@ void TMainForm::OpenLink(bool afterDialog)
         // The simulated port speaks the card framing or not from its creation on.
         const bool card = s.IsCard;
         Serial->SetPortFactory([this, card] { return std::make_unique<SimBytePort>(Sim, card); });
+        ConfigureSimulatedNode();
     }
     const TLinkOpener::Result result = LinkOpener->OpenLink(afterDialog);
     PriLabel->setVisible(s.IsCAN);
     PriEdit->setVisible(s.IsCAN);
     PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
-    ShowLinkState(result.State);
+    if (Sim && result.Ok)
+        LinkStateLabel->setText(SimulatedLinkText());
+    else
+        ShowLinkState(result.State);
+}
+
+void TMainForm::ConfigureSimulatedNode()
+{
+    // The node answers where the settings look for it, at the rate the link runs.
+    const ::CommSettings& s = Settings();
+    std::lock_guard<std::mutex> lock(Sim->Lock);
+    SimNode::Config cfg = Sim->Configuration();
+    if (s.NodeAddr >= 1 && s.NodeAddr <= 0x7F)
+        cfg.Node = uint8_t(s.NodeAddr);
+    const int code = BaudToIndex(s.IsCAN ? s.CANBaud : s.SerialBaud);
+    if (code >= 0)
+        cfg.BaudCode = uint8_t(code);
+    Sim->SetConfiguration(cfg);
+}
+
+QString TMainForm::SimulatedLinkText() const
+{
+    const ::CommSettings& s = CommSetDlg->Settings();
+    const QString node = ValueFormat::Hex2(s.NodeAddr);
+    if (!s.IsCAN)
+        return tr("模拟节点 RS485 %1 节点 %2").arg(s.SerialBaud).arg(node);
+    const int index = BaudToIndex(s.CANBaud);
+    const QString rate = index >= 0 ? CanBaudItems().value(index) : QString::number(s.CANBaud);
+    return tr("模拟节点 CAN %1 节点 %2").arg(rate, node);
 }
 
 void TMainForm::ShowLinkState(const QString& text)
@@ -690,10 +727,15 @@ QString TMainForm::PwmText(int value)
 
 void TMainForm::EditExit(QLineEdit* edit, TUpDown* upDown)
 {
-    const std::optional<int32_t> value = ValueFormat::PwmFromText(edit->text());
-    if (!value)
+    const QString text = edit->text();
+    const std::optional<int32_t> value = ValueFormat::PwmFromText(text);
+    if (value && *value >= PwmMin && *value <= PwmMax) {
+        upDown->SetPosition(*value);
         return;
-    upDown->SetPosition(*value);
+    }
+    // The field goes back to the value in force, so what it shows is what the node has.
+    edit->setText(PwmText(upDown->Position()));
+    ShowStatus(tr("PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送").arg(text));
 }
 
 void TMainForm::PWMBarChange()
@@ -857,16 +899,32 @@ void TMainForm::ReadBtnClick(QObject* sender)
         ShowFailure();
 }
 
-int32_t TMainForm::WriteValueOf(int tag) const
+int32_t TMainForm::WriteValueOf(int tag)
 {
     switch (tag) {
     case WriteBaud: return BaudSel->currentIndex();
     case WriteNode: return TNodeOps::NodeValueFromText(NodeEdit->text());
-    case WriteInterv: return TNodeOps::IntervalValueFromText(RptIntervEdit->text());
-    case WriteRangeL: return RangeLUpDown->Position() * 10;
-    case WriteRangeH: return RangeHUpDown->Position() * 10;
+    case WriteInterv: {
+        // The node keeps one byte: a larger value would go out cut to its low 8 bits.
+        const int32_t value = TNodeOps::IntervalValueFromText(RptIntervEdit->text());
+        if (value < 0 || value > MaxReportInterval)
+            throw UserError(tr("上报间隔 %1 超出范围 0..%2 ms").arg(value).arg(MaxReportInterval));
+        return value;
+    }
+    case WriteRangeL: return RangeValueOf(RangeLEdit, RangeLUpDown, tr("工作范围低"));
+    case WriteRangeH: return RangeValueOf(RangeHEdit, RangeHUpDown, tr("工作范围高"));
     default: return 0;
     }
+}
+
+int32_t TMainForm::RangeValueOf(QLineEdit* edit, TUpDown* upDown, const QString& name)
+{
+    // The text as typed is what goes out; the arrows follow it.
+    const int32_t value = StrToInt(edit->text());
+    if (value < upDown->Min() || value > upDown->Max())
+        throw UserError(tr("%1 %2 超出范围 %3..%4").arg(name).arg(value).arg(upDown->Min()).arg(upDown->Max()));
+    upDown->SetPosition(value);
+    return value * 10;
 }
 
 void TMainForm::WriteBtnClick(QObject* sender)
@@ -955,7 +1013,14 @@ void TMainForm::StopTimerBtnClick()
 void TMainForm::RptTimerTimer()
 {
     const TCycleTest::Tick tick = Cycle.NextTick(Settings());
-    SendPwm(tick.Pwm);
+    QElapsedTimer took;
+    took.start();
+    const bool acknowledged = SendPwm(tick.Pwm);
+    // The timer drops the ticks that fall due while a set-point waits for its answer.
+    if (took.elapsed() > RptTimer->interval()) {
+        const QString skipped = tr("节点应答慢于循环间隔 %1 ms，节拍被跳过").arg(RptTimer->interval());
+        ShowStatus(acknowledged ? skipped : QStringLiteral("%1；%2").arg(Ops->LastStatusText(), skipped));
+    }
     if (tick.CountChanged)
         ShowCycleCount();
     CyclePwm1Next = Cycle.CyclePwm1Next;
@@ -965,12 +1030,15 @@ void TMainForm::RptTimerTimer()
 
 void TMainForm::StartRptBtnClick()
 {
+    ClearExchangeView();
+    // The buttons say "reporting" only once the node was told so.
+    if (!Ops->StartReports(GetPriority())) {
+        ShowFailure();
+        return;
+    }
     StartRptBtn->setEnabled(false);
     StopRptBtn->setEnabled(true);
     RecvTimer->start();
-    ClearExchangeView();
-    if (!Ops->StartReports(GetPriority()))
-        ShowFailure();
 }
 
 void TMainForm::StopRptBtnClick()
@@ -981,6 +1049,20 @@ void TMainForm::StopRptBtnClick()
     ClearExchangeView();
     if (!Ops->StopReports(GetPriority()))
         ShowFailure();
+}
+
+void TMainForm::StopReportsOnExit()
+{
+    // The node would go on streaming to nobody. The stop awaits no reply, so leaving takes
+    // at most one send.
+    if (RecvTimer->isActive())
+        StopRptBtnClick();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    StopReportsOnExit();
+    QMainWindow::closeEvent(event);
 }
 
 void TMainForm::RecvTimerTimer()

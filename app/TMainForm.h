@@ -17,6 +17,7 @@ class QPushButton;
 class QSlider;
 class QTabWidget;
 class QTimer;
+class SetpointGuard;
 class SimNode;
 struct ParamReading;
 class TCanLink;
@@ -47,6 +48,7 @@ public:
     static constexpr int ClientHeight = 516; // the status bar sits below this area
     static constexpr int PwmMin = -1000;
     static constexpr int PwmMax = 1000;
+    static constexpr int MaxReportInterval = 255; // ms
 
     // Builds the controls, the settings dialog (which loads iniFileName), copies the settings
     // in and opens the link.
@@ -204,6 +206,7 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildCmdGroup();
@@ -216,15 +219,24 @@ private:
     QPushButton* TagButton(const QString& caption, int tag, bool read);
     void EditExit(QLineEdit* edit, TUpDown* upDown);
     void UseSimulatedNode(const MainFormOptions& options, const QString& iniFileName);
+    // Puts the simulated node at the settings' address and bit rate.
+    void ConfigureSimulatedNode();
+    // The link state for the simulated node: the link, its rate and the node, no device.
+    QString SimulatedLinkText() const;
+    void StopReportsOnExit();
     void ShowReading(const ParamReading& reading);
-    // The value a write button sends, from its control; throws ConvertError.
-    int32_t WriteValueOf(int tag) const;
+    // The value a write button sends, from its control; throws UserError for a text that is
+    // no number or out of the field's range.
+    int32_t WriteValueOf(int tag);
+    // A range end typed in whole percent, in tenths.
+    int32_t RangeValueOf(QLineEdit* edit, TUpDown* upDown, const QString& name);
     // Shows a position in PosLabel and adds it to the plot.
     void ShowPosition(const QString& text);
     void ShowFailure();
     void ShowCycleCount();
 
     TCommSetDlg* CommSetDlg = nullptr;
+    SetpointGuard* Guard = nullptr;
     TRecForm* RecForm = nullptr;
     TPlotForm* Plot = nullptr;
     std::shared_ptr<SimNode> Sim;

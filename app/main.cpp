@@ -1,4 +1,5 @@
 #include "app/AppFont.h"
+#include "app/AppIdentity.h"
 #include "app/ErrorBox.h"
 #include "app/ScreenshotDriver.h"
 #include "app/StartOptions.h"
@@ -58,8 +59,7 @@ int main(int argc, char** argv)
     // Everything that can fail at start-up is reported, then the program ends normally.
     try {
         ApplyStyle(app);
-        QApplication::setApplicationName(QStringLiteral("Veldrin"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Veldrin"));
+        AppIdentity::Apply();
         QApplication::setFont(AppFont::Font());
 
         QStringList args = QApplication::arguments();

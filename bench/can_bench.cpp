@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     uint8_t reply[8];
     // Warm up until the hub routes both ways.
     for (int i = 0; i < 50; ++i)
-        if (link.GuardedSendCanToNode(0, 5, req, 8) && link.ReadCanReply(5, reply, 8))
+        if (link.GuardedSendCanToNode(0, 5, req, 8) && link.ReadCanReply(5, req, reply))
             break;
 
     std::vector<double> us;
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         req[1] = static_cast<uint8_t>(i);
         QElapsedTimer t;
         t.start();
-        const bool ok = link.GuardedSendCanToNode(0, 5, req, 8) && link.ReadCanReply(5, reply, 8);
+        const bool ok = link.GuardedSendCanToNode(0, 5, req, 8) && link.ReadCanReply(5, req, reply);
         us.push_back(double(t.nsecsElapsed()) / 1000.0);
         if (!ok || reply[1] != req[1])
             ++failed;

@@ -56,6 +56,22 @@ struct LockFree {
     int Count() { return rx.Count(); }
 };
 
+// The receive thread's way: a batch as one receive call returns it, published at once.
+template <int Batch>
+struct LockFreeBatch : LockFree {
+    std::array<CanMessage, Batch> Pending;
+    int Held = 0;
+    void Push(const CanMessage& m)
+    {
+        Pending[Held++] = m;
+        if (Held == Batch) {
+            rx.PushCanMessages(Pending.data(), Held);
+            Held = 0;
+        }
+    }
+    int Count() { return rx.Count() + Held; }
+};
+
 // Producer and consumer on two threads; the producer holds back while the ring is full so
 // that every frame is delivered and the figure is the hand-over rate, not the drop rate.
 template <class RingT>
@@ -80,6 +96,7 @@ void TwoThreads(benchmark::State& state)
         CanMessage m;
         m.Len = 8;
         for (int i = 0; i < FramesPerRun; ++i) {
+            // Counted with the frames a batch still holds, so a batch never overfills.
             while (ring->Count() >= TCanRxThread::RingCapacity - 1)
                 std::this_thread::yield();
             m.Id = static_cast<uint32_t>(i);
@@ -132,6 +149,8 @@ void SameThread(benchmark::State& state)
 } // namespace
 
 BENCHMARK(TwoThreads<LockFree>)->Name("handover/lockfree")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoThreads<LockFreeBatch<16>>)->Name("handover/lockfree_batch16")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoThreads<LockFreeBatch<64>>)->Name("handover/lockfree_batch64")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(TwoThreads<MutexRing>)->Name("handover/mutex")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Overrun<LockFree>)->Name("overrun/lockfree")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Overrun<MutexRing>)->Name("overrun/mutex")->UseRealTime()->Unit(benchmark::kMillisecond);

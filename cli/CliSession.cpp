@@ -38,6 +38,12 @@ CliSession::CliSession(CliContext& context, const CliCommand& command)
         Can->SetDeviceFactory(
             [this](const CommSettings&) { return std::make_unique<SimCanDevice>(Node); });
     }
+    auto lost = [this](const QString&) {
+        if (LostHandler)
+            LostHandler();
+    };
+    QObject::connect(Serial.get(), &TSerialMod::LinkLost, Serial.get(), lost);
+    QObject::connect(Can.get(), &TCanLink::LinkLost, Can.get(), lost);
     ExchangeSink* sink = Printer.get();
     if (!C.Options.LogFile.isEmpty()) {
         StartLog();
@@ -79,6 +85,7 @@ bool CliSession::Open()
 {
     TLinkOpener opener(C.Settings, *Serial, *Can);
     const TLinkOpener::Result r = opener.OpenLink(false);
+    State = r.State;
     if (!r.Ok)
         Fail(r.State);
     return r.Ok;
@@ -102,10 +109,20 @@ uint8_t CliSession::Priority() const
     return C.Options.Priority;
 }
 
+bool CliSession::LinkLost() const
+{
+    return Serial->IsLost() || Can->IsLost();
+}
+
 int CliSession::Fail(const QString& why)
 {
-    C.Err << "veldrin-cli: " << Command.Name() << ": "
-          << (why.isEmpty() ? NodeOps->LastStatusText() : why) << "\n";
+    QString text = why;
+    if (text.isEmpty() && LinkLost())
+        text = QStringLiteral("link lost: %1")
+                   .arg(Serial->IsLost() ? Serial->LostReason() : Can->LostReason());
+    if (text.isEmpty())
+        text = NodeOps->LastStatusText();
+    C.Err << "veldrin-cli: " << Command.Name() << ": " << text << "\n";
     C.Err.flush();
     return CliContext::Failed;
 }

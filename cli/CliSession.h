@@ -31,12 +31,21 @@ public:
                    const std::function<int(CliSession&)>& body);
 
     TNodeOps& Ops() { return *NodeOps; }
+    TSerialMod& SerialLink() { return *Serial; }
+    TCanLink& CanLink() { return *Can; }
+    // The open link as the status bar names it.
+    const QString& LinkState() const { return State; }
     ExchangePrinter& Exchanges() { return *Printer; }
     uint8_t Priority() const;
 
     // Writes "veldrin-cli: COMMAND: why" on stderr and returns the exit status Failed; without
-    // a reason, the node operations' last status.
+    // a reason, the link's loss when it was lost, else the node operations' last status.
     int Fail(const QString& why = {});
+
+    // True once the port or device of the open link failed.
+    bool LinkLost() const;
+    // Called (on this thread, from the event loop) when the port or device fails.
+    void WhenLost(std::function<void()> handler) { LostHandler = std::move(handler); }
 
 private:
     // A log that cannot be written is said on stderr and left off; the command goes on.
@@ -51,4 +60,6 @@ private:
     std::unique_ptr<TSerialMod> Serial;
     std::unique_ptr<TCanLink> Can;
     std::unique_ptr<TNodeOps> NodeOps;
+    std::function<void()> LostHandler;
+    QString State;
 };

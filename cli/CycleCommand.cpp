@@ -11,6 +11,7 @@
 #include "node/ValueFormat.h"
 #include "settings/Convert.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -52,23 +53,51 @@ int RunCycle(CliContext& c)
         CliOutput output(c.Options.Format, c.Out);
         output.Count(cycle.CountText());
         bool anyFailed = false;
+        bool skipSaid = false;
+        bool lostSaid = false;
         QEventLoop loop;
         SignalPipe stopSignals([&](int) { loop.quit(); });
+        session.WhenLost([&] { loop.quit(); });
         QTimer timer;
         timer.setInterval(s.Inter);
+        QElapsedTimer took;
         QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (session.LinkLost()) {
+                loop.quit();
+                return;
+            }
             const TCycleTest::Tick tick = cycle.NextTick(s);
-            // A set-point that fails neither stops nor pauses the test.
-            if (!session.Ops().SendPwm(tick.Pwm, session.Priority())) {
+            took.start();
+            // A set-point that fails neither stops nor pauses the test, and is not printed
+            // as sent: only acknowledged set-points are.
+            const bool acknowledged = session.Ops().SendPwm(tick.Pwm, session.Priority());
+            if (!skipSaid && took.elapsed() > s.Inter) {
+                skipSaid = true;
+                c.Err << "veldrin-cli: cycle: the node answers slower than the interval of "
+                      << s.Inter << " ms: ticks are skipped\n";
+                c.Err.flush();
+            }
+            if (!acknowledged) {
                 anyFailed = true;
                 session.Fail();
+                if (session.LinkLost()) {
+                    lostSaid = true; // the line just written names the lost link
+                    loop.quit();
+                    return;
+                }
             }
-            output.SetPoint(ValueFormat::PwmText(tick.Pwm), cycle.CountText(), tick.CountChanged);
+            if (acknowledged)
+                output.SetPoint(ValueFormat::PwmText(tick.Pwm), cycle.CountText(), tick.CountChanged);
+            else if (tick.CountChanged)
+                output.Count(cycle.CountText());
             if (tick.Stop)
                 loop.quit();
         });
         timer.start();
         loop.exec();
+        session.WhenLost({});
+        if (session.LinkLost() && !lostSaid)
+            return session.Fail();
         return anyFailed ? CliContext::Failed : CliContext::Done;
     });
 }

@@ -48,6 +48,8 @@ int RunMonitor(CliContext& c)
     SignalPipe stopSignals([&](int) { loop.quit(); });
     const bool started = ops.StartReports(session.Priority());
     int status = CliContext::Done;
+    // A port or device that fails ends the watch: nothing more can come.
+    session.WhenLost([&] { loop.quit(); });
     if (!started) {
         status = session.Fail();
     } else {
@@ -55,6 +57,10 @@ int RunMonitor(CliContext& c)
         QTimer poll;
         poll.setInterval(PollMs);
         QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (session.LinkLost()) {
+                loop.quit();
+                return;
+            }
             QString pos;
             for (int i = 0; i < ReadsPerPoll; ++i) {
                 pos.clear();
@@ -70,9 +76,12 @@ int RunMonitor(CliContext& c)
         QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
         if (seconds > 0)
             end.start(int(seconds * 1000));
-        if (!stopSignals.Caught())
+        if (!stopSignals.Caught() && !session.LinkLost())
             loop.exec();
     }
+    session.WhenLost({});
+    if (session.LinkLost())
+        return status == CliContext::Done ? session.Fail() : status;
     // The node keeps reporting until told otherwise, so the stop goes out on every way out.
     if (!ops.StopReports(session.Priority()) && status == CliContext::Done)
         status = session.Fail();

@@ -7,12 +7,34 @@
 #include "node/TNodeOps.h"
 #include "settings/Convert.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 int RunSend(CliContext& c);
 const CliCommand sendCommand(QStringLiteral("send"), QStringLiteral("send TEXT"),
                              QStringLiteral("manual command: RS485 d0..d4, CAN DATA or \"ID DATA\""),
                              RunSend);
+
+// The window converts hex pairs up to the first character that is none and sends the rest
+// as zeros; typed at a shell such a text is a slip, so it is refused before anything is sent.
+QString HexProblem(const QString& text, bool isCan)
+{
+    QString data = text.trimmed();
+    if (isCan) {
+        const qsizetype space = data.indexOf(u' ');
+        if (space >= 0)
+            data = data.mid(space + 1).trimmed();
+    }
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]*$"));
+    if (!hex.match(data).hasMatch())
+        return QStringLiteral("'%1' is not hex digit pairs").arg(data);
+    if (isCan && data.size() % 2 != 0)
+        return QStringLiteral("'%1' has an odd number of hex digits").arg(data);
+    if (isCan && data.size() > 16)
+        return QStringLiteral("'%1' is more than 8 data bytes").arg(data);
+    return {};
+}
 
 int RunSend(CliContext& c)
 {
@@ -26,11 +48,17 @@ int RunSend(CliContext& c)
     } catch (const ConvertError& e) {
         return sendCommand.UsageError(c, e.Message());
     }
+    if (const QString problem = HexProblem(text, c.Settings.IsCAN); !problem.isEmpty())
+        return sendCommand.UsageError(c, problem);
     return CliSession::Run(c, sendCommand, int(c.Args().size()), [&](CliSession& session) {
         if (!session.Ops().SendManualCommand(text, session.Priority()))
             return session.Fail();
-        if (!session.Ops().ReadManualReply())
+        if (!session.Ops().ReadManualReply()) {
+            // A refusal is still the node's answer: show it, then say what it means.
+            if (session.Ops().LastStatus() == NodeStatus::Refused)
+                c.Out << session.Exchanges().ResponseLine() << "\n";
             return session.Fail();
+        }
         c.Out << session.Exchanges().ResponseLine() << "\n";
         return CliContext::Done;
     });

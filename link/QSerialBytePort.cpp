@@ -33,6 +33,7 @@ bool QSerialBytePort::Open(const QString& name, int32_t baud, QString* why)
     if (Port.isOpen())
         Port.close();
     Port.setPortName(name);
+    OpenName = name;
     Port.clearError();
     if (!Port.open(QIODevice::ReadWrite)) {
         if (why)
@@ -204,7 +205,7 @@ void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
         return;
     }
     const QString reason = QStringLiteral("serial port %1 failed: %2")
-                               .arg(Port.portName(), Port.errorString());
+                               .arg(OpenName, Port.errorString());
     Port.close();
     Port.clearError();
     if (OnError)

@@ -32,6 +32,7 @@ private:
     int64_t Queued() const { return Rx.size() - RxPos; }
 
     QSerialPort Port;
+    QString OpenName; // as given, so messages name the device the user chose
     QByteArray Rx;
     qsizetype RxPos = 0;
     // Input kept unread at most; the oldest bytes go first beyond it.

@@ -262,18 +262,25 @@ int QtCanDevice::Transmit(const CanDeviceFrame* frames, int count)
         frame.setExtendedFrameFormat(extended);
         if (!frame.isValid()) {
             // An identifier too wide for its format cannot go on the bus as it stands.
-            SetError(QStringLiteral("CAN identifier %1 does not fit a %2-bit frame")
-                         .arg(d.Id, 0, 16)
-                         .arg(extended ? 29 : 11));
+            const QString id = QString::number(d.Id, 16).toUpper();
+            SetError(extended ? QStringLiteral("CAN identifier %1 does not fit 29 bits").arg(id)
+                              : QStringLiteral("CAN identifier %1 does not fit 11 bits without "
+                                               "extended frames").arg(id));
             break;
         }
         bool ok = false;
-        RunOnIo([&] {
+        const bool ran = RunOnIo([&] {
             ok = Bus && Connected && Bus->writeFrame(frame);
-            if (!ok && Bus)
+            if (ok)
+                return;
+            if (Bus && Connected)
                 SetError(QStringLiteral("CAN device %1 cannot send: %2")
                              .arg(Interface, Bus->errorString()));
+            else if (LastError().isEmpty())
+                SetError(QStringLiteral("CAN device %1 is not open").arg(Interface));
         });
+        if (!ran)
+            SetError(QStringLiteral("CAN device %1 is shut down").arg(Interface));
         if (!ok)
             break;
         ++sent;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -73,12 +74,18 @@ bool TCanLink::OpenCanDevice(int baudIndex)
     RxThread->SetPendingCallback([this] {
         QMetaObject::invokeMethod(this, [this] { emit FrameArrived(); }, Qt::QueuedConnection);
     });
+    Lost.store(false);
+    LostWhy.clear();
     RxThread->SetErrorCallback([this] {
+        Lost.store(true);
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (Device)
-                    emit LinkError(Device->LastError());
+                if (!Device)
+                    return;
+                LostWhy = LostReason();
+                emit LinkLost(LostWhy);
+                emit LinkError(LostWhy);
             },
             Qt::QueuedConnection);
     });
@@ -86,8 +93,19 @@ bool TCanLink::OpenCanDevice(int baudIndex)
     return true;
 }
 
+QString TCanLink::LostReason() const
+{
+    if (!Lost.load())
+        return {};
+    if (!LostWhy.isEmpty())
+        return LostWhy;
+    const QString why = Device ? Device->LastError() : QString();
+    return why.isEmpty() ? QStringLiteral("CAN device %1 failed").arg(DeviceName()) : why;
+}
+
 void TCanLink::CloseCanDevice()
 {
+    Held.clear();
     if (RxThread) {
         RxThread->Stop();
         RxThread.reset();
@@ -153,6 +171,7 @@ void TCanLink::SleepForFrame(int ms)
 
 bool TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
 {
+    SendError.clear();
     if (len < 0 || len > 8 || (len > 0 && !data))
         return false; // a CAN frame carries at most 8 bytes
     bool sent = false;
@@ -171,6 +190,8 @@ bool TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
         if (len > 0)
             std::memcpy(frame.Data, data, len);
         sent = Device && Device->Transmit(&frame, 1) == 1;
+        // The device knows why (an identifier too wide for its format, a bus gone away).
+        SendError = sent || !Device ? QString() : Device->LastError();
     }
     if (sent && Sink)
         Sink->LogSent(true, data, len, static_cast<int32_t>(id), Settings.IsExt.load());
@@ -199,7 +220,14 @@ int TCanLink::WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max)
     clock.start();
     CanMessage msg;
     while (true) {
-        if (ReceiveCanFrame(msg)) {
+        bool got = !Held.empty();
+        if (got) {
+            msg = Held.front();
+            Held.pop_front();
+        } else {
+            got = ReceiveCanFrame(msg);
+        }
+        if (got) {
             if (node)
                 *node = static_cast<uint8_t>(msg.Id & 0x7F);
             return TakeData(msg, data, max);
@@ -211,34 +239,101 @@ int TCanLink::WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max)
     }
 }
 
-bool TCanLink::WaitReplyFrame(uint8_t node, CanMessage& msg, int timeoutMs)
+uint32_t TCanLink::BaseId(const CanMessage& msg)
+{
+    return msg.Extended ? (msg.Id & 0x00FFFFFFu) : (msg.Id & 0x7FFu);
+}
+
+namespace {
+
+// From function code base (0x180 reports, 0x580 replies) + node; node 0 stands for any node.
+bool FromNode(const CanMessage& msg, uint32_t base, uint8_t node)
+{
+    const uint32_t id = TCanLink::BaseId(msg);
+    if (node == 0)
+        return id > base && id <= base + 0x7F;
+    return node <= 0x7F && id == base + node;
+}
+
+} // namespace
+
+bool TCanLink::IsReportOf(const CanMessage& msg, uint8_t node)
+{
+    return msg.Len == 4 && FromNode(msg, 0x180, node);
+}
+
+bool TCanLink::IsReplyTo(const CanMessage& msg, uint8_t node, const uint8_t request[8])
+{
+    return msg.Len == 8 && FromNode(msg, 0x580, node)
+           && std::memcmp(msg.Data + 1, request + 1, 3) == 0;
+}
+
+void TCanLink::HoldReport(const CanMessage& msg)
+{
+    if (Held.size() >= TCanRxThread::RingCapacity)
+        Held.pop_front(); // as the ring does: the oldest goes
+    Held.push_back(msg);
+}
+
+void TCanLink::FlagWaitingInput()
+{
+    if (Settings.IsCard) {
+        if (!Held.empty())
+            Serial.RxPending.store(true);
+    } else if (!Held.empty() || (RxThread && RxThread->Count() > 0)) {
+        CanRxPending.store(true);
+    }
+}
+
+// How a reply is matched: the reply to a request for object o, sub-index s sent to node n is
+// an 8-byte frame from 0x580 + n (the priority bits of an extended frame aside) whose bytes
+// 1-3 are o and s; byte 0 = 0x80 is the node's refusal, still the reply. A 4-byte report from
+// 0x180 + n is never a reply: it is kept for the report poll. Anything else (other nodes, a
+// late reply to an earlier request) is skipped unlogged, so nothing left from one exchange
+// answers the next.
+bool TCanLink::WaitReplyFrame(uint8_t node, const std::function<Verdict(const CanMessage&)>& judge,
+                              CanMessage& msg, int timeoutMs)
 {
     QElapsedTimer total;
     total.start();
     QElapsedTimer clock;
     clock.start();
-    // Frames from other nodes restart the clock; on a busy bus this bounds the whole wait.
+    // Frames that are not the reply restart the clock; on a busy bus this bounds the wait.
     const qint64 limit = qint64(std::max(timeoutMs, 0)) * MaxWaitTimeouts;
+    std::optional<CanMessage> fallback;
     while (true) {
         if (ReceiveCanFrame(msg)) {
             clock.restart();
-            if (node == 0 || (msg.Id & 0x7F) == node)
+            const bool report = IsReportOf(msg, node);
+            if (report)
+                HoldReport(msg);
+            const Verdict v = report ? Verdict::Skip : judge(msg);
+            if (v == Verdict::Reply)
                 return true;
-            // From another node: dropped unlogged.
+            if (v == Verdict::Fallback && !fallback)
+                fallback = msg;
         }
         const qint64 left = std::min(timeoutMs - clock.elapsed(), limit - total.elapsed());
-        if (left <= 0)
-            return false;
+        if (left <= 0) {
+            if (!fallback)
+                return false;
+            msg = *fallback;
+            return true;
+        }
         SleepForFrame(static_cast<int>(left));
     }
 }
 
-int TCanLink::WaitCanReply(uint8_t node, uint8_t* data, int timeoutMs, int max)
+int TCanLink::WaitCanReplyTo(uint8_t node, const uint8_t request[8], uint8_t data[8],
+                             int timeoutMs)
 {
     CanMessage msg;
-    if (!WaitReplyFrame(node, msg, timeoutMs))
+    const auto judge = [&](const CanMessage& m) {
+        return IsReplyTo(m, node, request) ? Verdict::Reply : Verdict::Skip;
+    };
+    if (!WaitReplyFrame(node, judge, msg, timeoutMs))
         return -1;
-    return TakeData(msg, data, max);
+    return TakeData(msg, data, 8);
 }
 
 int TCanLink::TakeData(const CanMessage& msg, uint8_t* data, int max)
@@ -252,9 +347,20 @@ int TCanLink::TakeData(const CanMessage& msg, uint8_t* data, int max)
     return msg.Len;
 }
 
-int TCanLink::WaitCanReplyMsg(uint8_t node, CanMessage& msg, int timeoutMs)
+int TCanLink::WaitCanReplyMsg(uint8_t node, const uint8_t* request, int len, CanMessage& msg,
+                              int timeoutMs)
 {
-    if (!WaitReplyFrame(node, msg, timeoutMs))
+    // A manual frame is raw: any frame from the node may answer it, but one that repeats the
+    // typed object and sub-index is preferred over a reply to something else.
+    const bool hasObject = len >= 4;
+    const auto judge = [&](const CanMessage& m) {
+        if (!FromNode(m, 0x580, node))
+            return Verdict::Skip;
+        if (!hasObject || (m.Len >= 4 && std::memcmp(m.Data + 1, request + 1, 3) == 0))
+            return Verdict::Reply;
+        return Verdict::Fallback;
+    };
+    if (!WaitReplyFrame(node, judge, msg, timeoutMs))
         return -1;
     if (Sink)
         Sink->LogReceived(true, msg.Data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0);
@@ -285,8 +391,25 @@ bool TCanLink::ReadCanReport(uint8_t* node, uint8_t data[4])
     return WaitCanFrame(node, data, ReplyTimeoutMs, 4) >= 4;
 }
 
-bool TCanLink::ReadCanReply(uint8_t node, uint8_t* data, int max)
+int TCanLink::ReadCanManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg)
 {
-    BusyGuard busy(CanBusy);
-    return WaitCanReply(node, data, ReplyTimeoutMs, max) >= 8;
+    int got;
+    {
+        BusyGuard busy(CanBusy);
+        got = WaitCanReplyMsg(node, request, len, msg, ReplyTimeoutMs);
+    }
+    FlagWaitingInput();
+    return got;
+}
+
+bool TCanLink::ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8],
+                            int timeoutMs)
+{
+    bool answered;
+    {
+        BusyGuard busy(CanBusy);
+        answered = WaitCanReplyTo(node, request, reply, timeoutMs) == 8;
+    }
+    FlagWaitingInput();
+    return answered;
 }

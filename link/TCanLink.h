@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -33,6 +34,10 @@ public:
     void CloseCanDevice();
     void ClearCanDevice();
     bool IsDeviceOpen() const;
+    // True once the open device failed (adapter gone, bus server gone) until a device opens
+    // again; safe to ask from a wait on the GUI thread before LinkLost is delivered.
+    bool IsLost() const { return Lost.load(); }
+    QString LostReason() const;
     QString DeviceName() const;
     TCanRxThread* CanRxThread() const { return RxThread.get(); }
 
@@ -42,19 +47,41 @@ public:
     bool SendCanFrame(uint32_t id, const uint8_t* data, int len);
     bool SendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     bool SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
-    // Data length; -1 on time-out; -2 when the frame is longer than max.
+    // Data length; -1 on time-out; -2 when the frame is longer than max. Reports set aside
+    // by a reply wait come first.
     int WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max);
-    int WaitCanReply(uint8_t node, uint8_t* data, int timeoutMs, int max);
-    // Like WaitCanReply, with the identifier and length of the frame taken (any length up
-    // to max); used for the manual command's reply.
-    int WaitCanReplyMsg(uint8_t node, CanMessage& msg, int timeoutMs);
+    // The reply to an 8-byte request to node: 8 (reply copied to data, a refusal included),
+    // or -1 on time-out.
+    int WaitCanReplyTo(uint8_t node, const uint8_t request[8], uint8_t data[8], int timeoutMs);
+    // The reply to a manual frame of len bytes (any length from 0x580 + node, node 0: any
+    // node); its length, or -1 on time-out.
+    int WaitCanReplyMsg(uint8_t node, const uint8_t* request, int len, CanMessage& msg,
+                        int timeoutMs);
 
     // Busy-guarded operations.
     bool GuardedSendCanFrame(uint32_t id, const uint8_t* data, int len);
     bool GuardedSendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     bool GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     bool ReadCanReport(uint8_t* node, uint8_t data[4]);
-    bool ReadCanReply(uint8_t node, uint8_t* data, int max);
+    // True when the reply to the 8-byte request came (see WaitCanReplyTo).
+    bool ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8],
+                      int timeoutMs = ReplyTimeoutMs);
+    // WaitCanReplyMsg for the manual command, with the reply time-out.
+    int ReadCanManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg);
+
+    // The identifier without the priority bits of an extended frame.
+    static uint32_t BaseId(const CanMessage& msg);
+    // A position report: 4 bytes from 0x180 + node (node 0: any node).
+    static bool IsReportOf(const CanMessage& msg, uint8_t node);
+    // The reply to an 8-byte request: 8 bytes from 0x580 + node (node 0: any node) that
+    // repeat the request's object and sub-index in bytes 1-3.
+    static bool IsReplyTo(const CanMessage& msg, uint8_t node, const uint8_t request[8]);
+
+    // Why the last send failed, as the device tells it; empty when it gave no reason or the
+    // last send went out.
+    QString LastSendError() const { return SendError; }
+    // Reports a reply wait set aside for the report poll.
+    int HeldReports() const { return int(Held.size()); }
 
     static constexpr int ReplyTimeoutMs = 200;
     static constexpr int MaxWaitTimeouts = 10;
@@ -65,6 +92,8 @@ public:
 signals:
     // The device could not be opened or failed: the reason, for the status bar.
     void LinkError(const QString& reason);
+    // The open device failed; emitted once per loss, before LinkError.
+    void LinkLost(const QString& reason);
     // Raised (queued to the GUI thread) when a frame arrives while no exchange is running.
     void FrameArrived();
 
@@ -73,9 +102,17 @@ private:
     int TakeData(const CanMessage& msg, uint8_t* data, int max);
     // Sleeps until a frame may have arrived on the active path, at most ms.
     void SleepForFrame(int ms);
-    // Takes frames until one from node (0: any) arrives; each frame restarts the time-out,
-    // and the whole wait ends after MaxWaitTimeouts time-outs.
-    bool WaitReplyFrame(uint8_t node, CanMessage& msg, int timeoutMs);
+    // What a reply wait makes of a frame that is not a report.
+    enum class Verdict { Reply, Fallback, Skip };
+    // Takes frames until judge calls one the reply. Reports of node (0: any) are set aside
+    // for the report poll; the first Fallback is taken when no reply comes. Each frame
+    // restarts the time-out, and the whole wait ends after MaxWaitTimeouts time-outs.
+    bool WaitReplyFrame(uint8_t node, const std::function<Verdict(const CanMessage&)>& judge,
+                        CanMessage& msg, int timeoutMs);
+    void HoldReport(const CanMessage& msg);
+    // After an exchange: raise the active path's pending flag while anything waits for the
+    // report poll.
+    void FlagWaitingInput();
 
     const CommSettings& Settings;
     TSerialMod& Serial;
@@ -83,4 +120,9 @@ private:
     DeviceFactory Factory;
     std::unique_ptr<CanDevice> Device;
     std::unique_ptr<TCanRxThread> RxThread;
+    std::deque<CanMessage> Held; // GUI thread only
+    QString SendError;
+    // Set by the receive thread the moment the device fails.
+    std::atomic<bool> Lost{false};
+    QString LostWhy;
 };

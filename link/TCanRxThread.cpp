@@ -52,7 +52,8 @@ void TCanRxThread::Run()
 
 void TCanRxThread::Deliver(const CanDeviceFrame* frames, int n)
 {
-    bool raised = false;
+    bool raise = false;
+    uint64_t w = Write.load(std::memory_order_relaxed);
     for (int i = 0; i < n; ++i) {
         const CanDeviceFrame& f = frames[i];
         const bool extended = f.ExternFlag != 0;
@@ -63,22 +64,39 @@ void TCanRxThread::Deliver(const CanDeviceFrame* frames, int n)
         msg.Id = f.Id;
         msg.Len = std::min<uint8_t>(f.DataLen, 8);
         std::memcpy(msg.Data, f.Data, 8);
-        PushCanMessage(msg);
-        if (!CanBusy.load()) {
-            CanRxPending.store(true);
-            raised = true;
-        }
+        Store(msg, w++);
+        raise = raise || !CanBusy.load();
     }
-    if (raised && OnPending)
-        OnPending();
+    Publish(w);
+    // Raised after the frames are visible, so a poll that sees the flag finds them.
+    if (raise) {
+        CanRxPending.store(true);
+        if (OnPending)
+            OnPending();
+    }
 }
 
 bool TCanRxThread::PushCanMessage(const CanMessage& msg)
 {
-    const uint64_t w = Write.load(std::memory_order_relaxed);
+    PushCanMessages(&msg, 1);
+    return true;
+}
+
+int TCanRxThread::PushCanMessages(const CanMessage* msgs, int n)
+{
+    uint64_t w = Write.load(std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+        Store(msgs[i], w++);
+    Publish(w);
+    return n;
+}
+
+void TCanRxThread::Store(const CanMessage& msg, uint64_t w)
+{
     if (w - ReadSeen >= RingCapacity) {
         uint64_t r = Read.load(std::memory_order_acquire);
-        // Full: drop the oldest unless the consumer has made room meanwhile.
+        // Full: drop the oldest unless the consumer has made room meanwhile. Within a batch
+        // the oldest may be a frame not yet published; the consumer never reads past Write.
         while (w - r >= RingCapacity
                && !Read.compare_exchange_weak(r, r + 1, std::memory_order_acq_rel,
                                               std::memory_order_acquire)) {
@@ -94,14 +112,19 @@ bool TCanRxThread::PushCanMessage(const CanMessage& msg)
     s.Head.store(uint64_t(msg.Id) | uint64_t(msg.Extended) << 32 | uint64_t(msg.Len) << 40,
                  std::memory_order_relaxed);
     s.Body.store(body, std::memory_order_relaxed);
+}
+
+void TCanRxThread::Publish(uint64_t w)
+{
+    if (w == Write.load(std::memory_order_relaxed))
+        return; // nothing new (a batch of the other format only)
     // Sequentially consistent with the waiter count below, so a sleeping consumer is never
     // missed.
-    Write.store(w + 1, std::memory_order_seq_cst);
+    Write.store(w, std::memory_order_seq_cst);
     if (Waiters.load(std::memory_order_seq_cst) > 0) {
         { std::lock_guard<std::mutex> lock(WaitMutex); }
         WaitCv.notify_all();
     }
-    return true;
 }
 
 bool TCanRxThread::PopCanMessage(CanMessage& msg)

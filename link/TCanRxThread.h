@@ -16,7 +16,9 @@
 // (PopCanMessage, FlushCanMessages, WaitForMessage: the GUI thread). It is lock-free: the
 // indices count up without wrapping, slot contents are atomic words, and both the producer's
 // drop of the oldest frame and the consumer's pop and flush move the read index by
-// compare-and-swap, so a pop never returns a slot the producer is overwriting.
+// compare-and-swap, so a pop never returns a slot the producer is overwriting. The write
+// index is published once per received batch, so the consumer's cache line is disturbed
+// once per batch rather than once per frame.
 class TCanRxThread {
 public:
     static constexpr int RingSlots = 2000;
@@ -44,6 +46,9 @@ public:
 
     // Producer side. Always true; drops the oldest frame when the ring is full.
     bool PushCanMessage(const CanMessage& msg);
+    // Producer side: n frames in order, made visible to the consumer at once; the oldest go
+    // when the ring is full. Returns n.
+    int PushCanMessages(const CanMessage* msgs, int n);
     // Consumer side. True when a frame was taken.
     bool PopCanMessage(CanMessage& msg);
     // Consumer side: every waiting frame is gone.
@@ -55,6 +60,11 @@ public:
 private:
     void Run();
     void Deliver(const CanDeviceFrame* frames, int n);
+    // Producer side: writes the frame into the slot of index w (not yet visible), dropping the
+    // oldest waiting frame first when the ring is full.
+    void Store(const CanMessage& msg, uint64_t w);
+    // Producer side: frames below w become visible, and a waiting consumer wakes.
+    void Publish(uint64_t w);
 
     struct alignas(16) Slot {
         std::atomic<uint64_t> Head{0}; // id | extended << 32 | length << 40

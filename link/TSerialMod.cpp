@@ -95,6 +95,8 @@ bool TSerialMod::OpenPort(uint16_t portNo)
     }
     CurrentPath = path;
     Card.Clear();
+    Lost = false;
+    LostWhy.clear();
     return true;
 }
 
@@ -311,10 +313,10 @@ bool TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize])
     return true;
 }
 
-bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize])
+bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs)
 {
     Busy = true;
-    const int r = WaitNodeReply(node, out, ReplyTimeoutMs);
+    const int r = WaitNodeReply(node, out, timeoutMs);
     Busy = false;
     if (r < NodeFrameSize / 2)
         return false;
@@ -334,5 +336,10 @@ void TSerialMod::PortFailed(const QString& reason)
 {
     CurrentPath.clear();
     Card.Clear();
+    const bool first = !Lost;
+    Lost = true;
+    LostWhy = reason;
+    if (first)
+        emit LinkLost(reason);
     emit LinkError(reason);
 }

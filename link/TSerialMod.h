@@ -37,6 +37,10 @@ public:
     bool SetBaud(int32_t baud);
     void ClosePort();
     bool IsOpen() const;
+    // True once the open port failed (the other end of a pseudo-terminal closed, an adapter
+    // pulled out) until a port opens again; LostReason says why.
+    bool IsLost() const { return Lost; }
+    QString LostReason() const { return LostWhy; }
     QString OpenPortPath() const;
     int32_t Baud() const { return CurrentBaud; }
 
@@ -64,7 +68,7 @@ public:
     int WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs);
     int WaitNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs);
     bool ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize]);
-    bool ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize]);
+    bool ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs = ReplyTimeoutMs);
 
     static constexpr int ReplyTimeoutMs = 200;
     static constexpr int CardEchoTimeoutMs = 100;
@@ -78,6 +82,8 @@ public:
 signals:
     // A port that cannot be opened or that failed: the reason, for the status bar.
     void LinkError(const QString& reason);
+    // The open port failed and is closed; emitted once per loss, before LinkError.
+    void LinkLost(const QString& reason);
 
 private:
     void EnsurePort();
@@ -94,6 +100,8 @@ private:
     uint16_t CurrentPortNo = 0;
     QString CurrentPath;
     int32_t CurrentBaud = 0;
+    bool Lost = false;
+    QString LostWhy;
     NodeRxBuffer RxBuffer;
     CardFrameAssembler Card;
 };

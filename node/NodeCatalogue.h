@@ -65,6 +65,7 @@ public:
 
     static constexpr uint8_t CanRead = 0x40;
     static constexpr uint8_t CanWrite = 0x22;
+    static constexpr uint8_t CanAbort = 0x80; // byte 0 of a refusal; bytes 4-7 the abort code
     static constexpr uint8_t ReportCode = 0x40; // d0 of a serial position report
     static constexpr int CanReportLen = 4;
 

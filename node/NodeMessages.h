@@ -10,12 +10,17 @@ enum class NodeStatus {
     NoBaudSelected, // WriteBaud without a bit rate chosen: nothing sent
     NoValueRule,    // a write tag without a value: nothing sent
     BadTag,         // a tag outside the catalogue: nothing sent
+    Refused,        // the node answered with a refusal (CAN: an abort code)
 };
 
 // Every text the node operations hand to the windows, in one place (the UI is Chinese).
 class NodeMessages {
 public:
     static QString StatusText(NodeStatus status, uint8_t node);
+    // A status text with the reason the link gave, e.g. a device's own words.
+    static QString WithReason(const QString& text, const QString& reason);
+    // The node's refusal with its abort code and what the code means.
+    static QString RefusalText(uint32_t abortCode);
     static QString CycleValueOutOfRange(const QString& field);
     static QString CycleIntervalOutOfRange();
 };

@@ -1,6 +1,5 @@
 #include "node/TNodeOps.h"
 
-#include "link/BusyGuard.h"
 #include "link/NodeFrame.h"
 #include "link/TCanLink.h"
 #include "link/TCanRxThread.h"
@@ -61,7 +60,39 @@ int32_t TNodeOps::IntervalValueFromText(const QString& text)
 
 QString TNodeOps::LastStatusText() const
 {
-    return NodeMessages::StatusText(Status, Settings.NodeAddr);
+    const QString text = NodeMessages::StatusText(Status, Settings.NodeAddr);
+    // Only the CAN operations keep a reason or an abort code; each of them sets both.
+    if (!Settings.IsCAN)
+        return text;
+    if (Status == NodeStatus::Refused && AbortCode)
+        return NodeMessages::RefusalText(*AbortCode);
+    return NodeMessages::WithReason(text, StatusReason);
+}
+
+void TNodeOps::SetStatus(NodeStatus status)
+{
+    Status = status;
+    StatusReason.clear();
+    AbortCode.reset();
+}
+
+bool TNodeOps::CanSendFailed()
+{
+    SetStatus(NodeStatus::SendFailed);
+    StatusReason = Can.LastSendError();
+    return false;
+}
+
+bool TNodeOps::TakeCanReply(const uint8_t reply[8])
+{
+    if (reply[0] != NodeCatalogue::CanAbort) {
+        SetStatus(NodeStatus::Ok);
+        return true;
+    }
+    SetStatus(NodeStatus::Refused);
+    AbortCode = uint32_t(reply[4]) | uint32_t(reply[5]) << 8 | uint32_t(reply[6]) << 16
+                | uint32_t(reply[7]) << 24;
+    return false;
 }
 
 bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
@@ -69,22 +100,24 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
 {
     const uint8_t node = Settings.NodeAddr;
     if (Settings.IsCAN) {
-        if (!Can.GuardedSendCanToNode(priority, node, req.data(), int(req.size()))) {
-            Status = NodeStatus::SendFailed;
-            return false;
-        }
+        if (!Can.GuardedSendCanToNode(priority, node, req.data(), int(req.size())))
+            return CanSendFailed();
         uint8_t reply[8] = {};
-        if (!Can.ReadCanReply(node, reply, 8)) {
-            Status = NodeStatus::NoReply;
+        if (!Can.ReadCanReply(node, req.data(), reply, ReplyTimeout)) {
+            SetStatus(NodeStatus::NoReply);
             return false;
         }
+        LastCanCommand = reply[0];
+        if (!TakeCanReply(reply))
+            return false;
         if (value)
             *value = NodeCatalogue::ValueOfCanReply(reply);
+        return true;
     } else {
         // The reply wait runs even when the send failed: a late answer still counts.
         const bool sent = Serial.SendNodeCommand(node, cmd.data());
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(node, frame)) {
+        if (!Serial.ReadNodeReply(node, frame, ReplyTimeout)) {
             Status = sent ? NodeStatus::NoReply : NodeStatus::SendFailed;
             return false;
         }
@@ -107,6 +140,37 @@ std::optional<ParamReading> TNodeOps::ReadParam(int tag, uint8_t priority)
     if (!Exchange(*cmd, *req, priority, &value))
         return std::nullopt;
     return NodeCatalogue::DecodeRead(tag, value, Settings.IsCAN, Locale);
+}
+
+bool TNodeOps::LastReplyRefused() const
+{
+    return Settings.IsCAN && LastCanCommand == CanAbort;
+}
+
+std::optional<ParamValue> TNodeOps::ReadRow(int tag, uint8_t priority)
+{
+    return RowExchange(NodeCatalogue::ReadCommand(tag), NodeCatalogue::ReadRequest(tag), priority);
+}
+
+std::optional<ParamValue> TNodeOps::WriteRow(int tag, uint16_t v, uint8_t priority)
+{
+    return RowExchange(NodeCatalogue::WriteCommand(tag, v), NodeCatalogue::WriteRequest(tag, v),
+                       priority);
+}
+
+std::optional<ParamValue> TNodeOps::RowExchange(const std::optional<SerialCommand>& cmd,
+                                                const std::optional<CanRequest>& req,
+                                                uint8_t priority)
+{
+    if (!cmd || !req) {
+        Status = NodeStatus::BadTag;
+        return std::nullopt;
+    }
+    ParamValue value{};
+    LastCanCommand = 0;
+    if (!Exchange(*cmd, *req, priority, &value))
+        return std::nullopt;
+    return value;
 }
 
 bool TNodeOps::WriteParam(int tag, int32_t value, uint8_t priority)
@@ -154,28 +218,30 @@ bool TNodeOps::SendPwm(int16_t value, uint8_t priority)
 
 bool TNodeOps::StartReports(uint8_t priority)
 {
-    bool sent;
-    if (Settings.IsCAN) {
-        const auto data = NodeCatalogue::StartRptCanData();
-        sent = Can.GuardedSendCanToNodeId(priority, Settings.NodeAddr, data.data(), 2);
-    } else {
-        sent = Serial.SendNodeCommand(Settings.NodeAddr, NodeCatalogue::StartRptCommand().data());
-    }
+    if (Settings.IsCAN)
+        return SendCanReportSwitch(NodeCatalogue::StartRptCanData(), priority);
+    const bool sent =
+        Serial.SendNodeCommand(Settings.NodeAddr, NodeCatalogue::StartRptCommand().data());
     Status = sent ? NodeStatus::Ok : NodeStatus::SendFailed;
     return sent;
 }
 
 bool TNodeOps::StopReports(uint8_t priority)
 {
-    bool sent;
-    if (Settings.IsCAN) {
-        const auto data = NodeCatalogue::StopRptCanData();
-        sent = Can.GuardedSendCanToNodeId(priority, Settings.NodeAddr, data.data(), 2);
-    } else {
-        sent = Serial.SendNodeCommand(Settings.NodeAddr, NodeCatalogue::StopRptCommand().data());
-    }
+    if (Settings.IsCAN)
+        return SendCanReportSwitch(NodeCatalogue::StopRptCanData(), priority);
+    const bool sent =
+        Serial.SendNodeCommand(Settings.NodeAddr, NodeCatalogue::StopRptCommand().data());
     Status = sent ? NodeStatus::Ok : NodeStatus::SendFailed;
     return sent;
+}
+
+bool TNodeOps::SendCanReportSwitch(const std::array<uint8_t, 2>& data, uint8_t priority)
+{
+    if (!Can.GuardedSendCanToNodeId(priority, Settings.NodeAddr, data.data(), int(data.size())))
+        return CanSendFailed();
+    SetStatus(NodeStatus::Ok);
+    return true;
 }
 
 bool TNodeOps::CardCan() const
@@ -193,6 +259,9 @@ bool TNodeOps::ReportPending() const
 
 bool TNodeOps::ReportQueued() const
 {
+    // Reports an exchange set aside wait in the CAN link itself.
+    if (Settings.IsCAN && Can.HeldReports() > 0)
+        return true;
     if (Settings.IsCAN && !Settings.IsCard) {
         const TCanRxThread* rx = Can.CanRxThread();
         return rx && rx->Count() > 0;
@@ -284,7 +353,9 @@ bool TNodeOps::SendManualCommand(const QString& text, uint8_t priority)
         break;
     }
     LastManual = m;
-    Status = sent ? NodeStatus::Ok : NodeStatus::SendFailed;
+    if (Settings.IsCAN && !sent)
+        return CanSendFailed();
+    SetStatus(sent ? NodeStatus::Ok : NodeStatus::SendFailed);
     return sent;
 }
 
@@ -297,14 +368,20 @@ bool TNodeOps::ReadManualReply()
         return Status == NodeStatus::Ok;
     }
     // A raw frame to a node's request identifier awaits that node; any other identifier
-    // names no node, so the first frame from any node is the reply.
+    // names no node, so a reply from any node answers it.
     uint8_t node = Settings.NodeAddr;
-    if (LastManual.Kind == ManualCommand::CanRaw)
-        node = (LastManual.Id & ~0x7Fu) == 0x600 ? uint8_t(LastManual.Id & 0x7F) : 0;
+    if (LastManual.Kind == ManualCommand::CanRaw) {
+        const uint32_t base = Settings.IsExt.load() ? (LastManual.Id & 0x00FFFFFFu) : LastManual.Id;
+        node = (base & ~0x7Fu) == 0x600 ? uint8_t(base & 0x7F) : 0;
+    }
     LastManualReply = CanMessage{};
-    // The CAN link does not guard this wait itself.
-    BusyGuard busy(Can.CanBusy);
-    const int len = Can.WaitCanReplyMsg(node, LastManualReply, TCanLink::ReplyTimeoutMs);
-    Status = len >= 0 ? NodeStatus::Ok : NodeStatus::NoReply;
-    return len >= 0;
+    if (Can.ReadCanManualReply(node, LastManual.Data, LastManual.Len, LastManualReply) < 0) {
+        SetStatus(NodeStatus::NoReply);
+        return false;
+    }
+    // A refusal is still shown as the response; the status names its abort code.
+    if (LastManualReply.Len == 8)
+        return TakeCanReply(LastManualReply.Data);
+    SetStatus(NodeStatus::Ok);
+    return true;
 }

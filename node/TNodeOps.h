@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -68,11 +69,27 @@ public:
     // ParseManual (nothing is sent then).
     bool SendManualCommand(const QString& text, uint8_t priority);
     // Waits for the reply to the last manual command: on RS485 a node frame from NodeAddr;
-    // on CAN a frame of any length from NodeAddr (node form), or for the raw form from the
-    // node whose request identifier 0x600 + n was typed, else from any node.
+    // on CAN a frame of any length from 0x580 + NodeAddr (node form), or for the raw form from
+    // the node whose request identifier 0x600 + n was typed, else from any node; one that
+    // repeats the typed object and sub-index wins over another. False also for a refusal
+    // (LastStatus Refused), which ManualReply still holds.
     bool ReadManualReply();
     // The reply ReadManualReply took on CAN.
     const CanMessage& ManualReply() const { return LastManualReply; }
+
+    // One catalogue row by tag, undecoded: the reply's value bytes, or nullopt (LastStatus
+    // says why). A CAN abort reply is an answer here; LastReplyRefused() tells it apart.
+    std::optional<ParamValue> ReadRow(int tag, uint8_t priority);
+    std::optional<ParamValue> WriteRow(int tag, uint16_t value, uint8_t priority);
+    // The last CAN reply was an abort (byte 0 = 0x80); its code is in the value bytes.
+    bool LastReplyRefused() const;
+    // The abort code of the last CAN refusal.
+    std::optional<uint32_t> LastAbortCode() const { return AbortCode; }
+    static constexpr uint8_t CanAbort = 0x80;
+
+    // The reply wait of every later exchange; a scan asks for less than the usual 200 ms.
+    void SetReplyTimeout(int ms) { ReplyTimeout = ms; }
+    int ReplyTimeoutMs() const { return ReplyTimeout; }
 
     NodeStatus LastStatus() const { return Status; }
     QString LastStatusText() const;
@@ -80,6 +97,15 @@ public:
 private:
     bool Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
                   ParamValue* value);
+    // A new status without a reason or an abort code.
+    void SetStatus(NodeStatus status);
+    // SendFailed with the CAN link's reason; false.
+    bool CanSendFailed();
+    // Ok for a CAN reply, Refused with its abort code for a refusal; true when Ok.
+    bool TakeCanReply(const uint8_t reply[8]);
+    bool SendCanReportSwitch(const std::array<uint8_t, 2>& data, uint8_t priority);
+    std::optional<ParamValue> RowExchange(const std::optional<SerialCommand>& cmd,
+                                          const std::optional<CanRequest>& req, uint8_t priority);
     bool ReportPending() const;
     // Bytes or frames are waiting on the active link's input.
     bool ReportQueued() const;
@@ -90,6 +116,10 @@ private:
     TCanLink& Can;
     QLocale Locale;
     NodeStatus Status = NodeStatus::Ok;
+    QString StatusReason;            // the link's words for a CAN send that failed
+    std::optional<uint32_t> AbortCode; // with Refused on CAN
+    int ReplyTimeout = 200;
+    uint8_t LastCanCommand = 0;
     ManualCommand LastManual;
     CanMessage LastManualReply;
 };

@@ -105,7 +105,7 @@ QString ValueFormat::Version(const uint8_t bytes[4])
     int n = 0;
     while (n < 4 && bytes[n] != 0)
         ++n;
-    return QString::fromLatin1(reinterpret_cast<const char*>(bytes), n);
+    return QString::fromLocal8Bit(reinterpret_cast<const char*>(bytes), n);
 }
 
 namespace {

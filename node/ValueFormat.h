@@ -21,7 +21,7 @@ public:
     // Upper-case hex, at least two digits: 10 -> "0A".
     static QString Hex2(uint32_t value);
     static QString Decimal(int32_t value) { return QString::number(value); }
-    // Four 8-bit characters (Latin-1), ending at the first zero byte.
+    // Four 8-bit characters in the system's 8-bit encoding, ending at the first zero byte.
     static QString Version(const uint8_t bytes[4]);
 
     // Display form of a PWM value in tenths: 0 -> "0.0", -1000 -> "-100.0", 125 -> "12.5".

@@ -34,6 +34,20 @@ bool IsComment(const QByteArray& line)
     return t.startsWith(';') || t.startsWith('#');
 }
 
+bool EnclosedInQuotes(const QByteArray& v)
+{
+    return v.size() >= 2 && v.startsWith('"') && v.endsWith('"');
+}
+
+// A value the reader would change (blanks at either end, a pair of quotes it would drop) goes
+// out inside quotes, so it reads back as it was written.
+QByteArray AsWritten(const QByteArray& v)
+{
+    if (v.trimmed() != v || EnclosedInQuotes(v))
+        return '"' + v + '"';
+    return v;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString& fileName) : Name(fileName)
@@ -118,7 +132,7 @@ std::optional<QString> IniFile::Value(const QString& section, const QString& key
         return std::nullopt;
     QByteArray v = Lines[f.line].text.mid(f.valueStart).trimmed();
     // The profile functions drop one pair of enclosing double quotes.
-    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+    if (EnclosedInQuotes(v))
         v = v.mid(1, v.size() - 2);
     return QString::fromUtf8(v);
 }
@@ -155,7 +169,7 @@ QByteArray IniFile::NewLineEnd() const
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray v = value.toUtf8();
+    const QByteArray v = AsWritten(value.toUtf8());
     const Found f = FindKey(section, key);
     if (f.line >= 0) {
         Line& l = Lines[f.line];

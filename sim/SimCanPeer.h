@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 class SimNode;
@@ -22,6 +23,8 @@ public:
     void Clear() { Pending.clear(); }
 
 private:
+    // The node's reply to a frame, with RefuseWrites applied.
+    std::optional<CanMessage> Answer(const CanMessage& frame, int64_t nowMs);
     void Queue(int64_t dueMs, CanMessage frame, uint8_t sender);
 
     SimNode& Node;

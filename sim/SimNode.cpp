@@ -23,6 +23,31 @@ void PutLe32(uint8_t* p, uint32_t v)
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+// The rows whose meaning is not known: object, serial read code, serial write code (-1: none).
+struct SpareRow {
+    uint16_t Object;
+    int ReadCode;
+    int WriteCode;
+};
+constexpr SpareRow SpareRows[] = {
+    {0x6001, 0x10, -1},   {0x3006, 0x1B, 0x0B}, {0x3005, 0x1C, 0x0C}, {0x3004, 0x1D, 0x0D},
+    {0x100A, 0x1E, -1},   {0x6004, 0x20, -1},   {0x3002, 0x23, 0x21}, {0x3003, 0x24, 0x22},
+    {0x300F, 0x3F, 0x3E}, {0x300C, 0x31, 0x30}, {0x300D, 0x33, 0x32}, {0x3007, -1, 0x27},
+};
+const SpareRow* FindSpare(uint16_t object)
+{
+    for (const SpareRow& r : SpareRows)
+        if (r.Object == object)
+            return &r;
+    return nullptr;
+}
+// Bit-rate codes the node knows: the serial list has 8 entries, the CAN list 14.
+constexpr int SerialBaudCodes = 8;
+constexpr int CanBaudCodes = 14;
 constexpr int16_t RangeMin = -1000;
 constexpr int16_t RangeMax = 1000;
 } // namespace
@@ -102,6 +127,14 @@ bool SimNode::LoadConfig(QString* why)
             continue;
         const QString key = line.left(eq).trimmed();
         bool ok = false;
+        if (key.startsWith("Obj")) {
+            // Spare rows: "Obj3006=0x12345678".
+            const uint object = key.mid(3).toUInt(&ok, 16);
+            const uint32_t value = line.mid(eq + 1).trimmed().toUInt(&ok, 0);
+            if (ok && FindSpare(uint16_t(object)))
+                c.Spare[uint16_t(object)] = value;
+            continue;
+        }
         const int v = line.mid(eq + 1).trimmed().toInt(&ok, 0);
         if (!ok)
             continue;
@@ -143,6 +176,9 @@ bool SimNode::SaveConfig(QString* why)
             << "RangeLow=" << Cfg.RangeLow << "\n"
             << "RangeHigh=" << Cfg.RangeHigh << "\n"
             << "Zero=" << Cfg.Zero << "\n";
+        for (const auto& [object, value] : Cfg.Spare)
+            out << "Obj" << QString::number(object, 16).toUpper() << "=0x"
+                << QString::number(value, 16).toUpper() << "\n";
         out.flush();
         if (!f.commit()) {
             if (why)
@@ -166,10 +202,7 @@ SimNode::Param SimNode::ReadParamForCode(uint8_t code)
     case 0x2C: return Param::RangeLow;
     case 0x2E: return Param::RangeHigh;
     case 0x2A: return Param::Zero;
-    case 0x10: case 0x1B: case 0x1C: case 0x1D: case 0x1E: case 0x20: case 0x23: case 0x24:
-    case 0x3F: case 0x31: case 0x33:
-        return Param::Spare;
-    default: return Param::None;
+    default: return SpareObjectForCode(code, false) ? Param::Spare : Param::None;
     }
 }
 
@@ -184,10 +217,7 @@ SimNode::Param SimNode::WriteParamForCode(uint8_t code)
     case 0x29: return Param::Zero;
     case 0x0F: return Param::Save;
     case 0x09: return Param::SetPoint;
-    case 0x0B: case 0x0C: case 0x0D: case 0x21: case 0x22: case 0x27: case 0x3E: case 0x30:
-    case 0x32:
-        return Param::Spare;
-    default: return Param::None;
+    default: return SpareObjectForCode(code, true) ? Param::Spare : Param::None;
     }
 }
 
@@ -205,14 +235,31 @@ SimNode::Param SimNode::ParamForObject(uint16_t index)
     case 0x3009: return Param::Zero;
     case 0x6003: return Param::SetPoint;
     case 0x1010: return Param::Save;
-    case 0x6001: case 0x3006: case 0x3005: case 0x3004: case 0x100A: case 0x6004: case 0x3002:
-    case 0x3003: case 0x300F: case 0x300C: case 0x300D: case 0x3007:
-        return Param::Spare;
-    default: return Param::None;
+    default: return FindSpare(index) ? Param::Spare : Param::None;
     }
 }
 
-SimNode::Value SimNode::ReadValue(Param p, bool can, int64_t nowMs)
+uint16_t SimNode::SpareObjectForCode(uint8_t code, bool write)
+{
+    for (const SpareRow& r : SpareRows)
+        if ((write ? r.WriteCode : r.ReadCode) == code)
+            return r.Object;
+    return 0;
+}
+
+bool SimNode::SpareReadable(uint16_t object)
+{
+    const SpareRow* r = FindSpare(object);
+    return r && r->ReadCode >= 0;
+}
+
+bool SimNode::SpareWritable(uint16_t object)
+{
+    const SpareRow* r = FindSpare(object);
+    return r && r->WriteCode >= 0;
+}
+
+SimNode::Value SimNode::ReadValue(Param p, bool can, int64_t nowMs, uint16_t object)
 {
     Value v;
     switch (p) {
@@ -238,16 +285,24 @@ SimNode::Value SimNode::ReadValue(Param p, bool can, int64_t nowMs)
     case Param::RangeHigh: PutLe16(v.Bytes, Cfg.RangeHigh); v.Size = 2; break;
     case Param::Zero: PutLe16(v.Bytes, Cfg.Zero); v.Size = 2; break;
     case Param::SetPoint: PutLe16(v.Bytes, Target); v.Size = 2; break;
-    default: break; // spare rows read 0
+    case Param::Spare: {
+        const auto it = Cfg.Spare.find(object);
+        PutLe32(v.Bytes, it == Cfg.Spare.end() ? 0 : it->second);
+        break;
+    }
+    default: break;
     }
     return v;
 }
 
-SimNode::WriteResult SimNode::WriteValue(Param p, const uint8_t v[4], int64_t nowMs)
+SimNode::WriteResult SimNode::WriteValue(Param p, const uint8_t v[4], int64_t nowMs, bool can,
+                                         uint16_t object)
 {
     const int16_t s16 = Le16(v);
     switch (p) {
     case Param::Baud:
+        if (v[0] >= (can ? CanBaudCodes : SerialBaudCodes))
+            return WriteResult::Refused;
         Cfg.BaudCode = v[0];
         return WriteResult::Ok;
     case Param::Node:
@@ -283,6 +338,9 @@ SimNode::WriteResult SimNode::WriteValue(Param p, const uint8_t v[4], int64_t no
             return WriteResult::Refused;
         return SaveConfig() ? WriteResult::Ok : WriteResult::CannotStore;
     case Param::Spare:
+        if (!SpareWritable(object))
+            return WriteResult::ReadOnly;
+        Cfg.Spare[object] = Le32(v);
         return WriteResult::Ok;
     case Param::Position:
     case Param::Measure:
@@ -315,15 +373,17 @@ std::optional<SimNode::Rs485Frame> SimNode::HandleRs485(const uint8_t frame[Node
         return std::nullopt;
     }
     if (Param p = ReadParamForCode(code); p != Param::None) {
-        const Value v = ReadValue(p, false, nowMs);
+        const Value v = ReadValue(p, false, nowMs, SpareObjectForCode(code, false));
         std::memcpy(reply + 1, v.Bytes, 4);
     } else if (Param w = WriteParamForCode(code); w != Param::None) {
-        const WriteResult r = WriteValue(w, value, nowMs);
+        const uint16_t spare = SpareObjectForCode(code, true);
+        const WriteResult r = WriteValue(w, value, nowMs, false, spare);
         if (w == Param::Save) {
             if (r == WriteResult::Ok)
                 std::memcpy(reply + 1, "save", 4);
         } else if (w == Param::Spare) {
-            std::memcpy(reply + 1, value, 4);
+            const Value v = ReadValue(w, false, nowMs, spare);
+            std::memcpy(reply + 1, v.Bytes, 4);
         } else if (w == Param::SetPoint) {
             PutLe16(reply + 1, Target);
         } else {
@@ -384,18 +444,21 @@ std::optional<CanMessage> SimNode::HandleCan(const CanMessage& frame, int64_t no
     if (cs == 0x40) {
         if (p == Param::Save)
             return abort(AbortNoObject);
-        const Value v = ReadValue(p, true, nowMs);
+        if (p == Param::Spare && !SpareReadable(index))
+            return abort(AbortWriteOnly);
+        const Value v = ReadValue(p, true, nowMs, index);
         out.Data[0] = v.Size == 1 ? 0x4F : v.Size == 2 ? 0x4B : 0x43;
         std::memcpy(out.Data + 4, v.Bytes, 4);
         return out;
     }
     // Expedited downloads, with or without a size indication.
     if ((cs & 0xE0) == 0x20 && (cs & 0x02) != 0) {
-        switch (WriteValue(p, frame.Data + 4, nowMs)) {
+        switch (WriteValue(p, frame.Data + 4, nowMs, true, index)) {
         case WriteResult::Ok: break;
         case WriteResult::Refused:
             return abort(p == Param::Save ? AbortCannotStore : AbortValueRange);
         case WriteResult::ReadOnly: return abort(AbortReadOnly);
+        case WriteResult::WriteOnly: return abort(AbortWriteOnly);
         case WriteResult::CannotStore: return abort(AbortCannotStore);
         }
         out.Data[0] = 0x60;

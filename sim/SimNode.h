@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -28,10 +29,13 @@ public:
         int16_t RangeLow = -1000; // tenths of a percent
         int16_t RangeHigh = 1000;
         int16_t Zero = 0;
+        // The rows whose meaning is not known, by object index: they keep what is written.
+        std::map<uint16_t, uint32_t> Spare;
     };
 
     // SDO abort codes the node sends.
     static constexpr uint32_t AbortBadCommand = 0x05040001;
+    static constexpr uint32_t AbortWriteOnly = 0x06010001;
     static constexpr uint32_t AbortReadOnly = 0x06010002;
     static constexpr uint32_t AbortNoObject = 0x06020000;
     static constexpr uint32_t AbortNoSubIndex = 0x06090011;
@@ -101,7 +105,7 @@ public:
 private:
     enum class Param { Baud, Node, Interval, Position, Measure, Version, RangeLow, RangeHigh,
                        Zero, SetPoint, Save, Spare, None };
-    enum class WriteResult { Ok, Refused, ReadOnly, CannotStore };
+    enum class WriteResult { Ok, Refused, ReadOnly, WriteOnly, CannotStore };
     struct Value {
         uint8_t Bytes[4] = {};
         int Size = 4;
@@ -110,8 +114,14 @@ private:
     static Param ReadParamForCode(uint8_t code);
     static Param WriteParamForCode(uint8_t code);
     static Param ParamForObject(uint16_t index);
-    Value ReadValue(Param p, bool can, int64_t nowMs);
-    WriteResult WriteValue(Param p, const uint8_t v[4], int64_t nowMs);
+    // The object of a spare row for a serial code, 0 for none.
+    static uint16_t SpareObjectForCode(uint8_t code, bool write);
+    static bool SpareReadable(uint16_t object);
+    static bool SpareWritable(uint16_t object);
+    // object: the row's object index, needed only for the spare rows.
+    Value ReadValue(Param p, bool can, int64_t nowMs, uint16_t object = 0);
+    WriteResult WriteValue(Param p, const uint8_t v[4], int64_t nowMs, bool can,
+                           uint16_t object = 0);
     void Advance(int64_t nowMs);
     void ClampToRange();
 

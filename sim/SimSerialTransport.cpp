@@ -27,9 +27,20 @@ SimSerialTransport::~SimSerialTransport()
     Close();
 }
 
+void SimSerialTransport::AddNode(std::shared_ptr<SimNode> node, const SimFaults& faults)
+{
+    OtherNode other{std::move(node), nullptr};
+    other.Peer = std::make_unique<SimStreamPeer>(*other.Node, faults, Peer.IsCard());
+    other.Peer->EchoConfig = false;
+    other.Peer->OnFrame = Peer.OnFrame;
+    Others.push_back(std::move(other));
+}
+
 void SimSerialTransport::SetFrameLogger(std::function<void(bool, const QByteArray&)> log)
 {
-    Peer.OnFrame = std::move(log);
+    Peer.OnFrame = log;
+    for (OtherNode& o : Others)
+        o.Peer->OnFrame = log;
 }
 
 bool SimSerialTransport::OpenPty(QString* why)
@@ -133,6 +144,11 @@ void SimSerialTransport::BytesIn(const QByteArray& bytes)
         Peer.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()),
                   static_cast<int>(bytes.size()), SimNode::NowMs());
     }
+    for (OtherNode& o : Others) {
+        std::lock_guard lock(o.Node->Lock);
+        o.Peer->Feed(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                     static_cast<int>(bytes.size()), SimNode::NowMs());
+    }
     SendDue();
 }
 
@@ -143,6 +159,10 @@ void SimSerialTransport::SendDue()
         std::lock_guard lock(Node->Lock);
         out = Peer.TakeDue(SimNode::NowMs());
     }
+    for (OtherNode& o : Others) {
+        std::lock_guard lock(o.Node->Lock);
+        out += o.Peer->TakeDue(SimNode::NowMs());
+    }
     if (!out.isEmpty())
         WriteOut(out);
     Reschedule();
@@ -150,7 +170,10 @@ void SimSerialTransport::SendDue()
 
 void SimSerialTransport::Reschedule()
 {
-    ArmForNextDue(Timer, *Node, Peer);
+    int64_t next = NextDueOf(*Node, Peer);
+    for (const OtherNode& o : Others)
+        next = EarlierDue(next, NextDueOf(*o.Node, *o.Peer));
+    ArmAt(Timer, next);
 }
 
 void SimSerialTransport::WriteOut(const QByteArray& bytes)

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSerialPort;
 class QSocketNotifier;
@@ -30,6 +31,9 @@ public:
     // The path peers open: the pseudo-terminal's slave, or the device.
     QString SlavePath() const { return Path; }
 
+    // A further node on the same line: it hears every frame and answers for itself.
+    void AddNode(std::shared_ptr<SimNode> node, const SimFaults& faults);
+
     // Each frame taken in or sent, for --verbose.
     void SetFrameLogger(std::function<void(bool in, const QByteArray&)> log);
 
@@ -40,8 +44,14 @@ private:
     void Reschedule();
     void WriteOut(const QByteArray& bytes);
 
+    struct OtherNode {
+        std::shared_ptr<SimNode> Node;
+        std::unique_ptr<SimStreamPeer> Peer;
+    };
+
     std::shared_ptr<SimNode> Node;
     SimStreamPeer Peer;
+    std::vector<OtherNode> Others;
     QSerialPort* Port = nullptr;
     int Master = -1;
     int SlaveKeep = -1; // held open so the master never sees a hang-up between clients

@@ -92,6 +92,8 @@ void SimStreamPeer::HandleCardFrame(uint8_t channel, const uint8_t* payload, int
                                     int64_t nowMs)
 {
     if (channel == CardChannelConfig) {
+        if (!EchoConfig)
+            return;
         // The card itself answers, so the node's faults do not apply.
         uint8_t out[MaxCardFrame];
         const int n = WrapCardFrame(CardChannelConfig, payload, len, out);

@@ -28,6 +28,9 @@ public:
     void ClearOutput();
     bool IsCard() const { return Card; }
 
+    // False for the further nodes on one line: the card answers its configuration once.
+    bool EchoConfig = true;
+
     // Called for each whole frame taken in (in = true) and each frame sent, for --verbose.
     std::function<void(bool in, const QByteArray& frame)> OnFrame;
 

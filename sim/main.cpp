@@ -9,7 +9,9 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -62,7 +64,7 @@ int main(int argc, char** argv)
     const QCommandLineOption baud("baud", "Bit rate of --device (default 115200).", "N", "115200");
     const QCommandLineOption card("card", "Speak the adapter card's framing on the serial line.");
     const QCommandLineOption can("can", "Serve on a CAN bus, e.g. virtualcan:can0.", "PLUGIN:INTERFACE");
-    const QCommandLineOption node("node", "Node address in hex (default 01).", "HEX");
+    const QCommandLineOption node("node", "Node address in hex (default 01); several, comma-separated, serve one line or bus together.", "HEX[,HEX...]");
     const QCommandLineOption interval("interval", "Report interval in ms (default 50).", "MS");
     const QCommandLineOption rate("rate", "Position speed in tenths of a percent per ms (0: at once).", "TENTHS_PER_MS");
     const QCommandLineOption config("config", "Configuration file: read at start, written by save.", "FILE");
@@ -74,10 +76,14 @@ int main(int argc, char** argv)
     const QCommandLineOption delay("delay", "Send replies this many ms late.", "MS");
     const QCommandLineOption reportEvery("report-every", "Report every MS ms, whatever the interval setting.", "MS");
     const QCommandLineOption reportStamps("report-stamps", "Reports carry the time they leave (steady clock ms modulo 2000, less 1000) instead of the position.");
+    const QCommandLineOption reportBeforeReply("report-before-reply", "Send a position report just before each reply.");
+    const QCommandLineOption staleReply("stale-reply", "Send a late reply to another request just before each reply.");
+    const QCommandLineOption refuseWrites("refuse-writes", "Refuse every write (CAN: abort 0x06090030); reads still work.");
     const QCommandLineOption countReports("count-reports", "Print \"reports sent: N\" on stderr at exit.");
     const QCommandLineOption verbose({"v", "verbose"}, "Print every frame on stderr.");
     p.addOptions({pty, device, baud, card, can, node, interval, rate, config, silent, split, noise,
-                  badSum, otherNode, delay, reportEvery, reportStamps, countReports, verbose});
+                  badSum, otherNode, delay, reportEvery, reportStamps, reportBeforeReply,
+                  staleReply, refuseWrites, countReports, verbose});
     p.process(app);
 
     const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can));
@@ -97,10 +103,16 @@ int main(int argc, char** argv)
     }
     // Options given on the command line win over the configuration file.
     SimNode::Config cfg = sim->Configuration();
+    std::vector<uint8_t> addresses;
     if (p.isSet(node)) {
-        if (!ParseInt(p.value(node), 16, 1, 255, &v))
-            return Fail("--node takes a hex address 01 to FF");
-        cfg.Node = static_cast<uint8_t>(v);
+        for (const QString& one : p.value(node).split(u',')) {
+            if (!ParseInt(one, 16, 1, 255, &v))
+                return Fail("--node takes hex addresses 01 to FF, comma-separated");
+            if (std::find(addresses.begin(), addresses.end(), v) != addresses.end())
+                return Fail(QStringLiteral("--node names %1 twice").arg(one.trimmed()));
+            addresses.push_back(static_cast<uint8_t>(v));
+        }
+        cfg.Node = addresses.front();
     }
     if (p.isSet(interval)) {
         if (!ParseInt(p.value(interval), 10, 0, 65535, &v))
@@ -121,6 +133,9 @@ int main(int argc, char** argv)
     faults.Silent = p.isSet(silent);
     faults.Noise = p.isSet(noise);
     faults.BadChecksum = p.isSet(badSum);
+    faults.ReportBeforeReply = p.isSet(reportBeforeReply);
+    faults.StaleReply = p.isSet(staleReply);
+    faults.RefuseWrites = p.isSet(refuseWrites);
     if (p.isSet(split)) {
         if (!ParseInt(p.value(split), 10, 1, 64, &faults.SplitBytes))
             return Fail("--split takes 1 to 64 bytes");
@@ -135,6 +150,18 @@ int main(int argc, char** argv)
         return Fail("--report-every takes 1 to 65535 ms");
     const bool talk = p.isSet(verbose);
     sim->SetReportStamps(p.isSet(reportStamps));
+    // Further nodes start from the same configuration; only the first one saves to the file.
+    std::vector<std::shared_ptr<SimNode>> others;
+    for (size_t i = 1; i < addresses.size(); ++i) {
+        auto other = std::make_shared<SimNode>();
+        SimNode::Config c = cfg;
+        c.Node = addresses[i];
+        other->SetConfiguration(c);
+        if (p.isSet(rate))
+            other->SetRate(p.value(rate).toDouble());
+        other->SetReportStamps(p.isSet(reportStamps));
+        others.push_back(other);
+    }
 
     // Signals end the loop through a pipe: nothing else is safe inside a handler.
     if (::pipe(SignalPipe) != 0)
@@ -146,28 +173,43 @@ int main(int argc, char** argv)
 
     std::unique_ptr<SimSerialTransport> serial;
     std::unique_ptr<SimCanTransport> bus;
+    std::vector<std::unique_ptr<SimCanTransport>> otherBuses;
     QString why;
     if (p.isSet(can)) {
-        bus = std::make_unique<SimCanTransport>(sim, faults);
-        if (talk) {
-            bus->SetFrameLogger([](bool in, const CanMessage& m) {
-                std::fprintf(stderr, "%s %s%X [%d] %s\n", in ? "<" : ">", m.Extended ? "x" : "",
-                             m.Id, m.Len,
-                             qPrintable(Hex(QByteArray(reinterpret_cast<const char*>(m.Data), m.Len))));
-            });
-        }
+        // One connection to the bus for each node, as separate devices would have.
         const QString spec = p.value(can);
-        QObject::connect(bus.get(), &SimCanTransport::Connected, [spec] {
-            std::printf("veldrin-node: %s\n", qPrintable(spec));
-            std::fflush(stdout);
-        });
-        QObject::connect(bus.get(), &SimCanTransport::Failed, [](const QString& reason) {
-            std::fprintf(stderr, "veldrin-node: CAN error: %s\n", qPrintable(reason));
-        });
-        if (!bus->Open(spec, &why))
-            return Fail(QStringLiteral("cannot open %1: %2").arg(spec, why));
+        const size_t count = others.size() + 1;
+        auto connected = std::make_shared<size_t>(0);
+        for (size_t i = 0; i < count; ++i) {
+            auto t = std::make_unique<SimCanTransport>(i == 0 ? sim : others[i - 1], faults);
+            if (talk) {
+                t->SetFrameLogger([](bool in, const CanMessage& m) {
+                    std::fprintf(stderr, "%s %s%X [%d] %s\n", in ? "<" : ">", m.Extended ? "x" : "",
+                                 m.Id, m.Len,
+                                 qPrintable(Hex(QByteArray(reinterpret_cast<const char*>(m.Data), m.Len))));
+                });
+            }
+            // The line naming the bus comes once every node is on it.
+            QObject::connect(t.get(), &SimCanTransport::Connected, [spec, connected, count] {
+                if (++*connected != count)
+                    return;
+                std::printf("veldrin-node: %s\n", qPrintable(spec));
+                std::fflush(stdout);
+            });
+            QObject::connect(t.get(), &SimCanTransport::Failed, [](const QString& reason) {
+                std::fprintf(stderr, "veldrin-node: CAN error: %s\n", qPrintable(reason));
+            });
+            if (!t->Open(spec, &why))
+                return Fail(QStringLiteral("cannot open %1: %2").arg(spec, why));
+            if (i == 0)
+                bus = std::move(t);
+            else
+                otherBuses.push_back(std::move(t));
+        }
     } else {
         serial = std::make_unique<SimSerialTransport>(sim, p.isSet(card), faults);
+        for (const auto& other : others)
+            serial->AddNode(other, faults);
         if (talk) {
             serial->SetFrameLogger([](bool in, const QByteArray& f) {
                 std::fprintf(stderr, "%s %s\n", in ? "<" : ">", qPrintable(Hex(f)));
@@ -186,6 +228,7 @@ int main(int argc, char** argv)
     }
     const int rc = app.exec();
     serial.reset();
+    otherBuses.clear();
     bus.reset();
     if (p.isSet(countReports)) {
         std::fprintf(stderr, "veldrin-node: reports sent: %llu\n",

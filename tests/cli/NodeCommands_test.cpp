@@ -2,6 +2,7 @@
 // in-process simulated node.
 #include "tests/cli/CliPrograms.h"
 #include "link/RecordFile.h"
+#include "tests/support/FreeTcpPort.h"
 
 #include <QFile>
 #include <QHash>
@@ -77,10 +78,7 @@ protected:
         Base = {"--ini", Dir.filePath("absent.INI"), "--node", "01"};
         if (!link.Card && link.Can) {
             // A bus of its own for each test, so tests may run side by side.
-            const QString name = QString::fromLatin1(
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-            const QString dev = QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0")
-                                    .arg(40000 + qHash(name) % 10000);
+            const QString dev = "virtualcan:" + VirtualCanInterface();
             nodeArgs << "--can" << dev;
             Base << "--can" << "--can-device" << dev << "--can-baud" << "250k";
         } else {
@@ -99,6 +97,29 @@ protected:
     }
 
     CliRun Cli(const QStringList& args) { return RunCli(Base + args); }
+
+    // The name the link goes by in messages: the pseudo-terminal, or the CAN interface.
+    QString LinkName() const
+    {
+        const Link& link = GetParam();
+        return !link.Card && link.Can ? QStringLiteral("can0") : Base.last();
+    }
+
+    // Starts a command that runs until stopped, waits for its first output line, then takes
+    // the node away; the command's end.
+    CliRun RunUntilNodeGoes(const QStringList& args)
+    {
+        QProcess cli;
+        if (!StartCli(cli, Base + args))
+            return {};
+        QByteArray out;
+        while (!out.contains('\n') && cli.waitForReadyRead(30000))
+            out += cli.readAllStandardOutput();
+        Node.Stop();
+        CliRun r = FinishCli(cli);
+        r.Out.prepend(QString::fromUtf8(out));
+        return r;
+    }
 
     // The -v rows with the time of day taken out.
     static QString Rows(const QString& err)
@@ -246,7 +267,97 @@ TEST_P(NodeCommandsTest, LogHoldsTheFramesOfTheExchangeForOtherTools)
     EXPECT_LT(frames[1].TimeUs, frames[2].TimeUs);
 }
 
+TEST_P(NodeCommandsTest, NodeThatGoesAwayEndsMonitorAndCycleWithTheLinkNamed)
+{
+    const QStringList commands[] = {
+        {"monitor"},
+        {"cycle", "--pwm1", "10", "--pwm2", "-10", "--interval", "20", "--count", "0"},
+    };
+    for (const QStringList& args : commands) {
+        SCOPED_TRACE(args.first().toStdString());
+        ASSERT_TRUE(StartNode({"--interval", "20"}));
+        const CliRun r = RunUntilNodeGoes(args);
+        EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
+        // The last line says it (set-points sent before the loss was noticed may have failed
+        // on their own lines), once.
+        const QString last = r.Err.trimmed().section('\n', -1);
+        EXPECT_TRUE(last.contains("link lost")) << r.Err.toStdString();
+        EXPECT_TRUE(last.contains(LinkName())) << r.Err.toStdString();
+        EXPECT_EQ(r.Err.count("link lost"), 1) << r.Err.toStdString();
+    }
+}
+
+TEST_P(NodeCommandsTest, CycleWithASilentNodePrintsNoSetPointAndSaysTicksAreSkipped)
+{
+    ASSERT_TRUE(StartNode({"--silent"}));
+    const CliRun r = Cli({"cycle", "--pwm1", "10", "--pwm2", "-10", "--interval", "50", "--count", "2"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "count 2\ncount 1\ncount 0\n"); // no set-point was acknowledged
+    EXPECT_EQ(r.Err.count("ticks are skipped"), 1) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.count("未在 200 ms 内应答"), 4) << r.Err.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, NodeCommandsTest, testing::ValuesIn(Links),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The node's refusals and stray frames on the two CAN links.
+class CanRepliesTest : public NodeCommandsTest {};
+
+TEST_P(CanRepliesTest, StrayFramesNeverAnswerAndRefusalsExitWithTheirMeaning)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(StartNode({"--report-before-reply", "--stale-reply", "--refuse-writes",
+                           "--config", dir.filePath("missing/node.cfg")}));
+    struct Case {
+        QStringList Args;
+        int Status;
+        QString Out;
+        QString Err;
+    };
+    const QString refused = "节点拒绝：0x06090030 数值超出范围";
+    const Case cases[] = {
+        {{"read", "version"}, 0, "V2.1\n", ""},
+        {{"read", "interval"}, 0, "50\n", ""},
+        {{"read", "node"}, 0, "01\n", ""},
+        {{"write", "interval", "30"}, 1, "", "veldrin-cli: write: " + refused + "\n"},
+        {{"pwm", "5"}, 1, "", "veldrin-cli: pwm: " + refused + "\n"},
+        {{"zero"}, 1, "", "veldrin-cli: zero: " + refused + "\n"},
+        {{"save"}, 1, "", "veldrin-cli: save: " + refused + "\n"},
+        {{"read", "interval"}, 0, "50\n", ""},
+        // A refusal is still the response; stderr names it.
+        {{"send", "4000200000000000"}, 1, "0581-8000200000000206\n",
+         "veldrin-cli: send: 节点拒绝：0x06020000 对象不存在\n"},
+        {{"send", "601 400B100000000000"}, 0, "0581-430B100056322E31\n", ""},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli(c.Args);
+        const std::string what = c.Args.join(' ').toStdString();
+        EXPECT_EQ(r.Status, c.Status) << what << ": " << r.Err.toStdString();
+        EXPECT_EQ(r.Out, c.Out) << what;
+        EXPECT_EQ(r.Err, c.Err) << what;
+    }
+}
+
+TEST_P(CanRepliesTest, AnIdentifierTooWideNamesTheReason)
+{
+    if (GetParam().Card)
+        GTEST_SKIP() << "the card's identifier word drops the bits above 28";
+    ASSERT_TRUE(StartNode());
+    const CliRun ext = Cli({"--ext", "--priority", "20", "read", "version"});
+    EXPECT_EQ(ext.Status, 1);
+    EXPECT_EQ(ext.Err, "veldrin-cli: read: 命令发送失败：CAN identifier 20000601 does not fit 29 bits\n");
+    const CliRun raw = Cli({"send", "7FF5 01"});
+    EXPECT_EQ(raw.Status, 1);
+    EXPECT_EQ(raw.Err, "veldrin-cli: send: 命令发送失败：CAN identifier 7FF5 does not fit 11 bits "
+                       "without extended frames\n");
+}
+
+const Link CanLinks[] = {
+    {"CanCard", true, true},
+    {"Can", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(CanLinks, CanRepliesTest, testing::ValuesIn(CanLinks),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(NodeCommands, MonitorStopsTheReportsOnSigint)
@@ -315,6 +426,10 @@ TEST(NodeCommands, BadInputExitsTwoBeforeTouchingTheLink)
         {{"pwm", "abc"}, "'abc' is not a valid floating point value"},
         {{"zero", "now"}, "unexpected argument 'now'"},
         {{"send"}, "a command text expected"},
+        {{"send", "ZZ"}, "'ZZ' is not hex digit pairs"},
+        {{"send", "1A0G"}, "'1A0G' is not hex digit pairs"},
+        {{"--can", "send", "601 4"}, "'4' has an odd number of hex digits"},
+        {{"--can", "send", "112233445566778899"}, "more than 8 data bytes"},
         {{"--can", "send", "XYZ 00"}, "'$XYZ' is not a valid integer value"},
         {{"--can", "send", " 601 00"}, "'$' is not a valid integer value"},
         {{"cycle", "--pwm1", "150"}, "PWM1"},

@@ -7,6 +7,8 @@
 #include "app/TRecordModel.h"
 #include "app/TUpDown.h"
 #include "link/NodeFrame.h"
+#include "link/TCanLink.h"
+#include "link/TSerialMod.h"
 #include "node/TPlotBuffer.h"
 #include "settings/CommSettings.h"
 #include "settings/TCommSetDlg.h"
@@ -19,6 +21,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFocusEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -323,8 +326,15 @@ TEST_P(MainFormOps, TypedPwmValuesAreSentOnceAndRounded)
     QApplication::sendEvent(Form->PWMEdit, &out);
     EXPECT_EQ(SentRows(), 2);
 
-    type("150"); // out of range: refused, nothing sent, text stays
-    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("150"));
+    // Out of range or no number: refused, nothing sent, the value in force shown again and
+    // the reason in the status bar.
+    for (const char* bad : {"150", "abc", "-100.1"}) {
+        SCOPED_TRACE(bad);
+        type(bad);
+        EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("12.3"));
+        EXPECT_TRUE(Status().contains(QString::fromLatin1(bad))) << Status().toStdString();
+        EXPECT_TRUE(Status().contains(QStringLiteral("-100.0"))) << Status().toStdString();
+    }
     EXPECT_EQ(Node->SetPoint(), 123);
     EXPECT_EQ(SentRows(), 2);
 
@@ -461,6 +471,125 @@ TEST_P(MainFormOps, KeepsUpWithANodeReportingEveryMillisecond)
     Form->StopRptBtn->click();
 }
 
+TEST_P(MainFormOps, OnlyTheUsersOwnActsSendATypedSetPoint)
+{
+    Form->show();
+    Form->PWMEdit->setText(QStringLiteral("5"));
+    // The window losing its activation or a popup opening is not the user leaving the field.
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(Form->PWMEdit, &out);
+    }
+    EXPECT_EQ(Node->SetPoint(), 0);
+    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("5")); // still waiting for the user
+    EXPECT_EQ(SentRows(), 0);
+    // Leaving it for another control of the window is.
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(Form->PWMEdit, &tab);
+    EXPECT_EQ(Node->SetPoint(), 50);
+    EXPECT_EQ(SentRows(), 1);
+
+    // A wheel over the slider moves it only once the user gave the slider the focus.
+    auto wheel = [this] {
+        const QPointF at(Form->PWMBar->width() / 2.0, Form->PWMBar->height() / 2.0);
+        QWheelEvent e(at, Form->PWMBar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Form->PWMBar, &e);
+    };
+    Form->PWMEdit->setFocus();
+    wheel();
+    EXPECT_EQ(Form->PWMBar->value(), 50);
+    EXPECT_EQ(SentRows(), 1);
+    Form->PWMBar->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return Form->PWMBar->hasFocus(); }, 5000));
+    wheel();
+    EXPECT_NE(Form->PWMBar->value(), 50);
+    EXPECT_EQ(Node->SetPoint(), Form->PWMBar->value());
+    EXPECT_EQ(SentRows(), 2);
+}
+
+TEST_P(MainFormOps, WritesSendTheTypedValueOrRefuseIt)
+{
+    // The range ends go out as typed, whatever the arrows last showed.
+    Form->RangeLEdit->setText(QStringLiteral("-50"));
+    Form->WriteRangeLBtn->click();
+    EXPECT_EQ(Node->Configuration().RangeLow, -500);
+    EXPECT_EQ(Form->RangeLUpDown->Position(), -50);
+    Form->RangeHEdit->setText(QStringLiteral("75"));
+    Form->WriteRangeHBtn->click();
+    EXPECT_EQ(Node->Configuration().RangeHigh, 750);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+    const int rows = Rows();
+
+    struct Bad {
+        QLineEdit* Edit;
+        QPushButton* Button;
+        const char* Text;
+        QString Message;
+    };
+    const Bad cases[] = {
+        {Form->RptIntervEdit, Form->WriteIntervBtn, "300", QStringLiteral("上报间隔 300 超出范围 0..255 ms.")},
+        {Form->RptIntervEdit, Form->WriteIntervBtn, "256", QStringLiteral("上报间隔 256 超出范围 0..255 ms.")},
+        {Form->RangeLEdit, Form->WriteRangeLBtn, "-150", QStringLiteral("工作范围低 -150 超出范围 -100..0.")},
+        {Form->RangeLEdit, Form->WriteRangeLBtn, "5", QStringLiteral("工作范围低 5 超出范围 -100..0.")},
+        {Form->RangeHEdit, Form->WriteRangeHBtn, "101", QStringLiteral("工作范围高 101 超出范围 0..100.")},
+        {Form->RangeHEdit, Form->WriteRangeHBtn, "", QStringLiteral("'' is not a valid integer value.")},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Errors.clear();
+        c.Edit->setText(QString::fromLatin1(c.Text));
+        c.Button->click();
+        EXPECT_EQ(Errors, QStringList{c.Message});
+    }
+    EXPECT_EQ(Rows(), rows); // nothing sent
+    EXPECT_EQ(Node->Configuration().IntervalMs, 50);
+    EXPECT_EQ(Node->Configuration().RangeLow, -500);
+    EXPECT_EQ(Node->Configuration().RangeHigh, 750);
+    Errors.clear();
+    Form->RptIntervEdit->setText(QStringLiteral("255"));
+    Form->WriteIntervBtn->click();
+    EXPECT_EQ(Node->Configuration().IntervalMs, 255);
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_P(MainFormOps, ReportsStartOnlyWhenTheNodeWasTold)
+{
+    // A start command that cannot go out leaves the buttons as they were and says why.
+    if (GetParam().IsCan && !GetParam().IsCard)
+        Form->CanLink().CloseCanDevice();
+    else
+        Form->SerialMod().ClosePort();
+    Form->StartRptBtn->click();
+    EXPECT_TRUE(Form->StartRptBtn->isEnabled());
+    EXPECT_FALSE(Form->StopRptBtn->isEnabled());
+    EXPECT_FALSE(Form->RecvTimer->isActive());
+    EXPECT_FALSE(Status().isEmpty());
+    EXPECT_FALSE(Node->Reporting());
+}
+
+TEST_P(MainFormOps, ClosingTheWindowStopsTheReports)
+{
+    Form->show();
+    Form->StartRptBtn->click();
+    ASSERT_TRUE(Node->Reporting());
+    Form->close();
+    EXPECT_FALSE(Node->Reporting());
+}
+
+TEST_P(MainFormOps, SlowCycleSaysTicksAreSkipped)
+{
+    Form->Settings().NodeAddr = 0x25; // nobody answers: each set-point waits its time-out
+    Form->PWM1Edit->setText(QStringLiteral("10"));
+    Form->PWM2Edit->setText(QStringLiteral("-10"));
+    Form->IntervEdit->setText(QStringLiteral("50"));
+    Form->TimersEdit->setText(QStringLiteral("1"));
+    Form->StartTimerBtn->click();
+    EXPECT_TRUE(WaitFor([&] { return Status().contains(QStringLiteral("节拍被跳过")); }, 10000))
+        << Status().toStdString();
+    Form->StopTimerBtn->click();
+}
+
 TEST_P(MainFormOps, PlotButtonOpensOneKeptWindow)
 {
     TPlotForm* plot = Form->PlotForm();
@@ -490,6 +619,37 @@ TEST(MainFormSimulate, FirstRunWithoutSettingsFileWorksInMemory)
     form.ReadSVerBtn->click();
     EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
     EXPECT_FALSE(QFile::exists(ini)); // nothing written
+}
+
+TEST(MainFormSimulate, SimulatedNodeFollowsTheSettingsAndNamesNoDevice)
+{
+    struct Case {
+        const char* Ini;
+        const char* State;
+        const char* Baud;
+    };
+    const Case cases[] = {
+        {"IsCAN=0\nSerialBaud=115200\nNodeAddr=2\n", "模拟节点 RS485 115200 节点 02", "115.2k"},
+        {"IsCAN=0\nSerialBaud=9600\nNodeAddr=127\n", "模拟节点 RS485 9600 节点 7F", "9600"},
+        {"IsCAN=1\nCANBaud=500000\nNodeAddr=5\n", "模拟节点 CAN 500k 节点 05", "500k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Set]\nPortNo=1\n") + c.Ini);
+        f.close();
+        MainFormOptions options;
+        options.Simulate = true;
+        TMainForm form(ini, options);
+        EXPECT_EQ(form.LinkStateLabel->text(), QString::fromUtf8(c.State));
+        form.ReadSVerBtn->click();
+        EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
+        form.ReadBaudBtn->click();
+        EXPECT_EQ(form.BaudSel->currentText(), QString::fromLatin1(c.Baud));
+    }
 }
 
 TEST(MainFormSimulate, LinkChosenInTheSettingsDialogAnswers)

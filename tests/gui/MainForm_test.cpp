@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,7 +151,8 @@ TEST_F(MainFormTest, TypedHexIsUpperCase)
 }
 
 // Typed percentages go through the up-down: accepted ones are shown in display form,
-// refused ones (out of range, not a number) stay as typed and change nothing.
+// refused ones (out of range, not a number) change nothing: the field shows the value in
+// force again and the status bar says why.
 TEST_F(MainFormTest, CycleFieldsTakeTypedPercentages)
 {
     TMainForm form(Ini());
@@ -158,13 +160,14 @@ TEST_F(MainFormTest, CycleFieldsTakeTypedPercentages)
         const char* Typed;
         int Position;
         QString Shown;
+        bool Refused = false;
     };
     const Case cases[] = {
         {"12.34", 123, TMainForm::PwmText(123)},
         {"-0.15", -1, TMainForm::PwmText(-1)},
         {"0.9", 9, TMainForm::PwmText(9)},
-        {"150", 9, QStringLiteral("150")},
-        {"abc", 9, QStringLiteral("abc")},
+        {"150", 9, TMainForm::PwmText(9), true},
+        {"abc", 9, TMainForm::PwmText(9), true},
         {"-100", -1000, TMainForm::PwmText(-1000)},
     };
     for (const Case& c : cases) {
@@ -173,6 +176,9 @@ TEST_F(MainFormTest, CycleFieldsTakeTypedPercentages)
         form.PWM1EditKeyDown(Qt::Key_Return);
         EXPECT_EQ(form.PWM1UpDown->Position(), c.Position);
         EXPECT_EQ(form.PWM1Edit->text(), c.Shown);
+        if (c.Refused) {
+            EXPECT_TRUE(form.statusBar()->currentMessage().contains(QLatin1String(c.Typed)));
+        }
     }
 }
 

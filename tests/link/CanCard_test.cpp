@@ -113,7 +113,7 @@ TEST_F(CanCardTest, ReplyAfterOtherChannelsAndOtherNodes)
     const uint8_t req[8] = {0x40, 0x0B, 0x10, 0x00, 0, 0, 0, 0};
     ASSERT_TRUE(link.GuardedSendCanToNode(0x10, 5, req, 8));
     uint8_t reply[8] = {};
-    ASSERT_TRUE(link.ReadCanReply(5, reply, 8));
+    ASSERT_TRUE(link.ReadCanReply(5, req, reply));
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(reply), 8), Hex("4B0B100056000000"));
     ASSERT_EQ(sink.Entries.size(), 2u);
     const auto& got = sink.Entries[1];
@@ -158,6 +158,6 @@ TEST_F(CanCardTest, AFailedWriteIsNotLogged)
     const uint8_t req[8] = {0x40};
     EXPECT_FALSE(link.GuardedSendCanToNode(0, 5, req, 8));
     uint8_t reply[8];
-    EXPECT_FALSE(link.ReadCanReply(5, reply, 8));
+    EXPECT_FALSE(link.ReadCanReply(5, req, reply));
     EXPECT_TRUE(sink.Entries.empty());
 }

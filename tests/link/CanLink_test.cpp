@@ -219,7 +219,7 @@ TEST_F(CanLinkTest, CloseClearAndReceiveWithNothingOpen)
     EXPECT_FALSE(link.ReceiveCanFrame(msg));
     uint8_t data[8] = {};
     EXPECT_FALSE(link.SendCanFrame(0x605, data, 8));
-    EXPECT_EQ(link.WaitCanReply(5, data, 20, 8), -1);
+    EXPECT_EQ(link.WaitCanReplyTo(5, data, data, 20), -1);
     EXPECT_TRUE(sink.Entries.empty());
     EXPECT_EQ(link.DeviceName(), "can0");
 }
@@ -313,41 +313,118 @@ TEST_F(CanLinkTest, RefusedAndFailedSendsLogNothing)
 TEST_F(CanLinkTest, EachSendClearsWhatWasReceivedBefore)
 {
     Open();
-    InjectAndSettle({Frame(0x585, {1, 2, 3, 4, 5, 6, 7, 8}), Frame(0x185, {1, 2, 3, 4})}, 2);
+    // A reply to the very object about to be read, left from before.
+    InjectAndSettle({Frame(0x585, {0x4B, 0x0B, 0x10, 0, 5, 6, 7, 8}), Frame(0x185, {1, 2, 3, 4})}, 2);
     const int clearsBefore = state->clears;
-    const uint8_t req[8] = {0x40};
+    const uint8_t req[8] = {0x40, 0x0B, 0x10, 0};
     ASSERT_TRUE(link.GuardedSendCanToNode(0, 5, req, 8));
     EXPECT_EQ(state->clears, clearsBefore + 1);
     uint8_t reply[8];
-    EXPECT_FALSE(link.ReadCanReply(5, reply, 8));
+    EXPECT_FALSE(link.ReadCanReply(5, req, reply));
     ASSERT_EQ(sink.Entries.size(), 1u); // only the request
 }
 
-TEST_F(CanLinkTest, RepliesMatchOnTheLowSevenBits)
+TEST(CanReplyRule, NodeObjectLengthAndFunctionCode)
+{
+    const uint8_t req[8] = {0x40, 0x0B, 0x10, 0x00, 0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        uint8_t node;
+        CanMessage msg;
+        bool reply;
+        bool report;
+    };
+    auto msg = [](uint32_t id, std::initializer_list<uint8_t> data, bool ext = false) {
+        CanMessage m;
+        m.Id = id;
+        m.Extended = ext ? 1 : 0;
+        m.Len = uint8_t(data.size());
+        std::copy(data.begin(), data.end(), m.Data);
+        return m;
+    };
+    const Case cases[] = {
+        {"the reply", 5, msg(0x585, {0x4B, 0x0B, 0x10, 0, 1, 2, 3, 4}), true, false},
+        {"a refusal is the reply", 5, msg(0x585, {0x80, 0x0B, 0x10, 0, 0x30, 0, 9, 6}), true, false},
+        {"with priority bits", 5, msg(0x1F000585, {0x4B, 0x0B, 0x10, 0, 1, 2, 3, 4}, true), true, false},
+        {"any node for node 0", 0, msg(0x5FE, {0x4B, 0x0B, 0x10, 0, 1, 2, 3, 4}), true, false},
+        {"another object", 5, msg(0x585, {0x4B, 0x02, 0x60, 0, 1, 2, 3, 4}), false, false},
+        {"another sub-index", 5, msg(0x585, {0x4B, 0x0B, 0x10, 1, 1, 2, 3, 4}), false, false},
+        {"seven bytes", 5, msg(0x585, {0x4B, 0x0B, 0x10, 0, 1, 2, 3}), false, false},
+        {"another node", 5, msg(0x586, {0x4B, 0x0B, 0x10, 0, 1, 2, 3, 4}), false, false},
+        {"same low bits, no reply code", 5, msg(0x505, {0x4B, 0x0B, 0x10, 0, 1, 2, 3, 4}), false, false},
+        {"the request itself", 5, msg(0x605, {0x40, 0x0B, 0x10, 0, 0, 0, 0, 0}), false, false},
+        {"bits between 11 and 23", 5, msg(0x10585, {0x4B, 0x0B, 0x10, 0, 1, 2, 3, 4}, true), false, false},
+        {"node above 7F", 0x85, msg(0x605, {0x4B, 0x0B, 0x10, 0, 1, 2, 3, 4}), false, false},
+        {"a report", 5, msg(0x185, {0x10, 0, 0, 0}), false, true},
+        {"an extended report", 5, msg(0x08000185, {0x10, 0, 0, 0}, true), false, true},
+        {"any node's report for node 0", 0, msg(0x1A0, {0x10, 0, 0, 0}), false, true},
+        {"another node's report", 5, msg(0x186, {0x10, 0, 0, 0}), false, false},
+        {"eight bytes from 0x180", 5, msg(0x185, {0x10, 0, 0, 0, 0, 0, 0, 0}), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TCanLink::IsReplyTo(c.msg, c.node, req), c.reply) << c.what;
+        EXPECT_EQ(TCanLink::IsReportOf(c.msg, c.node), c.report) << c.what;
+    }
+}
+
+TEST_F(CanLinkTest, AReportDuringTheWaitIsKeptForThePollAndTheReplyStillTaken)
+{
+    Open();
+    const uint8_t req[8] = {0x40, 0x0B, 0x10, 0x00, 0, 0, 0, 0};
+    state->onTransmit = [&](const CanDeviceFrame&) {
+        state->Inject(Frame(0x185, {0x7D, 0x00, 0, 0}));                 // a report
+        state->Inject(Frame(0x585, {0x4B, 0x02, 0x60, 0, 0x11, 0, 0, 0})); // a late reply
+        state->Inject(Frame(0x585, {0x43, 0x0B, 0x10, 0, 'V', '2', '.', '1'}));
+    };
+    ASSERT_TRUE(link.GuardedSendCanToNode(0, 5, req, 8));
+    uint8_t reply[8] = {};
+    ASSERT_TRUE(link.ReadCanReply(5, req, reply));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(reply + 4), 4), "V2.1");
+    ASSERT_EQ(sink.Entries.size(), 2u); // request and reply; the late reply is skipped unlogged
+    EXPECT_EQ(sink.Entries[1].Data[0], char(0x43));
+    // The report waits for the poll, which is told so.
+    EXPECT_EQ(link.HeldReports(), 1);
+    EXPECT_TRUE(link.CanRxPending.load());
+    uint8_t node = 0, data[4] = {};
+    ASSERT_TRUE(link.ReadCanReport(&node, data));
+    EXPECT_EQ(node, 5);
+    EXPECT_EQ(data[0], 0x7D);
+    EXPECT_EQ(link.HeldReports(), 0);
+    ASSERT_EQ(sink.Entries.size(), 3u);
+    EXPECT_EQ(sink.Entries[2].Id, 0x185);
+}
+
+TEST_F(CanLinkTest, ManualReplyPrefersTheTypedObjectAndNeverTakesAReport)
 {
     Open();
     struct Case {
-        uint8_t node;
-        uint32_t replyId;
-        bool matches;
-    } cases[] = {{5, 0x585, true}, {5, 0x505, true}, {5, 0x085, true},
-                 {5, 0x586, false}, {5, 0x705, true}, {0, 0x5FE, true}};
+        const char* what;
+        std::vector<uint8_t> typed;
+        std::vector<CanDeviceFrame> answers;
+        int len; // of the reply taken, -1 none
+        uint8_t byte1;
+    } cases[] = {
+        {"the typed object wins over a late reply", {0x40, 0x0B, 0x10, 0x00},
+         {Frame(0x185, {1, 2, 3, 4}), Frame(0x585, {0x4B, 0x02, 0x60, 0, 1, 0, 0, 0}),
+          Frame(0x585, {0x43, 0x0B, 0x10, 0, 1, 2, 3, 4})}, 8, 0x0B},
+        {"another object when nothing better comes", {0x40, 0x0B, 0x10, 0x00},
+         {Frame(0x585, {0x4B, 0x02, 0x60, 0, 1, 0, 0, 0})}, 8, 0x02},
+        {"no object typed: any length from the node", {0x1A},
+         {Frame(0x185, {1, 2, 3, 4}), Frame(0x586, {9}), Frame(0x585, {0xAA, 0xBB})}, 2, 0xBB},
+        {"a report alone is no reply", {0x1A}, {Frame(0x185, {1, 2, 3, 4})}, -1, 0},
+    };
     for (const Case& c : cases) {
-        sink.Entries.clear();
-        const CanDeviceFrame reply = Frame(c.replyId, {0x4B, 1, 2, 3, 4, 5, 6, 7});
-        state->onTransmit = [&](const CanDeviceFrame&) { state->Inject(reply); };
-        const uint8_t req[8] = {0x40};
-        ASSERT_TRUE(link.GuardedSendCanToNode(0, c.node == 0 ? 5 : c.node, req, 8));
-        uint8_t data[8] = {};
-        // A non-matching reply leaves the read waiting; keep that wait short.
-        const int got = c.matches ? link.WaitCanReply(c.node, data, 5000, 8)
-                                  : link.WaitCanReply(c.node, data, 100, 8);
-        EXPECT_EQ(got, c.matches ? 8 : -1) << std::hex << c.replyId;
-        EXPECT_EQ(sink.Entries.size(), c.matches ? 2u : 1u);
-        if (c.matches) {
-            EXPECT_EQ(data[0], 0x4B);
-            EXPECT_FALSE(sink.Entries[1].Sent);
-            EXPECT_EQ(uint32_t(sink.Entries[1].Id), c.replyId);
+        link.ClearCanDevice();
+        CanMessage msg;
+        InjectAndSettle(c.answers, int(c.answers.size()));
+        const int got = link.ReadCanManualReply(5, c.typed.data(), int(c.typed.size()), msg);
+        EXPECT_EQ(got, c.len) << c.what;
+        if (c.len >= 0) {
+            EXPECT_EQ(msg.Data[1], c.byte1) << c.what;
+        }
+        while (link.HeldReports() > 0) {
+            uint8_t node, data[4];
+            link.ReadCanReport(&node, data);
         }
     }
 }
@@ -360,12 +437,13 @@ TEST_F(CanLinkTest, OtherNodesRestartTheWaitAndAreDroppedUnlogged)
     std::thread feeder([&] {
         for (int i = 0; i < 8; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            state->Inject(Frame(0x586, {0x4B, uint8_t(i), 0, 0, 0, 0, 0, 0}));
+            state->Inject(Frame(0x586, {0x4B, 9, 9, 9, 0, 0, 0, 0}));
         }
         state->Inject(Frame(0x585, {0x4B, 9, 9, 9, 9, 9, 9, 9}));
     });
+    const uint8_t req[8] = {0x40, 9, 9, 9};
     uint8_t data[8] = {};
-    const int got = link.WaitCanReply(5, data, 1000, 8);
+    const int got = link.WaitCanReplyTo(5, req, data, 1000);
     feeder.join();
     EXPECT_EQ(got, 8);
     EXPECT_EQ(data[1], 9);
@@ -386,8 +464,9 @@ TEST_F(CanLinkTest, EndlessTrafficFromOtherNodesStillEndsTheWait)
         }
         feeding.store(false);
     });
+    const uint8_t req[8] = {0x40, 2, 3, 4};
     uint8_t data[8] = {};
-    const int got = link.WaitCanReply(5, data, 100, 8);
+    const int got = link.WaitCanReplyTo(5, req, data, 100);
     const bool stillFeeding = feeding.load();
     stop.store(true);
     feeder.join();
@@ -418,17 +497,18 @@ TEST_F(CanLinkTest, LengthRulesOfReportsRepliesAndManualReplies)
         EXPECT_EQ(node, 5) << c.what;
         EXPECT_EQ(link.CanRxThread()->Count(), 0) << c.what; // consumed either way
     }
-    // A reply shorter than 8 bytes is logged but is no reply.
+    // A frame shorter than 8 bytes is no reply: skipped unlogged.
     sink.Entries.clear();
     InjectAndSettle({Frame(0x585, {0x60, 0, 0, 0, 0, 0, 0})}, 1);
+    const uint8_t req[8] = {0x22};
     uint8_t reply[8];
-    EXPECT_FALSE(link.ReadCanReply(5, reply, 8));
-    EXPECT_EQ(sink.Entries.size(), 1u);
+    EXPECT_FALSE(link.ReadCanReply(5, req, reply));
+    EXPECT_EQ(sink.Entries.size(), 0u);
     // The manual command takes any length and keeps the identifier.
     sink.Entries.clear();
     InjectAndSettle({Frame(0x586, {1}), Frame(0x585, {0xAA, 0xBB})}, 2);
     CanMessage msg;
-    EXPECT_EQ(link.WaitCanReplyMsg(5, msg, 5000), 2);
+    EXPECT_EQ(link.WaitCanReplyMsg(5, nullptr, 0, msg, 5000), 2);
     EXPECT_EQ(msg.Id, 0x585u);
     EXPECT_EQ(msg.Data[1], 0xBB);
     EXPECT_EQ(sink.Entries.size(), 1u);

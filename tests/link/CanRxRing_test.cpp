@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -59,16 +61,25 @@ TEST(CanRxRing, KeepsEveryFieldOfAFrame)
 
 TEST(CanRxRing, OverflowKeepsTheNewest1999InOrder)
 {
-    Ring r;
-    for (uint32_t i = 1; i <= 2500; ++i)
-        r.rx->PushCanMessage(MessageFor(i));
-    EXPECT_EQ(r.rx->Count(), TCanRxThread::RingCapacity);
-    CanMessage out;
-    for (uint32_t expect = 2500 - 1999 + 1; expect <= 2500; ++expect) {
-        ASSERT_TRUE(r.rx->PopCanMessage(out)) << expect;
-        ASSERT_TRUE(SameMessage(out, MessageFor(expect))) << expect;
+    // One at a time, in receive batches, and in batches larger than the ring itself (one
+    // receive call may hand over 2000 frames).
+    for (int batch : {1, 64, 2000, 2500}) {
+        Ring r;
+        std::vector<CanMessage> msgs;
+        for (uint32_t i = 1; i <= 2500; ++i)
+            msgs.push_back(MessageFor(i));
+        for (size_t at = 0; at < msgs.size(); at += size_t(batch)) {
+            const int n = int(std::min(msgs.size() - at, size_t(batch)));
+            EXPECT_EQ(r.rx->PushCanMessages(msgs.data() + at, n), n);
+        }
+        EXPECT_EQ(r.rx->Count(), TCanRxThread::RingCapacity) << batch;
+        CanMessage out;
+        for (uint32_t expect = 2500 - 1999 + 1; expect <= 2500; ++expect) {
+            ASSERT_TRUE(r.rx->PopCanMessage(out)) << batch << " " << expect;
+            ASSERT_TRUE(SameMessage(out, MessageFor(expect))) << batch << " " << expect;
+        }
+        EXPECT_FALSE(r.rx->PopCanMessage(out)) << batch;
     }
-    EXPECT_FALSE(r.rx->PopCanMessage(out));
 }
 
 TEST(CanRxRing, FlushDropsWhatWaitsAndTheRingGoesOn)

@@ -5,6 +5,7 @@
 #include "link/TCanRxThread.h"
 #include "link/TSerialMod.h"
 #include "settings/CommSettings.h"
+#include "tests/support/FreeTcpPort.h"
 #include "tests/support/RecordingSink.h"
 
 #include <QCanBus>
@@ -24,10 +25,8 @@ namespace {
 // One bus for this program: virtualcan serves a single hub port per process.
 QString BusInterface()
 {
-    uint32_t h = 2166136261u;
-    for (char c : QByteArrayLiteral("CanVirtual_test"))
-        h = (h ^ uint8_t(c)) * 16777619u;
-    return QStringLiteral("tcp://127.0.0.1:%1/can0").arg(40000 + h % 10000);
+    static const QString name = VirtualCanInterface();
+    return name;
 }
 
 class Peer {
@@ -178,7 +177,7 @@ TEST_F(CanVirtualTest, RequestAndReplyOnStandardIdentifiers)
     const uint8_t req[8] = {0x40, 0x0B, 0x10, 0x00, 0, 0, 0, 0};
     ASSERT_TRUE(link.GuardedSendCanToNode(0x10, 5, req, 8));
     uint8_t reply[8] = {};
-    ASSERT_TRUE(link.ReadCanReply(5, reply, 8));
+    ASSERT_TRUE(link.ReadCanReply(5, req, reply));
     const uint8_t expect[8] = {0x4B, 0x0B, 0x10, 0x00, 0x34, 0x12, 0, 0};
     EXPECT_EQ(std::memcmp(reply, expect, 8), 0);
     const auto seen = ThePeer->Frames();
@@ -198,7 +197,7 @@ TEST_F(CanVirtualTest, ExtendedRequestWithPriorityAndTheOtherFormatFiltered)
     const uint8_t req[8] = {0x40, 0x0B, 0x10, 0x00, 0, 0, 0, 0};
     ASSERT_TRUE(link.GuardedSendCanToNode(0x10, 5, req, 8));
     uint8_t reply[8] = {};
-    ASSERT_TRUE(link.ReadCanReply(5, reply, 8));
+    ASSERT_TRUE(link.ReadCanReply(5, req, reply));
     EXPECT_EQ(reply[0], 0x4B); // not the standard-format 0x66 frame sent first
     const auto seen = ThePeer->Frames();
     ASSERT_EQ(seen.size(), 1u);
@@ -230,11 +229,38 @@ TEST_F(CanVirtualTest, FramesBeforeASendNeverReachTheReadAfterIt)
     while (link.CanRxThread()->Count() == 0 && t.elapsed() < 10000)
         link.CanRxThread()->WaitForMessage(100);
     ASSERT_EQ(link.CanRxThread()->Count(), 1);
-    const uint8_t req[8] = {0x40};
+    // The left-over frame would answer this very request.
+    const uint8_t req[8] = {0x40, 0x01, 0x01, 0x01};
     ASSERT_TRUE(link.GuardedSendCanToNode(0, 5, req, 8));
     uint8_t reply[8];
-    EXPECT_FALSE(link.ReadCanReply(5, reply, 8));
+    EXPECT_FALSE(link.ReadCanReply(5, req, reply));
     EXPECT_EQ(sink.Entries.size(), 1u);
+}
+
+TEST_F(CanVirtualTest, AnIdentifierTooWideFailsWithTheDevicesReason)
+{
+    struct Case {
+        bool ext;
+        uint32_t id;
+        const char* reason;
+    } cases[] = {
+        // Priority 0x20 with extended frames: bit 29 set.
+        {true, 0x20000605, "CAN identifier 20000605 does not fit 29 bits"},
+        {false, 0x7FF5, "CAN identifier 7FF5 does not fit 11 bits without extended frames"},
+    };
+    const uint8_t data[1] = {0x01};
+    for (const Case& c : cases) {
+        settings.IsExt = c.ext;
+        EXPECT_FALSE(link.GuardedSendCanFrame(c.id, data, 1));
+        EXPECT_EQ(link.LastSendError(), c.reason);
+        // A good frame afterwards goes out and leaves no reason behind.
+        EXPECT_TRUE(link.GuardedSendCanFrame(0x7F0, data, 1));
+        EXPECT_TRUE(link.LastSendError().isEmpty());
+    }
+    EXPECT_TRUE(ThePeer->WaitSeen([](const QCanBusFrame& f) { return f.frameId() == 0x7F0; }));
+    for (const QCanBusFrame& f : ThePeer->Frames())
+        EXPECT_EQ(f.frameId(), 0x7F0u);
+    settings.IsExt = false;
 }
 
 TEST(CanVirtualOpen, UnknownPluginOrInterfaceIsReportedReadably)

@@ -373,3 +373,20 @@ TEST_F(SerialChannel, HexCommandConvertsPairsOverFiveZeroBytes)
         EXPECT_EQ(pty.Read(EventWaitMs, NodeFrameSize), Frame(2, c.cmd)) << c.text.toStdString();
     }
 }
+
+TEST_F(SerialChannel, OtherEndClosingIsNoticedWhileIdle)
+{
+    QSignalSpy lost(&mod, &TSerialMod::LinkLost);
+    QSignalSpy errors(&mod, &TSerialMod::LinkError);
+    pty.CloseMaster();
+    // Nothing is read or written: the event loop alone must notice.
+    EXPECT_TRUE(lost.count() > 0 || lost.wait(10000));
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_EQ(errors.count(), 1); // the status bar hears it too
+    EXPECT_TRUE(mod.IsLost());
+    EXPECT_FALSE(mod.IsOpen());
+    EXPECT_TRUE(mod.LostReason().contains(pty.SlavePath())) << mod.LostReason().toStdString();
+    const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
+    EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
+    EXPECT_EQ(lost.count(), 1); // said once
+}

@@ -48,8 +48,9 @@ TEST(ValueFormat, HexAndVersion)
     EXPECT_EQ(ValueFormat::Hex2(10), "0A");
     EXPECT_EQ(ValueFormat::Hex2(0xFF), "FF");
     EXPECT_EQ(ValueFormat::Hex2(0x123), "123");
-    const uint8_t latin[4] = {'V', 0xE9, '1', 0};
-    EXPECT_EQ(ValueFormat::Version(latin), QString::fromUtf8("V\u00e91"));
+    // The node's text is in the system's 8-bit encoding (UTF-8 here), not Latin-1.
+    const uint8_t local[4] = {'V', 0xC3, 0xA9, '1'};
+    EXPECT_EQ(ValueFormat::Version(local), QString::fromUtf8("V\u00e91"));
     const uint8_t full[4] = {'V', '2', '.', '1'};
     EXPECT_EQ(ValueFormat::Version(full), "V2.1");
 }

@@ -107,6 +107,29 @@ TEST_F(IniFileTest, GarbageLoadsAndSurvivesSave)
     }
 }
 
+TEST_F(IniFileTest, TextValuesReadBackAsWritten)
+{
+    // The reader drops blanks at either end and one pair of enclosing quotes, so such values
+    // must be written so that they come back whole.
+    const QString values[] = {"plain", "\"quoted\"", "\"\"", "\"", " lead", "trail ",
+                              "\t\"both\"\t", "in\"side", "a = b ; c", ""};
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        Put("[Set]\r\nPortName=old\r\n");
+        IniFile ini(path);
+        ini.WriteString("Set", "PortName", value);
+        ini.WriteString("Set", "CanPlugin", value);
+        ASSERT_TRUE(ini.Save());
+        const IniFile back(path);
+        EXPECT_EQ(back.ReadString("Set", "PortName", "missing"), value);
+        EXPECT_EQ(back.ReadString("Set", "CanPlugin", "missing"), value);
+    }
+    // Plain values are written as they stand.
+    IniFile ini(path);
+    ini.WriteString("Set", "PortName", "/dev/ttyUSB0");
+    EXPECT_TRUE(ini.ToBytes().contains("\r\nPortName=/dev/ttyUSB0\r\n"));
+}
+
 TEST_F(IniFileTest, MissingFileReadsEmptyAndSaveCreatesIt)
 {
     IniFile ini(path);

@@ -1,0 +1,8 @@
+#include "app/AppIdentity.h"
+
+#include <QApplication>
+
+void AppIdentity::Apply()
+{
+    QApplication::setApplicationName(QStringLiteral("Veldrin"));
+}

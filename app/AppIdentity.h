@@ -1,0 +1,9 @@
+#pragma once
+
+// The program's name as the platform and the settings know it.
+class AppIdentity {
+public:
+    // Names the application. No display name is set: the platform would append it to every
+    // window caption, and the captions must read exactly as given.
+    static void Apply();
+};

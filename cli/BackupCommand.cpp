@@ -1,0 +1,119 @@
+// The "backup", "restore" and "compare" commands: a node's parameters to and from a file.
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliSession.h"
+#include "node/TParamBackup.h"
+
+namespace {
+
+int RunBackup(CliContext& c);
+int RunRestore(CliContext& c);
+int RunCompare(CliContext& c);
+const CliCommand backupCommand(QStringLiteral("backup"), QStringLiteral("backup FILE"),
+                               QStringLiteral("save every readable parameter to FILE (JSON)"),
+                               RunBackup);
+const CliCommand restoreCommand(
+    QStringLiteral("restore"), QStringLiteral("restore FILE [--link-settings] [--save] [--force]"),
+    QStringLiteral("write a backup back to the node"), RunRestore);
+const CliCommand compareCommand(QStringLiteral("compare"), QStringLiteral("compare FILE"),
+                                QStringLiteral("list the rows where the node differs from FILE"),
+                                RunCompare);
+
+QString Found(const RowDifference& d)
+{
+    return d.Found ? TParamTable::RawText(*d.Found) : QStringLiteral("--------");
+}
+
+void PrintDifference(QTextStream& out, const RowDifference& d)
+{
+    out << d.Row->ObjectText() << " " << TParamTable::RawText(d.Wanted) << " " << Found(d) << " "
+        << d.Row->NameText();
+    if (!d.Why.isEmpty())
+        out << " " << d.Why;
+    out << "\n";
+}
+
+// The file is read before the link opens: a file that will be refused sends nothing.
+std::optional<ParamSnapshot> Load(CliContext& c, const CliCommand& command, const QString& path)
+{
+    QString why;
+    auto file = TParamBackup::LoadFile(path, &why);
+    if (!file)
+        c.Err << "veldrin-cli: " << command.Name() << ": " << why << "\n";
+    return file;
+}
+
+int RunBackup(CliContext& c)
+{
+    return CliSession::Run(c, backupCommand, 1, [&](CliSession& session) {
+        TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
+        const ParamSnapshot snap = backup.Take(session.LinkState(), session.Priority());
+        if (snap.Version.isEmpty())
+            return session.Fail(QStringLiteral("the node did not give its version; no file written"));
+        QString why;
+        if (!TParamBackup::SaveFile(c.Args().first(), snap, &why))
+            return session.Fail(why);
+        int values = 0;
+        for (const BackupRow& r : snap.Rows)
+            values += r.HasValue ? 1 : 0;
+        c.Out << values << " of " << snap.Rows.size() << " rows saved to " << c.Args().first()
+              << "\n";
+        return CliContext::Done;
+    });
+}
+
+int RunRestore(CliContext& c)
+{
+    TParamBackup::RestoreOptions options;
+    QString path;
+    for (const QString& a : c.Args()) {
+        if (a == QLatin1String("--link-settings"))
+            options.LinkSettings = true;
+        else if (a == QLatin1String("--save"))
+            options.Save = true;
+        else if (a == QLatin1String("--force"))
+            options.Force = true;
+        else if (path.isEmpty() && !a.startsWith(QLatin1String("--")))
+            path = a;
+        else
+            return restoreCommand.UsageError(c, QStringLiteral("unexpected argument '%1'").arg(a));
+    }
+    if (path.isEmpty())
+        return restoreCommand.UsageError(c, QStringLiteral("missing argument"));
+    const auto file = Load(c, restoreCommand, path);
+    if (!file)
+        return CliContext::BadUsage;
+    CliSession session(c, restoreCommand);
+    if (!session.Open())
+        return CliContext::Failed;
+    TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
+    const TParamBackup::RestoreResult r = backup.Restore(*file, options, session.Priority());
+    for (const RowResult& refused : r.Refused)
+        c.Out << refused.Row->ObjectText() << " refused " << refused.Row->NameText() << " "
+              << refused.Why << "\n";
+    for (const RowDifference& d : r.Differences)
+        PrintDifference(c.Out, d);
+    c.Out << r.Written << " rows written" << (r.Saved ? ", saved" : "") << "\n";
+    c.Out.flush();
+    return r.Ok ? CliContext::Done : session.Fail(r.Why);
+}
+
+int RunCompare(CliContext& c)
+{
+    if (c.Args().size() != 1)
+        return compareCommand.UsageError(c, QStringLiteral("one file expected"));
+    const auto file = Load(c, compareCommand, c.Args().first());
+    if (!file)
+        return CliContext::BadUsage;
+    CliSession session(c, compareCommand);
+    if (!session.Open())
+        return CliContext::Failed;
+    TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
+    const auto diffs = backup.Compare(*file, false, session.Priority());
+    for (const RowDifference& d : diffs)
+        PrintDifference(c.Out, d);
+    c.Out.flush();
+    return diffs.empty() ? CliContext::Done : CliContext::Failed;
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+// The "params" command: every parameter of the node, one line a row.
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliSession.h"
+#include "node/TParamAccess.h"
+#include "node/TNodeOps.h"
+
+namespace {
+
+int RunParams(CliContext& c);
+const CliCommand paramsCommand(QStringLiteral("params"), QStringLiteral("params"),
+                               QStringLiteral("read every parameter of both catalogues"),
+                               RunParams);
+
+int RunParams(CliContext& c)
+{
+    return CliSession::Run(c, paramsCommand, 0, [&](CliSession& session) {
+        TParamAccess access(c.Settings, session.Ops());
+        int answered = 0;
+        for (const ParamRow& row : TParamTable::Rows()) {
+            const RowResult r = access.ReadRow(row, session.Priority());
+            c.Out << row.ObjectText() << " "
+                  << (r.Ok ? TParamTable::RawText(r.Value) : QStringLiteral("--------")) << " "
+                  << row.NameText() << " " << (r.Ok ? access.Decode(row, r.Value) : r.Why)
+                  << "\n";
+            // A refusal is an answer too: the node is there.
+            answered += (r.Ok || r.Refused) ? 1 : 0;
+        }
+        c.Out.flush();
+        return answered > 0 ? CliContext::Done : session.Fail(QStringLiteral("no row answered"));
+    });
+}
+
+} // namespace

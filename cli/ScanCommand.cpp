@@ -1,0 +1,62 @@
+// The "scan" command: every node that answers on the line or bus, at one rate or all.
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliSession.h"
+#include "link/TLinkOpener.h"
+#include "node/TNodeScanner.h"
+#include "node/ValueFormat.h"
+
+namespace {
+
+int RunScan(CliContext& c);
+const CliCommand scanCommand(QStringLiteral("scan"), QStringLiteral("scan [--all-rates]"),
+                             QStringLiteral("list the nodes that answer, addresses 01..7F"),
+                             RunScan);
+
+int RunScan(CliContext& c)
+{
+    bool allRates = false;
+    for (const QString& a : c.Args()) {
+        if (a == QLatin1String("--all-rates"))
+            allRates = true;
+        else
+            return scanCommand.UsageError(c, QStringLiteral("unexpected argument '%1'").arg(a));
+    }
+    CliSession session(c, scanCommand);
+    if (!session.Open())
+        return CliContext::Failed;
+    CommSettings& s = c.Settings;
+    TNodeScanner scanner(s, session.SerialLink(), session.CanLink());
+    scanner.SetPriority(session.Priority());
+    const auto rates = allRates ? TNodeScanner::RatesFor(s.IsCAN) : std::vector<int32_t>{};
+    c.Err << "veldrin-cli: scan: about " << (scanner.EstimateMs(allRates ? int(rates.size()) : 1) + 999) / 1000
+          << " s\n";
+    c.Err.flush();
+
+    std::vector<ScanHit> hits;
+    if (allRates) {
+        hits = scanner.Sweep(rates, [&](int32_t baud, QString* why) {
+            (s.IsCAN ? s.CANBaud : s.SerialBaud) = baud;
+            const TLinkOpener::Result r =
+                TLinkOpener(s, session.SerialLink(), session.CanLink()).OpenLink(false);
+            *why = r.State;
+            return r.Ok;
+        });
+        for (const QString& skipped : scanner.Skipped())
+            c.Err << "veldrin-cli: scan: rate skipped: " << skipped << "\n";
+    } else {
+        hits = scanner.Scan(s.IsCAN ? s.CANBaud : s.SerialBaud);
+    }
+    for (const ScanHit& h : hits) {
+        c.Out << ValueFormat::Hex2(h.Node);
+        if (allRates)
+            c.Out << " " << h.Baud;
+        c.Out << " " << h.Version << "\n";
+    }
+    c.Out.flush();
+    if (hits.empty())
+        return session.Fail(QStringLiteral("no node answered"));
+    return CliContext::Done;
+}
+
+} // namespace

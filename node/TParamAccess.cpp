@@ -1,0 +1,91 @@
+#include "node/TParamAccess.h"
+
+#include "node/TNodeOps.h"
+#include "settings/CommSettings.h"
+
+TParamAccess::TParamAccess(const CommSettings& settings, TNodeOps& ops, const QLocale& locale)
+    : Settings(settings), Ops(ops), Locale(locale)
+{
+}
+
+RowResult TParamAccess::Finish(const ParamRow& row, const std::optional<ParamValue>& reply)
+{
+    RowResult r;
+    r.Row = &row;
+    if (Ops.LastReplyRefused()) {
+        r.Refused = true;
+        r.AbortCode = Ops.LastAbortCode().value_or(0);
+        r.Why = Ops.LastStatusText();
+        return r;
+    }
+    if (!reply) {
+        r.Why = Ops.LastStatusText();
+        return r;
+    }
+    r.Ok = true;
+    r.Value = *reply;
+    return r;
+}
+
+RowResult TParamAccess::ReadRow(const ParamRow& row, uint8_t priority)
+{
+    if (!row.Readable()) {
+        RowResult r;
+        r.Row = &row;
+        r.Why = QStringLiteral("只写参数，不能读取");
+        return r;
+    }
+    return Finish(row, Ops.ReadRow(row.ReadTag, priority));
+}
+
+std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& progress)
+{
+    std::vector<RowResult> out;
+    const auto& rows = TParamTable::Rows();
+    int total = 0;
+    for (const ParamRow& row : rows)
+        total += row.Readable() ? 1 : 0;
+    for (const ParamRow& row : rows) {
+        if (!row.Readable())
+            continue;
+        if (progress && !progress(int(out.size()), total))
+            break;
+        out.push_back(ReadRow(row, priority));
+    }
+    if (progress && int(out.size()) == total)
+        progress(total, total);
+    return out;
+}
+
+RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t priority)
+{
+    if (!row.Writable()) {
+        RowResult r;
+        r.Row = &row;
+        r.Why = QStringLiteral("只读参数，不能写入");
+        return r;
+    }
+    // The bit rate, node address and interval travel in one byte.
+    const bool oneByte = TParamTable::WriteValueOf(row, TParamTable::ValueOf(0xFFFF)) == 0xFF;
+    if (oneByte)
+        value &= 0xFF;
+    RowResult r = Finish(row, Ops.WriteRow(row.WriteTag, value, priority));
+    // On RS485 the node answers with the value in force: another value means it refused.
+    if (r.Ok && !Settings.IsCAN && row.WriteTag != CZero) {
+        const uint16_t held = oneByte ? r.Value[0] : uint16_t(r.Value[0] | r.Value[1] << 8);
+        if (held != value) {
+            r.Ok = false;
+            r.Refused = true;
+            r.Why = QStringLiteral("节点未接受：写入 %1，节点现值 %2")
+                        .arg(value, 4, 16, QChar(u'0'))
+                        .arg(held, 4, 16, QChar(u'0'))
+                        .toUpper();
+        }
+    }
+    return r;
+}
+
+QString TParamAccess::Decode(const ParamRow& row, const ParamValue& v) const
+{
+    return TParamTable::Decode(row, v, Settings.IsCAN, Locale);
+}

@@ -1,0 +1,315 @@
+#include "node/TParamBackup.h"
+
+#include "node/TNodeOps.h"
+#include "node/ValueFormat.h"
+#include "settings/CommSettings.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <set>
+
+namespace {
+
+const QString FormatName = QStringLiteral("veldrin-params");
+constexpr int FormatVersion = 1;
+
+std::optional<ParamValue> RawFromText(const QString& text)
+{
+    if (text.size() != 8)
+        return std::nullopt;
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    if (bytes.size() != 4 || bytes.toHex().toUpper() != text.toUpper().toLatin1())
+        return std::nullopt;
+    return ParamValue{uint8_t(bytes[0]), uint8_t(bytes[1]), uint8_t(bytes[2]), uint8_t(bytes[3])};
+}
+
+QString Damaged(const QString& what)
+{
+    return QStringLiteral("备份文件损坏：%1").arg(what);
+}
+
+} // namespace
+
+const BackupRow* ParamSnapshot::Find(uint16_t object) const
+{
+    for (const BackupRow& r : Rows)
+        if (r.Object == object)
+            return &r;
+    return nullptr;
+}
+
+TParamBackup::TParamBackup(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
+                           const QLocale& locale)
+    : Settings(settings), Serial(serial), Can(can), Locale(locale),
+      Ops(std::make_unique<TNodeOps>(settings, serial, can, locale)),
+      Access(std::make_unique<TParamAccess>(settings, *Ops, locale))
+{
+}
+
+TParamBackup::~TParamBackup() = default;
+
+ParamSnapshot TParamBackup::Take(const QString& link, uint8_t priority,
+                                 const TParamAccess::Progress& progress)
+{
+    ParamSnapshot s;
+    s.Node = Settings.NodeAddr;
+    s.Taken = QDateTime::currentDateTime();
+    s.Link = link;
+    for (const RowResult& r : Access->ReadAll(priority, progress)) {
+        BackupRow row;
+        row.Object = r.Row->Object;
+        row.HasValue = r.Ok;
+        if (r.Ok) {
+            row.Raw = r.Value;
+            row.Decoded = Access->Decode(*r.Row, r.Value);
+            if (r.Row->ReadTag == ReadSVer)
+                s.Version = ValueFormat::Version(r.Value.data());
+        } else {
+            row.Refusal = r.Why;
+        }
+        s.Rows.push_back(row);
+    }
+    return s;
+}
+
+std::vector<const ParamRow*> TParamBackup::RowsToWrite(const ParamSnapshot& file,
+                                                       bool linkSettings)
+{
+    std::vector<const ParamRow*> rows;
+    for (const ParamRow& row : TParamTable::Rows()) {
+        const BackupRow* b = file.Find(row.Object);
+        if (b && b->HasValue && TParamTable::Restorable(row))
+            rows.push_back(&row);
+    }
+    if (linkSettings) {
+        // The bit rate before the node address: after the address the node answers elsewhere.
+        for (int tag : {int(WriteBaud), int(WriteNode)}) {
+            const ParamRow* row = TParamTable::FindObject(NodeCatalogue::WriteObjects[tag]);
+            const BackupRow* b = file.Find(row->Object);
+            if (b && b->HasValue)
+                rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::optional<RowDifference> TParamBackup::Differs(const ParamRow& row, const ParamValue& wanted,
+                                                   uint8_t priority)
+{
+    const RowResult r = Access->ReadRow(row, priority);
+    if (r.Ok && r.Value == wanted)
+        return std::nullopt;
+    RowDifference d;
+    d.Row = &row;
+    d.Wanted = wanted;
+    if (r.Ok)
+        d.Found = r.Value;
+    else
+        d.Why = r.Why;
+    return d;
+}
+
+bool TParamBackup::SaveAt(uint8_t node, uint8_t priority)
+{
+    CommSettings at(Settings);
+    at.NodeAddr = node;
+    TNodeOps ops(at, Serial, Can, Locale);
+    return ops.SaveConfig(priority);
+}
+
+TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
+                                                  const RestoreOptions& options,
+                                                  uint8_t priority)
+{
+    RestoreResult result;
+    const ParamRow* versionRow = TParamTable::FindObject(NodeCatalogue::ReadObjects[ReadSVer]);
+    const RowResult version = Access->ReadRow(*versionRow, priority);
+    if (!version.Ok) {
+        result.Why = QStringLiteral("读不到节点的软件版本（%1），未写入任何参数").arg(version.Why);
+        return result;
+    }
+    const QString nodeVersion = ValueFormat::Version(version.Value.data());
+    if (nodeVersion != file.Version && !options.Force) {
+        result.Why = QStringLiteral("备份来自软件版本 %1，节点为 %2，未写入任何参数")
+                         .arg(file.Version, nodeVersion);
+        return result;
+    }
+
+    const std::vector<const ParamRow*> rows = RowsToWrite(file, options.LinkSettings);
+    std::vector<const ParamRow*> retry;
+    std::vector<const ParamRow*> written;
+    uint8_t newNode = Settings.NodeAddr;
+    auto write = [&](const ParamRow* row, std::vector<const ParamRow*>* again) {
+        const uint16_t v = TParamTable::WriteValueOf(*row, file.Find(row->Object)->Raw);
+        const RowResult r = Access->WriteRow(*row, v, priority);
+        if (r.Ok) {
+            written.push_back(row);
+            if (row->WriteTag == WriteNode)
+                newNode = uint8_t(v);
+        } else if (again) {
+            again->push_back(row);
+        } else {
+            result.Refused.push_back(r);
+        }
+    };
+    for (const ParamRow* row : rows) {
+        // A row refused now may be taken once the others are in: a range end that would
+        // cross the other end's old value.
+        write(row, TParamTable::LinkRow(*row) ? nullptr : &retry);
+    }
+    for (const ParamRow* row : retry)
+        write(row, nullptr);
+    result.Written = int(written.size());
+
+    // The link rows are checked by their write's answer; reading them back needs the new link.
+    for (const ParamRow* row : written) {
+        if (TParamTable::LinkRow(*row))
+            continue;
+        if (auto d = Differs(*row, file.Find(row->Object)->Raw, priority))
+            result.Differences.push_back(*d);
+    }
+    result.Ok = result.Refused.empty() && result.Differences.empty();
+    if (!result.Ok) {
+        result.Why = QStringLiteral("%1 行被拒绝，%2 行读回不符")
+                         .arg(result.Refused.size())
+                         .arg(result.Differences.size());
+        return result;
+    }
+    if (options.Save) {
+        result.Saved = SaveAt(newNode, priority);
+        if (!result.Saved) {
+            result.Ok = false;
+            result.Why = QStringLiteral("保存配置失败");
+        }
+    }
+    return result;
+}
+
+std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool linkSettings,
+                                                 uint8_t priority)
+{
+    std::vector<RowDifference> out;
+    for (const ParamRow* row : RowsToWrite(file, linkSettings))
+        if (auto d = Differs(*row, file.Find(row->Object)->Raw, priority))
+            out.push_back(*d);
+    return out;
+}
+
+QByteArray TParamBackup::ToJson(const ParamSnapshot& s)
+{
+    QJsonObject root;
+    root.insert("format", FormatName);
+    root.insert("formatVersion", FormatVersion);
+    root.insert("node", ValueFormat::Hex2(s.Node));
+    root.insert("version", s.Version);
+    root.insert("taken", s.Taken.toString(Qt::ISODate));
+    root.insert("link", s.Link);
+    QJsonArray rows;
+    for (const BackupRow& r : s.Rows) {
+        const ParamRow* p = TParamTable::FindObject(r.Object);
+        QJsonObject o;
+        o.insert("object", p ? p->ObjectText() : QString::number(r.Object, 16));
+        o.insert("subIndex", p ? p->SubIndex : 0);
+        if (p)
+            o.insert("name", p->NameText());
+        if (r.HasValue) {
+            o.insert("raw", TParamTable::RawText(r.Raw));
+            o.insert("decoded", r.Decoded);
+        } else {
+            o.insert("refused", r.Refusal);
+        }
+        rows.append(o);
+    }
+    root.insert("rows", rows);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<ParamSnapshot> TParamBackup::FromJson(const QByteArray& json, QString* why)
+{
+    auto fail = [why](const QString& what) -> std::optional<ParamSnapshot> {
+        if (why)
+            *why = Damaged(what);
+        return std::nullopt;
+    };
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (err.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("第 %1 字节处 %2").arg(err.offset).arg(err.errorString()));
+    if (!doc.isObject())
+        return fail(QStringLiteral("不是参数备份"));
+    const QJsonObject root = doc.object();
+    if (root.value("format").toString() != FormatName)
+        return fail(QStringLiteral("不是参数备份"));
+    if (root.value("formatVersion").toInt(-1) != FormatVersion)
+        return fail(QStringLiteral("格式版本不受支持"));
+    ParamSnapshot s;
+    bool ok = false;
+    const QString node = root.value("node").toString();
+    const uint node8 = node.toUInt(&ok, 16);
+    if (!ok || node.size() != 2 || node8 > 0xFF)
+        return fail(QStringLiteral("节点号无效"));
+    s.Node = uint8_t(node8);
+    if (!root.value("version").isString())
+        return fail(QStringLiteral("缺少软件版本"));
+    s.Version = root.value("version").toString();
+    s.Taken = QDateTime::fromString(root.value("taken").toString(), Qt::ISODate);
+    if (!s.Taken.isValid())
+        return fail(QStringLiteral("日期时间无效"));
+    s.Link = root.value("link").toString();
+    if (!root.value("rows").isArray() || root.value("rows").toArray().isEmpty())
+        return fail(QStringLiteral("没有参数行"));
+    std::set<uint16_t> seen;
+    for (const QJsonValue& v : root.value("rows").toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString obj = o.value("object").toString();
+        const uint index = obj.toUInt(&ok, 16);
+        const ParamRow* row = ok && obj.size() == 4 ? TParamTable::FindObject(uint16_t(index))
+                                                    : nullptr;
+        if (!row || !row->Readable())
+            return fail(QStringLiteral("未知对象 '%1'").arg(obj));
+        if (!seen.insert(row->Object).second)
+            return fail(QStringLiteral("对象 %1 出现两次").arg(obj));
+        BackupRow b;
+        b.Object = row->Object;
+        if (o.contains("raw")) {
+            const auto raw = RawFromText(o.value("raw").toString());
+            if (!raw)
+                return fail(QStringLiteral("对象 %1 的原始值无效").arg(obj));
+            b.HasValue = true;
+            b.Raw = *raw;
+            b.Decoded = o.value("decoded").toString();
+        } else if (o.contains("refused")) {
+            b.Refusal = o.value("refused").toString();
+        } else {
+            return fail(QStringLiteral("对象 %1 没有值").arg(obj));
+        }
+        s.Rows.push_back(b);
+    }
+    return s;
+}
+
+bool TParamBackup::SaveFile(const QString& path, const ParamSnapshot& s, QString* why)
+{
+    // Written beside and renamed over: a failed save leaves an older backup whole.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ToJson(s)) < 0 || !f.commit()) {
+        if (why)
+            *why = QStringLiteral("无法写入 %1：%2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::optional<ParamSnapshot> TParamBackup::LoadFile(const QString& path, QString* why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = QStringLiteral("无法读取 %1：%2").arg(path, f.errorString());
+        return std::nullopt;
+    }
+    return FromJson(f.readAll(), why);
+}

@@ -1,0 +1,91 @@
+#pragma once
+#include "node/TParamAccess.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One row as a backup file holds it.
+struct BackupRow {
+    uint16_t Object = 0;
+    bool HasValue = false; // false: the node refused the read
+    ParamValue Raw{};
+    QString Decoded;
+    QString Refusal;
+};
+
+class TSerialMod;
+class TCanLink;
+
+// A node's parameters as taken at one time.
+struct ParamSnapshot {
+    uint8_t Node = 0;
+    QString Version;
+    QDateTime Taken;
+    QString Link;
+    std::vector<BackupRow> Rows;
+
+    const BackupRow* Find(uint16_t object) const;
+};
+
+// A row whose value on the node is not the one wanted.
+struct RowDifference {
+    const ParamRow* Row = nullptr;
+    ParamValue Wanted{};
+    std::optional<ParamValue> Found; // nullopt: the node did not answer the read
+    QString Why;
+};
+
+// Saves every readable row of a node to a JSON file, and writes such a file back to the same
+// or another node.
+class TParamBackup {
+public:
+    struct RestoreOptions {
+        bool LinkSettings = false; // also write bit rate and node address, last
+        bool Save = false;         // send save configuration once every row matches
+        bool Force = false;        // accept a file taken from another software version
+    };
+    struct RestoreResult {
+        bool Ok = false;  // every row written and read back equal (and saved when asked)
+        QString Why;      // why nothing was written, or what went wrong
+        int Written = 0;
+        std::vector<RowResult> Refused;        // writes the node turned down
+        std::vector<RowDifference> Differences; // rows that read back otherwise
+        bool Saved = false;
+    };
+
+    TParamBackup(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
+                 const QLocale& locale = QLocale());
+    ~TParamBackup();
+
+    ParamSnapshot Take(const QString& link, uint8_t priority,
+                       const TParamAccess::Progress& progress = {});
+    RestoreResult Restore(const ParamSnapshot& file, const RestoreOptions& options,
+                          uint8_t priority);
+    // Rows a restore writes (and with linkSettings the bit rate and node address) whose value
+    // on the node differs from the file.
+    std::vector<RowDifference> Compare(const ParamSnapshot& file, bool linkSettings,
+                                       uint8_t priority);
+
+    static QByteArray ToJson(const ParamSnapshot& s);
+    // Nullopt with the reason in *why for text that is not a whole, valid backup.
+    static std::optional<ParamSnapshot> FromJson(const QByteArray& json, QString* why);
+    static bool SaveFile(const QString& path, const ParamSnapshot& s, QString* why);
+    static std::optional<ParamSnapshot> LoadFile(const QString& path, QString* why);
+
+private:
+    static std::vector<const ParamRow*> RowsToWrite(const ParamSnapshot& file,
+                                                    bool linkSettings);
+    std::optional<RowDifference> Differs(const ParamRow& row, const ParamValue& wanted,
+                                         uint8_t priority);
+    bool SaveAt(uint8_t node, uint8_t priority);
+
+    const CommSettings& Settings;
+    TSerialMod& Serial;
+    TCanLink& Can;
+    QLocale Locale;
+    std::unique_ptr<TNodeOps> Ops;
+    std::unique_ptr<TParamAccess> Access;
+};

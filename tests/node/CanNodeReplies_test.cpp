@@ -1,0 +1,186 @@
+// The node operations on both CAN links (virtualcan, and the adapter card on a pseudo-terminal)
+// against the veldrin-node program misbehaving as real nodes do: a report or a late reply to
+// another request just before each reply, refused writes, and refusals of every kind.
+#include "node/TNodeOps.h"
+
+#include "link/TCanLink.h"
+#include "link/TLinkOpener.h"
+#include "link/TSerialMod.h"
+#include "settings/CommSettings.h"
+#include "sim/NodeProcess.h"
+#include "tests/support/FreeTcpPort.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct CanPath {
+    const char* Name;
+    bool Card;
+};
+
+void PrintTo(const CanPath& p, std::ostream* os)
+{
+    *os << p.Name;
+}
+
+class CanNodeReplies : public testing::TestWithParam<CanPath> {
+protected:
+    void TearDown() override { Stop(); }
+
+    // Closes the link (the CAN link closes its device as it goes) and ends the node.
+    void Stop()
+    {
+        Ops.reset();
+        Can.reset();
+        Serial.reset();
+        Node.terminate();
+        Node.waitForFinished(10000);
+    }
+
+    // Starts veldrin-node (node 01) with the options and opens the link to it.
+    void Start(const QStringList& options)
+    {
+        S.IsCAN = true;
+        S.IsCard = GetParam().Card;
+        S.PortNo = 1;
+        S.SerialBaud = 115200;
+        S.CANBaud = 250000;
+        S.NodeAddr = 1;
+        QStringList args = options;
+        if (S.IsCard) {
+            args << "--pty" << "--card";
+        } else {
+            S.CanPlugin = QStringLiteral("virtualcan");
+            S.CanInterface = VirtualCanInterface();
+            args << "--can" << "virtualcan:" + S.CanInterface;
+        }
+        const QString named = NodeProcess::Start(Node, args, 30000);
+        ASSERT_FALSE(named.isEmpty()) << "veldrin-node did not come up";
+        if (S.IsCard)
+            S.PortName = named;
+        Serial = std::make_unique<TSerialMod>(S);
+        Can = std::make_unique<TCanLink>(S, *Serial);
+        TLinkOpener opener(S, *Serial, *Can);
+        const TLinkOpener::Result r = opener.OpenLink(false);
+        ASSERT_TRUE(r.Ok) << r.State.toStdString();
+        Ops = std::make_unique<TNodeOps>(S, *Serial, *Can, QLocale::c());
+        // The virtual bus routes both ways once the node has heard from us.
+        for (int i = 0; i < 50 && !Ops->ReadParam(ReadSVer, 0); ++i) {
+        }
+    }
+
+    QString Read(int tag)
+    {
+        const std::optional<ParamReading> r = Ops->ReadParam(tag, 0);
+        EXPECT_TRUE(r) << tag << ": " << Ops->LastStatusText().toStdString();
+        return r ? r->Text : QString();
+    }
+
+    CommSettings S;
+    QProcess Node;
+    std::unique_ptr<TSerialMod> Serial;
+    std::unique_ptr<TCanLink> Can;
+    std::unique_ptr<TNodeOps> Ops;
+};
+
+TEST_P(CanNodeReplies, EachReadGetsItsOwnAnswerWhateverComesBefore)
+{
+    for (const char* fault : {"--report-before-reply", "--stale-reply"}) {
+        SCOPED_TRACE(fault);
+        Start({fault, "--rate", "0"});
+        // Every later read would trail by one if a stray frame were taken as a reply.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Read(ReadSVer), "V2.1");
+            EXPECT_EQ(Read(ReadNode), "01");
+            EXPECT_EQ(Read(ReadInterv), "50");
+            ASSERT_TRUE(Ops->SendPwm(125, 0)) << Ops->LastStatusText().toStdString();
+            EXPECT_EQ(Read(ReadPos), "12.5");
+        }
+        Stop();
+    }
+}
+
+TEST_P(CanNodeReplies, AReportBeforeTheReplyReachesTheReportPoll)
+{
+    Start({"--report-before-reply"});
+    ASSERT_TRUE(Ops->SendPwm(-75, 0)) << Ops->LastStatusText().toStdString();
+    while (Ops->ProcessReport()) {
+    }
+    EXPECT_EQ(Read(ReadSVer), "V2.1");
+    // Kept, not lost: the poll shows it without another arrival.
+    QString position;
+    ASSERT_TRUE(Ops->ProcessReport(&position));
+    EXPECT_EQ(position, "-7.5");
+}
+
+TEST_P(CanNodeReplies, RefusalsFailWithTheAbortCodeAndItsMeaning)
+{
+    QTemporaryDir dir;
+    // Save writes here, and cannot: the folder does not exist.
+    const QString config = dir.filePath("missing/node.cfg");
+    Start({"--refuse-writes", "--config", config});
+    const QString outOfRange = QStringLiteral("节点拒绝：0x06090030 数值超出范围");
+    EXPECT_FALSE(Ops->WriteParam(WriteInterv, 30, 0));
+    EXPECT_EQ(Ops->LastStatus(), NodeStatus::Refused);
+    EXPECT_EQ(Ops->LastStatusText(), outOfRange);
+    EXPECT_FALSE(Ops->SendPwm(100, 0));
+    EXPECT_EQ(Ops->LastStatusText(), outOfRange);
+    EXPECT_FALSE(Ops->CalibrateZero(0));
+    EXPECT_EQ(Ops->LastStatusText(), outOfRange);
+    // Reads still work, and show that nothing changed.
+    EXPECT_EQ(Read(ReadInterv), "50");
+    EXPECT_TRUE(Ops->LastStatusText().isEmpty());
+    Stop();
+
+    Start({"--config", config});
+    EXPECT_FALSE(Ops->SaveConfig(0));
+    EXPECT_EQ(Ops->LastStatusText(), QStringLiteral("节点拒绝：0x08000020 无法存储"));
+    struct Case {
+        const char* typed;
+        const char* text;
+    } manual[] = {
+        {"4000200000000000", "节点拒绝：0x06020000 对象不存在"},
+        {"2B02600000000000", "节点拒绝：0x06010002 对象只读"},
+        {"E00B100000000000", "节点拒绝：0x05040001 命令无效"},
+    };
+    for (const Case& c : manual) {
+        ASSERT_TRUE(Ops->SendManualCommand(c.typed, 0)) << c.typed;
+        EXPECT_FALSE(Ops->ReadManualReply()) << c.typed;
+        EXPECT_EQ(Ops->LastStatusText(), QString::fromUtf8(c.text)) << c.typed;
+        // The refusal itself is the response shown.
+        EXPECT_EQ(Ops->ManualReply().Data[0], 0x80) << c.typed;
+        EXPECT_EQ(Ops->ManualReply().Id, 0x581u) << c.typed;
+    }
+}
+
+TEST_P(CanNodeReplies, AnIdentifierTooWideSaysWhyOnTheCanDevice)
+{
+    if (GetParam().Card)
+        GTEST_SKIP() << "the card's identifier word drops the bits above 28";
+    Start({});
+    S.IsExt = true;
+    EXPECT_FALSE(Ops->ReadParam(ReadSVer, 0x20));
+    EXPECT_EQ(Ops->LastStatus(), NodeStatus::SendFailed);
+    EXPECT_EQ(Ops->LastStatusText(),
+              QStringLiteral("命令发送失败：CAN identifier 20000601 does not fit 29 bits"));
+    // Priority 1F still fits, and the node answers in kind.
+    const std::optional<ParamReading> r = Ops->ReadParam(ReadSVer, 0x1F);
+    ASSERT_TRUE(r) << Ops->LastStatusText().toStdString();
+    EXPECT_EQ(r->Text, "V2.1");
+    S.IsExt = false;
+    EXPECT_FALSE(Ops->SendManualCommand("7FF5 01", 0));
+    EXPECT_EQ(Ops->LastStatusText(),
+              QStringLiteral("命令发送失败：CAN identifier 7FF5 does not fit 11 bits without extended frames"));
+}
+
+const CanPath Paths[] = {{"Can", false}, {"CanCard", true}};
+
+INSTANTIATE_TEST_SUITE_P(Paths, CanNodeReplies, testing::ValuesIn(Paths),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

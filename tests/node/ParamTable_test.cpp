@@ -1,0 +1,206 @@
+// The parameter table, row access and the backup file, against the in-process simulated node.
+#include "node/TParamBackup.h"
+#include "node/TParamTable.h"
+
+#include "node/TNodeOps.h"
+#include "node/TNodeScanner.h"
+#include "tests/support/LinkKinds.h"
+#include "tests/support/SimLinkRig.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+TEST(ParamTable, HoldsEveryRowOfBothCatalogues)
+{
+    const auto& rows = TParamTable::Rows();
+    std::set<int> reads;
+    std::set<int> writes;
+    std::set<uint16_t> objects;
+    for (const ParamRow& r : rows) {
+        if (r.Readable()) {
+            reads.insert(r.ReadTag);
+            EXPECT_EQ(r.Object, NodeCatalogue::ReadObjects[r.ReadTag]);
+        }
+        if (r.Writable()) {
+            writes.insert(r.WriteTag);
+            EXPECT_EQ(r.Object, NodeCatalogue::WriteObjects[r.WriteTag]);
+        }
+        EXPECT_TRUE(objects.insert(r.Object).second) << r.ObjectText().toStdString();
+    }
+    EXPECT_EQ(reads.size(), 20u);
+    EXPECT_EQ(writes.size(), 15u);
+    EXPECT_EQ(rows.size(), 21u); // 0x3007 is the one write-only object
+
+    struct Case {
+        uint16_t Object;
+        const char* Name;
+        const char* Access;
+        int ReadCode;
+        int WriteCode;
+        bool Restorable;
+    };
+    const Case cases[] = {
+        {0x3001, "ReadBaud/WriteBaud", "读写", 0x16, 0x06, false},
+        {0x3000, "ReadNode/WriteNode", "读写", 0x18, 0x08, false},
+        {0x2200, "ReadInterv/WriteInterv", "读写", 0x17, 0x07, true},
+        {0x6002, "ReadPos", "只读", 0x19, -1, false},
+        {0x6001, "0x6001", "只读", 0x10, -1, false},
+        {0x3006, "0x3006", "读写", 0x1B, 0x0B, true},
+        {0x300F, "0x300F", "读写", 0x3F, 0x3E, true},
+        {0x3007, "0x3007", "只写", -1, 0x27, false},
+        {0x3009, "ReadZero/CZero", "读写", 0x2A, 0x29, false},
+        {0x300A, "ReadRangeL/WriteRangeL", "读写", 0x2C, 0x2B, true},
+    };
+    for (const Case& c : cases) {
+        const ParamRow* r = TParamTable::FindObject(c.Object);
+        ASSERT_NE(r, nullptr) << c.Name;
+        EXPECT_EQ(r->NameText(), QString::fromUtf8(c.Name));
+        EXPECT_EQ(r->AccessText(), QString::fromUtf8(c.Access)) << c.Name;
+        EXPECT_EQ(r->ReadCode(), c.ReadCode) << c.Name;
+        EXPECT_EQ(r->WriteCode(), c.WriteCode) << c.Name;
+        EXPECT_EQ(TParamTable::Restorable(*r), c.Restorable) << c.Name;
+    }
+}
+
+TEST(ParamTable, WriteValuesFollowTheCatalogueRule)
+{
+    const ParamValue v = TParamTable::ValueOf(0xBEEF012C);
+    EXPECT_EQ(TParamTable::WriteValueOf(*TParamTable::FindObject(0x2200), v), 0x2C);
+    EXPECT_EQ(TParamTable::WriteValueOf(*TParamTable::FindObject(0x3000), v), 0x2C);
+    EXPECT_EQ(TParamTable::WriteValueOf(*TParamTable::FindObject(0x300A), v), 0x012C);
+    EXPECT_EQ(TParamTable::WriteValueOf(*TParamTable::FindObject(0x3006), v), 0x012C);
+    EXPECT_EQ(TParamTable::WriteValueOf(*TParamTable::FindObject(0x3009), v), 0);
+    EXPECT_EQ(TParamTable::RawText(v), "2C01EFBE");
+}
+
+TEST(ParamBackupFile, RoundTripsAndRefusesDamage)
+{
+    ParamSnapshot s;
+    s.Node = 0x3F;
+    s.Version = "V2.1";
+    s.Taken = QDateTime(QDate(2026, 12, 15), QTime(20, 10, 0));
+    s.Link = "RS485";
+    s.Rows.push_back({0x2200, true, {0x4D, 0, 0, 0}, "77", {}});
+    s.Rows.push_back({0x6001, false, {}, {}, "no answer"});
+    QString why;
+    const auto back = TParamBackup::FromJson(TParamBackup::ToJson(s), &why);
+    ASSERT_TRUE(back) << why.toStdString();
+    EXPECT_EQ(back->Node, 0x3F);
+    EXPECT_EQ(back->Version, "V2.1");
+    EXPECT_EQ(back->Taken, s.Taken);
+    ASSERT_EQ(back->Rows.size(), 2u);
+    EXPECT_EQ(back->Rows[0].Raw, s.Rows[0].Raw);
+    EXPECT_FALSE(back->Rows[1].HasValue);
+
+    const char* damaged[] = {
+        "",
+        "[]",
+        "{\"format\":\"veldrin-params\"}",
+        R"({"format":"veldrin-params","formatVersion":1,"node":"01","version":"V2.1",
+            "taken":"2026-12-15T20:10:00","rows":[{"object":"2200","raw":"4D00000"}]})",
+        R"({"format":"veldrin-params","formatVersion":1,"node":"01","version":"V2.1",
+            "taken":"2026-12-15T20:10:00","rows":[{"object":"2200","raw":"4D00000G"}]})",
+        R"({"format":"veldrin-params","formatVersion":1,"node":"01","version":"V2.1",
+            "taken":"2026-12-15T20:10:00","rows":[{"object":"3007","raw":"00000000"}]})",
+        R"({"format":"veldrin-params","formatVersion":1,"node":"01","version":"V2.1",
+            "taken":"2026-12-15T20:10:00","rows":[{"object":"2200","raw":"00000000"},
+            {"object":"2200","raw":"00000000"}]})",
+        R"({"format":"veldrin-params","formatVersion":1,"node":"01","version":"V2.1",
+            "taken":"yesterday","rows":[{"object":"2200","raw":"00000000"}]})",
+        R"({"format":"veldrin-params","formatVersion":1,"node":"01","version":"V2.1",
+            "taken":"2026-12-15T20:10:00","rows":[{"object":"2200"}]})",
+    };
+    for (const char* text : damaged) {
+        why.clear();
+        EXPECT_FALSE(TParamBackup::FromJson(QByteArray(text), &why)) << text;
+        EXPECT_TRUE(why.startsWith(QStringLiteral("备份文件损坏"))) << text;
+    }
+}
+
+// Row access over the real link classes, with the simulated node behind the port or device.
+class ParamAccessTest : public testing::TestWithParam<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Rig.Open(), QString());
+        Ops = std::make_unique<TNodeOps>(S, *Rig.Serial, *Rig.Can, QLocale::c());
+        Access = std::make_unique<TParamAccess>(S, *Ops, QLocale::c());
+    }
+
+    SimLinkRig Rig{GetParam().IsCan, GetParam().IsCard, 0x7F};
+    CommSettings& S = Rig.S;
+    SimNode* Node = Rig.Node.get();
+    std::unique_ptr<TNodeOps> Ops;
+    std::unique_ptr<TParamAccess> Access;
+};
+
+TEST_P(ParamAccessTest, ReadAllReportsProgressAndStopsWhenCancelled)
+{
+    std::vector<int> seen;
+    const auto all = Access->ReadAll(0, [&](int done, int total) {
+        EXPECT_EQ(total, 20);
+        seen.push_back(done);
+        return true;
+    });
+    ASSERT_EQ(all.size(), 20u);
+    for (const RowResult& r : all)
+        EXPECT_TRUE(r.Ok) << r.Row->ObjectText().toStdString() << " " << r.Why.toStdString();
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 20);
+    EXPECT_EQ(Access->Decode(*all[6].Row, all[6].Value), "V2.1");
+
+    const auto part = Access->ReadAll(0, [](int done, int) { return done < 3; });
+    EXPECT_EQ(part.size(), 3u);
+}
+
+TEST_P(ParamAccessTest, SpareRowsKeepWhatIsWrittenAndRefusalsAreNamed)
+{
+    const ParamRow& spare = *TParamTable::FindObject(0x300D);
+    ASSERT_TRUE(Access->WriteRow(spare, 0xA55A, 0).Ok);
+    const RowResult back = Access->ReadRow(spare, 0);
+    ASSERT_TRUE(back.Ok);
+    EXPECT_EQ(TParamTable::RawText(back.Value), "5AA50000");
+
+    // A range end beyond the limits: CAN aborts, RS485 answers the value still in force.
+    const RowResult refused = Access->WriteRow(*TParamTable::FindObject(0x300B), 1500, 0);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.Refused);
+    if (S.IsCAN) {
+        EXPECT_EQ(refused.AbortCode, 0x06090030u);
+        EXPECT_TRUE(refused.Why.contains("06090030")) << refused.Why.toStdString();
+    } else {
+        EXPECT_TRUE(refused.Why.contains("05DC")) << refused.Why.toStdString();
+    }
+    const RowResult baud = Access->WriteRow(*TParamTable::FindObject(0x3001), 14, 0);
+    EXPECT_TRUE(baud.Refused);
+    EXPECT_EQ(Node->Configuration().BaudCode, 0);
+}
+
+TEST_P(ParamAccessTest, ScannerFindsTheNodeAtTheLastAddressOnly)
+{
+    TNodeScanner scanner(S, *Rig.Serial, *Rig.Can);
+    int calls = 0;
+    const auto hits = scanner.Scan(S.IsCAN ? S.CANBaud : S.SerialBaud, [&](int, int total) {
+        EXPECT_EQ(total, 127);
+        ++calls;
+        return true;
+    });
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].Node, 0x7F);
+    EXPECT_EQ(hits[0].Version, "V2.1");
+    EXPECT_EQ(calls, 128);
+    EXPECT_FALSE(scanner.Cancelled());
+    // The scan's own node operations leave the window's settings alone.
+    EXPECT_EQ(S.NodeAddr, 0x7F);
+
+    const auto none = scanner.Scan(0, [](int done, int) { return done < 5; });
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(scanner.Cancelled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ParamAccessTest, testing::ValuesIn(AllLinkKinds),
+                         LinkKindName<testing::TestParamInfo<LinkKind>>);
+
+} // namespace
