@@ -47,8 +47,11 @@ namespace {
 constexpr int LeftWidth = 313;
 constexpr int UpperHeight = 214;
 constexpr int SmallButtonWidth = 40;
-// Report reads per poll tick: a node reporting every millisecond stays within a 10 ms tick.
-constexpr int MaxReportsPerTick = 100;
+// A poll tick reads every waiting report, but gives the event loop back after this long, so a
+// node at line rate neither loses reports nor freezes the window.
+constexpr qint64 PollBudgetNs = 20 * 1000 * 1000;
+// Reports read between two looks at the clock.
+constexpr int ReportsPerClockCheck = 32;
 
 QLabel* Caption(const QString& text, QWidget* parent)
 {
@@ -1069,12 +1072,16 @@ void TMainForm::RecvTimerTimer()
 {
     if (QApplication::activeModalWidget())
         return;
-    for (int i = 0; i < MaxReportsPerTick; ++i) {
+    QElapsedTimer took;
+    took.start();
+    for (int i = 1;; ++i) {
         QString position;
         if (!Ops->ProcessReport(&position))
             return;
         if (!position.isEmpty())
             ShowPosition(position);
+        if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= PollBudgetNs)
+            return;
     }
 }
 

@@ -6,14 +6,19 @@
 // when the run ends and dropped; how far the position field trails the node; the longest
 // event-loop block; memory growth.
 //
-// The tool side is the main window (offscreen, settings from a temporary INI, the plot window
-// open, the start button clicked), or a bare poll on the core
+// The tool side is the main window (offscreen, settings from a temporary INI, the plot and
+// record windows open, the start button clicked), or a bare poll on the core
 // that reads one report for each consumed arrival flag.
 //
 // --modal S shows a modal window 5 s into the run for S seconds, as the record window is shown:
 // the poll pauses meanwhile and reports wait in the link.
 //
-//   report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both] [--modal S]
+// --rate N has the node send N reports a second (9216 is RS485 at 921600 bit/s; 8000 is about
+// CAN at 1 Mbit/s). --minutes M runs longer and prints memory every minute (a soak run);
+// --record-limit ROWS keeps the record smaller so its limit is reached early.
+//
+//   report_bench [--seconds S | --minutes M] [--link rs485|can|both] [--tool window|core|both]
+//                [--modal S] [--rate N] [--record-limit ROWS]
 #include "link/ExchangeText.h"
 #include "sim/NodeProcess.h"
 #include "app/TMainForm.h"
@@ -109,6 +114,14 @@ private:
     TRecForm& Rec;
 };
 
+// What a run asks of the node and the tool.
+struct RunOptions {
+    int Seconds = 60;
+    int ModalSeconds = 0;
+    int Rate = 1000;       // reports a second from the node
+    int64_t RecordLimit = 0; // rows the record keeps; 0: the default
+};
+
 struct Figures {
     QString Link;
     QString Error;
@@ -138,6 +151,8 @@ struct Figures {
     double RssBefore = 0;
     double RssAfter = 0;
     double Seconds = 0;
+    int64_t RecordKept = 0;    // rows in memory at the end
+    int64_t RecordDropped = 0; // rows let go past the limit
 };
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs)
@@ -243,13 +258,14 @@ public:
 
 class CoreTool : public Tool {
 public:
-    explicit CoreTool(const CommSettings& s)
+    CoreTool(const CommSettings& s, int64_t recordLimit)
         : Settings(s), SerialLink(Settings), CanLinkObj(Settings, SerialLink),
           Opener(Settings, SerialLink, CanLinkObj), Ops(Settings, SerialLink, CanLinkObj),
           Sink(RspLabel, CmdLabel, RecForm)
     {
         SerialLink.SetExchangeSink(&Sink);
         CanLinkObj.SetExchangeSink(&Sink);
+        RecForm.SetRecordLimit(recordLimit);
         RecvTimer.setInterval(10);
         // RecvTimerTimer as the report poll describes it: one read per consumed arrival flag.
         QObject::connect(&RecvTimer, &QTimer::timeout, [this] {
@@ -312,7 +328,7 @@ private:
 
 class WindowTool : public Tool {
 public:
-    explicit WindowTool(const CommSettings& s) : Settings(s) {}
+    WindowTool(const CommSettings& s, int64_t recordLimit) : Settings(s), RecordLimit(recordLimit) {}
     QString Open() override
     {
         if (!Dir.isValid())
@@ -329,12 +345,16 @@ public:
                        .arg(Settings.NodeAddr)
                        .arg(Settings.PortName, Settings.CanPlugin, Settings.CanInterface)
                        .toUtf8());
+        if (RecordLimit > 0)
+            file.write(QByteArray("RecordLimit=") + QByteArray::number(RecordLimit) + "\n");
         file.close();
         Form = std::make_unique<TMainForm>(ini);
         RecForm = std::make_unique<TRecForm>(Form.get());
         Form->SetRecForm(RecForm.get());
         Form->show();
         Form->PlotBtn->click();
+        // The record window open beside the plot, as a user watching the traffic has it.
+        RecForm->show();
         const bool open = Settings.IsCAN ? Form->CanLink().IsDeviceOpen() : Form->SerialMod().IsOpen();
         return open ? QString() : Form->LinkStateLabel->text();
     }
@@ -362,6 +382,7 @@ public:
 
 private:
     CommSettings Settings;
+    int64_t RecordLimit;
     QTemporaryDir Dir;
     std::unique_ptr<TMainForm> Form;
     std::unique_ptr<TRecForm> RecForm;
@@ -379,13 +400,19 @@ public:
     }
 };
 
-Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
+Figures RunLink(bool can, bool window, const RunOptions& o)
 {
+    const int seconds = o.Seconds;
+    const int modalSeconds = o.ModalSeconds;
     Figures f;
     f.Link = QString(can ? "CAN (virtualcan)" : "RS485 (pty)") + (window ? ", window" : ", core");
 
     QProcess nodeProc;
-    QStringList args{"--report-every", "1", "--report-stamps", "--count-reports"};
+    QStringList args{"--report-stamps", "--count-reports"};
+    if (o.Rate == 1000)
+        args << "--report-every" << "1";
+    else
+        args << "--report-rate" << QString::number(o.Rate);
     static int busNo = 0;
     const QString canInterface = QStringLiteral("tcp://127.0.0.1:%1/can0")
                                      .arg(44000 + int(getpid() % 1000) * 2 + (busNo++ % 2));
@@ -413,9 +440,9 @@ Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
     {
         std::unique_ptr<Tool> tool;
         if (window)
-            tool = std::make_unique<WindowTool>(settings);
+            tool = std::make_unique<WindowTool>(settings, o.RecordLimit);
         else
-            tool = std::make_unique<CoreTool>(settings);
+            tool = std::make_unique<CoreTool>(settings, o.RecordLimit);
         if (const QString why = tool->Open(); !why.isEmpty()) {
             f.Error = why;
             tool.reset();
@@ -542,13 +569,32 @@ Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
                 modalClosed.start();
             });
         }
+        // Memory over a long run: at the start, every minute, and at the end.
+        TRecordModel& records = *recForm.Model();
+        const auto memoryLine = [&](const char* when) {
+            std::printf("  %-8s %6.1f min  RSS %7.1f MiB  record rows kept %9lld, let go %10lld, "
+                        "plot points %7lld\n",
+                        when, run.isValid() ? run.elapsed() / 60000.0 : 0.0, RssMiB(),
+                        qlonglong(records.rowCount()), qlonglong(records.Dropped()),
+                        qlonglong(plotted()));
+            std::fflush(stdout);
+        };
+        std::printf("%s, %d reports/s, record limit %lld rows\n", qPrintable(f.Link), o.Rate,
+                    qlonglong(records.Limit()));
+        memoryLine("start");
+        QTimer minutes;
+        minutes.setInterval(60000);
+        QObject::connect(&minutes, &QTimer::timeout, [&] { memoryLine("minute"); });
         QEventLoop loop;
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        minutes.start();
         run.start();
         gapClock.start();
         sampler.start();
         gapTimer.start();
         loop.exec();
+        minutes.stop();
+        memoryLine("end");
         tool->StopPoll();
         sampler.stop();
         gapTimer.stop();
@@ -563,7 +609,9 @@ Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
         f.Plotted = f.Shown;
         f.RecordRows = recForm.RunningNumber() - rowsBefore;
         f.Logged = f.RecordRows - starts; // each start command is one row
-        f.RecordKiB = double(recForm.Model()->StoredBytes()) / 1024.0;
+        f.RecordKiB = double(records.StoredBytes()) / 1024.0;
+        f.RecordKept = records.rowCount();
+        f.RecordDropped = records.Dropped();
         Drain(can, serial, link, shownStamp < 0 ? endStamp - 2000 : shownStamp, endStamp, ringAtEnd,
               f);
         tool->StopReports();
@@ -573,10 +621,11 @@ Figures RunLink(bool can, bool window, int seconds, int modalSeconds)
     return f;
 }
 
-void Print(const std::vector<Figures>& all)
+void Print(const std::vector<Figures>& all, int rate)
 {
-    std::printf("\nNode reporting every 1 ms; tool polling every 10 ms, up to %d reads a tick\n\n",
-                ReportsPerTickCap);
+    std::printf("\nNode sending %d reports a second; tool polling every 10 ms (core: up to %d reads "
+                "a tick; window: all waiting, for up to 20 ms)\n\n",
+                rate, ReportsPerTickCap);
     const auto row = [&](const char* name, const std::function<QString(const Figures&)>& cell) {
         std::printf("  %-40s", name);
         for (const Figures& f : all)
@@ -631,6 +680,9 @@ void Print(const std::vector<Figures>& all)
         return f.Link.startsWith("CAN") ? num(f.MaxRing) : QStringLiteral("-");
     });
     row("record storage (KiB)", [&](const Figures& f) { return num(f.RecordKiB); });
+    row("record rows kept / let go", [&](const Figures& f) {
+        return num(double(f.RecordKept)) + " / " + num(double(f.RecordDropped));
+    });
     row("RSS before / after (MiB)", [&](const Figures& f) {
         return num(f.RssBefore, 1) + " / " + num(f.RssAfter, 1);
     });
@@ -650,22 +702,29 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
 
-    int seconds = 60;
-    int modalSeconds = 0;
+    RunOptions o;
     QString which = QStringLiteral("both");
     QString tool = QStringLiteral("both");
     const QStringList a = app.arguments();
     for (int i = 1; i < a.size(); ++i) {
         if (a[i] == "--seconds" && i + 1 < a.size()) {
-            seconds = std::max(1, a[++i].toInt());
+            o.Seconds = std::max(1, a[++i].toInt());
+        } else if (a[i] == "--minutes" && i + 1 < a.size()) {
+            o.Seconds = 60 * std::max(1, a[++i].toInt());
+        } else if (a[i] == "--rate" && i + 1 < a.size()) {
+            o.Rate = std::clamp(a[++i].toInt(), 1, 100000);
+        } else if (a[i] == "--record-limit" && i + 1 < a.size()) {
+            o.RecordLimit = std::max<qlonglong>(0, a[++i].toLongLong());
         } else if (a[i] == "--link" && i + 1 < a.size()) {
             which = a[++i];
         } else if (a[i] == "--modal" && i + 1 < a.size()) {
-            modalSeconds = std::max(0, a[++i].toInt());
+            o.ModalSeconds = std::max(0, a[++i].toInt());
         } else if (a[i] == "--tool" && i + 1 < a.size()) {
             tool = a[++i];
         } else {
-            std::fprintf(stderr, "usage: report_bench [--seconds S] [--link rs485|can|both] [--tool window|core|both]\n                    [--modal S]\n");
+            std::fprintf(stderr, "usage: report_bench [--seconds S | --minutes M] [--link rs485|can|both]\n"
+                                 "                    [--tool window|core|both] [--modal S] [--rate N]\n"
+                                 "                    [--record-limit ROWS]\n");
             return 2;
         }
     }
@@ -675,11 +734,11 @@ int main(int argc, char** argv)
         if (tool != "both" && (tool == "window") != window)
             continue;
         if (which == "rs485" || which == "both")
-            all.push_back(RunLink(false, window, seconds, modalSeconds));
+            all.push_back(RunLink(false, window, o));
         if (which == "can" || which == "both")
-            all.push_back(RunLink(true, window, seconds, modalSeconds));
+            all.push_back(RunLink(true, window, o));
     }
-    Print(all);
+    Print(all, o.Rate);
     for (const Figures& f : all)
         if (!f.Error.isEmpty())
             return 1;

@@ -8,6 +8,8 @@ SimCanPeer::SimCanPeer(SimNode& node, const SimFaults& faults) : Node(node), Fau
 {
     if (Faults.IntervalMs > 0)
         Node.SetIntervalOverride(Faults.IntervalMs);
+    if (Faults.ReportRate > 0)
+        Node.SetReportRate(Faults.ReportRate);
 }
 
 void SimCanPeer::Queue(int64_t dueMs, CanMessage frame, uint8_t sender)

@@ -11,6 +11,7 @@ struct SimFaults {
     int OtherNode = -1;       // >= 0: frames carry this node address instead of the node's
     int DelayMs = 0;          // replies leave this late
     int IntervalMs = 0;       // > 0: reports every this many ms, whatever the configuration
+    int ReportRate = 0;       // > 0: this many reports a second, whatever the configuration
     bool ReportBeforeReply = false; // a position report leaves just before each reply
     bool StaleReply = false;  // a late reply to another request leaves just before each reply
     bool RefuseWrites = false; // writes are refused and change nothing; reads still work

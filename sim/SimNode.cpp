@@ -314,7 +314,7 @@ SimNode::WriteResult SimNode::WriteValue(Param p, const uint8_t v[4], int64_t no
     case Param::Interval:
         Cfg.IntervalMs = static_cast<uint16_t>(Le16(v));
         if (ReportsOn)
-            NextReport = nowMs + ReportIntervalMs();
+            NextReportNs = nowMs * 1000000 + ReportIntervalNs();
         return WriteResult::Ok;
     case Param::RangeLow:
     case Param::RangeHigh: {
@@ -472,35 +472,44 @@ std::optional<CanMessage> SimNode::HandleCan(const CanMessage& frame, int64_t no
 void SimNode::StartReports(int64_t nowMs)
 {
     ReportsOn = true;
-    NextReport = nowMs + ReportIntervalMs();
+    NextReportNs = nowMs * 1000000 + ReportIntervalNs();
 }
 
 int SimNode::ReportIntervalMs() const
 {
-    return IntervalOverride > 0 ? IntervalOverride : Cfg.IntervalMs;
+    return IntervalOverrideNs > 0 ? int(std::max<int64_t>(1, IntervalOverrideNs / 1000000))
+                                  : Cfg.IntervalMs;
+}
+
+int64_t SimNode::ReportIntervalNs() const
+{
+    return IntervalOverrideNs > 0 ? IntervalOverrideNs : int64_t(Cfg.IntervalMs) * 1000000;
 }
 
 int64_t SimNode::NextReportMs() const
 {
-    return ReportsOn && ReportIntervalMs() > 0 ? NextReport : -1;
+    // Rounded up: the reports of a millisecond leave together when it has passed.
+    return ReportsOn && ReportIntervalNs() > 0 ? (NextReportNs + 999999) / 1000000 : -1;
 }
 
 std::vector<int16_t> SimNode::Tick(int64_t nowMs)
 {
     std::vector<int16_t> due;
-    const int interval = ReportIntervalMs();
+    const int64_t interval = ReportIntervalNs();
     if (!ReportsOn || interval <= 0) {
         Advance(nowMs);
         return due;
     }
-    if (NextReport <= nowMs) {
-        const int64_t behind = (nowMs - NextReport) / interval + 1;
-        if (behind > MaxCatchUp)
-            NextReport += (behind - MaxCatchUp) * interval;
+    const int64_t nowNs = nowMs * 1000000;
+    if (NextReportNs <= nowNs) {
+        const int64_t behind = (nowNs - NextReportNs) / interval + 1;
+        const int64_t catchUp = std::max<int64_t>(MaxCatchUp, 100000000 / interval);
+        if (behind > catchUp)
+            NextReportNs += (behind - catchUp) * interval;
     }
-    while (NextReport <= nowMs) {
-        due.push_back(ReportStamps ? StampOf(nowMs) : Position(NextReport));
-        NextReport += interval;
+    while (NextReportNs <= nowNs) {
+        due.push_back(ReportStamps ? StampOf(nowMs) : Position(NextReportNs / 1000000));
+        NextReportNs += interval;
     }
     ReportCount += due.size();
     Advance(nowMs);

@@ -84,10 +84,13 @@ public:
     void StartReports(int64_t nowMs);
     void StopReports() { ReportsOn = false; }
     // A fault option: report every ms instead of the configured interval (0: configured).
-    void SetIntervalOverride(int ms) { IntervalOverride = ms < 0 ? 0 : ms; }
+    void SetIntervalOverride(int ms) { IntervalOverrideNs = ms < 0 ? 0 : int64_t(ms) * 1000000; }
+    // A fault option: this many reports a second, faster than one a ms if need be (0: as set).
+    void SetReportRate(int perSecond) { IntervalOverrideNs = perSecond > 0 ? 1000000000 / perSecond : 0; }
     int ReportIntervalMs() const;
     // Positions of the reports due up to nowMs, oldest first. A long gap yields at most
-    // MaxCatchUp reports: the node does not queue reports while nobody asks for the time.
+    // MaxCatchUp reports (or 100 ms of them when faster): the node does not queue reports
+    // while nobody asks for the time.
     std::vector<int16_t> Tick(int64_t nowMs);
     static constexpr int MaxCatchUp = 100;
     // When the next report is due, or -1 when none is.
@@ -133,8 +136,9 @@ private:
     double Pos = 0;
     int64_t LastMs = 0;
     bool ReportsOn = false;
-    int64_t NextReport = 0;
-    int IntervalOverride = 0;
+    int64_t ReportIntervalNs() const;
+    int64_t NextReportNs = 0;
+    int64_t IntervalOverrideNs = 0;
     uint64_t ReportCount = 0;
     bool ReportStamps = false;
     // Identifier format of the last CAN request, so replies and reports use the same.

@@ -15,6 +15,8 @@ SimStreamPeer::SimStreamPeer(SimNode& node, const SimFaults& faults, bool card)
 {
     if (Faults.IntervalMs > 0)
         Node.SetIntervalOverride(Faults.IntervalMs);
+    if (Faults.ReportRate > 0)
+        Node.SetReportRate(Faults.ReportRate);
 }
 
 void SimStreamPeer::Feed(const uint8_t* data, int n, int64_t nowMs)

@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     const QCommandLineOption otherNode("other-node", "Send frames with this node address (hex).", "HEX");
     const QCommandLineOption delay("delay", "Send replies this many ms late.", "MS");
     const QCommandLineOption reportEvery("report-every", "Report every MS ms, whatever the interval setting.", "MS");
+    const QCommandLineOption reportRate("report-rate", "Send N reports a second (up to 100000; faster than one a ms if need be), whatever the interval setting.", "N");
     const QCommandLineOption reportStamps("report-stamps", "Reports carry the time they leave (steady clock ms modulo 2000, less 1000) instead of the position.");
     const QCommandLineOption reportBeforeReply("report-before-reply", "Send a position report just before each reply.");
     const QCommandLineOption staleReply("stale-reply", "Send a late reply to another request just before each reply.");
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     const QCommandLineOption countReports("count-reports", "Print \"reports sent: N\" on stderr at exit.");
     const QCommandLineOption verbose({"v", "verbose"}, "Print every frame on stderr.");
     p.addOptions({pty, device, baud, card, can, node, interval, rate, config, silent, split, noise,
-                  badSum, otherNode, delay, reportEvery, reportStamps, reportBeforeReply,
+                  badSum, otherNode, delay, reportEvery, reportRate, reportStamps, reportBeforeReply,
                   staleReply, refuseWrites, countReports, verbose});
     p.process(app);
 
@@ -148,6 +149,8 @@ int main(int argc, char** argv)
         return Fail("--delay takes 0 to 60000 ms");
     if (p.isSet(reportEvery) && !ParseInt(p.value(reportEvery), 10, 1, 65535, &faults.IntervalMs))
         return Fail("--report-every takes 1 to 65535 ms");
+    if (p.isSet(reportRate) && !ParseInt(p.value(reportRate), 10, 1, 100000, &faults.ReportRate))
+        return Fail("--report-rate takes 1 to 100000 reports a second");
     const bool talk = p.isSet(verbose);
     sim->SetReportStamps(p.isSet(reportStamps));
     // Further nodes start from the same configuration; only the first one saves to the file.

@@ -368,4 +368,27 @@ TEST_F(SimNodeTest, ReportsAreCountedAndCanCarryTheirSendingTime)
     EXPECT_EQ(node.Tick(5999), std::vector<int16_t>(SimNode::MaxCatchUp, 999));
     EXPECT_EQ(node.ReportsSent(), 4u + SimNode::MaxCatchUp) << "only reports handed out count";
 }
+
+// Faster than one a millisecond: each millisecond's reports leave together, and over a second
+// the count is the rate asked for.
+TEST_F(SimNodeTest, ReportRateAboveOneAMillisecond)
+{
+    for (const int rate : {9216, 5760, 8000, 1000, 333}) {
+        SCOPED_TRACE(rate);
+        node.SetReportRate(rate);
+        EXPECT_FALSE(Rs({0x01}, 1, 10000));
+        EXPECT_EQ(node.NextReportMs(), 10000 + (1000000 / rate + 999) / 1000);
+        size_t sent = 0;
+        for (int64_t ms = 10001; ms <= 11000; ++ms) {
+            const size_t n = node.Tick(ms).size();
+            EXPECT_LE(n, size_t(rate / 1000 + 1));
+            sent += n;
+        }
+        EXPECT_NEAR(double(sent), double(1000000000 / (1000000000 / rate)), 1.0);
+        // A stall does not pile up more than 100 ms of them.
+        EXPECT_LE(node.Tick(20000).size(), size_t(std::max(SimNode::MaxCatchUp, rate / 10 + 1)));
+        EXPECT_FALSE(Rs({0x02}, 1, 20000));
+        EXPECT_TRUE(node.Tick(21000).empty());
+    }
+}
 } // namespace
