@@ -17,7 +17,9 @@
 // CAN at 1 Mbit/s). --minutes M runs longer and prints memory every minute (a soak run);
 // --record-limit ROWS keeps the record smaller so its limit is reached early.
 //
-//   report_bench [--seconds S | --minutes M] [--link rs485|can|both] [--tool window|core|both]
+// --link card runs RS485 through the adapter card (not part of "both").
+//
+//   report_bench [--seconds S | --minutes M] [--link rs485|can|card|both] [--tool window|core|both]
 //                [--modal S] [--rate N] [--record-limit ROWS]
 #include "link/ExchangeText.h"
 #include "sim/NodeProcess.h"
@@ -337,8 +339,9 @@ public:
         QFile file(ini);
         if (!file.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write ") + ini;
-        file.write(QStringLiteral("[Set]\nIsCAN=%1\nSerialBaud=%2\nCANBaud=%3\nNodeAddr=%4\n"
-                                  "PortName=%5\nCanPlugin=%6\nCanInterface=%7\n")
+        file.write(QStringLiteral("[Set]\nIsCard=%1\nIsCAN=%2\nSerialBaud=%3\nCANBaud=%4\n"
+                                  "NodeAddr=%5\nPortName=%6\nCanPlugin=%7\nCanInterface=%8\n")
+                       .arg(Settings.IsCard ? 1 : 0)
                        .arg(Settings.IsCAN ? 1 : 0)
                        .arg(Settings.SerialBaud)
                        .arg(Settings.CANBaud)
@@ -400,12 +403,13 @@ public:
     }
 };
 
-Figures RunLink(bool can, bool window, const RunOptions& o)
+Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
 {
     const int seconds = o.Seconds;
     const int modalSeconds = o.ModalSeconds;
     Figures f;
-    f.Link = QString(can ? "CAN (virtualcan)" : "RS485 (pty)") + (window ? ", window" : ", core");
+    f.Link = QString(can ? "CAN (virtualcan)" : card ? "RS485, card (pty)" : "RS485 (pty)")
+             + (window ? ", window" : ", core");
 
     QProcess nodeProc;
     QStringList args{"--report-stamps", "--count-reports"};
@@ -420,6 +424,8 @@ Figures RunLink(bool can, bool window, const RunOptions& o)
         args << "--can" << QStringLiteral("virtualcan:") + canInterface;
     else
         args << "--pty";
+    if (card)
+        args << "--card";
     const QString where = StartNode(nodeProc, args);
     if (where.isEmpty()) {
         f.Error = QStringLiteral("veldrin-node did not start: ")
@@ -430,6 +436,7 @@ Figures RunLink(bool can, bool window, const RunOptions& o)
 
     CommSettings settings;
     settings.IsCAN = can;
+    settings.IsCard = card;
     settings.NodeAddr = Node;
     settings.SerialBaud = 115200;
     settings.CANBaud = 500000;
@@ -722,7 +729,7 @@ int main(int argc, char** argv)
         } else if (a[i] == "--tool" && i + 1 < a.size()) {
             tool = a[++i];
         } else {
-            std::fprintf(stderr, "usage: report_bench [--seconds S | --minutes M] [--link rs485|can|both]\n"
+            std::fprintf(stderr, "usage: report_bench [--seconds S | --minutes M] [--link rs485|can|card|both]\n"
                                  "                    [--tool window|core|both] [--modal S] [--rate N]\n"
                                  "                    [--record-limit ROWS]\n");
             return 2;
@@ -737,6 +744,8 @@ int main(int argc, char** argv)
             all.push_back(RunLink(false, window, o));
         if (which == "can" || which == "both")
             all.push_back(RunLink(true, window, o));
+        if (which == "card")
+            all.push_back(RunLink(false, window, o, true));
     }
     Print(all, o.Rate);
     for (const Figures& f : all)
