@@ -426,6 +426,31 @@ TEST_P(MainFormOps, EndlessRunCountsUpAndZeroIntervalSendsNothing)
     EXPECT_TRUE(Form->StartTimerBtn->isEnabled());
 }
 
+// Reports that piled up (a busy event loop, a node faster than the poll) are read in one tick
+// rather than a fixed few a tick, so the display catches up at once.
+TEST_P(MainFormOps, OnePollTickReadsAPileOfReports)
+{
+    SimNode::Config cfg = Node->Configuration();
+    cfg.IntervalMs = 1;
+    Node->SetConfiguration(cfg);
+    Place(100);
+    Form->StartRptBtn->click();
+    const auto plotted = [&] { return Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Position); };
+    ASSERT_TRUE(WaitFor([&] { return plotted() > 0; }, 10000));
+    Form->RecvTimer->stop();
+    QTest::qWait(1000);
+    qsizetype before = plotted();
+    qsizetype firstTick = -1;
+    QObject::connect(Form->RecvTimer, &QTimer::timeout, Form.get(), [&] {
+        if (firstTick < 0)
+            firstTick = plotted() - before;
+    });
+    Form->RecvTimer->start();
+    ASSERT_TRUE(WaitFor([&] { return firstTick >= 0; }, 10000));
+    EXPECT_GT(firstTick, 300);
+    Form->StopRptBtn->click();
+}
+
 TEST_P(MainFormOps, ReportsUpdateThePositionAndPauseUnderAModalWindow)
 {
     SimNode::Config cfg = Node->Configuration();
