@@ -52,6 +52,7 @@ int RunMonitor(CliContext& c)
     } else {
         QTimer poll;
         poll.setInterval(PollMs);
+        bool noiseSaid = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QString pos;
             for (int i = 0; i < ReadsPerPoll; ++i) {
@@ -62,6 +63,11 @@ int RunMonitor(CliContext& c)
                     c.Out << pos << "\n";
                     c.Out.flush();
                 }
+            }
+            if (ops.UnreadableInputSeen() && !noiseSaid) {
+                noiseSaid = true;
+                c.Err << "unreadable bytes on the line (noise or wrong bit rate?)\n";
+                c.Err.flush();
             }
         });
         poll.start();

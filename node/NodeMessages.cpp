@@ -17,6 +17,8 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node)
         return QStringLiteral("该参数不可写，命令未发送");
     case NodeStatus::BadTag:
         return QStringLiteral("未知参数，命令未发送");
+    case NodeStatus::WriteRefused:
+        return QStringLiteral("节点 %1 未接受写入的值，仍保持原值").arg(ValueFormat::Hex2(node));
     }
     return {};
 }
@@ -29,4 +31,9 @@ QString NodeMessages::CycleValueOutOfRange(const QString& field)
 QString NodeMessages::CycleIntervalOutOfRange()
 {
     return QStringLiteral("间隔必须在 0 ~ 65535 ms 之间，循环未启动");
+}
+
+QString NodeMessages::UnreadableInput()
+{
+    return QStringLiteral("线路上收到无法识别的数据");
 }

@@ -10,6 +10,7 @@ enum class NodeStatus {
     NoBaudSelected, // WriteBaud without a bit rate chosen: nothing sent
     NoValueRule,    // a write tag without a value: nothing sent
     BadTag,         // a tag outside the catalogue: nothing sent
+    WriteRefused,   // the node answered a write with another value: the write did not take
 };
 
 // Every text the node operations hand to the windows, in one place (the UI is Chinese).
@@ -18,4 +19,5 @@ public:
     static QString StatusText(NodeStatus status, uint8_t node);
     static QString CycleValueOutOfRange(const QString& field);
     static QString CycleIntervalOutOfRange();
+    static QString UnreadableInput();
 };

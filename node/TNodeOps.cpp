@@ -65,7 +65,7 @@ QString TNodeOps::LastStatusText() const
 }
 
 bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
-                        ParamValue* value)
+                        ParamValue* value, bool written)
 {
     const uint8_t node = Settings.NodeAddr;
     if (Settings.IsCAN) {
@@ -84,12 +84,17 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         // The reply wait runs even when the send failed: a late answer still counts.
         const bool sent = Serial.SendNodeCommand(node, cmd.data());
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(node, frame)) {
+        if (!Serial.ReadNodeReply(node, cmd[0], frame)) {
             Status = sent ? NodeStatus::NoReply : NodeStatus::SendFailed;
             return false;
         }
         if (value)
             *value = NodeCatalogue::ValueOfFrame(frame);
+        // A write is answered with the value now in force: another one means it did not take.
+        if (written && (frame[4] != cmd[1] || frame[5] != cmd[2])) {
+            Status = NodeStatus::WriteRefused;
+            return false;
+        }
     }
     Status = NodeStatus::Ok;
     return true;
@@ -117,7 +122,7 @@ bool TNodeOps::WriteParam(int tag, int32_t value, uint8_t priority)
         return false;
     }
     return Exchange(*NodeCatalogue::WriteCommand(tag, *v), *NodeCatalogue::WriteRequest(tag, *v),
-                    priority, nullptr);
+                    priority, nullptr, true);
 }
 
 std::optional<QString> TNodeOps::CalibrateZero(uint8_t priority)
@@ -145,8 +150,8 @@ bool TNodeOps::SendPwm(int16_t value, uint8_t priority)
             return false;
         }
         uint8_t frame[NodeFrameSize] = {};
-        Status = Serial.ReadNodeReply(Settings.NodeAddr, frame) ? NodeStatus::Ok
-                                                                 : NodeStatus::NoReply;
+        Status = Serial.ReadNodeReply(Settings.NodeAddr, cmd[0], frame) ? NodeStatus::Ok
+                                                                         : NodeStatus::NoReply;
         return Status == NodeStatus::Ok;
     }
     return Exchange({}, NodeCatalogue::SetPwmRequest(value), priority, nullptr);
@@ -216,7 +221,9 @@ bool TNodeOps::ProcessReport(QString* position)
         *position = *shown;
     // One arrival flag may stand for several frames; keep the flag up while any are queued so
     // the display keeps up with a fast node instead of trailing it by one report per arrival.
-    if (ReportQueued())
+    // A read that found no report leaves it to the next arrival: bytes that never form a
+    // frame must not keep one poll reading.
+    if (shown && ReportQueued())
         pending.store(true);
     return true;
 }
@@ -242,6 +249,16 @@ std::optional<QString> TNodeOps::PollReport()
     if (frame[3] != NodeCatalogue::ReportCode)
         return std::nullopt;
     return ValueFormat::Tenths3(NodeCatalogue::Int16At(frame + 4), Locale);
+}
+
+bool TNodeOps::UnreadableInputSeen()
+{
+    if (Settings.IsCAN && !Settings.IsCard)
+        return false;
+    const uint64_t now = Serial.UnreadableBytes();
+    const bool seen = now != SeenUnreadable;
+    SeenUnreadable = now;
+    return seen;
 }
 
 ManualCommand TNodeOps::ParseManual(const QString& text, bool isCan)
@@ -291,9 +308,11 @@ bool TNodeOps::SendManualCommand(const QString& text, uint8_t priority)
 bool TNodeOps::ReadManualReply()
 {
     if (!Settings.IsCAN) {
+        // Matched like any request, by the code of the typed d0.
         uint8_t frame[NodeFrameSize] = {};
-        Status = Serial.ReadNodeReply(Settings.NodeAddr, frame) ? NodeStatus::Ok
-                                                                 : NodeStatus::NoReply;
+        Status = Serial.ReadNodeReply(Settings.NodeAddr, LastManual.Data[0], frame)
+                     ? NodeStatus::Ok
+                     : NodeStatus::NoReply;
         return Status == NodeStatus::Ok;
     }
     // A raw frame to a node's request identifier awaits that node; any other identifier

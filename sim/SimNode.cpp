@@ -246,6 +246,10 @@ SimNode::Value SimNode::ReadValue(Param p, bool can, int64_t nowMs)
 SimNode::WriteResult SimNode::WriteValue(Param p, const uint8_t v[4], int64_t nowMs)
 {
     const int16_t s16 = Le16(v);
+    if (RefuseWrites
+        && (p == Param::Baud || p == Param::Node || p == Param::Interval
+            || p == Param::RangeLow || p == Param::RangeHigh))
+        return WriteResult::Refused;
     switch (p) {
     case Param::Baud:
         Cfg.BaudCode = v[0];
