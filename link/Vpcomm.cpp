@@ -81,8 +81,9 @@ int CardFrameAssembler::FrameAt(size_t pos) const
 
 bool CardFrameAssembler::FrameAfter(size_t pos) const
 {
+    // Only lengths the card sends: an empty frame is too easily found inside a payload.
     for (size_t q = pos + 1; q < Pending.size(); ++q)
-        if (Pending[q] == 0xFE && FrameAt(q) >= 0)
+        if (Pending[q] == 0xFE && FrameAt(q) >= 3)
             return true;
     return false;
 }

@@ -45,9 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream.insert(stream.end(), frame.begin(), frame.end());
     stream.insert(stream.end(), noise + before, noise + noiseLen);
 
+    // A frame that starts in front and overlaps, or a whole frame of 3 or more payload bytes
+    // inside this one while it is still incomplete, wins: no reassembler can tell them apart.
     bool overlapped = false;
     for (size_t p = before >= 63 ? before - 63 : 0; p < before; ++p)
         overlapped = overlapped || (WholeCardFrameAt(stream, p) && p + 6 + stream[p + 3] > before);
+    for (size_t p = before + 1; p < before + frame.size(); ++p)
+        overlapped = overlapped || (WholeCardFrameAt(stream, p) && stream[p + 3] >= 3);
 
     CardFrameAssembler card;
     bool found = false;

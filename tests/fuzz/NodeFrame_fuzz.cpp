@@ -3,6 +3,7 @@
 // may read or write out of bounds.
 #include "link/NodeFrame.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BuildNodeFrame(data[2], data + 3, frame);
     const uint8_t* noise = data + 8;
     const size_t noiseLen = size - 8;
-    const size_t before = std::min(split, noiseLen);
+    const size_t before = std::min<size_t>(split, noiseLen);
 
     std::vector<uint8_t> stream(noise, noise + before);
     stream.insert(stream.end(), frame, frame + NodeFrameSize);
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool found = false;
     size_t at = 0;
     while (at < stream.size()) {
-        const int n = std::min<int>({piece, rx.FreeCount(), int(stream.size() - at)});
+        const int n = std::min({piece, rx.FreeCount(), int(stream.size() - at)});
         if (n <= 0)
             std::abort(); // the buffer must always make room
         std::memcpy(rx.FreeSpace(), stream.data() + at, n);
