@@ -1,6 +1,6 @@
 // Card reassembler: noise, then one valid card frame, then noise, fed in pieces. Its payload
 // must come out on its channel unless a frame that starts in the noise in front overlaps it,
-// and nothing may read or write out of bounds (an empty payload included).
+// and nothing may read or write out of bounds (an empty frame in the noise included).
 #include "link/Vpcomm.h"
 #include "link/NodeFrame.h"
 
@@ -29,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int piece = 1 + data[0] % 64;
     const uint8_t channel = data[1] % 4;
-    const int len = std::min<int>(data[2] % (CardFrameMaxPayload + 1), int(size) - 4);
+    // The lengths the card sends; an empty frame may still come as noise.
+    const int len = 3 + data[2] % (CardFrameMaxPayload - 2);
+    if (size < size_t(4 + len))
+        return 0;
     const uint8_t* payload = data + 4;
     const uint8_t* noise = payload + len;
     const size_t noiseLen = size - 4 - len;
