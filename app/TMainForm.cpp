@@ -1065,10 +1065,12 @@ void TMainForm::RecvTimerTimer()
     for (int i = 0; i < MaxReportsPerTick; ++i) {
         QString position;
         if (!Ops->ProcessReport(&position))
-            return;
+            break;
         if (!position.isEmpty())
             ShowPosition(position);
     }
+    if (Ops->UnreadableInputSeen())
+        ShowStatus(NodeMessages::UnreadableInput());
 }
 
 void TMainForm::PlotBtnClick()

@@ -19,6 +19,8 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node)
         return QStringLiteral("未知参数，命令未发送");
     case NodeStatus::Refused:
         return QStringLiteral("节点拒绝");
+    case NodeStatus::WriteRefused:
+        return QStringLiteral("节点 %1 未接受写入的值，仍保持原值").arg(ValueFormat::Hex2(node));
     }
     return {};
 }
@@ -68,4 +70,9 @@ QString NodeMessages::CycleValueOutOfRange(const QString& field)
 QString NodeMessages::CycleIntervalOutOfRange()
 {
     return QStringLiteral("间隔必须在 0 ~ 65535 ms 之间，循环未启动");
+}
+
+QString NodeMessages::UnreadableInput()
+{
+    return QStringLiteral("线路上收到无法识别的数据");
 }

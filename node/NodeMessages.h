@@ -11,6 +11,7 @@ enum class NodeStatus {
     NoValueRule,    // a write tag without a value: nothing sent
     BadTag,         // a tag outside the catalogue: nothing sent
     Refused,        // the node answered with a refusal (CAN: an abort code)
+    WriteRefused,   // the node answered a write with another value: the write did not take
 };
 
 // Every text the node operations hand to the windows, in one place (the UI is Chinese).
@@ -23,4 +24,5 @@ public:
     static QString RefusalText(uint32_t abortCode);
     static QString CycleValueOutOfRange(const QString& field);
     static QString CycleIntervalOutOfRange();
+    static QString UnreadableInput();
 };

@@ -8,6 +8,7 @@ SimCanPeer::SimCanPeer(SimNode& node, const SimFaults& faults) : Node(node), Fau
 {
     if (Faults.IntervalMs > 0)
         Node.SetIntervalOverride(Faults.IntervalMs);
+    Node.SetRefuseWrites(Faults.RefuseWrites);
 }
 
 void SimCanPeer::Queue(int64_t dueMs, CanMessage frame, uint8_t sender)

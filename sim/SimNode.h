@@ -86,6 +86,8 @@ public:
     // A fault option: report every ms instead of the configured interval (0: configured).
     void SetIntervalOverride(int ms) { IntervalOverride = ms < 0 ? 0 : ms; }
     int ReportIntervalMs() const;
+    // A fault option: writes of the bit rate, address, interval and range ends are refused.
+    void SetRefuseWrites(bool on) { RefuseWrites = on; }
     // Positions of the reports due up to nowMs, oldest first. A long gap yields at most
     // MaxCatchUp reports: the node does not queue reports while nobody asks for the time.
     std::vector<int16_t> Tick(int64_t nowMs);
@@ -135,6 +137,7 @@ private:
     bool ReportsOn = false;
     int64_t NextReport = 0;
     int IntervalOverride = 0;
+    bool RefuseWrites = false;
     uint64_t ReportCount = 0;
     bool ReportStamps = false;
     // Identifier format of the last CAN request, so replies and reports use the same.
