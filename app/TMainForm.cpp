@@ -293,7 +293,7 @@ void TMainForm::OpenLink(bool afterDialog)
 void TMainForm::ShowLinkState(const QString& text)
 {
     // Nobody may take the simulated node for hardware.
-    LinkStateLabel->setText(Sim ? QStringLiteral("模拟节点 | %1").arg(text) : text);
+    LinkStateLabel->setText(Sim ? tr("模拟节点 | %1").arg(text) : text);
 }
 
 void TMainForm::ShowStatus(const QString& text)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 
@@ -12,8 +13,10 @@ enum class NodeStatus {
     BadTag,         // a tag outside the catalogue: nothing sent
 };
 
-// Every text the node operations hand to the windows, in one place (the UI is Chinese).
+// Every text the node operations hand to the windows, in one place; Chinese unless a
+// translation is loaded.
 class NodeMessages {
+    Q_DECLARE_TR_FUNCTIONS(NodeMessages)
 public:
     static QString StatusText(NodeStatus status, uint8_t node);
     static QString CycleValueOutOfRange(const QString& field);

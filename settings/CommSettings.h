@@ -23,6 +23,7 @@ struct CommSettings {
     QString PortName;     // device path that wins over PortNo
     QString CanPlugin;    // QCanBus plugin, default socketcan
     QString CanInterface; // QCanBus interface, default can0
+    QString Language;     // language of the windows: zh (default), en, or system (the locale's)
 
     CommSettings() = default;
     CommSettings(const CommSettings& o) { *this = o; }
@@ -43,6 +44,7 @@ struct CommSettings {
         PortName = o.PortName;
         CanPlugin = o.CanPlugin;
         CanInterface = o.CanInterface;
+        Language = o.Language;
         return *this;
     }
 };

@@ -40,6 +40,7 @@ bool LoadSettingsFile(CommSettings& s)
     s.PortName = ini.ReadString(Set, "PortName", s.PortName);
     s.CanPlugin = ini.ReadString(Set, "CanPlugin", s.CanPlugin);
     s.CanInterface = ini.ReadString(Set, "CanInterface", s.CanInterface);
+    s.Language = ini.ReadString(Set, "Language", s.Language);
     return true;
 }
 
@@ -66,5 +67,6 @@ bool SaveSettingsFile(const CommSettings& s, QString* error)
     extension("PortName", s.PortName);
     extension("CanPlugin", s.CanPlugin);
     extension("CanInterface", s.CanInterface);
+    extension("Language", s.Language);
     return ini.Save(error);
 }
