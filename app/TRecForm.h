@@ -1,13 +1,14 @@
 #pragma once
+#include "ui_TRecForm.h"
+
 #include <QDialog>
 #include <cstdint>
 
-class QTableView;
 class TRecordModel;
 
 // The communication record window: shown modally from the main window, hidden on close, never
 // rebuilt, so its rows and running number last until the program ends.
-class TRecForm : public QDialog {
+class TRecForm : public QDialog, public Ui::TRecForm {
     Q_OBJECT
 public:
     // parent: the window it centres on when shown.
@@ -16,8 +17,6 @@ public:
     void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
     int32_t RunningNumber() const;
     TRecordModel* Model() const { return Records; }
-
-    QTableView* RecList = nullptr;
 
 private:
     TRecordModel* Records = nullptr;

@@ -60,4 +60,7 @@ private:
     // Local time from the cheap UTC clock: the zone offset is looked up once a second.
     int64_t OffsetMs = 0;
     int64_t NextOffsetCheck = 0;
+    // Looked up once: data() runs for every visible cell.
+    QString SentText;
+    QString ReceivedText;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 
@@ -14,8 +15,10 @@ enum class NodeStatus {
     WriteRefused,   // the node answered a write with another value: the write did not take
 };
 
-// Every text the node operations hand to the windows, in one place (the UI is Chinese).
+// Every text the node operations hand to the windows, in one place; Chinese unless a
+// translation is loaded.
 class NodeMessages {
+    Q_DECLARE_TR_FUNCTIONS(NodeMessages)
 public:
     static QString StatusText(NodeStatus status, uint8_t node);
     // A status text with the reason the link gave, e.g. a device's own words.

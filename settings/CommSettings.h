@@ -24,6 +24,7 @@ struct CommSettings {
     QString CanPlugin;    // QCanBus plugin, default socketcan
     QString CanInterface; // QCanBus interface, default can0
     QString LogFile;      // continuous log of the frames (.csv or .log); empty: off
+    QString Language;     // language of the windows: zh (default), en, or system (the locale's)
 
     CommSettings() = default;
     CommSettings(const CommSettings& o) { *this = o; }
@@ -45,6 +46,7 @@ struct CommSettings {
         CanPlugin = o.CanPlugin;
         CanInterface = o.CanInterface;
         LogFile = o.LogFile;
+        Language = o.Language;
         return *this;
     }
 };

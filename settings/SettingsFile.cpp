@@ -41,6 +41,7 @@ bool LoadSettingsFile(CommSettings& s)
     s.CanPlugin = ini.ReadString(Set, "CanPlugin", s.CanPlugin);
     s.CanInterface = ini.ReadString(Set, "CanInterface", s.CanInterface);
     s.LogFile = ini.ReadString(Set, "LogFile", s.LogFile);
+    s.Language = ini.ReadString(Set, "Language", s.Language);
     return true;
 }
 
@@ -68,5 +69,6 @@ bool SaveSettingsFile(const CommSettings& s, QString* error)
     extension("CanPlugin", s.CanPlugin);
     extension("CanInterface", s.CanInterface);
     extension("LogFile", s.LogFile);
+    extension("Language", s.Language);
     return ini.Save(error);
 }
