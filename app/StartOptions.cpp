@@ -1,6 +1,16 @@
 #include "app/StartOptions.h"
 #include "settings/Convert.h"
 
+namespace {
+QString LanguageOption(const QString& value)
+{
+    if (value != QLatin1String("zh") && value != QLatin1String("en")
+        && value != QLatin1String("system"))
+        throw UserError(QStringLiteral("Option --lang takes zh, en or system"));
+    return value;
+}
+} // namespace
+
 StartOptions StartOptions::Parse(const QStringList& args, const QString& defaultIni)
 {
     StartOptions options;
@@ -17,6 +27,10 @@ StartOptions StartOptions::Parse(const QStringList& args, const QString& default
             options.IniFile = arg.mid(6);
             if (options.IniFile.isEmpty())
                 throw UserError(QStringLiteral("Option --ini needs a file path"));
+        } else if (arg == QLatin1String("--lang")) {
+            options.Language = LanguageOption(i + 1 < args.size() ? args[++i] : QString());
+        } else if (arg.startsWith(QLatin1String("--lang="))) {
+            options.Language = LanguageOption(arg.mid(7));
         } else {
             throw UserError(QStringLiteral("Unknown option '%1'").arg(arg));
         }

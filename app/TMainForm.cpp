@@ -27,9 +27,6 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,65 +36,24 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
-constexpr int LeftWidth = 313;
-constexpr int UpperHeight = 214;
-constexpr int SmallButtonWidth = 40;
 // A poll tick reads every waiting report, but gives the event loop back after this long, so a
 // node at line rate neither loses reports nor freezes the window.
 constexpr qint64 PollBudgetNs = 20 * 1000 * 1000;
 // Reports read between two looks at the clock.
 constexpr int ReportsPerClockCheck = 32;
 
-QLabel* Caption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit* ReadOnlyEdit(QWidget* parent, bool disabled)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(disabled ? Qt::NoFocus : Qt::ClickFocus);
-    edit->setEnabled(!disabled);
-    return edit;
-}
-
 QValidator* DigitsOnly(QObject* parent)
 {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
 
-// An edit with the arrows of its up-down at its right edge.
-QWidget* EditWithArrows(QLineEdit* edit, TUpDown* upDown, QLineEdit* hiddenBuddy, QWidget* parent)
+// The arrows stand as tall as the edit they step.
+void MatchHeight(TUpDown* upDown, const QLineEdit* edit)
 {
-    auto* box = new QWidget(parent);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(1);
-    edit->setParent(box);
-    upDown->setParent(box);
-    row->addWidget(edit, 1);
-    row->addWidget(upDown);
     upDown->setFixedHeight(edit->sizeHint().height());
-    if (hiddenBuddy) {
-        // The up-down keeps its integer here; the visible edit shows the percentage.
-        hiddenBuddy->setParent(box);
-        hiddenBuddy->setReadOnly(true);
-        hiddenBuddy->setFocusPolicy(Qt::NoFocus);
-        hiddenBuddy->setText(QStringLiteral("0"));
-        hiddenBuddy->hide();
-        upDown->SetBuddy(hiddenBuddy);
-    } else {
-        upDown->SetBuddy(edit);
-    }
-    return box;
 }
 }
 
@@ -110,42 +66,13 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     : QMainWindow(parent)
 {
     Clock.start();
-    setWindowTitle(QStringLiteral("VeldrinE - V2.18"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFont(AppFont::Font());
 
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("Client"));
-    client->setFixedSize(ClientWidth, ClientHeight);
-    setCentralWidget(client);
-
-    BuildCmdGroup();
-    BuildPwmGroup();
-    BuildConfigGroup();
-    BuildPropGroup();
-
-    auto* left = new QWidget(client);
-    left->setFixedWidth(LeftWidth);
-    auto* leftCol = new QVBoxLayout(left);
-    leftCol->setContentsMargins(4, 2, 2, 4);
-    leftCol->setSpacing(4);
-    leftCol->addWidget(CmdGroup);
-    leftCol->addWidget(PWMGroup, 1);
-    auto* right = new QWidget(client);
-    auto* rightCol = new QVBoxLayout(right);
-    rightCol->setContentsMargins(2, 2, 4, 4);
-    rightCol->setSpacing(4);
-    rightCol->addWidget(ConfigGroup);
-    rightCol->addWidget(PropGroup, 1);
-    CmdGroup->setFixedHeight(UpperHeight - 2);
-    ConfigGroup->setFixedHeight(UpperHeight - 2);
-    auto* panels = new QHBoxLayout(client);
-    panels->setContentsMargins(0, 0, 0, 0);
-    panels->setSpacing(0);
-    panels->addWidget(left);
-    panels->addWidget(right, 1);
+    setupUi(this);
+    SetUpControls();
 
     RptTimer = new QTimer(this);
     RptTimer->setObjectName(QStringLiteral("RptTimer"));
@@ -231,16 +158,14 @@ void TMainForm::SetRecForm(TRecForm* recForm)
     return CommSetDlg->Settings();
 }
 
-QPushButton* TMainForm::TagButton(const QString& caption, int tag, bool read)
+void TMainForm::WireTagButtons(std::initializer_list<QPushButton*> buttons, bool read)
 {
-    auto* button = new QPushButton(caption, this);
-    button->setProperty("Tag", tag);
-    button->setFixedWidth(SmallButtonWidth);
-    if (read)
-        connect(button, &QPushButton::clicked, this, [this, button] { ReadBtnClick(button); });
-    else
-        connect(button, &QPushButton::clicked, this, [this, button] { WriteBtnClick(button); });
-    return button;
+    for (QPushButton* button : buttons) {
+        if (read)
+            connect(button, &QPushButton::clicked, this, [this, button] { ReadBtnClick(button); });
+        else
+            connect(button, &QPushButton::clicked, this, [this, button] { WriteBtnClick(button); });
+    }
 }
 
 int TMainForm::TagOf(const QObject* button)
@@ -251,333 +176,52 @@ int TMainForm::TagOf(const QObject* button)
     return tag.isValid() ? tag.toInt() : -1;
 }
 
-void TMainForm::BuildCmdGroup()
+void TMainForm::SetUpControls()
 {
-    CmdGroup = new QGroupBox(QStringLiteral("手动命令"), this);
-    CmdGroup->setObjectName(QStringLiteral("CmdGroup"));
-    CmdLabel = ReadOnlyEdit(CmdGroup, true);
-    CmdLabel->setObjectName(QStringLiteral("CmdLabel"));
-    RspLabel = ReadOnlyEdit(CmdGroup, true);
-    RspLabel->setObjectName(QStringLiteral("RspLabel"));
-    CmdEdit = new QLineEdit(CmdGroup);
-    CmdEdit->setObjectName(QStringLiteral("CmdEdit"));
-    CmdEdit->setMaxLength(64);
     CmdEdit->setValidator(new UpperCaseValidator(CmdEdit));
-    CmdEdit->installEventFilter(this);
-    SendBtn = new QPushButton(QStringLiteral("发送"), CmdGroup);
-    SendBtn->setFixedWidth(56);
-    connect(SendBtn, &QPushButton::clicked, this, &TMainForm::SendBtnClick);
-    CommSetBtn = new QPushButton(QStringLiteral("通信设置>"), CmdGroup);
-    connect(CommSetBtn, &QPushButton::clicked, this, &TMainForm::CommSetBtnClick);
-    CommRecBtn = new QPushButton(QStringLiteral("通信记录>"), CmdGroup);
-    connect(CommRecBtn, &QPushButton::clicked, this, &TMainForm::CommRecBtnClick);
-    PlotBtn = new QPushButton(QStringLiteral("位置曲线>"), CmdGroup);
-    PlotBtn->setEnabled(false);
-
-    auto* grid = new QGridLayout(CmdGroup);
-    grid->setContentsMargins(10, 8, 10, 10);
-    grid->setVerticalSpacing(10);
-    grid->setHorizontalSpacing(6);
-    grid->addWidget(Caption(QStringLiteral("命令帧："), CmdGroup), 0, 0);
-    grid->addWidget(CmdLabel, 0, 1, 1, 2);
-    grid->addWidget(Caption(QStringLiteral("响应帧："), CmdGroup), 1, 0);
-    grid->addWidget(RspLabel, 1, 1, 1, 2);
-    grid->addWidget(Caption(QStringLiteral("新命令："), CmdGroup), 2, 0);
-    grid->addWidget(CmdEdit, 2, 1);
-    grid->addWidget(SendBtn, 2, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    buttons->addWidget(CommSetBtn);
-    buttons->addWidget(CommRecBtn);
-    buttons->addWidget(PlotBtn);
-    grid->setRowStretch(3, 1);
-    grid->addLayout(buttons, 4, 0, 1, 3);
-    grid->setColumnStretch(1, 1);
-}
-
-void TMainForm::BuildPwmGroup()
-{
-    PWMGroup = new QGroupBox(QStringLiteral("PWM位置"), this);
-    PWMGroup->setObjectName(QStringLiteral("PWMGroup"));
-    PWMPage = new QTabWidget(PWMGroup);
-    PWMPage->setObjectName(QStringLiteral("PWMPage"));
-    PWMPage->addTab(BuildFineTab(), QStringLiteral("微调"));
-    PWMPage->addTab(BuildCycleTab(), QStringLiteral("循环"));
-    PWMPage->addTab(BuildRangeTab(), QStringLiteral("范围"));
-    PWMPage->setCurrentIndex(0);
-    auto* box = new QVBoxLayout(PWMGroup);
-    box->setContentsMargins(8, 8, 8, 8);
-    box->addWidget(PWMPage);
-}
-
-QWidget* TMainForm::BuildFineTab()
-{
-    auto* page = new QWidget;
-    PWMEdit = new QLineEdit(QStringLiteral("0.0"));
-    PWMEdit->setObjectName(QStringLiteral("PWMEdit"));
-    PWMEdit->installEventFilter(this);
-    PWMEditEx = new QLineEdit;
-    PWMUpDown = new TUpDown(PwmMin, PwmMax, 5, 0);
-    connect(PWMUpDown, &TUpDown::ChangingEx, this, &TMainForm::PWMUpDownChangingEx);
-    QWidget* pwmBox = EditWithArrows(PWMEdit, PWMUpDown, PWMEditEx, page);
-    pwmBox->setFixedWidth(96);
-
-    PosLabel = ReadOnlyEdit(page, true);
-    PosLabel->setObjectName(QStringLiteral("PosLabel"));
-    PosLabel->setFixedWidth(96);
-    ReadPosBtn = TagButton(QStringLiteral("读"), 3, true);
-
-    PWMBar = new QSlider(Qt::Horizontal, page);
-    PWMBar->setObjectName(QStringLiteral("PWMBar"));
-    PWMBar->setRange(PwmMin, PwmMax);
-    PWMBar->setSingleStep(10);
-    PWMBar->setPageStep(200);
-    PWMBar->setTickInterval(100);
-    PWMBar->setTickPosition(QSlider::TicksBelow);
-    PWMBar->setValue(0);
-    connect(PWMBar, &QSlider::valueChanged, this, &TMainForm::PWMBarChange);
-
-    StartRptBtn = new QPushButton(QStringLiteral("启动上报"), page);
-    connect(StartRptBtn, &QPushButton::clicked, this, &TMainForm::StartRptBtnClick);
-    StopRptBtn = new QPushButton(QStringLiteral("停止上报"), page);
-    StopRptBtn->setEnabled(false);
-    connect(StopRptBtn, &QPushButton::clicked, this, &TMainForm::StopRptBtnClick);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    top->addWidget(new QLabel(QStringLiteral("PWM："), page));
-    top->addWidget(pwmBox);
-    top->addStretch(1);
-
-    auto* scale = new QHBoxLayout;
-    scale->setContentsMargins(0, 0, 0, 0);
-    scale->addWidget(new QLabel(QStringLiteral("-100.0"), page));
-    scale->addStretch(1);
-    scale->addWidget(new QLabel(QStringLiteral("0"), page));
-    scale->addStretch(1);
-    scale->addWidget(new QLabel(QStringLiteral("100.0"), page));
-
-    auto* pos = new QHBoxLayout;
-    pos->setSpacing(6);
-    pos->addWidget(new QLabel(QStringLiteral("位置："), page));
-    pos->addWidget(PosLabel);
-    pos->addWidget(ReadPosBtn);
-    pos->addStretch(1);
-
-    auto* rpt = new QHBoxLayout;
-    rpt->addStretch(1);
-    rpt->addWidget(StartRptBtn);
-    rpt->addWidget(StopRptBtn);
-    rpt->addStretch(1);
-
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(10, 12, 10, 10);
-    col->setSpacing(6);
-    col->addLayout(top);
-    col->addSpacing(8);
-    col->addWidget(PWMBar);
-    col->addLayout(scale);
-    col->addSpacing(8);
-    col->addLayout(pos);
-    col->addStretch(1);
-    col->addLayout(rpt);
-    return page;
-}
-
-QWidget* TMainForm::BuildCycleTab()
-{
-    auto* page = new QWidget;
-    TimerPanel = new QFrame(page);
-    TimerPanel->setObjectName(QStringLiteral("TimerPanel"));
-    TimerPanel->setFrameShape(QFrame::StyledPanel);
-
-    PWM1Edit = new QLineEdit(QStringLiteral("0.0"));
-    PWM1Edit->setObjectName(QStringLiteral("PWM1Edit"));
-    PWM1Edit->installEventFilter(this);
-    PWM1EditEx = new QLineEdit;
-    PWM1UpDown = new TUpDown(PwmMin, PwmMax, 5, 0);
-    connect(PWM1UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM1UpDownChangingEx);
-    PWM2Edit = new QLineEdit(QStringLiteral("0.0"));
-    PWM2Edit->setObjectName(QStringLiteral("PWM2Edit"));
-    PWM2Edit->installEventFilter(this);
-    PWM2EditEx = new QLineEdit;
-    PWM2UpDown = new TUpDown(PwmMin, PwmMax, 5, 0);
-    connect(PWM2UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM2UpDownChangingEx);
-
-    IntervEdit = new QLineEdit(QStringLiteral("100"), TimerPanel);
-    IntervEdit->setObjectName(QStringLiteral("IntervEdit"));
-    IntervEdit->setValidator(DigitsOnly(IntervEdit));
-    TimersEdit = new QLineEdit(QStringLiteral("0"), TimerPanel);
-    TimersEdit->setObjectName(QStringLiteral("TimersEdit"));
-    TimersEdit->setValidator(DigitsOnly(TimersEdit));
-    Label22 = new QLabel(QStringLiteral("0"), TimerPanel);
-    Label22->setObjectName(QStringLiteral("Label22"));
-    Label22->setMinimumWidth(40);
-
-    auto* grid = new QGridLayout(TimerPanel);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(10);
-    // One field a row: the group is narrow, and "-100.0" must fit.
-    grid->addWidget(Caption(QStringLiteral("PWM1："), TimerPanel), 0, 0);
-    grid->addWidget(EditWithArrows(PWM1Edit, PWM1UpDown, PWM1EditEx, TimerPanel), 0, 1);
-    grid->addWidget(Caption(QStringLiteral("PWM2："), TimerPanel), 1, 0);
-    grid->addWidget(EditWithArrows(PWM2Edit, PWM2UpDown, PWM2EditEx, TimerPanel), 1, 1);
-    grid->addWidget(Caption(QStringLiteral("间隔："), TimerPanel), 2, 0);
-    grid->addWidget(IntervEdit, 2, 1);
-    grid->addWidget(Caption(QStringLiteral("次数："), TimerPanel), 3, 0);
-    grid->addWidget(TimersEdit, 3, 1);
-    grid->addWidget(Label22, 3, 2);
-    grid->setColumnStretch(1, 1);
-
-    StartTimerBtn = new QPushButton(QStringLiteral("启动"), page);
-    connect(StartTimerBtn, &QPushButton::clicked, this, &TMainForm::StartTimerBtnClick);
-    StopTimerBtn = new QPushButton(QStringLiteral("停止"), page);
-    StopTimerBtn->setEnabled(false);
-    connect(StopTimerBtn, &QPushButton::clicked, this, &TMainForm::StopTimerBtnClick);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(StartTimerBtn);
-    buttons->addWidget(StopTimerBtn);
-    buttons->addStretch(1);
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(8, 10, 8, 10);
-    col->addWidget(TimerPanel);
-    col->addStretch(1);
-    col->addLayout(buttons);
-    return page;
-}
-
-QWidget* TMainForm::BuildRangeTab()
-{
-    auto* page = new QWidget;
-    RangeLEdit = new QLineEdit;
-    RangeLEdit->setObjectName(QStringLiteral("RangeLEdit"));
-    RangeLEdit->setMaxLength(4);
-    RangeLUpDown = new TUpDown(-100, 0, 1, -100);
-    RangeHEdit = new QLineEdit;
-    RangeHEdit->setObjectName(QStringLiteral("RangeHEdit"));
-    RangeHEdit->setMaxLength(4);
-    RangeHEdit->setValidator(DigitsOnly(RangeHEdit));
-    RangeHUpDown = new TUpDown(0, 100, 1, 100);
-    ReadRangeLBtn = TagButton(QStringLiteral("读"), 15, true);
-    WriteRangeLBtn = TagButton(QStringLiteral("写"), 10, false);
-    ReadRangeHBtn = TagButton(QStringLiteral("读"), 16, true);
-    WriteRangeHBtn = TagButton(QStringLiteral("写"), 11, false);
-
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(12);
-    grid->addWidget(Caption(QStringLiteral("工作范围低："), page), 0, 0);
-    grid->addWidget(EditWithArrows(RangeLEdit, RangeLUpDown, nullptr, page), 0, 1);
-    grid->addWidget(ReadRangeLBtn, 0, 2);
-    grid->addWidget(WriteRangeLBtn, 0, 3);
-    grid->addWidget(Caption(QStringLiteral("工作范围高："), page), 1, 0);
-    grid->addWidget(EditWithArrows(RangeHEdit, RangeHUpDown, nullptr, page), 1, 1);
-    grid->addWidget(ReadRangeHBtn, 1, 2);
-    grid->addWidget(WriteRangeHBtn, 1, 3);
-    grid->setColumnStretch(1, 1);
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(12, 16, 12, 10);
-    col->addLayout(grid);
-    col->addStretch(1);
-    return page;
-}
-
-void TMainForm::BuildConfigGroup()
-{
-    ConfigGroup = new QGroupBox(QStringLiteral("节点配置"), this);
-    ConfigGroup->setObjectName(QStringLiteral("ConfigGroup"));
-    BaudSel = new QComboBox(ConfigGroup);
-    BaudSel->setObjectName(QStringLiteral("BaudSel"));
-    BaudSel->setEditable(false);
-    NodeEdit = new QLineEdit(QStringLiteral("25"), ConfigGroup);
-    NodeEdit->setObjectName(QStringLiteral("NodeEdit"));
-    NodeEdit->setMaxLength(3);
     NodeEdit->setValidator(new UpperCaseValidator(NodeEdit));
-    RptIntervEdit = new QLineEdit(QStringLiteral("50"), ConfigGroup);
-    RptIntervEdit->setObjectName(QStringLiteral("RptIntervEdit"));
-    RptIntervEdit->setValidator(DigitsOnly(RptIntervEdit));
-    ReadBaudBtn = TagButton(QStringLiteral("读"), 0, true);
-    WriteBaudBtn = TagButton(QStringLiteral("写"), 0, false);
-    ReadNodeBtn = TagButton(QStringLiteral("读"), 1, true);
-    WriteNodeBtn = TagButton(QStringLiteral("写"), 1, false);
-    ReadIntervBtn = TagButton(QStringLiteral("读"), 2, true);
-    WriteIntervBtn = TagButton(QStringLiteral("写"), 2, false);
-    SaveConfigBtn = new QPushButton(QStringLiteral("保存配置"), ConfigGroup);
-    connect(SaveConfigBtn, &QPushButton::clicked, this, &TMainForm::SaveConfigBtnClick);
-    PriLabel = Caption(QStringLiteral("优先级："), ConfigGroup);
-    PriLabel->setObjectName(QStringLiteral("PriLabel"));
-    PriEdit = new QComboBox(ConfigGroup);
-    PriEdit->setObjectName(QStringLiteral("PriEdit"));
-    PriEdit->setEditable(true);
-    PriEdit->addItems({QStringLiteral("08"), QStringLiteral("1F")});
-    PriEdit->setInsertPolicy(QComboBox::NoInsert);
+    for (QLineEdit* edit : {IntervEdit, TimersEdit, RangeHEdit, RptIntervEdit, ZeroEdit})
+        edit->setValidator(DigitsOnly(edit));
+    for (QLineEdit* edit : {CmdEdit, PWMEdit, PWM1Edit, PWM2Edit})
+        edit->installEventFilter(this);
     PriEdit->lineEdit()->setMaxLength(4);
     PriEdit->setEditText(QStringLiteral("00"));
-    PriEdit->setVisible(false);
 
-    auto* grid = new QGridLayout(ConfigGroup);
-    grid->setContentsMargins(12, 10, 12, 10);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(10);
-    grid->addWidget(Caption(QStringLiteral("波特率："), ConfigGroup), 0, 0);
-    grid->addWidget(BaudSel, 0, 1);
-    grid->addWidget(ReadBaudBtn, 0, 2);
-    grid->addWidget(WriteBaudBtn, 0, 3);
-    grid->addWidget(Caption(QStringLiteral("节点号："), ConfigGroup), 1, 0);
-    grid->addWidget(NodeEdit, 1, 1);
-    grid->addWidget(ReadNodeBtn, 1, 2);
-    grid->addWidget(WriteNodeBtn, 1, 3);
-    grid->addWidget(Caption(QStringLiteral("上报间隔："), ConfigGroup), 2, 0);
-    grid->addWidget(RptIntervEdit, 2, 1);
-    grid->addWidget(ReadIntervBtn, 2, 2);
-    grid->addWidget(WriteIntervBtn, 2, 3);
-    grid->addWidget(PriLabel, 3, 0);
-    grid->addWidget(PriEdit, 3, 1);
-    grid->addWidget(SaveConfigBtn, 3, 2, 1, 2);
-    grid->setColumnStretch(1, 1);
-}
+    // The PWM arrows keep their integer in a hidden edit; the visible edit shows the percentage.
+    PWMUpDown->SetRange(PwmMin, PwmMax, 5, 0);
+    PWMUpDown->SetBuddy(PWMEditEx);
+    PWM1UpDown->SetRange(PwmMin, PwmMax, 5, 0);
+    PWM1UpDown->SetBuddy(PWM1EditEx);
+    PWM2UpDown->SetRange(PwmMin, PwmMax, 5, 0);
+    PWM2UpDown->SetBuddy(PWM2EditEx);
+    RangeLUpDown->SetRange(-100, 0, 1, -100);
+    RangeLUpDown->SetBuddy(RangeLEdit);
+    RangeHUpDown->SetRange(0, 100, 1, 100);
+    RangeHUpDown->SetBuddy(RangeHEdit);
+    MatchHeight(PWMUpDown, PWMEdit);
+    MatchHeight(PWM1UpDown, PWM1Edit);
+    MatchHeight(PWM2UpDown, PWM2Edit);
+    MatchHeight(RangeLUpDown, RangeLEdit);
+    MatchHeight(RangeHUpDown, RangeHEdit);
 
-void TMainForm::BuildPropGroup()
-{
-    PropGroup = new QGroupBox(QStringLiteral("节点属性"), this);
-    PropGroup->setObjectName(QStringLiteral("PropGroup"));
-    CurrentLabel = ReadOnlyEdit(PropGroup, false);
-    CurrentLabel->setObjectName(QStringLiteral("CurrentLabel"));
-    TempLabel = ReadOnlyEdit(PropGroup, false);
-    TempLabel->setObjectName(QStringLiteral("TempLabel"));
-    SVerLabel = ReadOnlyEdit(PropGroup, false);
-    SVerLabel->setObjectName(QStringLiteral("SVerLabel"));
-    ZeroEdit = ReadOnlyEdit(PropGroup, false);
-    ZeroEdit->setObjectName(QStringLiteral("ZeroEdit"));
-    ZeroEdit->setValidator(DigitsOnly(ZeroEdit));
-    ReadMeasuBtn = TagButton(QStringLiteral("读"), 5, true);
-    ReadSVerBtn = TagButton(QStringLiteral("读"), 6, true);
-    ReadZeroBtn = TagButton(QStringLiteral("读"), 19, true);
-    CZeroBtn = TagButton(QStringLiteral("调零"), 14, false);
-    CZeroBtn->setFixedWidth(56);
-
-    auto* grid = new QGridLayout(PropGroup);
-    grid->setContentsMargins(12, 14, 12, 10);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(12);
-    grid->addWidget(Caption(QStringLiteral("工作电流："), PropGroup), 0, 0);
-    grid->addWidget(CurrentLabel, 0, 1);
-    grid->addWidget(ReadMeasuBtn, 0, 2, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(Caption(QStringLiteral("节点温度："), PropGroup), 1, 0);
-    grid->addWidget(TempLabel, 1, 1);
-    grid->addWidget(Caption(QStringLiteral("软件版本："), PropGroup), 2, 0);
-    grid->addWidget(SVerLabel, 2, 1);
-    grid->addWidget(ReadSVerBtn, 2, 2);
-    grid->addWidget(Caption(QStringLiteral("节点零点："), PropGroup), 3, 0);
-    grid->addWidget(ZeroEdit, 3, 1);
-    grid->addWidget(ReadZeroBtn, 3, 2);
-    grid->addWidget(CZeroBtn, 3, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnMinimumWidth(3, 56);
-    grid->setRowStretch(4, 1);
+    connect(SendBtn, &QPushButton::clicked, this, &TMainForm::SendBtnClick);
+    connect(CommSetBtn, &QPushButton::clicked, this, &TMainForm::CommSetBtnClick);
+    connect(CommRecBtn, &QPushButton::clicked, this, &TMainForm::CommRecBtnClick);
+    connect(PWMUpDown, &TUpDown::ChangingEx, this, &TMainForm::PWMUpDownChangingEx);
+    connect(PWMBar, &QSlider::valueChanged, this, &TMainForm::PWMBarChange);
+    connect(StartRptBtn, &QPushButton::clicked, this, &TMainForm::StartRptBtnClick);
+    connect(StopRptBtn, &QPushButton::clicked, this, &TMainForm::StopRptBtnClick);
+    connect(PWM1UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM1UpDownChangingEx);
+    connect(PWM2UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM2UpDownChangingEx);
+    connect(StartTimerBtn, &QPushButton::clicked, this, &TMainForm::StartTimerBtnClick);
+    connect(StopTimerBtn, &QPushButton::clicked, this, &TMainForm::StopTimerBtnClick);
+    connect(SaveConfigBtn, &QPushButton::clicked, this, &TMainForm::SaveConfigBtnClick);
+    WireTagButtons({ReadPosBtn, ReadRangeLBtn, ReadRangeHBtn, ReadBaudBtn, ReadNodeBtn,
+                    ReadIntervBtn, ReadMeasuBtn, ReadSVerBtn, ReadZeroBtn},
+                   true);
+    WireTagButtons({WriteRangeLBtn, WriteRangeHBtn, WriteBaudBtn, WriteNodeBtn, WriteIntervBtn,
+                    CZeroBtn},
+                   false);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -696,7 +340,7 @@ QString TMainForm::SimulatedLinkText() const
 void TMainForm::ShowLinkState(const QString& text)
 {
     // Nobody may take the simulated node for hardware.
-    LinkStateLabel->setText(Sim ? QStringLiteral("模拟节点 | %1").arg(text) : text);
+    LinkStateLabel->setText(Sim ? tr("模拟节点 | %1").arg(text) : text);
 }
 
 void TMainForm::ShowStatus(const QString& text)
@@ -1077,12 +721,14 @@ void TMainForm::RecvTimerTimer()
     for (int i = 1;; ++i) {
         QString position;
         if (!Ops->ProcessReport(&position))
-            return;
+            break;
         if (!position.isEmpty())
             ShowPosition(position);
         if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= PollBudgetNs)
-            return;
+            break;
     }
+    if (Ops->UnreadableInputSeen())
+        ShowStatus(NodeMessages::UnreadableInput());
 }
 
 void TMainForm::PlotBtnClick()

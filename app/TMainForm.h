@@ -1,21 +1,17 @@
 #pragma once
 #include "link/ExchangeSink.h"
 #include "node/TCycleTest.h"
+#include "ui_TMainForm.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
-class QComboBox;
-class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QSlider;
-class QTabWidget;
 class QTimer;
 class SetpointGuard;
 class SimNode;
@@ -27,7 +23,6 @@ class TNodeOps;
 class TPlotForm;
 class TRecForm;
 class TSerialMod;
-class TUpDown;
 struct CommSettings;
 
 // How the window is started beyond its settings file.
@@ -39,9 +34,10 @@ struct MainFormOptions {
     double SimRate = 0;
 };
 
-// The main window. Controls are public and named as the node operations know them; the
-// handlers of the node operations are slots that the link wiring fills in.
-class TMainForm : public QMainWindow, public ExchangeSink {
+// The main window. Its controls come from the form file, public and named as the node
+// operations know them; the handlers of the node operations are slots that the link wiring
+// fills in.
+class TMainForm : public QMainWindow, public ExchangeSink, public Ui::TMainForm {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 721;
@@ -88,74 +84,6 @@ public:
     static QString PwmText(int value);
     // The Tag a button carries; -1 for none.
     static int TagOf(const QObject* button);
-
-    // ---- manual command
-    QGroupBox* CmdGroup = nullptr;
-    QLineEdit* CmdLabel = nullptr;
-    QLineEdit* RspLabel = nullptr;
-    QLineEdit* CmdEdit = nullptr;
-    QPushButton* SendBtn = nullptr;
-    QPushButton* CommSetBtn = nullptr;
-    QPushButton* CommRecBtn = nullptr;
-    QPushButton* PlotBtn = nullptr;
-
-    // ---- PWM position
-    QGroupBox* PWMGroup = nullptr;
-    QTabWidget* PWMPage = nullptr;
-    QSlider* PWMBar = nullptr;
-    TUpDown* PWMUpDown = nullptr;
-    QLineEdit* PWMEditEx = nullptr;
-    QLineEdit* PWMEdit = nullptr;
-    QLineEdit* PosLabel = nullptr;
-    QPushButton* ReadPosBtn = nullptr;
-    QPushButton* StartRptBtn = nullptr;
-    QPushButton* StopRptBtn = nullptr;
-    QFrame* TimerPanel = nullptr;
-    QLineEdit* PWM1Edit = nullptr;
-    QLineEdit* PWM2Edit = nullptr;
-    QLineEdit* PWM1EditEx = nullptr;
-    QLineEdit* PWM2EditEx = nullptr;
-    TUpDown* PWM1UpDown = nullptr;
-    TUpDown* PWM2UpDown = nullptr;
-    QLineEdit* IntervEdit = nullptr;
-    QLineEdit* TimersEdit = nullptr;
-    QLabel* Label22 = nullptr;
-    QPushButton* StartTimerBtn = nullptr;
-    QPushButton* StopTimerBtn = nullptr;
-    QLineEdit* RangeLEdit = nullptr;
-    TUpDown* RangeLUpDown = nullptr;
-    QLineEdit* RangeHEdit = nullptr;
-    TUpDown* RangeHUpDown = nullptr;
-    QPushButton* ReadRangeLBtn = nullptr;
-    QPushButton* WriteRangeLBtn = nullptr;
-    QPushButton* ReadRangeHBtn = nullptr;
-    QPushButton* WriteRangeHBtn = nullptr;
-
-    // ---- node configuration
-    QGroupBox* ConfigGroup = nullptr;
-    QComboBox* BaudSel = nullptr;
-    QLineEdit* NodeEdit = nullptr;
-    QLineEdit* RptIntervEdit = nullptr;
-    QPushButton* ReadBaudBtn = nullptr;
-    QPushButton* WriteBaudBtn = nullptr;
-    QPushButton* ReadNodeBtn = nullptr;
-    QPushButton* WriteNodeBtn = nullptr;
-    QPushButton* ReadIntervBtn = nullptr;
-    QPushButton* WriteIntervBtn = nullptr;
-    QPushButton* SaveConfigBtn = nullptr;
-    QLabel* PriLabel = nullptr;
-    QComboBox* PriEdit = nullptr;
-
-    // ---- node properties
-    QGroupBox* PropGroup = nullptr;
-    QLineEdit* CurrentLabel = nullptr;
-    QLineEdit* TempLabel = nullptr;
-    QLineEdit* SVerLabel = nullptr;
-    QLineEdit* ZeroEdit = nullptr;
-    QPushButton* ReadMeasuBtn = nullptr;
-    QPushButton* ReadSVerBtn = nullptr;
-    QPushButton* ReadZeroBtn = nullptr;
-    QPushButton* CZeroBtn = nullptr;
 
     QTimer* RptTimer = nullptr;
     QTimer* RecvTimer = nullptr;
@@ -209,14 +137,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildCmdGroup();
-    void BuildPwmGroup();
-    void BuildConfigGroup();
-    void BuildPropGroup();
-    QWidget* BuildFineTab();
-    QWidget* BuildCycleTab();
-    QWidget* BuildRangeTab();
-    QPushButton* TagButton(const QString& caption, int tag, bool read);
+    // What the form file cannot hold: validators, arrow ranges, key filters and the wiring.
+    void SetUpControls();
+    void WireTagButtons(std::initializer_list<QPushButton*> buttons, bool read);
     void EditExit(QLineEdit* edit, TUpDown* upDown);
     void UseSimulatedNode(const MainFormOptions& options, const QString& iniFileName);
     // Puts the simulated node at the settings' address and bit rate.

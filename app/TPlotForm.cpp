@@ -5,16 +5,15 @@
 #include <QGraphicsLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTimer>
 #include <QValueAxis>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -54,28 +53,21 @@ QString Percent(int tenths)
 
 TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("位置曲线"));
     setFont(AppFont());
-    resize(900, 520);
+    setupUi(this);
 
-    WindowSel = new QComboBox(this);
     WindowSel->addItem(QStringLiteral("10 s"), qint64(10000));
     WindowSel->addItem(QStringLiteral("30 s"), qint64(30000));
     WindowSel->addItem(QStringLiteral("60 s"), qint64(60000));
-    WindowSel->addItem(QStringLiteral("全部"), qint64(0));
-    PauseCheck = new QCheckBox(QStringLiteral("暂停"), this);
-    ClearBtn = new QPushButton(QStringLiteral("清除"), this);
-    ValueLabel = new QLabel(this);
-    ValueLabel->setMinimumWidth(240);
-    ValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    WindowSel->addItem(tr("全部"), qint64(0));
 
     PosSeries = new QLineSeries(this);
-    PosSeries->setName(QStringLiteral("位置"));
+    PosSeries->setName(tr("位置"));
     // 1.5 px with plain joins: a 2 px or round-joined pen makes each dense frame about three
     // times dearer to stroke.
     PosSeries->setPen(QPen(Ruby, 1.5));
     SetSeries = new QLineSeries(this);
-    SetSeries->setName(QStringLiteral("设定值"));
+    SetSeries->setName(tr("设定值"));
     SetSeries->setPen(QPen(Graphite600, 1.5));
 
     Chart = new QChart;
@@ -104,12 +96,12 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
         axis->setMinorGridLineVisible(false);
     };
     TimeAxis = new QValueAxis;
-    styleAxis(TimeAxis, QStringLiteral("时间 (s)"));
+    styleAxis(TimeAxis, tr("时间 (s)"));
     TimeAxis->setTickType(QValueAxis::TicksDynamic);
     TimeAxis->setTickAnchor(0);
     TimeAxis->setLabelFormat("%.0f");
     ValueAxis = new QValueAxis;
-    styleAxis(ValueAxis, QStringLiteral("位置 / 设定值 (%)"));
+    styleAxis(ValueAxis, tr("位置 / 设定值 (%)"));
     ValueAxis->setRange(-100, 100);
     ValueAxis->setTickType(QValueAxis::TicksDynamic);
     ValueAxis->setTickAnchor(0);
@@ -126,24 +118,11 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     Chart->legend()->setLabelColor(Graphite900);
     Chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 
-    ChartView = new QChartView(Chart, this);
+    // The view comes with a chart of its own, which it lets go of when given this one.
+    std::unique_ptr<QChart> placeholder(ChartView->chart());
+    ChartView->setChart(Chart);
     ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setFrameShape(QFrame::NoFrame);
     ChartView->setBackgroundBrush(Graphite50);
-
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("时间范围："), this));
-    bar->addWidget(WindowSel);
-    bar->addSpacing(12);
-    bar->addWidget(PauseCheck);
-    bar->addStretch(1);
-    bar->addWidget(ValueLabel);
-    bar->addSpacing(12);
-    bar->addWidget(ClearBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addLayout(bar);
-    layout->addWidget(ChartView, 1);
 
     RedrawTimer = new QTimer(this);
     RedrawTimer->setInterval(RedrawIntervalMs);
@@ -203,9 +182,9 @@ void TPlotForm::ShowValues()
 {
     QStringList parts;
     if (HasPos)
-        parts << QStringLiteral("位置 %1 %").arg(Percent(LastPos));
+        parts << tr("位置 %1 %").arg(Percent(LastPos));
     if (HasSet)
-        parts << QStringLiteral("设定值 %1 %").arg(Percent(LastSet));
+        parts << tr("设定值 %1 %").arg(Percent(LastSet));
     ValueLabel->setText(parts.join(QStringLiteral("    ")));
 }
 

@@ -1,22 +1,18 @@
 #pragma once
 #include "node/TPlotBuffer.h"
+#include "ui_TPlotForm.h"
 
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineSeries;
-class QPushButton;
 class QTimer;
 class QValueAxis;
 class QChart;
-class QChartView;
 
 // The position plot: the node's reported positions and the set-points sent to it against time,
 // non-modal. Adding a sample only stores it; a timer redraws a decimated view while the window is
 // visible, so reports every millisecond cost the caller next to nothing.
-class TPlotForm : public QWidget {
+class TPlotForm : public QWidget, public Ui::TPlotForm {
     Q_OBJECT
 public:
     explicit TPlotForm(QWidget* parent = nullptr);
@@ -31,11 +27,7 @@ public:
     void Redraw();
     const TPlotBuffer& Buffer() const { return Data; }
 
-    QComboBox* WindowSel = nullptr; // "10 s", "30 s", "60 s", "全部"
-    QCheckBox* PauseCheck = nullptr;
-    QPushButton* ClearBtn = nullptr;
-    QLabel* ValueLabel = nullptr;
-    QChartView* ChartView = nullptr;
+    // WindowSel offers 10 s, 30 s, 60 s and the whole run.
     QChart* Chart = nullptr;
     QLineSeries* PosSeries = nullptr;
     QLineSeries* SetSeries = nullptr;

@@ -4,55 +4,28 @@
 
 #include <QHeaderView>
 #include <QLocale>
-#include <QLabel>
-#include <QTableView>
-#include <QVBoxLayout>
 
 TRecForm::TRecForm(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("通信记录"));
     setFont(AppFont::Font());
-    setSizeGripEnabled(true);
+    setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(571, 414);
 
     Records = new TRecordModel(this);
-    RecList = new QTableView(this);
-    RecList->setObjectName(QStringLiteral("RecList"));
     RecList->setModel(Records);
-    RecList->setShowGrid(true);
-    RecList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RecList->setSelectionMode(QAbstractItemView::SingleSelection);
-    RecList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RecList->setWordWrap(false);
-    RecList->setCornerButtonEnabled(false);
     // A million rows must scroll without per-row measuring: fixed heights, no resize to contents.
     QHeaderView* rows = RecList->verticalHeader();
-    rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(fontMetrics().height() + 6);
     QHeaderView* cols = RecList->horizontalHeader();
     cols->setSectionResizeMode(QHeaderView::Interactive);
-    cols->setHighlightSections(false);
     cols->resizeSection(TRecordModel::NumberCol, 64);
     cols->resizeSection(TRecordModel::DirectionCol, 50);
     cols->resizeSection(TRecordModel::TimeCol, 70);
     cols->resizeSection(TRecordModel::IdCol, 70);
-    cols->setStretchLastSection(true);
-
-    DroppedLabel = new QLabel(this);
-    DroppedLabel->setObjectName(QStringLiteral("DroppedLabel"));
-    DroppedLabel->setWordWrap(true);
-    DroppedLabel->setContentsMargins(4, 2, 4, 2);
     DroppedLabel->hide();
     connect(Records, &TRecordModel::RowsDropped, this, &TRecForm::ShowDropped);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(DroppedLabel);
-    layout->addWidget(RecList);
 }
 
 void TRecForm::SetRecordLimit(int64_t rows)

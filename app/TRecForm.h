@@ -1,14 +1,14 @@
 #pragma once
+#include "ui_TRecForm.h"
+
 #include <QDialog>
 #include <cstdint>
 
-class QLabel;
-class QTableView;
 class TRecordModel;
 
 // The communication record window: shown modally from the main window, hidden on close, never
 // rebuilt, so its rows and running number last until the program ends.
-class TRecForm : public QDialog {
+class TRecForm : public QDialog, public Ui::TRecForm {
     Q_OBJECT
 public:
     // parent: the window it centres on when shown.
@@ -21,10 +21,6 @@ public:
     void SetRecordLimit(int64_t rows);
     // The continuous log that holds every row, rows let go included; empty: none.
     void SetLogFile(const QString& fileName);
-
-    QTableView* RecList = nullptr;
-    // Says how many earlier rows left the window; hidden until some have.
-    QLabel* DroppedLabel = nullptr;
 
 private:
     void ShowDropped();

@@ -11,7 +11,7 @@ static_assert(sizeof(TRecordModel::Row) <= 64, "a record row must stay compact")
 
 TRecordModel::TRecordModel(QObject* parent)
     : QAbstractTableModel(parent), ChunkRows(ChunkRowsFor(DefaultLimit)), BaseUs(Clock.NowUs()),
-      TimeFmt(TimeFormat())
+      TimeFmt(TimeFormat()), SentText(tr("发送")), ReceivedText(tr("接收"))
 {
     FlushTimer.setSingleShot(true);
     FlushTimer.setInterval(FlushDelayMs);
@@ -231,7 +231,7 @@ QVariant TRecordModel::data(const QModelIndex& index, int role) const
     case NumberCol:
         return QString::number(DroppedRows + index.row() + 1);
     case DirectionCol:
-        return (r.Flags & SentFlag) ? QStringLiteral("发送") : QStringLiteral("接收");
+        return (r.Flags & SentFlag) ? SentText : ReceivedText;
     case TimeCol:
         return QLocale::system().toString(
             QDateTime::fromMSecsSinceEpoch(TimeUs(r) / 1000, Qt::LocalTime).time(), TimeFmt);
@@ -255,11 +255,11 @@ QVariant TRecordModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case NumberCol: return QStringLiteral("编号");
-    case DirectionCol: return QStringLiteral("方向");
-    case TimeCol: return QStringLiteral("时间");
+    case NumberCol: return tr("编号");
+    case DirectionCol: return tr("方向");
+    case TimeCol: return tr("时间");
     case IdCol: return QStringLiteral("ID");
-    case DataCol: return QStringLiteral("数据");
+    case DataCol: return tr("数据");
     default: return {};
     }
 }

@@ -95,4 +95,7 @@ private:
     int64_t BaseUs;
     QTimer FlushTimer;
     QString TimeFmt;
+    // Looked up once: data() runs for every visible cell.
+    QString SentText;
+    QString ReceivedText;
 };

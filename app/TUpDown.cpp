@@ -39,6 +39,20 @@ TUpDown::TUpDown(int min, int max, int increment, int position, QWidget* parent)
     setFixedWidth(16);
 }
 
+TUpDown::TUpDown(QWidget* parent) : TUpDown(0, 100, 1, 0, parent)
+{
+}
+
+void TUpDown::SetRange(int min, int max, int increment, int position)
+{
+    MinValue = min;
+    MaxValue = max;
+    Step = increment;
+    Pos = std::clamp(position, min, max);
+    if (BuddyEdit)
+        BuddyEdit->setText(QString::number(Pos));
+}
+
 void TUpDown::SetBuddy(QLineEdit* buddy)
 {
     BuddyEdit = buddy;

@@ -11,6 +11,11 @@ class TUpDown : public QWidget {
     Q_OBJECT
 public:
     TUpDown(int min, int max, int increment, int position, QWidget* parent = nullptr);
+    // For forms: 0..100 by 1 until SetRange.
+    explicit TUpDown(QWidget* parent = nullptr);
+
+    // New limits, step and position; the buddy shows the position. Asks no handler.
+    void SetRange(int min, int max, int increment, int position);
 
     int Min() const { return MinValue; }
     int Max() const { return MaxValue; }

@@ -1,15 +1,18 @@
 #include "app/AppFont.h"
 #include "app/AppIdentity.h"
+#include "app/AppLanguage.h"
 #include "app/ErrorBox.h"
 #include "app/ScreenshotDriver.h"
 #include "app/StartOptions.h"
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
+#include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/SettingsFile.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
@@ -66,6 +69,15 @@ int main(int argc, char** argv)
         args.removeFirst();
         const StartOptions options = StartOptions::Parse(args, DefaultIniFileName());
         SimulateNode = options.Simulate;
+        // The windows take their texts when built, so the language is settled first.
+        CommSettings fileSettings;
+        fileSettings.IniFileName = options.IniFile;
+        LoadSettingsFile(fileSettings);
+        const QString language = AppLanguage::Resolve(options.Language, fileSettings.Language,
+                                                      QLocale::system().name());
+        if (!AppLanguage::Install(app, language))
+            qWarning("No catalogue for the language '%s'; the windows stay Chinese.",
+                     qPrintable(language));
 
         MainFormOptions formOptions;
         formOptions.Simulate = options.Simulate;

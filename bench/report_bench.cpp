@@ -221,20 +221,18 @@ void Drain(bool can, TSerialMod& serial, TCanLink& link, int64_t lastStamp, int6
         prev = Unwrap(prev, stamp);
         (prev <= endStamp ? f.Queued : f.AfterEnd) += 1;
     };
-    NodeRxBuffer buffer;
+    // Through the channel's own report read: a frame it already holds in part, or reports it
+    // set aside, count as well.
     serial.Busy = true;
     while (t.elapsed() < 5000) {
-        const int got = serial.ReadLinkBytes(CardChannelRs485, buffer.FreeSpace(), buffer.FreeCount());
-        if (got <= 0) {
-            if (prev > endStamp || !serial.WaitLinkBytes(50))
-                break;
-            continue;
-        }
-        buffer.Added(got);
+        if (prev > endStamp && !serial.InputQueued(CardChannelRs485))
+            break;
+        uint8_t from = 0;
         uint8_t frame[NodeFrameSize];
-        while (buffer.Extract(frame))
-            if (CheckNodeReply(frame) && frame[2] == Node && frame[3] == 0x40)
-                count(int16_t(frame[4] | frame[5] << 8));
+        if (serial.WaitNodeFrame(&from, frame, 50) < 0)
+            break;
+        if (from == Node)
+            count(int16_t(frame[4] | frame[5] << 8));
     }
     serial.Busy = false;
 }

@@ -173,7 +173,7 @@ int main(int argc, char** argv)
             }
             tool = Measure([&] {
                 uint8_t reply[NodeFrameSize];
-                return mod.SendNodeCommand(1, cmd) && mod.ReadNodeReply(1, reply);
+                return mod.SendNodeCommand(1, cmd) && mod.ReadNodeReply(1, cmd[0], reply);
             });
         }
 

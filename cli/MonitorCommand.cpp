@@ -56,6 +56,7 @@ int RunMonitor(CliContext& c)
         CliOutput output(c.Options.Format, c.Out);
         QTimer poll;
         poll.setInterval(PollMs);
+        bool noiseSaid = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (session.LinkLost()) {
                 loop.quit();
@@ -68,6 +69,11 @@ int RunMonitor(CliContext& c)
                     break;
                 if (!pos.isEmpty())
                     output.Report(pos);
+            }
+            if (ops.UnreadableInputSeen() && !noiseSaid) {
+                noiseSaid = true;
+                c.Err << "unreadable bytes on the line (noise or wrong bit rate?)\n";
+                c.Err.flush();
             }
         });
         poll.start();

@@ -27,6 +27,12 @@ bool CheckNodeReply(const uint8_t frame[NodeFrameSize])
            && static_cast<uint8_t>(FrameChecksum(frame + 1, 7)) == frame[8];
 }
 
+bool IsWholeNodeFrame(const uint8_t frame[NodeFrameSize])
+{
+    return frame[0] == 0xFE && frame[1] == 0xCA && frame[9] == 0x0A
+           && static_cast<uint8_t>(FrameChecksum(frame + 1, 7)) == frame[8];
+}
+
 static int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -51,21 +57,36 @@ int HexPairsToBytes(const char* text, int textLen, uint8_t* out, int max)
     return n;
 }
 
+bool NodeRxBuffer::MayStartFrame(int i) const
+{
+    return Bytes[i] == 0xFE && (Count - i < 2 || Bytes[i + 1] == 0xCA);
+}
+
+void NodeRxBuffer::DropFront(int n)
+{
+    std::memmove(Bytes, Bytes + n, Count - n);
+    Count -= n;
+}
+
 bool NodeRxBuffer::Extract(uint8_t out[NodeFrameSize])
 {
-    for (int i = 0; i + NodeFrameSize <= Count; ++i) {
-        if (Bytes[i] == 0xFE && Bytes[i + 9] == 0x0A) {
+    int i = 0;
+    while (i < Count) {
+        if (!MayStartFrame(i)) {
+            ++i;
+            continue;
+        }
+        if (Count - i < NodeFrameSize)
+            break; // the rest of a frame may still be on its way
+        if (IsWholeNodeFrame(Bytes + i)) {
             std::memcpy(out, Bytes + i, NodeFrameSize);
-            const int used = i + NodeFrameSize;
-            std::memmove(Bytes, Bytes + used, Count - used);
-            Count -= used;
+            DroppedBytes += i;
+            DropFront(i + NodeFrameSize);
             return true;
         }
+        ++i; // a false start: look again from the next byte
     }
-    if (Count >= NodeFrameSize) {
-        const int drop = Count - (NodeFrameSize - 1);
-        std::memmove(Bytes, Bytes + drop, Count - drop);
-        Count -= drop;
-    }
+    DroppedBytes += i;
+    DropFront(i);
     return false;
 }

@@ -12,6 +12,8 @@ int BuildNodeFrame(uint8_t node, const uint8_t cmd[5], uint8_t out[NodeFrameSize
 
 // True when byte 1 is 0xCA, d0 has bit 0x40 set and the checksum matches.
 bool CheckNodeReply(const uint8_t frame[NodeFrameSize]);
+// True when the ten bytes are a whole frame: FE CA, a matching checksum, 0A.
+bool IsWholeNodeFrame(const uint8_t frame[NodeFrameSize]);
 
 // Converts text by pairs of hex digits into at most max bytes, stopping at the first pair that
 // is not two hex digits; returns the number of bytes written.
@@ -24,13 +26,21 @@ public:
     uint8_t* FreeSpace() { return Bytes + Count; }
     int FreeCount() const { return Capacity - Count; }
     void Added(int n) { Count += n; }
-    // Takes the first span FE .. 0A of ten bytes out, dropping what stands in front of it.
-    // Without such a span, keeps only the last 9 bytes (a frame may still be arriving).
+    // Takes the first whole frame out. A candidate that fails any check gives up only its
+    // start byte, so a frame behind it is still found; bytes that cannot begin a frame are
+    // dropped and counted. What may still grow into a frame is kept.
     bool Extract(uint8_t out[NodeFrameSize]);
     int Size() const { return Count; }
     void Clear() { Count = 0; }
+    // Bytes dropped as unreadable since the buffer was made.
+    uint64_t Dropped() const { return DroppedBytes; }
 
 private:
+    // True when the bytes from i to the end may still be the beginning of a frame.
+    bool MayStartFrame(int i) const;
+    void DropFront(int n);
+
     uint8_t Bytes[Capacity] = {};
     int Count = 0;
+    uint64_t DroppedBytes = 0;
 };

@@ -47,7 +47,7 @@ QString TLinkOpener::SerialText() const
 {
     const QString path = Serial.PortPath(Settings.PortNo);
     return QStringLiteral("%1 %2")
-        .arg(path.isEmpty() ? QStringLiteral("(未选端口)") : path)
+        .arg(path.isEmpty() ? tr("(未选端口)") : path)
         .arg(Settings.SerialBaud);
 }
 
@@ -58,14 +58,14 @@ TLinkOpener::Result TLinkOpener::OpenSerial(bool /*afterDialog*/)
     const bool rateOk = Serial.SetBaud(Settings.SerialBaud);
     const bool open = Serial.OpenPort(Settings.PortNo);
     const QString link = QStringLiteral("RS485%1 %2")
-                             .arg(Settings.IsCard ? QStringLiteral("(适配卡)") : QString(),
+                             .arg(Settings.IsCard ? tr("(适配卡)") : QString(),
                                   SerialText());
     if (!open)
-        return {false, QStringLiteral("%1 未打开：%2").arg(link, errors.Reason)};
+        return {false, tr("%1 未打开：%2").arg(link, errors.Reason)};
     if (!rateOk)
-        return {false, QStringLiteral("%1：不支持的串口波特率").arg(link)};
+        return {false, tr("%1：不支持的串口波特率").arg(link)};
     if (Settings.IsCard && !Serial.ConfigureCard(CardChannelRs485, Settings.SerialBaud))
-        return {false, QStringLiteral("%1：适配卡未应答配置命令").arg(link)};
+        return {false, tr("%1：适配卡未应答配置命令").arg(link)};
     return {true, link};
 }
 
@@ -77,14 +77,14 @@ TLinkOpener::Result TLinkOpener::OpenCan(bool afterDialog)
         ErrorCatcher errors(Serial);
         const bool rateOk = Serial.SetBaud(Settings.SerialBaud);
         const bool open = Serial.OpenPort(Settings.PortNo);
-        const QString link = QStringLiteral("CAN(适配卡) %1, %2")
+        const QString link = tr("CAN(适配卡) %1, %2")
                                  .arg(SerialText(), CanRateText(Settings.CANBaud));
         if (!open)
-            return {false, QStringLiteral("%1 未打开：%2").arg(link, errors.Reason)};
+            return {false, tr("%1 未打开：%2").arg(link, errors.Reason)};
         if (!rateOk)
-            return {false, QStringLiteral("%1：不支持的串口波特率").arg(link)};
+            return {false, tr("%1：不支持的串口波特率").arg(link)};
         if (!Serial.ConfigureCard(CardChannelCan, Settings.CANBaud))
-            return {false, QStringLiteral("%1：适配卡未应答配置命令").arg(link)};
+            return {false, tr("%1：适配卡未应答配置命令").arg(link)};
         return {true, link};
     }
     Serial.ClosePort();
@@ -94,6 +94,6 @@ TLinkOpener::Result TLinkOpener::OpenCan(bool afterDialog)
     const QString link = QStringLiteral("CAN %1 %2").arg(Can.DeviceName(),
                                                          CanRateText(Settings.CANBaud));
     if (!open)
-        return {false, QStringLiteral("%1 未打开：%2").arg(link, errors.Reason)};
+        return {false, tr("%1 未打开：%2").arg(link, errors.Reason)};
     return {true, link};
 }

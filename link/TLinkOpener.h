@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 
 struct CommSettings;
@@ -8,6 +9,8 @@ class TCanLink;
 // Brings up the one link the settings select: RS485 on the serial port (with or without the
 // adapter card), CAN through the card, or CAN through the CAN device.
 class TLinkOpener {
+    // The states reach the status bar, so they are translated like the windows' texts.
+    Q_DECLARE_TR_FUNCTIONS(TLinkOpener)
 public:
     TLinkOpener(const CommSettings& settings, TSerialMod& serial, TCanLink& can);
 

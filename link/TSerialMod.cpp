@@ -116,6 +116,8 @@ void TSerialMod::ClosePort()
         Port->Close();
     CurrentPath.clear();
     Card.Clear();
+    RxBuffer.Clear();
+    QueuedReports.clear();
 }
 
 bool TSerialMod::IsOpen() const
@@ -130,12 +132,19 @@ QString TSerialMod::OpenPortPath() const
 
 bool TSerialMod::WriteLinkBytes(uint8_t channel, const uint8_t* data, int len)
 {
+    return WriteBytes(channel, data, len, true);
+}
+
+bool TSerialMod::WriteBytes(uint8_t channel, const uint8_t* data, int len, bool purge)
+{
     if (!IsOpen() || len < 0 || (len > 0 && !data))
         return false;
-    // A reply still pending from an earlier exchange must not answer this one.
-    Port->PurgeRead();
-    if (Settings.IsCard)
-        Card.Clear();
+    if (purge) {
+        // A reply still pending from an earlier exchange must not answer this one.
+        Port->PurgeRead();
+        if (Settings.IsCard)
+            Card.Clear();
+    }
 
     uint8_t linkBuffer[LinkBufferSize];
     int count = 0;
@@ -197,6 +206,10 @@ bool TSerialMod::WaitLinkBytes(int timeoutMs)
 
 bool TSerialMod::InputQueued(uint8_t channel)
 {
+    // A node frame may be held whole in the receive buffer after a wait took the one before.
+    if (channel == CardChannelRs485
+        && (!QueuedReports.empty() || RxBuffer.Size() >= NodeFrameSize))
+        return true;
     if (Settings.IsCard && Card.HasFrame(channel))
         return true;
     return IsOpen() && Port->BytesWaiting() > 0;
@@ -236,10 +249,13 @@ bool TSerialMod::SendNodeCommand(uint8_t node, const uint8_t cmd[5])
     uint8_t frame[NodeFrameSize];
     BuildNodeFrame(node, cmd, frame);
     Busy = true;
-    const bool ok = WriteLinkBytes(CardChannelRs485, frame, NodeFrameSize);
+    SetAsideInput();
+    // No input purge here: everything received was just sorted, and a report on its way in
+    // must not be cut in half.
+    const bool ok = WriteBytes(CardChannelRs485, frame, NodeFrameSize, false);
     if (ok && Sink)
         Sink->LogSent(false, frame, NodeFrameSize, node, false);
-    Busy = false;
+    EndExchange();
     return ok;
 }
 
@@ -251,32 +267,89 @@ bool TSerialMod::SendNodeHexCommand(uint8_t node, const QString& text)
     return SendNodeCommand(node, cmd);
 }
 
-int TSerialMod::WaitNode(bool anyNode, uint8_t node, uint8_t* from, uint8_t out[NodeFrameSize],
-                         int timeoutMs)
+void TSerialMod::QueueReport(const uint8_t frame[NodeFrameSize])
 {
+    if (QueuedReports.size() >= MaxQueuedReports)
+        QueuedReports.pop_front();
+    NodeFrameBytes f;
+    std::memcpy(f.data(), frame, NodeFrameSize);
+    QueuedReports.push_back(f);
+}
+
+void TSerialMod::SetAsideInput()
+{
+    // Reading only what the port already holds ends: nothing new comes in without the
+    // event loop or a wait.
+    for (;;) {
+        uint8_t frame[NodeFrameSize];
+        while (RxBuffer.Extract(frame))
+            if (frame[3] == ReportCode)
+                QueueReport(frame);
+        const int got = ReadLinkBytes(CardChannelRs485, RxBuffer.FreeSpace(), RxBuffer.FreeCount());
+        if (got == 0)
+            break;
+        if (got > 0)
+            RxBuffer.Added(got);
+    }
+}
+
+void TSerialMod::EndExchange()
+{
+    Busy = false;
+    // An arrival during the exchange raised no flag; without this the report poll would see
+    // it only at the next arrival.
+    if (InputQueued(CardChannelRs485))
+        RxPending = true;
+}
+
+// How a frame is matched to what a wait is for:
+// - The reply to a request with command code c comes from the node addressed and has
+//   d0 = c | 0x40 (0x1A is answered by 0x5A). With node address 0 a reply of any node is
+//   taken, still by its code.
+// - A report (d0 = 0x40) is never a reply: an exchange queues it for the report poll.
+// - Any other frame is a late answer to an earlier request and answers nothing now. Frames
+//   received before a request are sorted out when it is sent, so none of them can answer it.
+int TSerialMod::WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
+                         uint8_t out[NodeFrameSize], int timeoutMs)
+{
+    auto deliver = [&](const uint8_t* frame) {
+        std::memcpy(out, frame, NodeFrameSize);
+        if (from)
+            *from = frame[2];
+        return NodeFrameSize / 2;
+    };
+    if (report && !QueuedReports.empty()) {
+        const NodeFrameBytes f = QueuedReports.front();
+        QueuedReports.pop_front();
+        return deliver(f.data());
+    }
+    const uint8_t replyCode = static_cast<uint8_t>(code | 0x40);
     QElapsedTimer total;
     QElapsedTimer sinceBytes;
     total.start();
     sinceBytes.start();
-    // Bytes that keep coming without a usable frame (noise, other nodes) must not hold the
-    // window forever.
-    const qint64 limit = static_cast<qint64>(timeoutMs) * MaxWaitTimeouts;
+    // A reply wait goes on while bytes keep coming, but bytes without a usable frame (noise,
+    // other nodes) must not hold the window forever. A report read is bounded by its own
+    // time-out, so one poll never blocks longer.
+    const qint64 limit = report ? timeoutMs : static_cast<qint64>(timeoutMs) * MaxWaitTimeouts;
     for (;;) {
+        uint8_t frame[NodeFrameSize];
+        while (RxBuffer.Extract(frame)) {
+            const bool isReport = frame[3] == ReportCode;
+            if (report && isReport)
+                return deliver(frame);
+            if (isReport) {
+                QueueReport(frame);
+                continue;
+            }
+            if (!report && replyCode != ReportCode && frame[3] == replyCode
+                && (node == 0 || frame[2] == node))
+                return deliver(frame);
+        }
         const int got = ReadLinkBytes(CardChannelRs485, RxBuffer.FreeSpace(), RxBuffer.FreeCount());
         if (got > 0) {
             RxBuffer.Added(got);
             sinceBytes.restart();
-            uint8_t frame[NodeFrameSize];
-            while (RxBuffer.Extract(frame)) {
-                if (!CheckNodeReply(frame))
-                    continue;
-                if (!anyNode && node != 0 && frame[2] != node)
-                    continue;
-                std::memcpy(out, frame, NodeFrameSize);
-                if (from)
-                    *from = frame[2];
-                return NodeFrameSize / 2;
-            }
         }
         const qint64 left = std::min<qint64>(timeoutMs - sinceBytes.elapsed(),
                                              limit - total.elapsed());
@@ -290,12 +363,13 @@ int TSerialMod::WaitNode(bool anyNode, uint8_t node, uint8_t* from, uint8_t out[
 
 int TSerialMod::WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs)
 {
-    return WaitNode(true, 0, node, out, timeoutMs);
+    return WaitNode(true, 0, 0, node, out, timeoutMs);
 }
 
-int TSerialMod::WaitNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs)
+int TSerialMod::WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
+                              int timeoutMs)
 {
-    return WaitNode(false, node, nullptr, out, timeoutMs);
+    return WaitNode(false, node, code, nullptr, out, timeoutMs);
 }
 
 bool TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize])
@@ -313,11 +387,12 @@ bool TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize])
     return true;
 }
 
-bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs)
+bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
+                               int timeoutMs)
 {
     Busy = true;
-    const int r = WaitNodeReply(node, out, timeoutMs);
-    Busy = false;
+    const int r = WaitNodeReply(node, code, out, timeoutMs);
+    EndExchange();
     if (r < NodeFrameSize / 2)
         return false;
     // The record shows the address asked for (0 when any node would do).

@@ -5,7 +5,9 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -61,15 +63,28 @@ public:
     // True when the card echoed the configuration command for the channel and rate.
     bool ConfigureCard(uint8_t channel, int32_t baud);
 
-    // Node frame exchange (RS485, direct or on card channel 3).
+    // Node frame exchange (RS485, direct or on card channel 3). A send first sets aside what
+    // was already received: reports for the report path, anything else is stale and dropped.
     bool SendNodeCommand(uint8_t node, const uint8_t cmd[5]);
     bool SendNodeHexCommand(uint8_t node, const QString& text);
-    // 5 when a valid reply arrived (frame copied to out), -1 on time-out.
+    // A position report (d0 0x40) of any node: a queued one first, else the next one from the
+    // line; 5 when one was copied to out, -1 after the time-out, counted from the call.
     int WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs);
-    int WaitNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs);
+    // The reply to a request with command code `code` (see WaitNode for the rule); 5 when it
+    // was copied to out, -1 on time-out.
+    int WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize], int timeoutMs);
     bool ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize]);
-    bool ReadNodeReply(uint8_t node, uint8_t out[NodeFrameSize], int timeoutMs = ReplyTimeoutMs);
+    bool ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
+                       int timeoutMs = ReplyTimeoutMs);
+    // Bytes received that belonged to no frame, since the channel was made: a rising count
+    // means noise or a wrong bit rate on the line.
+    uint64_t UnreadableBytes() const { return RxBuffer.Dropped() + Card.Dropped(); }
 
+    // Reports set aside during exchanges, waiting for the report poll; the oldest are
+    // dropped beyond this many.
+    static constexpr int MaxQueuedReports = 256;
+
+    static constexpr uint8_t ReportCode = 0x40; // d0 of a position report
     static constexpr int ReplyTimeoutMs = 200;
     static constexpr int CardEchoTimeoutMs = 100;
     // A wait ends after this many time-outs in all even while bytes keep coming.
@@ -87,9 +102,16 @@ signals:
 
 private:
     void EnsurePort();
+    bool WriteBytes(uint8_t channel, const uint8_t* data, int len, bool purge);
+    using NodeFrameBytes = std::array<uint8_t, NodeFrameSize>;
     // The shared loop of the two node frame waits.
-    int WaitNode(bool anyNode, uint8_t node, uint8_t* from, uint8_t out[NodeFrameSize],
-                 int timeoutMs);
+    int WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
+                 uint8_t out[NodeFrameSize], int timeoutMs);
+    // Reads everything already received into frames; reports are queued, the rest dropped.
+    void SetAsideInput();
+    void QueueReport(const uint8_t frame[NodeFrameSize]);
+    // Ends an exchange: input that came meanwhile is flagged for the report poll.
+    void EndExchange();
     void SerialCommCommNotify();
     void PortFailed(const QString& reason);
 
@@ -104,4 +126,5 @@ private:
     QString LostWhy;
     NodeRxBuffer RxBuffer;
     CardFrameAssembler Card;
+    std::deque<NodeFrameBytes> QueuedReports;
 };

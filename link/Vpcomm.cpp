@@ -65,32 +65,55 @@ void CardFrameAssembler::Feed(const uint8_t* data, int n)
     Scan();
 }
 
+int CardFrameAssembler::FrameAt(size_t pos) const
+{
+    const size_t avail = Pending.size() - pos;
+    const uint8_t* p = Pending.data() + pos;
+    if (avail < 6 || p[0] != 0xFE || p[1] != 0xAC)
+        return -1;
+    const int len = p[3];
+    if (len + 6 > MaxFrameBytes || avail < static_cast<size_t>(len + 6))
+        return -1;
+    if (static_cast<uint8_t>(FrameChecksum(p + 4, len)) != p[4 + len] || p[5 + len] != 0x0A)
+        return -1;
+    return len;
+}
+
+bool CardFrameAssembler::FrameAfter(size_t pos) const
+{
+    // Only lengths the card sends: an empty frame is too easily found inside a payload.
+    for (size_t q = pos + 1; q < Pending.size(); ++q)
+        if (Pending[q] == 0xFE && FrameAt(q) >= 3)
+            return true;
+    return false;
+}
+
 void CardFrameAssembler::Scan()
 {
     size_t pos = 0;
     while (pos < Pending.size()) {
         const size_t avail = Pending.size() - pos;
         const uint8_t* p = Pending.data() + pos;
-        if (p[0] != 0xFE || (avail >= 2 && p[1] != 0xAC)) {
+        if (p[0] != 0xFE || (avail >= 2 && p[1] != 0xAC)
+            || (avail >= 4 && p[3] + 6 > MaxFrameBytes)) {
             ++pos; // cannot start a frame
+            ++DroppedBytes;
             continue;
         }
-        if (avail < 4)
-            break; // the header is still arriving
-        const int len = p[3];
-        if (len + 6 > MaxFrameBytes) {
-            ++pos;
+        const int len = FrameAt(pos);
+        if (len >= 0) {
+            Frames.push_back(Frame{p[2], std::vector<uint8_t>(p + 4, p + 4 + len)});
+            pos += len + 6;
             continue;
         }
-        if (avail < static_cast<size_t>(len + 6))
+        const bool complete = avail >= 4 && avail >= static_cast<size_t>(p[3] + 6);
+        // A header whose frame is not complete yet may be false: a valid frame behind it
+        // must not wait for the length it names.
+        if (!complete && !FrameAfter(pos))
             break;
-        if (static_cast<uint8_t>(FrameChecksum(p + 4, len)) != p[4 + len]) {
-            // Not a frame after all: the FE may have been payload of a lost one.
-            ++pos;
-            continue;
-        }
-        Frames.push_back(Frame{p[2], std::vector<uint8_t>(p + 4, p + 4 + len)});
-        pos += len + 6;
+        // Not a frame after all: the FE may have been payload of a lost one.
+        ++pos;
+        ++DroppedBytes;
     }
     Pending.erase(Pending.begin(), Pending.begin() + static_cast<long>(pos));
 }
@@ -111,7 +134,8 @@ int CardFrameAssembler::Take(uint8_t channel, uint8_t* out, int max)
         if (f.Channel != channel)
             continue;
         const int copy = std::clamp(max, 0, static_cast<int>(f.Payload.size()));
-        std::memcpy(out, f.Payload.data(), copy);
+        if (copy > 0) // an empty payload has no bytes to point at
+            std::memcpy(out, f.Payload.data(), copy);
         return copy;
     }
     return -1;

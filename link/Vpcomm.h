@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,9 +34,16 @@ public:
     int Take(uint8_t channel, uint8_t* out, int max);
     // Drops buffered bytes and frames (the input purge before a write).
     void Clear();
+    // Bytes dropped as unreadable since the assembler was made.
+    uint64_t Dropped() const { return DroppedBytes; }
 
 private:
     void Scan();
+    // Payload length of the whole valid frame at pos, or -1 (incomplete or false).
+    int FrameAt(size_t pos) const;
+    // True when a whole valid frame starts somewhere after pos.
+    bool FrameAfter(size_t pos) const;
     std::vector<uint8_t> Pending;
     std::vector<Frame> Frames;
+    uint64_t DroppedBytes = 0;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 
@@ -11,10 +12,13 @@ enum class NodeStatus {
     NoValueRule,    // a write tag without a value: nothing sent
     BadTag,         // a tag outside the catalogue: nothing sent
     Refused,        // the node answered with a refusal (CAN: an abort code)
+    WriteRefused,   // the node answered a write with another value: the write did not take
 };
 
-// Every text the node operations hand to the windows, in one place (the UI is Chinese).
+// Every text the node operations hand to the windows, in one place; Chinese unless a
+// translation is loaded.
 class NodeMessages {
+    Q_DECLARE_TR_FUNCTIONS(NodeMessages)
 public:
     static QString StatusText(NodeStatus status, uint8_t node);
     // A status text with the reason the link gave, e.g. a device's own words.
@@ -23,4 +27,5 @@ public:
     static QString RefusalText(uint32_t abortCode);
     static QString CycleValueOutOfRange(const QString& field);
     static QString CycleIntervalOutOfRange();
+    static QString UnreadableInput();
 };

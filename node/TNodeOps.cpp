@@ -96,7 +96,7 @@ bool TNodeOps::TakeCanReply(const uint8_t reply[8])
 }
 
 bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
-                        ParamValue* value)
+                        ParamValue* value, bool written)
 {
     const uint8_t node = Settings.NodeAddr;
     if (Settings.IsCAN) {
@@ -117,14 +117,19 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         // The reply wait runs even when the send failed: a late answer still counts.
         const bool sent = Serial.SendNodeCommand(node, cmd.data());
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(node, frame, ReplyTimeout)) {
-            Status = sent ? NodeStatus::NoReply : NodeStatus::SendFailed;
+        if (!Serial.ReadNodeReply(node, cmd[0], frame, ReplyTimeout)) {
+            SetStatus(sent ? NodeStatus::NoReply : NodeStatus::SendFailed);
             return false;
         }
         if (value)
             *value = NodeCatalogue::ValueOfFrame(frame);
+        // A write is answered with the value now in force: another one means it did not take.
+        if (written && (frame[4] != cmd[1] || frame[5] != cmd[2])) {
+            SetStatus(NodeStatus::WriteRefused);
+            return false;
+        }
     }
-    Status = NodeStatus::Ok;
+    SetStatus(NodeStatus::Ok);
     return true;
 }
 
@@ -181,7 +186,7 @@ bool TNodeOps::WriteParam(int tag, int32_t value, uint8_t priority)
         return false;
     }
     return Exchange(*NodeCatalogue::WriteCommand(tag, *v), *NodeCatalogue::WriteRequest(tag, *v),
-                    priority, nullptr);
+                    priority, nullptr, true);
 }
 
 std::optional<QString> TNodeOps::CalibrateZero(uint8_t priority)
@@ -209,8 +214,8 @@ bool TNodeOps::SendPwm(int16_t value, uint8_t priority)
             return false;
         }
         uint8_t frame[NodeFrameSize] = {};
-        Status = Serial.ReadNodeReply(Settings.NodeAddr, frame) ? NodeStatus::Ok
-                                                                 : NodeStatus::NoReply;
+        Status = Serial.ReadNodeReply(Settings.NodeAddr, cmd[0], frame) ? NodeStatus::Ok
+                                                                         : NodeStatus::NoReply;
         return Status == NodeStatus::Ok;
     }
     return Exchange({}, NodeCatalogue::SetPwmRequest(value), priority, nullptr);
@@ -285,7 +290,9 @@ bool TNodeOps::ProcessReport(QString* position)
         *position = *shown;
     // One arrival flag may stand for several frames; keep the flag up while any are queued so
     // the display keeps up with a fast node instead of trailing it by one report per arrival.
-    if (ReportQueued())
+    // A read that found no report leaves it to the next arrival: bytes that never form a
+    // frame must not keep one poll reading.
+    if (shown && ReportQueued())
         pending.store(true);
     return true;
 }
@@ -311,6 +318,16 @@ std::optional<QString> TNodeOps::PollReport()
     if (frame[3] != NodeCatalogue::ReportCode)
         return std::nullopt;
     return ValueFormat::Tenths3(NodeCatalogue::Int16At(frame + 4), Locale);
+}
+
+bool TNodeOps::UnreadableInputSeen()
+{
+    if (Settings.IsCAN && !Settings.IsCard)
+        return false;
+    const uint64_t now = Serial.UnreadableBytes();
+    const bool seen = now != SeenUnreadable;
+    SeenUnreadable = now;
+    return seen;
 }
 
 ManualCommand TNodeOps::ParseManual(const QString& text, bool isCan)
@@ -362,9 +379,11 @@ bool TNodeOps::SendManualCommand(const QString& text, uint8_t priority)
 bool TNodeOps::ReadManualReply()
 {
     if (!Settings.IsCAN) {
+        // Matched like any request, by the code of the typed d0.
         uint8_t frame[NodeFrameSize] = {};
-        Status = Serial.ReadNodeReply(Settings.NodeAddr, frame) ? NodeStatus::Ok
-                                                                 : NodeStatus::NoReply;
+        Status = Serial.ReadNodeReply(Settings.NodeAddr, LastManual.Data[0], frame)
+                     ? NodeStatus::Ok
+                     : NodeStatus::NoReply;
         return Status == NodeStatus::Ok;
     }
     // A raw frame to a node's request identifier awaits that node; any other identifier

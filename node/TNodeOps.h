@@ -62,6 +62,10 @@ public:
     // Reads one report from the active link; the position text when it passed the checks.
     std::optional<QString> PollReport();
 
+    // True when unreadable bytes (noise, a wrong bit rate) came on the serial line since the
+    // last call.
+    bool UnreadableInputSeen();
+
     // Parses a manual command. On CAN a text with a space names an identifier in hex before
     // it; throws ConvertError("'$ID' is not a valid integer value") when that is not hex.
     static ManualCommand ParseManual(const QString& text, bool isCan);
@@ -95,8 +99,9 @@ public:
     QString LastStatusText() const;
 
 private:
+    // written: the request writes cmd's value, which the reply must then hold.
     bool Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
-                  ParamValue* value);
+                  ParamValue* value, bool written = false);
     // A new status without a reason or an abort code.
     void SetStatus(NodeStatus status);
     // SendFailed with the CAN link's reason; false.
@@ -122,4 +127,5 @@ private:
     uint8_t LastCanCommand = 0;
     ManualCommand LastManual;
     CanMessage LastManualReply;
+    uint64_t SeenUnreadable = 0;
 };

@@ -25,6 +25,7 @@ struct CommSettings {
     QString CanInterface; // QCanBus interface, default can0
     QString LogFile;      // continuous log of the frames (.csv or .log); empty: off
     int32_t RecordLimit = 0; // rows the record keeps in memory; 0: the default
+    QString Language;     // language of the windows: zh (default), en, or system (the locale's)
 
     CommSettings() = default;
     CommSettings(const CommSettings& o) { *this = o; }
@@ -47,6 +48,7 @@ struct CommSettings {
         CanInterface = o.CanInterface;
         LogFile = o.LogFile;
         RecordLimit = o.RecordLimit;
+        Language = o.Language;
         return *this;
     }
 };

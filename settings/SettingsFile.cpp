@@ -42,6 +42,7 @@ bool LoadSettingsFile(CommSettings& s)
     s.CanPlugin = ini.ReadString(Set, "CanPlugin", s.CanPlugin);
     s.CanInterface = ini.ReadString(Set, "CanInterface", s.CanInterface);
     s.LogFile = ini.ReadString(Set, "LogFile", s.LogFile);
+    s.Language = ini.ReadString(Set, "Language", s.Language);
     // A limit that is not a positive count means the default.
     s.RecordLimit = std::max(0, ini.ReadInteger(Set, "RecordLimit", s.RecordLimit));
     return true;
@@ -71,6 +72,7 @@ bool SaveSettingsFile(const CommSettings& s, QString* error)
     extension("CanPlugin", s.CanPlugin);
     extension("CanInterface", s.CanInterface);
     extension("LogFile", s.LogFile);
+    extension("Language", s.Language);
     if (s.RecordLimit > 0 || ini.Value(Set, "RecordLimit"))
         ini.WriteInteger(Set, "RecordLimit", s.RecordLimit);
     return ini.Save(error);

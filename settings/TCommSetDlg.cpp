@@ -25,71 +25,32 @@ QString CanDeviceText(const CommSettings& s)
            + (s.CanInterface.isEmpty() ? DefaultCanInterface : s.CanInterface);
 }
 
+QString LanguageOrDefault(const CommSettings& s)
+{
+    return s.Language.isEmpty() ? QStringLiteral("zh") : s.Language;
+}
+
 } // namespace
 
 TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("通信设置"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(456, 228);
     QFont font;
     font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(13);
     setFont(font);
-
-    auto place = [](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(left, top, width, height);
-    };
-    SerialCheck = new QRadioButton(QStringLiteral("RS485"), this);
-    place(SerialCheck, 24, 24, 73, 17);
-    PortSel = new QComboBox(this);
-    place(PortSel, 104, 24, 97, 21);
-    CANCheck = new QRadioButton(QStringLiteral("CAN"), this);
-    place(CANCheck, 24, 48, 73, 17);
-    Label1 = new QLabel(QStringLiteral("波特率："), this);
-    Label1->move(24, 80);
-    Label1->adjustSize();
-    SerialBaudSel = new QComboBox(this);
+    setupUi(this);
+    // Labels take the width of their text, whichever language it is in.
+    for (QLabel* label : {Label1, Label2, CanDeviceLabel, LanguageLabel})
+        label->adjustSize();
     SerialBaudSel->addItems(SerialBaudItems());
-    place(SerialBaudSel, 104, 72, 97, 21);
-    Label2 = new QLabel(QStringLiteral("节点号："), this);
-    Label2->move(24, 112);
-    Label2->adjustSize();
-    CommNodeEdit = new QLineEdit(this);
-    CommNodeEdit->setMaxLength(3);
-    place(CommNodeEdit, 104, 104, 97, 21);
-    CANBaudSel = new QComboBox(this);
     CANBaudSel->addItems(CanBaudItems());
-    place(CANBaudSel, 104, 72, 97, 21);
-    OkBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    place(OkBtn, 304, 19, 97, 28);
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    place(CancelBtn, 304, 69, 97, 28);
-    ExtCheck = new QCheckBox(QStringLiteral("扩展帧"), this);
-    place(ExtCheck, 104, 48, 73, 17);
-    CardCheck = new QCheckBox(QStringLiteral("使用适配卡"), this);
-    place(CardCheck, 104, 144, 97, 17);
-
-    CanDeviceLabel = new QLabel(QStringLiteral("CAN设备："), this);
-    CanDeviceLabel->move(232, 148);
-    CanDeviceLabel->adjustSize();
-    CanDeviceSel = new QComboBox(this);
-    CanDeviceSel->setEditable(true);
-    CanDeviceSel->setInsertPolicy(QComboBox::NoInsert);
-    place(CanDeviceSel, 304, 144, 136, 21);
+    LanguageSel->addItem(tr("中文"), QStringLiteral("zh"));
+    LanguageSel->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    LanguageSel->addItem(tr("跟随系统"), QStringLiteral("system"));
+    LanguageSel->setToolTip(tr("下次启动时生效"));
     RefreshCanDevices(false);
-
-    setTabOrder(SerialCheck, PortSel);
-    setTabOrder(PortSel, CANCheck);
-    setTabOrder(CANCheck, ExtCheck);
-    setTabOrder(ExtCheck, SerialBaudSel);
-    setTabOrder(SerialBaudSel, CANBaudSel);
-    setTabOrder(CANBaudSel, CommNodeEdit);
-    setTabOrder(CommNodeEdit, CardCheck);
-    setTabOrder(CardCheck, OkBtn);
-    setTabOrder(OkBtn, CancelBtn);
-    setTabOrder(CancelBtn, CanDeviceSel);
 
     // The radio buttons are not siblings in a layout group; one parent makes them exclusive.
     connect(SerialCheck, &QRadioButton::toggled, this, [this](bool on) {
@@ -176,6 +137,8 @@ void TCommSetDlg::ShowSettings()
     SerialBaudSel->setCurrentIndex(BaudToIndex(Comm.SerialBaud));
     CommNodeEdit->setText(QStringLiteral("%1").arg(Comm.NodeAddr, 2, 16, QChar(u'0')).toUpper());
     CanDeviceSel->setEditText(CanDeviceText(Comm));
+    const int language = LanguageSel->findData(LanguageOrDefault(Comm));
+    LanguageSel->setCurrentIndex(language < 0 ? 0 : language);
     UpdateCanDeviceState();
 }
 
@@ -200,6 +163,10 @@ void TCommSetDlg::TakeSettings()
         Comm.CanPlugin = (colon < 0 ? device : device.left(colon)).trimmed();
         Comm.CanInterface = colon < 0 ? QString() : device.mid(colon + 1).trimmed();
     }
+    // Like the device: only a changed choice is taken, so the file gains no key by default.
+    const QString language = LanguageSel->currentData().toString();
+    if (language != LanguageOrDefault(Comm))
+        Comm.Language = language;
     Comm.NodeAddr = uint8_t(StrToInt(QStringLiteral("$") + CommNodeEdit->text()));
 }
 

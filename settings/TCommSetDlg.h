@@ -1,17 +1,15 @@
 #pragma once
 #include "settings/CommSettings.h"
+#include "ui_TCommSetDlg.h"
 
 #include <QDialog>
 
 class QComboBox;
-class QRadioButton;
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QLabel;
 
-// The modal communication-settings dialog; it also holds the live CommSettings.
-class TCommSetDlg : public QDialog {
+// The modal communication-settings dialog; it also holds the live CommSettings. Its controls
+// come from the form file. Beyond the original layout: the QCanBus device ("plugin:interface")
+// used while CAN runs without the adapter card, and the language of the windows.
+class TCommSetDlg : public QDialog, public Ui::TCommSetDlg {
     Q_OBJECT
 public:
     // Builds the dialog, sets IniFileName and loads the settings from it.
@@ -30,23 +28,6 @@ public:
     // Throws ConvertError for a node number that is no hex number (steps before it stay done).
     void TakeSettings();
     void FillBaudList(QComboBox* list) const;
-
-    QRadioButton* SerialCheck = nullptr;
-    QComboBox* PortSel = nullptr;
-    QRadioButton* CANCheck = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* SerialBaudSel = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* CommNodeEdit = nullptr;
-    QComboBox* CANBaudSel = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QCheckBox* ExtCheck = nullptr;
-    QCheckBox* CardCheck = nullptr;
-    // Beyond the original layout: the QCanBus device, "plugin:interface", used while CAN runs
-    // without the adapter card.
-    QLabel* CanDeviceLabel = nullptr;
-    QComboBox* CanDeviceSel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -10,6 +10,7 @@ SimCanPeer::SimCanPeer(SimNode& node, const SimFaults& faults) : Node(node), Fau
         Node.SetIntervalOverride(Faults.IntervalMs);
     if (Faults.ReportRate > 0)
         Node.SetReportRate(Faults.ReportRate);
+    Node.SetRefuseWrites(Faults.RefuseWrites);
 }
 
 void SimCanPeer::Queue(int64_t dueMs, CanMessage frame, uint8_t sender)

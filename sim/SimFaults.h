@@ -12,7 +12,8 @@ struct SimFaults {
     int DelayMs = 0;          // replies leave this late
     int IntervalMs = 0;       // > 0: reports every this many ms, whatever the configuration
     int ReportRate = 0;       // > 0: this many reports a second, whatever the configuration
-    bool ReportBeforeReply = false; // a position report leaves just before each reply
-    bool StaleReply = false;  // a late reply to another request leaves just before each reply
-    bool RefuseWrites = false; // writes are refused and change nothing; reads still work
+    bool FalseStarts = false; // a false frame start (a card header on the card) before every frame
+    bool ReportBeforeReply = false; // a position report leaves just before every reply
+    bool StaleReply = false;  // a late answer to another request leaves just before every reply
+    bool RefuseWrites = false; // parameter writes do not take: the old value stays and is answered
 };

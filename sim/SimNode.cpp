@@ -299,6 +299,10 @@ SimNode::WriteResult SimNode::WriteValue(Param p, const uint8_t v[4], int64_t no
                                          uint16_t object)
 {
     const int16_t s16 = Le16(v);
+    if (RefuseWrites
+        && (p == Param::Baud || p == Param::Node || p == Param::Interval
+            || p == Param::RangeLow || p == Param::RangeHigh))
+        return WriteResult::Refused;
     switch (p) {
     case Param::Baud:
         if (v[0] >= (can ? CanBaudCodes : SerialBaudCodes))

@@ -88,6 +88,8 @@ public:
     // A fault option: this many reports a second, faster than one a ms if need be (0: as set).
     void SetReportRate(int perSecond) { IntervalOverrideNs = perSecond > 0 ? 1000000000 / perSecond : 0; }
     int ReportIntervalMs() const;
+    // A fault option: writes of the bit rate, address, interval and range ends are refused.
+    void SetRefuseWrites(bool on) { RefuseWrites = on; }
     // Positions of the reports due up to nowMs, oldest first. A long gap yields at most
     // MaxCatchUp reports (or 100 ms of them when faster): the node does not queue reports
     // while nobody asks for the time.
@@ -139,6 +141,7 @@ private:
     int64_t ReportIntervalNs() const;
     int64_t NextReportNs = 0;
     int64_t IntervalOverrideNs = 0;
+    bool RefuseWrites = false;
     uint64_t ReportCount = 0;
     bool ReportStamps = false;
     // Identifier format of the last CAN request, so replies and reports use the same.

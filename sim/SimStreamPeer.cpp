@@ -6,6 +6,10 @@
 namespace {
 // None of them is 0xFE, so they cannot start a frame.
 const QByteArray NoiseBytes("\x00\x55\xAA\x13", 4);
+// A start byte alone, then a frame start that a real frame cuts short.
+const QByteArray FalseNodeStart("\xFE\xFE\xCA", 3);
+// A card header naming 40 payload bytes that never come.
+const QByteArray FalseCardHeader("\xFE\xAC\x03\x28", 4);
 // No card frame the tool sends is longer.
 constexpr int MaxCardFrame = 64;
 } // namespace
@@ -46,8 +50,14 @@ void SimStreamPeer::ScanNodeFrames(int64_t nowMs)
             OnFrame(true, QByteArray(reinterpret_cast<const char*>(p), NodeFrameSize));
         if (p[2] == Node.Node() && (p[3] == 0x01 || p[3] == 0x02))
             Reports = ReportPath::Rs485;
-        if (auto reply = Node.HandleRs485(p, nowMs))
-            SendNodeFrame(nowMs + Faults.DelayMs, *reply);
+        if (auto reply = Node.HandleRs485(p, nowMs)) {
+            const int64_t due = nowMs + Faults.DelayMs;
+            if (Faults.StaleReply)
+                SendNodeFrame(due, StaleReplyTo((*reply)[3], nowMs));
+            if (Faults.ReportBeforeReply)
+                SendNodeFrame(due, Node.Rs485Report(Node.Position(nowMs)));
+            SendNodeFrame(due, *reply);
+        }
         pos += NodeFrameSize;
     }
     // Keep only what may still begin a frame.
@@ -122,6 +132,16 @@ void SimStreamPeer::HandleCardFrame(uint8_t channel, const uint8_t* payload, int
     }
 }
 
+SimNode::Rs485Frame SimStreamPeer::StaleReplyTo(uint8_t replyCode, int64_t nowMs)
+{
+    // The answer to a version read, or to a position read when that is the request.
+    const uint8_t code = replyCode == 0x5A ? 0x19 : 0x1A;
+    const uint8_t cmd[5] = {code, 0, 0, 0, 0};
+    uint8_t request[NodeFrameSize];
+    BuildNodeFrame(Node.Node(), cmd, request);
+    return Node.HandleRs485(request, nowMs).value_or(SimNode::Rs485Frame{});
+}
+
 void SimStreamPeer::SendNodeFrame(int64_t dueMs, SimNode::Rs485Frame frame)
 {
     if (Faults.OtherNode >= 0)
@@ -157,6 +177,8 @@ void SimStreamPeer::Send(int64_t dueMs, QByteArray bytes)
         OnFrame(false, bytes);
     if (Faults.Noise)
         bytes.prepend(NoiseBytes);
+    if (Faults.FalseStarts)
+        bytes.prepend(Card ? FalseCardHeader : FalseNodeStart);
     if (Faults.SplitBytes <= 0) {
         Pending.emplace(dueMs, bytes);
         return;

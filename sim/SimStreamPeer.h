@@ -40,6 +40,8 @@ private:
     void ScanCardFrames(int64_t nowMs);
     void HandleCardFrame(uint8_t channel, const uint8_t* payload, int len, int64_t nowMs);
     void SendNodeFrame(int64_t dueMs, SimNode::Rs485Frame frame);
+    // A late answer to another request than the one answered by replyCode.
+    SimNode::Rs485Frame StaleReplyTo(uint8_t replyCode, int64_t nowMs);
     void SendCan(int64_t dueMs, const CanMessage& m);
     void Send(int64_t dueMs, QByteArray bytes);
 

@@ -76,15 +76,16 @@ int main(int argc, char** argv)
     const QCommandLineOption delay("delay", "Send replies this many ms late.", "MS");
     const QCommandLineOption reportEvery("report-every", "Report every MS ms, whatever the interval setting.", "MS");
     const QCommandLineOption reportRate("report-rate", "Send N reports a second (up to 100000; faster than one a ms if need be), whatever the interval setting.", "N");
+    const QCommandLineOption falseStarts("false-starts", "Put a false frame start (with --card a false card header) in front of every frame.");
+    const QCommandLineOption reportBeforeReply("report-before-reply", "Send a position report just before every reply.");
+    const QCommandLineOption staleReply("stale-reply", "Send a late answer to another request just before every reply.");
+    const QCommandLineOption refuseWrites("refuse-writes", "Refuse writes of bit rate, address, interval and range: keep the old value and answer it.");
     const QCommandLineOption reportStamps("report-stamps", "Reports carry the time they leave (steady clock ms modulo 2000, less 1000) instead of the position.");
-    const QCommandLineOption reportBeforeReply("report-before-reply", "Send a position report just before each reply.");
-    const QCommandLineOption staleReply("stale-reply", "Send a late reply to another request just before each reply.");
-    const QCommandLineOption refuseWrites("refuse-writes", "Refuse every write (CAN: abort 0x06090030); reads still work.");
     const QCommandLineOption countReports("count-reports", "Print \"reports sent: N\" on stderr at exit.");
     const QCommandLineOption verbose({"v", "verbose"}, "Print every frame on stderr.");
     p.addOptions({pty, device, baud, card, can, node, interval, rate, config, silent, split, noise,
-                  badSum, otherNode, delay, reportEvery, reportRate, reportStamps, reportBeforeReply,
-                  staleReply, refuseWrites, countReports, verbose});
+                  badSum, otherNode, delay, reportEvery, reportRate, falseStarts, reportBeforeReply, staleReply,
+                  refuseWrites, reportStamps, countReports, verbose});
     p.process(app);
 
     const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can));
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
     faults.Silent = p.isSet(silent);
     faults.Noise = p.isSet(noise);
     faults.BadChecksum = p.isSet(badSum);
+    faults.FalseStarts = p.isSet(falseStarts);
     faults.ReportBeforeReply = p.isSet(reportBeforeReply);
     faults.StaleReply = p.isSet(staleReply);
     faults.RefuseWrites = p.isSet(refuseWrites);

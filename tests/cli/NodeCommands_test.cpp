@@ -297,6 +297,63 @@ TEST_P(NodeCommandsTest, CycleWithASilentNodePrintsNoSetPointAndSaysTicksAreSkip
     EXPECT_EQ(r.Err.count("未在 200 ms 内应答"), 4) << r.Err.toStdString();
 }
 
+TEST_P(NodeCommandsTest, EveryAnswerBelongsToItsOwnRequest)
+{
+    if (GetParam().Can)
+        GTEST_SKIP() << "the serial links' faults";
+    const QString refused = "veldrin-cli: write: 节点 01 未接受写入的值，仍保持原值\n";
+    struct Step {
+        QStringList Args;
+        int Status;
+        QString Out;
+        QString Err; // checked when not empty
+    };
+    struct Case {
+        const char* Name;
+        QStringList Node;
+        std::vector<Step> Steps;
+    };
+    const Case cases[] = {
+        {"reports and a late reply in flight", {"--delay", "60", "--interval", "20"},
+         {{{"send", "0100000000"}, 1, "", ""}, {{"read", "version"}, 0, "V2.1\n", ""},
+          {{"read", "zero"}, 0, "0.0\n", ""}}},
+        {"a report before each reply", {"--report-before-reply"},
+         {{{"read", "version"}, 0, "V2.1\n", ""}, {{"read", "node"}, 0, "01\n", ""}}},
+        {"an answer to another request before each reply", {"--stale-reply"},
+         {{{"read", "version"}, 0, "V2.1\n", ""}, {{"read", "node"}, 0, "01\n", ""}}},
+        {"false frame starts before each frame", {"--false-starts"},
+         {{{"read", "version"}, 0, "V2.1\n", ""}, {{"read", "node"}, 0, "01\n", ""}}},
+        {"refused writes", {"--refuse-writes"},
+         {{{"write", "interval", "30"}, 1, "", refused}, {{"read", "interval"}, 0, "50\n", ""},
+          {{"write", "rangel", "-50"}, 1, "", refused}, {{"read", "rangel"}, 0, "-100\n", ""}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(StartNode(c.Node)) << c.Name;
+        for (const Step& step : c.Steps) {
+            const CliRun r = Cli(step.Args);
+            const std::string what = std::string(c.Name) + ": " + step.Args.join(' ').toStdString();
+            EXPECT_EQ(r.Status, step.Status) << what << ": " << r.Err.toStdString();
+            EXPECT_EQ(r.Out, step.Out) << what;
+            if (!step.Err.isEmpty()) {
+                EXPECT_EQ(r.Err, step.Err) << what;
+            }
+        }
+        Node.Stop();
+    }
+}
+
+TEST_P(NodeCommandsTest, MonitorSaysWhenTheLineCarriesUnreadableBytes)
+{
+    if (GetParam().Can)
+        GTEST_SKIP() << "the serial links' faults";
+    // Every report arrives spoilt: nothing to print, but the line is not silent.
+    ASSERT_TRUE(StartNode({"--bad-checksum", "--report-every", "5"}));
+    const CliRun r = Cli({"monitor", "--seconds", "1"});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty());
+    EXPECT_TRUE(r.Err.contains("unreadable bytes on the line")) << r.Err.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, NodeCommandsTest, testing::ValuesIn(Links),
                          [](const auto& info) { return std::string(info.param.Name); });
 

@@ -152,6 +152,40 @@ TEST_F(MainFormNode, ReplyFromAnotherNodeIsNoReply)
     EXPECT_EQ(Form->statusBar()->currentMessage(), QStringLiteral("节点 01 未在 200 ms 内应答"));
 }
 
+// Reports still in flight after the stop, and a reply that comes late: every read still shows
+// its own value, never the answer to the one before.
+TEST_F(MainFormNode, ReadsStayInStepAfterReports)
+{
+    const QString pty = StartNode({"--pty", "--report-every", "5", "--delay", "20"});
+    ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+    OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
+    Form->StartRptBtn->click();
+    QTest::qWait(100);
+    Form->StopRptBtn->click();
+    Form->ReadSVerBtn->click();
+    EXPECT_EQ(Form->SVerLabel->text(), QStringLiteral("V2.1"));
+    Form->ReadZeroBtn->click();
+    EXPECT_EQ(Form->ZeroEdit->text(), QStringLiteral("0.0"));
+    Form->ReadSVerBtn->click();
+    EXPECT_EQ(Form->SVerLabel->text(), QStringLiteral("V2.1"));
+}
+
+// Bytes that never form a frame are said in the status bar instead of silence.
+TEST_F(MainFormNode, UnreadableBytesAreSaidInTheStatusBar)
+{
+    const QString pty = StartNode({"--pty", "--bad-checksum", "--report-every", "5"});
+    ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+    OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
+    Form->StartRptBtn->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Form->statusBar()->currentMessage()
+                   == QStringLiteral("线路上收到无法识别的数据");
+        },
+        20000));
+    Form->StopRptBtn->click();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MainFormNode, ::testing::ValuesIn(Links),
                          [](const auto& info) { return std::string(info.param.Name); });
 

@@ -270,6 +270,35 @@ TEST_F(CommSetDlgTest, CanDeviceIsStoredAsPluginAndInterface)
     EXPECT_EQ(again->CanDeviceSel->currentText(), "virtualcan:tcp://127.0.0.1:41234/can0");
 }
 
+TEST_F(CommSetDlgTest, LanguageIsWrittenOnlyOnceChosen)
+{
+    Put("[Set]\nIsCAN=0\n");
+    auto d = Make();
+    // The choice sits clear of the original controls, inside the dialog.
+    for (QWidget* w : {static_cast<QWidget*>(d->LanguageSel), static_cast<QWidget*>(d->LanguageLabel)}) {
+        EXPECT_TRUE(d->rect().contains(w->geometry()));
+        for (QWidget* other : {static_cast<QWidget*>(d->CardCheck), static_cast<QWidget*>(d->CommNodeEdit),
+                               static_cast<QWidget*>(d->CanDeviceSel), static_cast<QWidget*>(d->CancelBtn)})
+            EXPECT_FALSE(w->geometry().intersects(other->geometry()));
+    }
+    EXPECT_EQ(d->LanguageSel->currentData().toString(), "zh");
+    d->SaveSettings();
+    EXPECT_FALSE(Get().contains("Language"));
+
+    struct Case {
+        const char* choice;
+        const char* line;
+    };
+    for (const Case c : {Case{"en", "Language=en"}, Case{"system", "Language=system"},
+                         Case{"zh", "Language=zh"}}) {
+        d->LanguageSel->setCurrentIndex(d->LanguageSel->findData(QString::fromLatin1(c.choice)));
+        d->SaveSettings();
+        EXPECT_TRUE(Get().contains(c.line)) << c.choice;
+        auto again = Make();
+        EXPECT_EQ(again->LanguageSel->currentData().toString(), c.choice);
+    }
+}
+
 TEST_F(CommSetDlgTest, FillBaudListFollowsTheSettingNotTheRadioButton)
 {
     Put("[Set]\nIsCAN=1\nCANBaud=125000\nSerialBaud=57600\n");

@@ -70,7 +70,7 @@ TEST(NodeFrame, ExtractSkipsStrayBytesAndKeepsTheRest)
     EXPECT_EQ(buf.Size(), 3);
 }
 
-TEST(NodeFrame, ExtractWithoutFrameKeepsOnlyTheLastNineBytes)
+TEST(NodeFrame, ExtractWithoutFrameKeepsOnlyWhatMayStillBeAFrame)
 {
     NodeRxBuffer buf;
     const QByteArray noise = Bytes("FE 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E FE CA");
@@ -78,7 +78,8 @@ TEST(NodeFrame, ExtractWithoutFrameKeepsOnlyTheLastNineBytes)
     buf.Added(static_cast<int>(noise.size()));
     uint8_t out[NodeFrameSize];
     EXPECT_FALSE(buf.Extract(out));
-    ASSERT_EQ(buf.Size(), 9);
+    ASSERT_EQ(buf.Size(), 2);
+    EXPECT_EQ(buf.Dropped(), 15u);
     // The kept tail can still complete a frame.
     const QByteArray tail = Bytes("01 41 00 00 00 00 0C 0A");
     memcpy(buf.FreeSpace(), tail.constData(), tail.size());

@@ -111,7 +111,7 @@ TEST_F(SerialCard, NodeExchangeTravelsOnChannelThree)
     CardPeer peer(pty, 16, {Wrap(3, reply)});
     ASSERT_TRUE(mod.SendNodeCommand(1, U8(Bytes("1A 00 00 00 00"))));
     uint8_t out[NodeFrameSize];
-    ASSERT_TRUE(mod.ReadNodeReply(1, out));
+    ASSERT_TRUE(mod.ReadNodeReply(1, 0x1A, out));
     EXPECT_EQ(Got(out), reply);
     EXPECT_EQ(peer.TakeRequest(), Wrap(3, request));
     // The record holds the node frames, not the card's wrapping.
@@ -185,4 +185,29 @@ TEST_F(SerialCard, BlocksTheCardCannotCarryAreNotSent)
         EXPECT_FALSE(mod.WriteLinkBytes(3, U8(block), len)) << len;
     }
     EXPECT_TRUE(pty.Read(100).isEmpty());
+}
+
+TEST_F(SerialCard, NoValidFrameWaitsBehindAFalseStart)
+{
+    const QByteArray a = Frame(1, "40 01 00 00 00");
+    const QByteArray sumIs0A = Frame(1, "40 FF 00 00 00");
+    ASSERT_EQ(uint8_t(sumIs0A[8]), 0x0A);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray frame;
+    };
+    const Case cases[] = {
+        {"a card header naming bytes that never come", Bytes("FE AC 03 28") + Wrap(3, a), a},
+        {"an empty card frame", Bytes("FE AC 02 00 00 0A") + Wrap(3, a), a},
+        {"a stray start byte inside the card frame", Wrap(3, Bytes("FE") + sumIs0A), sumIs0A},
+        {"a card frame without its end byte", Wrap(3, a).chopped(1) + Bytes("00") + Wrap(3, a), a},
+    };
+    for (const Case& c : cases) {
+        CardPeer peer(pty, 0, {c.bytes});
+        uint8_t out[NodeFrameSize];
+        uint8_t node = 0;
+        ASSERT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
+        EXPECT_EQ(Got(out), c.frame) << c.name;
+    }
 }

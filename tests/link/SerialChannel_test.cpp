@@ -132,7 +132,7 @@ TEST_F(SerialChannel, PortThatCannotBeOpenedReportsWhyAndFailsQuietly)
     uint8_t out[NodeFrameSize];
     EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
     EXPECT_EQ(mod.ReadLinkBytes(3, out, 10), 0);
-    EXPECT_FALSE(mod.ReadNodeReply(1, out));
+    EXPECT_FALSE(mod.ReadNodeReply(1, 0x1A, out));
     EXPECT_FALSE(mod.Busy);
     EXPECT_TRUE(sink.Entries.empty());
 }
@@ -188,7 +188,7 @@ TEST_F(SerialChannel, RxPendingIsRaisedOnlyOutsideExchanges)
     uint8_t out[NodeFrameSize];
     {
         LaterPieces reply(pty, {{30, Frame(1, "5A 56 32 2E 31")}});
-        EXPECT_TRUE(mod.ReadNodeReply(1, out));
+        EXPECT_TRUE(mod.ReadNodeReply(1, 0x1A, out));
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(mod.RxPending);
@@ -210,7 +210,7 @@ TEST_F(SerialChannel, RequestAndReplyAreLogged)
     LaterPieces rest(pty, {{30, reply.mid(3, 3)}, {30, reply.mid(6)}});
     pty.Write(Bytes("00 13") + reply.left(3));
     uint8_t out[NodeFrameSize];
-    ASSERT_TRUE(mod.ReadNodeReply(0x21, out));
+    ASSERT_TRUE(mod.ReadNodeReply(0x21, 0x1A, out));
     EXPECT_EQ(Got(out), Frame(0x21, "5A 56 32 2E 31"));
     EXPECT_FALSE(mod.Busy);
 
@@ -248,7 +248,7 @@ TEST_F(SerialChannel, UnusableFramesAreDroppedAndTheWaitGoesOn)
         pty.Write(c.first);
         LaterPieces later(pty, {{60, good}});
         uint8_t out[NodeFrameSize];
-        EXPECT_EQ(mod.WaitNodeReply(5, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
+        EXPECT_EQ(mod.WaitNodeReply(5, 0x1A, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
         EXPECT_EQ(Got(out), good) << c.name;
     }
     // Node 0 takes a reply from any node; the record then shows the address asked for.
@@ -256,7 +256,7 @@ TEST_F(SerialChannel, UnusableFramesAreDroppedAndTheWaitGoesOn)
     pty.Write(Frame(6, "5A 03 00 00 00"));
     uint8_t out[NodeFrameSize];
     sink.Entries.clear();
-    ASSERT_TRUE(mod.ReadNodeReply(0, out));
+    ASSERT_TRUE(mod.ReadNodeReply(0, 0x1A, out));
     EXPECT_EQ(Got(out), Frame(6, "5A 03 00 00 00"));
     ASSERT_EQ(sink.Entries.size(), 1u);
     EXPECT_EQ(sink.Entries[0].Id, 0);
@@ -267,29 +267,99 @@ TEST_F(SerialChannel, SilenceTimesOutWithoutLogging)
     Send(1, "1A 00 00 00 00");
     sink.Entries.clear();
     uint8_t out[NodeFrameSize];
-    EXPECT_FALSE(mod.ReadNodeReply(1, out));
+    EXPECT_FALSE(mod.ReadNodeReply(1, 0x1A, out));
     EXPECT_FALSE(mod.Busy);
     EXPECT_TRUE(sink.Entries.empty());
     pty.Write(Frame(6, "5A 01 00 00 00")); // only another node answers
-    EXPECT_EQ(mod.WaitNodeReply(5, out, TSerialMod::ReplyTimeoutMs), -1);
+    EXPECT_EQ(mod.WaitNodeReply(5, 0x1A, out, TSerialMod::ReplyTimeoutMs), -1);
 }
 
-TEST_F(SerialChannel, SecondOfTwoFramesStaysForALaterWait)
+TEST_F(SerialChannel, ReplyIsTheFrameOfItsOwnRequest)
 {
-    const QByteArray first = Frame(1, "40 01 00 00 00");
-    const QByteArray second = Frame(1, "40 02 00 00 00");
-    pty.Write(first + second);
-    uint8_t out[NodeFrameSize];
-    uint8_t node = 0;
-    ASSERT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), 5);
-    EXPECT_EQ(Got(out), first);
-    // The held frame is looked at once another byte arrives, not before; the input purge of
-    // a write does not touch it.
-    EXPECT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), -1);
+    // Checksum 0x0A: a start byte nine bytes before it once made a false span.
+    const QByteArray sumIs0A = Frame(1, "5A E5 00 00 00");
+    ASSERT_EQ(uint8_t(sumIs0A[8]), 0x0A);
+    struct Case {
+        const char* name;
+        uint8_t node;
+        QByteArray before;
+        QByteArray reply;
+        QByteArray report; // what the report path then shows, if anything
+    };
+    const Case cases[] = {
+        {"a report just before", 1, Frame(1, "40 10 00 00 00"), Frame(1, "5A 56 32 2E 31"),
+         Frame(1, "40 10 00 00 00")},
+        {"a late reply to another request", 1, Frame(1, "59 10 00 00 00"),
+         Frame(1, "5A 56 32 2E 31"), {}},
+        {"the same code from another node", 1, Frame(2, "5A 00 00 00 00"),
+         Frame(1, "5A 56 32 2E 31"), {}},
+        {"node 0 takes any node, by code", 0, Frame(3, "59 00 00 00 00"),
+         Frame(3, "5A 56 32 2E 31"), {}},
+        {"a stray start byte", 1, Bytes("FE"), sumIs0A, {}},
+        {"a false start with noise", 1, Bytes("0A FE CA 01 FE 0A 00"), sumIs0A, {}},
+    };
+    for (const Case& c : cases) {
+        Send(c.node, "1A 00 00 00 00");
+        pty.Write(c.before + c.reply);
+        uint8_t out[NodeFrameSize];
+        ASSERT_TRUE(mod.ReadNodeReply(c.node, 0x1A, out)) << c.name;
+        EXPECT_EQ(Got(out), c.reply) << c.name;
+        uint8_t from = 0;
+        if (c.report.isEmpty()) {
+            EXPECT_EQ(mod.WaitNodeFrame(&from, out, 50), -1) << c.name;
+            continue;
+        }
+        // The report was kept for the report path and flagged there.
+        EXPECT_TRUE(mod.RxPending) << c.name;
+        ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
+        EXPECT_EQ(Got(out), c.report) << c.name;
+        mod.RxPending = false;
+    }
+}
+
+TEST_F(SerialChannel, FramesLeftFromAnEarlierExchangeNeverAnswerALaterOne)
+{
+    // Two replies come at once; the exchange takes the first, the second stays behind.
     Send(1, "1A 00 00 00 00");
-    pty.Write(Bytes("00"));
-    ASSERT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), 5);
-    EXPECT_EQ(Got(out), second);
+    pty.Write(Frame(1, "5A 56 32 2E 31") + Frame(1, "59 10 00 00 00")
+              + Frame(1, "40 20 00 00 00"));
+    uint8_t out[NodeFrameSize];
+    ASSERT_TRUE(mod.ReadNodeReply(1, 0x1A, out));
+    // A later request of the left-over frame's code waits for its own answer.
+    Send(1, "19 00 00 00 00");
+    EXPECT_FALSE(mod.ReadNodeReply(1, 0x19, out));
+    // The report among them reaches the report path in spite of the write.
+    uint8_t from = 0;
+    ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5);
+    EXPECT_EQ(Got(out), Frame(1, "40 20 00 00 00"));
+    // Two reports in one arrival: the second is read at once, without a new arrival.
+    pty.Write(Frame(1, "40 01 00 00 00") + Frame(1, "40 02 00 00 00"));
+    ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5);
+    EXPECT_EQ(Got(out), Frame(1, "40 01 00 00 00"));
+    EXPECT_TRUE(mod.InputQueued(CardChannelRs485));
+    ASSERT_EQ(mod.WaitNodeFrame(&from, out, 50), 5);
+    EXPECT_EQ(Got(out), Frame(1, "40 02 00 00 00"));
+}
+
+TEST_F(SerialChannel, ArrivalDuringAnExchangeIsFlaggedWhenItEnds)
+{
+    Send(1, "1A 00 00 00 00");
+    uint8_t out[NodeFrameSize];
+    {
+        LaterPieces reply(pty, {{30, Frame(1, "5A 56 32 2E 31") + Frame(1, "40 10 00 00 00")}});
+        ASSERT_TRUE(mod.ReadNodeReply(1, 0x1A, out));
+    }
+    EXPECT_TRUE(mod.RxPending);
+}
+
+TEST_F(SerialChannel, UnreadableBytesAreCounted)
+{
+    const uint64_t before = mod.UnreadableBytes();
+    pty.Write(Bytes("00 55 AA 13") + Frame(1, "40 10 00 00 00"));
+    uint8_t out[NodeFrameSize];
+    uint8_t from = 0;
+    ASSERT_EQ(mod.WaitNodeFrame(&from, out, EventWaitMs), 5);
+    EXPECT_EQ(mod.UnreadableBytes() - before, 4u);
 }
 
 TEST_F(SerialChannel, WaitEndsUnderASteadyStreamOfUnusableBytes)
@@ -315,7 +385,7 @@ TEST_F(SerialChannel, WaitEndsUnderASteadyStreamOfUnusableBytes)
             stillStreaming = !deadline.hasExpired();
         });
         uint8_t out[NodeFrameSize];
-        const int r = mod.WaitNodeReply(1, out, TSerialMod::ReplyTimeoutMs);
+        const int r = mod.WaitNodeReply(1, 0x1A, out, TSerialMod::ReplyTimeoutMs);
         const bool endedWhileStreaming = !stop && stillStreaming;
         stop = true;
         stream.join();
@@ -334,7 +404,7 @@ TEST_F(SerialChannel, PortThatGoesAwayMidExchange)
             std::this_thread::sleep_for(30ms);
             pty.CloseMaster();
         });
-        EXPECT_FALSE(mod.ReadNodeReply(1, out));
+        EXPECT_FALSE(mod.ReadNodeReply(1, 0x1A, out));
         unplug.join();
     }
     // The failure may surface during the wait or at the next look at the port.
@@ -350,7 +420,7 @@ TEST_F(SerialChannel, PortThatGoesAwayMidExchange)
     sink.Entries.clear();
     const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
     EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
-    EXPECT_FALSE(mod.ReadNodeReply(1, out));
+    EXPECT_FALSE(mod.ReadNodeReply(1, 0x1A, out));
     EXPECT_EQ(mod.ReadLinkBytes(3, out, 10), 0);
     EXPECT_FALSE(mod.Busy);
     EXPECT_TRUE(sink.Entries.empty());
