@@ -614,6 +614,10 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
         f.Plotted = f.Shown;
         f.RecordRows = recForm.RunningNumber() - rowsBefore;
         f.Logged = f.RecordRows - starts; // each start command is one row
+        // Past its ten minutes the plot lets the oldest points go; every shown position is
+        // also a received row in the record, which counts on.
+        if (f.Shown >= TPlotBuffer::DefaultCapacity)
+            f.Shown = f.Logged;
         f.RecordKiB = double(records.StoredBytes()) / 1024.0;
         f.RecordKept = records.rowCount();
         f.RecordDropped = records.Dropped();
