@@ -19,6 +19,7 @@ struct ParamReading;
 class TCanLink;
 class TCommSetDlg;
 class TLinkOpener;
+class TLinkReconnector;
 class TNodeOps;
 class TPlotForm;
 class TRecForm;
@@ -122,6 +123,9 @@ public slots:
     void PWM2EditKeyDown(int key);
     void CmdEditKeyDown(int key);
     void PlotBtnClick();
+    // Opens the link from the settings again, as confirming the settings dialog does (a click
+    // on the link state, F5).
+    void ReconnectNow();
 
 protected:
     // Brings up the link the settings select: at the end of construction (afterDialog false)
@@ -156,6 +160,9 @@ private:
     void ShowPosition(const QString& text);
     void ShowFailure();
     void ShowCycleCount();
+    // The link failed / is back after a failure: status bar, a note in the record, reports.
+    void LinkDown(const QString& link, const QString& reason);
+    void LinkBack(const QString& link);
 
     TCommSetDlg* CommSetDlg = nullptr;
     SetpointGuard* Guard = nullptr;
@@ -166,6 +173,7 @@ private:
     std::unique_ptr<TCanLink> Can;
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TLinkOpener> LinkOpener;
+    std::unique_ptr<TLinkReconnector> Reconnector;
     TCycleTest Cycle;
     QElapsedTimer Clock; // one time base for the plot's positions and set-points
     bool Centred = false;

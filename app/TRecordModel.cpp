@@ -1,7 +1,9 @@
 #include "app/TRecordModel.h"
 #include "link/ExchangeText.h"
 
+#include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QLocale>
 #include <QTime>
 #include <cstring>
@@ -56,9 +58,53 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
         Overflow.emplace_back(reinterpret_cast<const char*>(data), len);
         std::memcpy(row.Data, &index, sizeof index);
     }
+    Queue(row);
+}
+
+void TRecordModel::Queue(const Row& row)
+{
     Pending.push_back(row);
     if (!FlushTimer.isActive())
         FlushTimer.start();
+}
+
+void TRecordModel::AddMarker(const QString& text)
+{
+    Row row{};
+    row.TimeMs = TimeOfDayMs();
+    row.Flags = MarkerFlag;
+    const auto index = static_cast<uint32_t>(Markers.size());
+    Markers.push_back(text);
+    std::memcpy(row.Data, &index, sizeof index);
+    Queue(row);
+}
+
+bool TRecordModel::IsMarker(int row) const
+{
+    return row >= 0 && row < static_cast<int>(Rows.size())
+           && (Rows[static_cast<size_t>(row)].Flags & MarkerFlag);
+}
+
+QVariant TRecordModel::MarkerData(const Row& r, int column, int role) const
+{
+    if (role == Qt::FontRole) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (role == Qt::ForegroundRole)
+        return QColor(Qt::darkRed);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (column) {
+    case DirectionCol: return QStringLiteral("——");
+    case DataCol: {
+        uint32_t index;
+        std::memcpy(&index, r.Data, sizeof index);
+        return Markers[index];
+    }
+    default: return {};
+    }
 }
 
 uint32_t TRecordModel::TimeOfDayMs()
@@ -89,6 +135,8 @@ QByteArray TRecordModel::RowData(int row) const
     if (row < 0 || row >= static_cast<int>(Rows.size()))
         return {};
     const Row& r = Rows[static_cast<size_t>(row)];
+    if (r.Flags & MarkerFlag)
+        return {};
     if (r.Flags & OverflowFlag) {
         uint32_t index;
         std::memcpy(&index, r.Data, sizeof index);
@@ -109,9 +157,13 @@ int TRecordModel::columnCount(const QModelIndex& parent) const
 
 QVariant TRecordModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(Rows.size()))
+    if (!index.isValid() || index.row() >= static_cast<int>(Rows.size()))
         return {};
     const Row& r = Rows[static_cast<size_t>(index.row())];
+    if ((r.Flags & MarkerFlag) && index.column() != NumberCol && index.column() != TimeCol)
+        return MarkerData(r, index.column(), role);
+    if (role != Qt::DisplayRole)
+        return {};
     switch (index.column()) {
     case NumberCol:
         return QString::number(index.row() + 1);

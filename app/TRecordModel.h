@@ -23,12 +23,18 @@ public:
         uint8_t Reserved;
         uint8_t Data[InlineBytes]; // with OverflowFlag: a uint32 index into the side list
     };
-    enum : uint8_t { SentFlag = 1, HasIdFlag = 2, ExtendedFlag = 4, OverflowFlag = 8 };
+    // MarkerFlag: no frame but a note in the record (the link lost or back); Data holds a
+    // uint32 index into the marker texts.
+    enum : uint8_t { SentFlag = 1, HasIdFlag = 2, ExtendedFlag = 4, OverflowFlag = 8, MarkerFlag = 16 };
 
     explicit TRecordModel(QObject* parent = nullptr);
 
     // Queues one row; it becomes visible with the next flush (a short timer, or Flush()).
     void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
+    // Queues a note row between the frames, shown across the direction, ID and data columns.
+    void AddMarker(const QString& text);
+    // True for a note row: it has no frame, so record files leave it out.
+    bool IsMarker(int row) const;
     // Inserts every queued row with one insertion.
     void Flush();
 
@@ -53,6 +59,9 @@ private:
     std::vector<Row> Rows;
     std::vector<Row> Pending;
     std::vector<QByteArray> Overflow;
+    std::vector<QString> Markers;
+    void Queue(const Row& row);
+    QVariant MarkerData(const Row& r, int column, int role) const;
     uint32_t TimeOfDayMs();
 
     QTimer FlushTimer;

@@ -17,7 +17,7 @@
 namespace {
 
 int RunMonitor(CliContext& c);
-const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monitor [--seconds S]"),
+const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monitor [--seconds S] [--reconnect]"),
                                 QStringLiteral("print reported positions until the time is up or Ctrl-C"),
                                 RunMonitor);
 
@@ -28,7 +28,7 @@ int RunMonitor(CliContext& c)
 {
     CommandOptions opts;
     QString error;
-    if (!opts.Parse(c.Args(), {QStringLiteral("seconds")}, &error))
+    if (!opts.Parse(c.Args(), {QStringLiteral("seconds")}, &error, {QStringLiteral("reconnect")}))
         return monitorCommand.UsageError(c, error);
     double seconds = 0; // 0: until a signal
     if (const auto s = opts.Value(QStringLiteral("seconds"))) {
@@ -48,8 +48,17 @@ int RunMonitor(CliContext& c)
     SignalPipe stopSignals([&](int) { loop.quit(); });
     const bool started = ops.StartReports(session.Priority());
     int status = CliContext::Done;
-    // A port or device that fails ends the watch: nothing more can come.
-    session.WhenLost([&] { loop.quit(); });
+    const bool reconnect = opts.Has(QStringLiteral("reconnect"));
+    if (reconnect) {
+        // The node may have been restarted as well: it is told again to report.
+        session.KeepReconnecting([&] {
+            if (!ops.StartReports(session.Priority()))
+                session.Fail();
+        });
+    } else {
+        // A port or device that fails ends the watch: nothing more can come.
+        session.WhenLost([&] { loop.quit(); });
+    }
     if (!started) {
         status = session.Fail();
     } else {
@@ -59,7 +68,8 @@ int RunMonitor(CliContext& c)
         bool noiseSaid = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (session.LinkLost()) {
-                loop.quit();
+                if (!reconnect)
+                    loop.quit();
                 return;
             }
             QString pos;
@@ -82,7 +92,7 @@ int RunMonitor(CliContext& c)
         QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
         if (seconds > 0)
             end.start(int(seconds * 1000));
-        if (!stopSignals.Caught() && !session.LinkLost())
+        if (!stopSignals.Caught() && (reconnect || !session.LinkLost()))
             loop.exec();
     }
     session.WhenLost({});
