@@ -82,6 +82,13 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     RecvTimer->setInterval(10);
     connect(RecvTimer, &QTimer::timeout, this, &TMainForm::RecvTimerTimer);
 
+    ResumeTimer = new QTimer(this);
+    ResumeTimer->setInterval(TLinkReconnector::RetryMs);
+    connect(ResumeTimer, &QTimer::timeout, this, [this] {
+        if (!Ops->StartReports(GetPriority()))
+            ShowFailure();
+    });
+
     LinkStateLabel = new QLabel(this);
     LinkStateLabel->setObjectName(QStringLiteral("LinkStateLabel"));
     LinkStateLabel->setCursor(Qt::PointingHandCursor);
@@ -337,6 +344,7 @@ void TMainForm::LinkDown(const QString& link, const QString& reason)
 {
     // The buttons stay at "reporting", so the reports resume with the link.
     RecvTimer->stop();
+    ResumeTimer->stop();
     const QString text = tr("连接断开：%1：%2").arg(link, reason);
     ShowLinkState(text);
     if (RecForm)
@@ -353,6 +361,7 @@ void TMainForm::LinkBack(const QString& link)
         return;
     if (Ops->StartReports(GetPriority())) {
         RecvTimer->start();
+        ResumeTimer->start();
         return;
     }
     ShowFailure();
@@ -742,6 +751,7 @@ void TMainForm::StartRptBtnClick()
 void TMainForm::StopRptBtnClick()
 {
     RecvTimer->stop();
+    ResumeTimer->stop();
     StopRptBtn->setEnabled(false);
     StartRptBtn->setEnabled(true);
     ClearExchangeView();
@@ -771,8 +781,10 @@ void TMainForm::RecvTimerTimer()
         QString position;
         if (!Ops->ProcessReport(&position))
             break;
-        if (!position.isEmpty())
+        if (!position.isEmpty()) {
             ShowPosition(position);
+            ResumeTimer->stop();
+        }
     }
     if (Ops->UnreadableInputSeen())
         ShowStatus(NodeMessages::UnreadableInput());

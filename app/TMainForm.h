@@ -88,6 +88,9 @@ public:
     QTimer* RptTimer = nullptr;
     QTimer* RecvTimer = nullptr;
     QLabel* LinkStateLabel = nullptr;
+    // After a reconnection: asks again for reports once a second until one arrives (a bus
+    // may come back before the node on it does).
+    QTimer* ResumeTimer = nullptr;
 
     // Fine-adjustment guard and cycle state.
     bool PwmUpdating = false;

@@ -7,6 +7,7 @@
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/SignalPipe.h"
+#include "link/TLinkReconnector.h"
 #include "node/TNodeOps.h"
 #include "settings/Convert.h"
 
@@ -49,11 +50,19 @@ int RunMonitor(CliContext& c)
     const bool started = ops.StartReports(session.Priority());
     int status = CliContext::Done;
     const bool reconnect = opts.Has(QStringLiteral("reconnect"));
+    // The node may have been restarted too, and a bus may come back before the node on it
+    // does: it is asked again to report once a second until a report comes.
+    QTimer resume;
+    resume.setInterval(TLinkReconnector::RetryMs);
+    auto askForReports = [&] {
+        if (!session.LinkLost() && !ops.StartReports(session.Priority()))
+            session.Fail();
+    };
+    QObject::connect(&resume, &QTimer::timeout, askForReports);
     if (reconnect) {
-        // The node may have been restarted as well: it is told again to report.
         session.KeepReconnecting([&] {
-            if (!ops.StartReports(session.Priority()))
-                session.Fail();
+            askForReports();
+            resume.start();
         });
     } else {
         // A port or device that fails ends the watch: nothing more can come.
@@ -77,8 +86,10 @@ int RunMonitor(CliContext& c)
                 pos.clear();
                 if (!ops.ProcessReport(&pos))
                     break;
-                if (!pos.isEmpty())
+                if (!pos.isEmpty()) {
                     output.Report(pos);
+                    resume.stop();
+                }
             }
             if (ops.UnreadableInputSeen() && !noiseSaid) {
                 noiseSaid = true;
