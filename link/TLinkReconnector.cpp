@@ -46,6 +46,6 @@ void TLinkReconnector::LinkFailed(const QString& reason)
     Down = true;
     DownReason = reason;
     emit Lost(LinkText, reason);
-    if (Retrying && Down)
+    if (Retrying)
         RetryTimer.start();
 }
