@@ -88,10 +88,11 @@ protected:
         const CliRun r = FinishCli(cli);
         Collect(cli);
         Err += r.Err;
-        if (status >= 0)
+        if (status >= 0) {
             EXPECT_EQ(r.Status, status) << Err.toStdString();
-        else
+        } else {
             EXPECT_GE(r.Status, 0) << Err.toStdString(); // ended of itself, either way
+        }
     }
 
     QTemporaryDir Dir;
