@@ -9,6 +9,7 @@
 #include "link/ExchangeText.h"
 #include "link/TCanLink.h"
 #include "link/TLinkOpener.h"
+#include "link/TLinkReconnector.h"
 #include "link/TSerialMod.h"
 #include "link/Vpcomm.h"
 #include "node/NodeCatalogue.h"
@@ -31,9 +32,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -82,8 +85,20 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     RecvTimer->setInterval(10);
     connect(RecvTimer, &QTimer::timeout, this, &TMainForm::RecvTimerTimer);
 
+    ResumeTimer = new QTimer(this);
+    ResumeTimer->setInterval(TLinkReconnector::RetryMs);
+    connect(ResumeTimer, &QTimer::timeout, this, [this] {
+        if (!Ops->StartReports(GetPriority()))
+            ShowFailure();
+    });
+
     LinkStateLabel = new QLabel(this);
     LinkStateLabel->setObjectName(QStringLiteral("LinkStateLabel"));
+    LinkStateLabel->setCursor(Qt::PointingHandCursor);
+    LinkStateLabel->setToolTip(tr("单击或按 F5 重新打开连接"));
+    LinkStateLabel->installEventFilter(this);
+    auto* reconnectKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reconnectKey, &QShortcut::activated, this, &TMainForm::ReconnectNow);
     statusBar()->addPermanentWidget(LinkStateLabel);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -105,9 +120,17 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     LinkOpener = std::make_unique<TLinkOpener>(settings, *Serial, *Can);
     Serial->SetExchangeSink(this);
     Can->SetExchangeSink(this);
-    // A port or device that fails later says why in the status bar.
-    connect(Serial.get(), &TSerialMod::LinkError, this, &TMainForm::ShowLinkState);
-    connect(Can.get(), &TCanLink::LinkError, this, &TMainForm::ShowLinkState);
+    Reconnector = std::make_unique<TLinkReconnector>(*LinkOpener, *Serial, *Can);
+    connect(Reconnector.get(), &TLinkReconnector::Lost, this, &TMainForm::LinkDown);
+    connect(Reconnector.get(), &TLinkReconnector::Reconnected, this, &TMainForm::LinkBack);
+    // A port or device that fails says why in the status bar; while the link is down the
+    // loss stays there and the retries' own failures do not replace it.
+    auto linkError = [this](const QString& why) {
+        if (!Reconnector->IsDown())
+            ShowLinkState(why);
+    };
+    connect(Serial.get(), &TSerialMod::LinkError, this, linkError);
+    connect(Can.get(), &TCanLink::LinkError, this, linkError);
     if (options.Simulate)
         UseSimulatedNode(options, iniFileName);
 
@@ -121,6 +144,7 @@ TMainForm::~TMainForm()
     // The links log into this window; they go first, while it is still whole.
     Serial->SetExchangeSink(nullptr);
     Can->SetExchangeSink(nullptr);
+    Reconnector.reset();
     LinkOpener.reset();
     Ops.reset();
     Can.reset();
@@ -239,6 +263,11 @@ void TMainForm::showEvent(QShowEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == LinkStateLabel && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        ReconnectNow();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == CmdEdit)
@@ -302,14 +331,52 @@ void TMainForm::OpenLink(bool afterDialog)
         Serial->SetPortFactory([this, card] { return std::make_unique<SimBytePort>(Sim, card); });
         ConfigureSimulatedNode();
     }
-    const TLinkOpener::Result result = LinkOpener->OpenLink(afterDialog);
+    const bool wasDown = Reconnector->IsDown();
+    const TLinkOpener::Result result = Reconnector->Reopen(afterDialog);
     PriLabel->setVisible(s.IsCAN);
     PriEdit->setVisible(s.IsCAN);
     PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
     if (Sim && result.Ok)
         LinkStateLabel->setText(SimulatedLinkText());
-    else
+    else if (!(wasDown && result.Ok)) // else LinkBack said so already
         ShowLinkState(result.State);
+}
+
+void TMainForm::ReconnectNow()
+{
+    ErrorBox::Run(this, [this] {
+        OpenLink(true);
+        CommSetDlg->FillBaudList(BaudSel);
+    });
+}
+
+void TMainForm::LinkDown(const QString& link, const QString& reason)
+{
+    // The buttons stay at "reporting", so the reports resume with the link.
+    RecvTimer->stop();
+    ResumeTimer->stop();
+    const QString text = tr("连接断开：%1：%2").arg(link, reason);
+    ShowLinkState(text);
+    if (RecForm)
+        RecForm->AddMarker(text);
+}
+
+void TMainForm::LinkBack(const QString& link)
+{
+    const QString text = tr("已重新连接：%1").arg(link);
+    ShowLinkState(text);
+    if (RecForm)
+        RecForm->AddMarker(text);
+    if (!StopRptBtn->isEnabled())
+        return;
+    if (Ops->StartReports(GetPriority())) {
+        RecvTimer->start();
+        ResumeTimer->start();
+        return;
+    }
+    ShowFailure();
+    StopRptBtn->setEnabled(false);
+    StartRptBtn->setEnabled(true);
 }
 
 void TMainForm::ConfigureSimulatedNode()
@@ -475,7 +542,10 @@ uint8_t TMainForm::GetPriority() const
 
 void TMainForm::ShowFailure()
 {
-    ShowStatus(Ops->LastStatusText());
+    if (Reconnector->IsDown())
+        ShowStatus(tr("%1（连接断开：%2）").arg(Ops->LastStatusText(), Reconnector->Reason()));
+    else
+        ShowStatus(Ops->LastStatusText());
 }
 
 void TMainForm::ShowPosition(const QString& text)
@@ -691,6 +761,7 @@ void TMainForm::StartRptBtnClick()
 void TMainForm::StopRptBtnClick()
 {
     RecvTimer->stop();
+    ResumeTimer->stop();
     StopRptBtn->setEnabled(false);
     StartRptBtn->setEnabled(true);
     ClearExchangeView();
@@ -722,8 +793,10 @@ void TMainForm::RecvTimerTimer()
         QString position;
         if (!Ops->ProcessReport(&position))
             break;
-        if (!position.isEmpty())
+        if (!position.isEmpty()) {
             ShowPosition(position);
+            ResumeTimer->stop();
+        }
         if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= PollBudgetNs)
             break;
     }

@@ -19,6 +19,7 @@ struct ParamReading;
 class TCanLink;
 class TCommSetDlg;
 class TLinkOpener;
+class TLinkReconnector;
 class TNodeOps;
 class TPlotForm;
 class TRecForm;
@@ -88,6 +89,9 @@ public:
     QTimer* RptTimer = nullptr;
     QTimer* RecvTimer = nullptr;
     QLabel* LinkStateLabel = nullptr;
+    // After a reconnection: asks again for reports once a second until one arrives (a bus
+    // may come back before the node on it does).
+    QTimer* ResumeTimer = nullptr;
 
     // Fine-adjustment guard and cycle state.
     bool PwmUpdating = false;
@@ -123,6 +127,9 @@ public slots:
     void PWM2EditKeyDown(int key);
     void CmdEditKeyDown(int key);
     void PlotBtnClick();
+    // Opens the link from the settings again, as confirming the settings dialog does (a click
+    // on the link state, F5).
+    void ReconnectNow();
 
 protected:
     // Brings up the link the settings select: at the end of construction (afterDialog false)
@@ -157,6 +164,9 @@ private:
     void ShowPosition(const QString& text);
     void ShowFailure();
     void ShowCycleCount();
+    // The link failed / is back after a failure: status bar, a note in the record, reports.
+    void LinkDown(const QString& link, const QString& reason);
+    void LinkBack(const QString& link);
 
     TCommSetDlg* CommSetDlg = nullptr;
     SetpointGuard* Guard = nullptr;
@@ -167,6 +177,7 @@ private:
     std::unique_ptr<TCanLink> Can;
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TLinkOpener> LinkOpener;
+    std::unique_ptr<TLinkReconnector> Reconnector;
     TCycleTest Cycle;
     QElapsedTimer Clock; // one time base for the plot's positions and set-points
     bool Centred = false;

@@ -60,6 +60,11 @@ void TRecForm::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int l
     Records->AddRecord(sent, hasId, id, extended, len, data);
 }
 
+void TRecForm::AddMarker(const QString& text)
+{
+    Records->AddMarker(text);
+}
+
 int64_t TRecForm::RunningNumber() const
 {
     return Records->RunningNumber();

@@ -15,6 +15,8 @@ public:
     explicit TRecForm(QWidget* parent = nullptr);
 
     void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
+    // A note between the frames, e.g. that the link was lost.
+    void AddMarker(const QString& text);
     int64_t RunningNumber() const;
     TRecordModel* Model() const { return Records; }
     // Rows kept in memory at most; 0 or less: the default.

@@ -1,7 +1,9 @@
 #include "app/TRecordModel.h"
 #include "link/ExchangeText.h"
 
+#include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
@@ -40,9 +42,7 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
                              const uint8_t* data)
 {
     Row row{};
-    const auto us = static_cast<uint64_t>(std::max<int64_t>(0, Clock.NowUs() - BaseUs));
-    row.TimeLo = static_cast<uint32_t>(us);
-    row.TimeHi = static_cast<uint16_t>(us >> 32);
+    Stamp(row);
     row.Id = id;
     if (len < 0 || !data)
         len = 0;
@@ -59,9 +59,59 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
         Overflow.emplace_back(reinterpret_cast<const char*>(data), len);
         std::memcpy(row.Data, &index, sizeof index);
     }
+    Queue(row);
+}
+
+void TRecordModel::Stamp(Row& row) const
+{
+    const auto us = static_cast<uint64_t>(std::max<int64_t>(0, Clock.NowUs() - BaseUs));
+    row.TimeLo = static_cast<uint32_t>(us);
+    row.TimeHi = static_cast<uint16_t>(us >> 32);
+}
+
+void TRecordModel::Queue(const Row& row)
+{
     Pending.push_back(row);
     if (!FlushTimer.isActive())
         FlushTimer.start();
+}
+
+void TRecordModel::AddMarker(const QString& text)
+{
+    Row row{};
+    Stamp(row);
+    row.Flags = MarkerFlag;
+    const auto index = static_cast<uint32_t>(Markers.size());
+    Markers.push_back(text);
+    std::memcpy(row.Data, &index, sizeof index);
+    Queue(row);
+}
+
+bool TRecordModel::IsMarker(int row) const
+{
+    return row >= 0 && row < rowCount() && (At(row).Flags & MarkerFlag);
+}
+
+QVariant TRecordModel::MarkerData(const Row& r, int column, int role) const
+{
+    if (role == Qt::FontRole) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (role == Qt::ForegroundRole)
+        return QColor(Qt::darkRed);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (column) {
+    case DirectionCol: return QStringLiteral("——");
+    case DataCol: {
+        uint32_t index;
+        std::memcpy(&index, r.Data, sizeof index);
+        return Markers[index];
+    }
+    default: return {};
+    }
 }
 
 int64_t TRecordModel::ChunkRowsFor(int64_t limit) const
@@ -188,6 +238,8 @@ QByteArray TRecordModel::RowData(int row) const
     if (row < 0 || row >= rowCount())
         return {};
     const Row& r = At(row);
+    if (r.Flags & MarkerFlag)
+        return {};
     if (r.Flags & OverflowFlag) {
         uint32_t index;
         std::memcpy(&index, r.Data, sizeof index);
@@ -224,9 +276,13 @@ int TRecordModel::columnCount(const QModelIndex& parent) const
 
 QVariant TRecordModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     const Row& r = At(index.row());
+    if ((r.Flags & MarkerFlag) && index.column() != NumberCol && index.column() != TimeCol)
+        return MarkerData(r, index.column(), role);
+    if (role != Qt::DisplayRole)
+        return {};
     switch (index.column()) {
     case NumberCol:
         return QString::number(DroppedRows + index.row() + 1);

@@ -31,12 +31,18 @@ public:
         int32_t Id;         // identifier, or the node address for frames without one
         uint8_t Data[InlineBytes]; // with OverflowFlag: a uint32 index into the side list
     };
-    enum : uint8_t { SentFlag = 1, HasIdFlag = 2, ExtendedFlag = 4, OverflowFlag = 8 };
+    // MarkerFlag: no frame but a note in the record (the link lost or back); Data holds a
+    // uint32 index into the marker texts.
+    enum : uint8_t { SentFlag = 1, HasIdFlag = 2, ExtendedFlag = 4, OverflowFlag = 8, MarkerFlag = 16 };
 
     explicit TRecordModel(QObject* parent = nullptr);
 
     // Queues one row; it becomes visible with the next flush (a short timer, or Flush()).
     void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
+    // Queues a note row between the frames, shown across the direction, ID and data columns.
+    void AddMarker(const QString& text);
+    // True for a note row: it has no frame, so record files leave it out.
+    bool IsMarker(int row) const;
     // Inserts every queued row with one insertion, then lets the oldest go past the limit.
     void Flush();
 
@@ -72,6 +78,9 @@ signals:
     void RowsDropped();
 
 private:
+    void Stamp(Row& row) const;
+    void Queue(const Row& row);
+    QVariant MarkerData(const Row& r, int column, int role) const;
     const Row& At(int row) const;
     int64_t TimeUs(const Row& r) const;
     void Append(const Row& r);
@@ -88,6 +97,7 @@ private:
     std::vector<Row> Pending;
     // Side list of long frames; OverflowBase is the index of its front entry.
     std::deque<QByteArray> Overflow;
+    std::vector<QString> Markers; // texts of the note rows, by index
     uint32_t OverflowBase = 0;
     uint32_t OverflowNext = 0;
 

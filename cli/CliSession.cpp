@@ -6,6 +6,7 @@
 #include "link/LogFileSink.h"
 #include "link/TCanLink.h"
 #include "link/TLinkOpener.h"
+#include "link/TLinkReconnector.h"
 #include "link/TSerialMod.h"
 #include "node/TNodeOps.h"
 #include "settings/BaudTables.h"
@@ -52,10 +53,15 @@ CliSession::CliSession(CliContext& context, const CliCommand& command)
     Serial->SetExchangeSink(sink);
     Can->SetExchangeSink(sink);
     NodeOps = std::make_unique<TNodeOps>(s, *Serial, *Can);
+    Opener = std::make_unique<TLinkOpener>(s, *Serial, *Can);
+    Reconnector = std::make_unique<TLinkReconnector>(*Opener, *Serial, *Can);
+    Reconnector->SetRetrying(false);
 }
 
 CliSession::~CliSession()
 {
+    Reconnector.reset();
+    Opener.reset();
     NodeOps.reset();
     Can->CloseCanDevice(); // stops the receive thread before the device goes
     Can.reset();
@@ -83,8 +89,7 @@ void CliSession::Warn(const QString& what)
 
 bool CliSession::Open()
 {
-    TLinkOpener opener(C.Settings, *Serial, *Can);
-    const TLinkOpener::Result r = opener.OpenLink(false);
+    const TLinkOpener::Result r = Reconnector->Reopen(false);
     State = r.State;
     if (!r.Ok)
         Fail(r.State);
@@ -111,7 +116,28 @@ uint8_t CliSession::Priority() const
 
 bool CliSession::LinkLost() const
 {
-    return Serial->IsLost() || Can->IsLost();
+    return Serial->IsLost() || Can->IsLost() || Reconnector->IsDown();
+}
+
+void CliSession::KeepReconnecting(std::function<void()> back)
+{
+    Reconnector->SetRetrying(true);
+    auto say = [this](const QString& text) {
+        C.Err << "veldrin-cli: " << Command.Name() << ": " << text << "\n";
+        C.Err.flush();
+    };
+    QObject::connect(Reconnector.get(), &TLinkReconnector::Lost, Reconnector.get(),
+                     [say](const QString& link, const QString& reason) {
+                         say(QStringLiteral("link lost: %1: %2; reconnecting every second")
+                                 .arg(link, reason));
+                     });
+    QObject::connect(Reconnector.get(), &TLinkReconnector::Reconnected, Reconnector.get(),
+                     [this, say, back = std::move(back)](const QString& link) {
+                         State = link;
+                         say(QStringLiteral("reconnected: %1").arg(link));
+                         if (back)
+                             back();
+                     });
 }
 
 int CliSession::Fail(const QString& why)
@@ -119,7 +145,9 @@ int CliSession::Fail(const QString& why)
     QString text = why;
     if (text.isEmpty() && LinkLost())
         text = QStringLiteral("link lost: %1")
-                   .arg(Serial->IsLost() ? Serial->LostReason() : Can->LostReason());
+                   .arg(Serial->IsLost()  ? Serial->LostReason()
+                        : Can->IsLost()   ? Can->LostReason()
+                                          : Reconnector->Reason());
     if (text.isEmpty())
         text = NodeOps->LastStatusText();
     C.Err << "veldrin-cli: " << Command.Name() << ": " << text << "\n";

@@ -10,6 +10,8 @@ class ExchangePrinter;
 class LogFileSink;
 class SimNode;
 class TCanLink;
+class TLinkOpener;
+class TLinkReconnector;
 class TNodeOps;
 class TSerialMod;
 
@@ -46,6 +48,9 @@ public:
     bool LinkLost() const;
     // Called (on this thread, from the event loop) when the port or device fails.
     void WhenLost(std::function<void()> handler) { LostHandler = std::move(handler); }
+    // From now on a lost link is opened again every second, each step said on stderr; back
+    // runs once it is open again. LinkLost() stays true until then.
+    void KeepReconnecting(std::function<void()> back);
 
 private:
     // A log that cannot be written is said on stderr and left off; the command goes on.
@@ -60,6 +65,8 @@ private:
     std::unique_ptr<TSerialMod> Serial;
     std::unique_ptr<TCanLink> Can;
     std::unique_ptr<TNodeOps> NodeOps;
+    std::unique_ptr<TLinkOpener> Opener;
+    std::unique_ptr<TLinkReconnector> Reconnector;
     std::function<void()> LostHandler;
     QString State;
 };

@@ -1,6 +1,7 @@
 #include "cli/CommandOptions.h"
 
-bool CommandOptions::Parse(const QStringList& args, const QStringList& names, QString* error)
+bool CommandOptions::Parse(const QStringList& args, const QStringList& names, QString* error,
+                           const QStringList& flags)
 {
     auto fail = [&](const QString& message) {
         if (error)
@@ -11,6 +12,12 @@ bool CommandOptions::Parse(const QStringList& args, const QStringList& names, QS
         if (!args[i].startsWith(QStringLiteral("--")))
             return fail(QStringLiteral("unexpected argument '%1'").arg(args[i]));
         QString name = args[i].mid(2);
+        if (flags.contains(name)) {
+            if (Values.contains(name))
+                return fail(QStringLiteral("option --%1 given twice").arg(name));
+            Values.insert(name, QString());
+            continue;
+        }
         std::optional<QString> value;
         if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
             value = name.mid(eq + 1);

@@ -19,7 +19,7 @@ namespace {
 
 int RunCycle(CliContext& c);
 const CliCommand cycleCommand(
-    QStringLiteral("cycle"), QStringLiteral("cycle --pwm1 P --pwm2 P --interval MS --count N"),
+    QStringLiteral("cycle"), QStringLiteral("cycle --pwm1 P --pwm2 P --interval MS --count N [--reconnect]"),
     QStringLiteral("alternate two set-points; count 0 runs until Ctrl-C"), RunCycle);
 
 int RunCycle(CliContext& c)
@@ -29,7 +29,7 @@ int RunCycle(CliContext& c)
     if (!opts.Parse(c.Args(),
                     {QStringLiteral("pwm1"), QStringLiteral("pwm2"), QStringLiteral("interval"),
                      QStringLiteral("count")},
-                    &error))
+                    &error, {QStringLiteral("reconnect")}))
         return cycleCommand.UsageError(c, error);
     const CommSettings& s = c.Settings;
     const TCycleTest::Input in{
@@ -57,14 +57,19 @@ int RunCycle(CliContext& c)
         bool lostSaid = false;
         QEventLoop loop;
         SignalPipe stopSignals([&](int) { loop.quit(); });
-        session.WhenLost([&] { loop.quit(); });
+        const bool reconnect = opts.Has(QStringLiteral("reconnect"));
+        if (reconnect)
+            session.KeepReconnecting({}); // the ticks go on where they stopped
+        else
+            session.WhenLost([&] { loop.quit(); });
         QTimer timer;
         timer.setInterval(s.Inter);
         QElapsedTimer took;
         QObject::connect(&timer, &QTimer::timeout, [&] {
             if (session.LinkLost()) {
-                loop.quit();
-                return;
+                if (!reconnect)
+                    loop.quit();
+                return; // no set-point goes out, none is counted, while the link is down
             }
             const TCycleTest::Tick tick = cycle.NextTick(s);
             took.start();
@@ -82,7 +87,8 @@ int RunCycle(CliContext& c)
                 session.Fail();
                 if (session.LinkLost()) {
                     lostSaid = true; // the line just written names the lost link
-                    loop.quit();
+                    if (!reconnect)
+                        loop.quit();
                     return;
                 }
             }

@@ -7,6 +7,7 @@
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/SignalPipe.h"
+#include "link/TLinkReconnector.h"
 #include "node/TNodeOps.h"
 #include "settings/Convert.h"
 
@@ -17,7 +18,7 @@
 namespace {
 
 int RunMonitor(CliContext& c);
-const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monitor [--seconds S]"),
+const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monitor [--seconds S] [--reconnect]"),
                                 QStringLiteral("print reported positions until the time is up or Ctrl-C"),
                                 RunMonitor);
 
@@ -28,7 +29,7 @@ int RunMonitor(CliContext& c)
 {
     CommandOptions opts;
     QString error;
-    if (!opts.Parse(c.Args(), {QStringLiteral("seconds")}, &error))
+    if (!opts.Parse(c.Args(), {QStringLiteral("seconds")}, &error, {QStringLiteral("reconnect")}))
         return monitorCommand.UsageError(c, error);
     double seconds = 0; // 0: until a signal
     if (const auto s = opts.Value(QStringLiteral("seconds"))) {
@@ -48,8 +49,25 @@ int RunMonitor(CliContext& c)
     SignalPipe stopSignals([&](int) { loop.quit(); });
     const bool started = ops.StartReports(session.Priority());
     int status = CliContext::Done;
-    // A port or device that fails ends the watch: nothing more can come.
-    session.WhenLost([&] { loop.quit(); });
+    const bool reconnect = opts.Has(QStringLiteral("reconnect"));
+    // The node may have been restarted too, and a bus may come back before the node on it
+    // does: it is asked again to report once a second until a report comes.
+    QTimer resume;
+    resume.setInterval(TLinkReconnector::RetryMs);
+    auto askForReports = [&] {
+        if (!session.LinkLost() && !ops.StartReports(session.Priority()))
+            session.Fail();
+    };
+    QObject::connect(&resume, &QTimer::timeout, askForReports);
+    if (reconnect) {
+        session.KeepReconnecting([&] {
+            askForReports();
+            resume.start();
+        });
+    } else {
+        // A port or device that fails ends the watch: nothing more can come.
+        session.WhenLost([&] { loop.quit(); });
+    }
     if (!started) {
         status = session.Fail();
     } else {
@@ -59,7 +77,8 @@ int RunMonitor(CliContext& c)
         bool noiseSaid = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (session.LinkLost()) {
-                loop.quit();
+                if (!reconnect)
+                    loop.quit();
                 return;
             }
             QString pos;
@@ -67,8 +86,10 @@ int RunMonitor(CliContext& c)
                 pos.clear();
                 if (!ops.ProcessReport(&pos))
                     break;
-                if (!pos.isEmpty())
+                if (!pos.isEmpty()) {
                     output.Report(pos);
+                    resume.stop();
+                }
             }
             if (ops.UnreadableInputSeen() && !noiseSaid) {
                 noiseSaid = true;
@@ -82,7 +103,7 @@ int RunMonitor(CliContext& c)
         QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
         if (seconds > 0)
             end.start(int(seconds * 1000));
-        if (!stopSignals.Caught() && !session.LinkLost())
+        if (!stopSignals.Caught() && (reconnect || !session.LinkLost()))
             loop.exec();
     }
     session.WhenLost({});

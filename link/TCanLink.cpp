@@ -80,8 +80,9 @@ bool TCanLink::OpenCanDevice(int baudIndex)
         Lost.store(true);
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (!Device)
+            [this, failed = Device.get()] {
+                // A device opened since then is not the one that failed.
+                if (!Device || Device.get() != failed || !Lost.load())
                     return;
                 LostWhy = LostReason();
                 emit LinkLost(LostWhy);

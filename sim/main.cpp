@@ -6,8 +6,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <algorithm>
 #include <memory>
@@ -60,6 +63,7 @@ int main(int argc, char** argv)
         "The simulated PWM positioner: answers the tool's requests and sends position reports.");
     p.addHelpOption();
     const QCommandLineOption pty("pty", "Create a pseudo-terminal; its path is the first line printed.");
+    const QCommandLineOption link("link", "With --pty: keep a symbolic link at PATH to the pseudo-terminal (an old one is replaced), so a restarted node is found at the same path.", "PATH");
     const QCommandLineOption device("device", "Serve on the serial device PATH.", "PATH");
     const QCommandLineOption baud("baud", "Bit rate of --device (default 115200).", "N", "115200");
     const QCommandLineOption card("card", "Speak the adapter card's framing on the serial line.");
@@ -83,7 +87,7 @@ int main(int argc, char** argv)
     const QCommandLineOption reportStamps("report-stamps", "Reports carry the time they leave (steady clock ms modulo 2000, less 1000) instead of the position.");
     const QCommandLineOption countReports("count-reports", "Print \"reports sent: N\" on stderr at exit.");
     const QCommandLineOption verbose({"v", "verbose"}, "Print every frame on stderr.");
-    p.addOptions({pty, device, baud, card, can, node, interval, rate, config, silent, split, noise,
+    p.addOptions({pty, link, device, baud, card, can, node, interval, rate, config, silent, split, noise,
                   badSum, otherNode, delay, reportEvery, reportRate, falseStarts, reportBeforeReply, staleReply,
                   refuseWrites, reportStamps, countReports, verbose});
     p.process(app);
@@ -91,6 +95,8 @@ int main(int argc, char** argv)
     const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can));
     if (links != 1)
         return Fail("choose exactly one of --pty, --device PATH, --can PLUGIN:INTERFACE");
+    if (p.isSet(link) && !p.isSet(pty))
+        return Fail("--link works with --pty");
     if (p.isSet(card) && p.isSet(can))
         return Fail("--card works on a serial line, not with --can");
 
@@ -224,6 +230,20 @@ int main(int argc, char** argv)
                                      : serial->OpenDevice(p.value(device), serialBaud, &why);
         if (!ok)
             return Fail(QStringLiteral("cannot open the serial line: %1").arg(why));
+        if (p.isSet(link)) {
+            // Made beside the target name and renamed over it, so the path never dangles
+            // half-made for a tool that opens it right now.
+            const QByteArray at = QFile::encodeName(p.value(link));
+            const QByteArray fresh = at + ".new" + QByteArray::number(::getpid());
+            ::unlink(fresh.constData());
+            if (::symlink(QFile::encodeName(serial->SlavePath()).constData(), fresh.constData()) != 0
+                || ::rename(fresh.constData(), at.constData()) != 0) {
+                const int err = errno;
+                ::unlink(fresh.constData());
+                return Fail(QStringLiteral("cannot make the link %1: %2")
+                                .arg(p.value(link), QString::fromLocal8Bit(std::strerror(err))));
+            }
+        }
         std::printf("veldrin-node: %s\n", qPrintable(serial->SlavePath()));
         std::fflush(stdout);
     }

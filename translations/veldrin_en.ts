@@ -379,6 +379,20 @@
     <message>
         <source>节点应答慢于循环间隔 %1 ms，节拍被跳过</source>
         <translation>The node answers slower than the cycle interval of %1 ms: ticks are skipped</translation>
+        <source>单击或按 F5 重新打开连接</source>
+        <translation>Click or press F5 to open the link again</translation>
+    </message>
+    <message>
+        <source>连接断开：%1：%2</source>
+        <translation>Link lost: %1: %2</translation>
+    </message>
+    <message>
+        <source>已重新连接：%1</source>
+        <translation>Reconnected: %1</translation>
+    </message>
+    <message>
+        <source>%1（连接断开：%2）</source>
+        <translation>%1 (link lost: %2)</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,166 @@
+// The real main window riding out a node that is killed and started again at the same place:
+// a stable link to its pseudo-terminal (RS485, RS485 through the card) or the same virtual
+// CAN bus. The status bar says so, the reports resume and the record marks the gap.
+#include "app/TMainForm.h"
+#include "app/TRecForm.h"
+#include "app/TRecordModel.h"
+#include "sim/NodeProcess.h"
+#include "tests/support/FreeTcpPort.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct NodeLink {
+    const char* Name;
+    bool IsCan;
+    bool IsCard;
+};
+
+const NodeLink Links[] = {
+    {"Rs485", false, false},
+    {"Rs485Card", false, true},
+    {"Can", true, false},
+};
+
+class MainFormReconnect : public ::testing::TestWithParam<NodeLink> {
+protected:
+    void SetUp() override
+    {
+        const NodeLink& link = GetParam();
+        QByteArray keys = "[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\n";
+        if (link.IsCan) {
+            const QString iface = VirtualCanInterface();
+            NodeArgs << "--can" << "virtualcan:" + iface;
+            keys += "IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n";
+        } else {
+            const QString path = Dir.filePath("node");
+            NodeArgs << "--pty" << "--link" << path;
+            if (link.IsCard)
+                NodeArgs << "--card";
+            keys += QStringLiteral("IsCAN=0\nIsCard=%1\nPortName=%2\n")
+                        .arg(int(link.IsCard))
+                        .arg(path)
+                        .toLatin1();
+        }
+        NodeArgs << "--interval" << "50";
+        Ini = Dir.filePath(QStringLiteral("VeldrinE.INI"));
+        QFile f(Ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(keys);
+    }
+
+    void TearDown() override
+    {
+        Rec.reset(); // a child of the window
+        Form.reset();
+        Stop(Node);
+    }
+
+    static void Stop(QProcess& node)
+    {
+        if (node.state() != QProcess::NotRunning) {
+            node.kill();
+            node.waitForFinished(10000);
+        }
+    }
+
+    void OpenWindow()
+    {
+        Form = std::make_unique<TMainForm>(Ini);
+        Rec = std::make_unique<TRecForm>(Form.get());
+        Form->SetRecForm(Rec.get());
+    }
+
+    // Frames taken so far: with the reports on, nearly all of them reports.
+    int ReportRows()
+    {
+        TRecordModel* model = Rec->Model();
+        model->Flush();
+        int n = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            n += !model->IsMarker(row)
+                 && model->index(row, TRecordModel::DirectionCol).data().toString() == QStringLiteral("接收");
+        return n;
+    }
+
+    QString LinkText() const { return Form->LinkStateLabel->text(); }
+
+    QTemporaryDir Dir;
+    QString Ini;
+    QStringList NodeArgs;
+    QProcess Node;
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TRecForm> Rec;
+};
+
+TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
+{
+    ASSERT_FALSE(NodeProcess::Start(Node, NodeArgs).isEmpty());
+    OpenWindow();
+    Form->StartRptBtn->click();
+    ASSERT_TRUE(Form->StopRptBtn->isEnabled()) << LinkText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReportRows() >= 3; }, 20000))
+        << LinkText().toStdString();
+
+    Node.kill();
+    ASSERT_TRUE(Node.waitForFinished(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("连接断开")); }, 20000))
+        << LinkText().toStdString();
+    // An operation now fails at once with the loss as its reason, and nothing is lost.
+    Form->ReadSVerBtn->click();
+    EXPECT_TRUE(Form->statusBar()->currentMessage().contains(QStringLiteral("连接断开")))
+        << Form->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(Form->StopRptBtn->isEnabled());
+    const int before = ReportRows();
+
+    QProcess again;
+    ASSERT_FALSE(NodeProcess::Start(again, NodeArgs).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("已重新连接")); }, 20000))
+        << LinkText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReportRows() >= before + 3; }, 20000))
+        << LinkText().toStdString();
+
+    TRecordModel* model = Rec->Model();
+    QStringList notes;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->IsMarker(row))
+            notes << model->index(row, TRecordModel::DataCol).data().toString();
+    ASSERT_GE(notes.size(), 2) << notes.join('\n').toStdString();
+    EXPECT_TRUE(notes.first().startsWith(QStringLiteral("连接断开"))) << notes.join('\n').toStdString();
+    EXPECT_TRUE(notes.last().startsWith(QStringLiteral("已重新连接"))) << notes.join('\n').toStdString();
+    Form->StopRptBtn->click();
+    Stop(again);
+}
+
+TEST_P(MainFormReconnect, F5ReopensTheLinkAtOnce)
+{
+    ASSERT_FALSE(NodeProcess::Start(Node, NodeArgs).isEmpty());
+    OpenWindow();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Node.kill();
+    ASSERT_TRUE(Node.waitForFinished(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("连接断开")); }, 20000));
+    ASSERT_FALSE(NodeProcess::Start(Node, NodeArgs).isEmpty());
+    // Opened in the key's handler, without waiting for the next retry (which may have come
+    // first; the link is then opened once more).
+    QTest::keyClick(Form.get(), Qt::Key_F5);
+    EXPECT_FALSE(LinkText().contains(QStringLiteral("连接断开"))) << LinkText().toStdString();
+    EXPECT_FALSE(LinkText().contains(QStringLiteral("未打开"))) << LinkText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MainFormReconnect, testing::ValuesIn(Links),
+                         [](const testing::TestParamInfo<NodeLink>& i) {
+                             return std::string(i.param.Name);
+                         });
+
+} // namespace
