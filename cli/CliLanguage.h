@@ -8,7 +8,8 @@
 class CliLanguage {
     Q_DECLARE_TR_FUNCTIONS(CliLanguage)
 public:
-    // "zh" or "en": --lang when given, else the locale (Chinese for a zh locale).
+    // "zh" or "en": --lang when given, else the locale's language of messages (Chinese for
+    // zh, zh_CN, zh-TW, ...).
     static QString Resolve(const QString& option, const QString& localeName);
     // Loads the catalogue that turns the other language's texts into language; false when it
     // is missing (the texts then stay as written).

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     QString error;
     const bool parsed = options.Parse(app.arguments().mid(1), &error);
     // A --lang before a bad option still counts.
-    CliLanguage::Install(app, CliLanguage::Resolve(options.Language, QLocale::system().name()));
+    CliLanguage::Install(app, CliLanguage::Resolve(options.Language, QLocale::system().uiLanguages().value(0)));
     const QString usage = CliLanguage::tr("usage: veldrin-cli [options] COMMAND [ARGS]") + u'\n'
                           + CliOptions::Usage() + CliCommand::CommandsUsage();
     if (!parsed) {

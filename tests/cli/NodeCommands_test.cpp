@@ -513,7 +513,7 @@ TEST(NodeCommands, LinkThatDoesNotOpenFailsWithOneLine)
                              "--baud", "115200", "--node", "01", "read", "version"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_TRUE(r.Out.isEmpty());
-    EXPECT_TRUE(r.Err.startsWith("veldrin-cli: read: RS485 /dev/veldrin-none 115200 未打开"))
+    EXPECT_TRUE(r.Err.startsWith("veldrin-cli: read: RS485 /dev/veldrin-none 115200 not open"))
         << r.Err.toStdString();
     EXPECT_EQ(r.Err.count('\n'), 1);
 }
