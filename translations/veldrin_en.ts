@@ -31,6 +31,86 @@
         <source>间隔必须在 0 ~ 65535 ms 之间，循环未启动</source>
         <translation>The interval must be 0 to 65535 ms; cycle not started</translation>
     </message>
+    <message>
+        <source>节点拒绝</source>
+        <translation>Node refused</translation>
+    </message>
+    <message>
+        <source>节点 %1 未接受写入的值，仍保持原值</source>
+        <translation>Node %1 did not accept the written value and keeps the old one</translation>
+    </message>
+    <message>
+        <source>命令无效</source>
+        <translation>Invalid command</translation>
+    </message>
+    <message>
+        <source>不支持访问该对象</source>
+        <translation>Access to the object is not supported</translation>
+    </message>
+    <message>
+        <source>对象只写</source>
+        <translation>Object is write-only</translation>
+    </message>
+    <message>
+        <source>对象只读</source>
+        <translation>Object is read-only</translation>
+    </message>
+    <message>
+        <source>对象不存在</source>
+        <translation>Object does not exist</translation>
+    </message>
+    <message>
+        <source>硬件故障</source>
+        <translation>Hardware fault</translation>
+    </message>
+    <message>
+        <source>数据长度不符</source>
+        <translation>Data length does not match</translation>
+    </message>
+    <message>
+        <source>子索引不存在</source>
+        <translation>Sub-index does not exist</translation>
+    </message>
+    <message>
+        <source>数值超出范围</source>
+        <translation>Value out of range</translation>
+    </message>
+    <message>
+        <source>数值过大</source>
+        <translation>Value too high</translation>
+    </message>
+    <message>
+        <source>数值过小</source>
+        <translation>Value too low</translation>
+    </message>
+    <message>
+        <source>一般错误</source>
+        <translation>General error</translation>
+    </message>
+    <message>
+        <source>无法存储</source>
+        <translation>Cannot be stored</translation>
+    </message>
+    <message>
+        <source>本地控制中，无法存储</source>
+        <translation>Cannot be stored under local control</translation>
+    </message>
+    <message>
+        <source>设备状态不允许，无法存储</source>
+        <translation>Cannot be stored in the present device state</translation>
+    </message>
+    <message>
+        <source>未知的中止代码</source>
+        <translation>Unknown abort code</translation>
+    </message>
+    <message>
+        <source>节点拒绝：0x%1 %2</source>
+        <translation>Node refused: 0x%1 %2</translation>
+    </message>
+    <message>
+        <source>线路上收到无法识别的数据</source>
+        <translation>Unrecognised data received on the line</translation>
+    </message>
 </context>
 <context>
     <name>TCommSetDlg</name>
@@ -267,6 +347,66 @@
     <message>
         <source>模拟节点 | %1</source>
         <translation>Simulated node | %1</translation>
+    </message>
+    <message>
+        <source>PWM 占空比，-100.0..100.0 %</source>
+        <translation>PWM duty, -100.0..100.0 %</translation>
+    </message>
+    <message>
+        <source>循环间隔，单位 ms</source>
+        <translation>Cycle interval in ms</translation>
+    </message>
+    <message>
+        <source>循环次数，0 及以下为不停循环</source>
+        <translation>Number of cycles; 0 or less runs without end</translation>
+    </message>
+    <message>
+        <source>上报间隔，单位 ms，0..255</source>
+        <translation>Report interval in ms, 0..255</translation>
+    </message>
+    <message>
+        <source>工作范围低，-100..0 %</source>
+        <translation>Working range low, -100..0 %</translation>
+    </message>
+    <message>
+        <source>工作范围高，0..100 %</source>
+        <translation>Working range high, 0..100 %</translation>
+    </message>
+    <message>
+        <source>节点号，十六进制 01..7F</source>
+        <translation>Node number, hexadecimal 01..7F</translation>
+    </message>
+    <message>
+        <source>模拟节点 RS485 %1 节点 %2</source>
+        <translation>Simulated node RS485 %1 node %2</translation>
+    </message>
+    <message>
+        <source>模拟节点 CAN %1 节点 %2</source>
+        <translation>Simulated node CAN %1 node %2</translation>
+    </message>
+    <message>
+        <source>PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送</source>
+        <translation>PWM value “%1” is not valid: a number from -100.0 to 100.0 is expected; nothing was sent</translation>
+    </message>
+    <message>
+        <source>上报间隔 %1 超出范围 0..%2 ms</source>
+        <translation>Report interval %1 is outside 0..%2 ms</translation>
+    </message>
+    <message>
+        <source>工作范围低</source>
+        <translation>Working range low</translation>
+    </message>
+    <message>
+        <source>工作范围高</source>
+        <translation>Working range high</translation>
+    </message>
+    <message>
+        <source>%1 %2 超出范围 %3..%4</source>
+        <translation>%1 %2 is outside %3..%4</translation>
+    </message>
+    <message>
+        <source>节点应答慢于循环间隔 %1 ms，节拍被跳过</source>
+        <translation>The node answers slower than the cycle interval of %1 ms; ticks were skipped</translation>
     </message>
 </context>
 <context>
