@@ -250,7 +250,7 @@ TEST_P(ParamCommandsTest, RefusedRowsAreNamedAndTheOthersWritten)
 
     const CliRun r = RunCli(cli + QStringList{"restore", file});
     EXPECT_EQ(r.Status, 1);
-    const QString refusal = GetParam().IsCan ? "节点拒绝：0x06090030 数值超出范围"
+    const QString refusal = GetParam().IsCan ? "Node refused: 0x06090030 Value out of range"
                                            : "节点未接受：写入 0900，节点现值 FC18";
     EXPECT_TRUE(r.Out.contains("300A refused ReadRangeL/WriteRangeL " + refusal)) << r.Out.toStdString();
     const CliRun cmp = RunCli(cli + QStringList{"compare", file});
