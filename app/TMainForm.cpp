@@ -39,6 +39,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 // Report reads per poll tick: a node reporting every millisecond stays within a 10 ms tick.
@@ -49,10 +50,10 @@ QValidator* DigitsOnly(QObject* parent)
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
 
-// The arrows stand as tall as the edit they step.
+// The arrows stand as tall as the edit they step, but each stays large enough to hit.
 void MatchHeight(TUpDown* upDown, const QLineEdit* edit)
 {
-    upDown->setFixedHeight(edit->sizeHint().height());
+    upDown->setFixedHeight(std::max(edit->sizeHint().height(), 2 * TUpDown::MinArrowSize));
 }
 }
 
