@@ -9,8 +9,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/veldrine.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cli/README-cli.md
               ${CMAKE_SOURCE_DIR}/sim/README-node.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldrine)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldrine/docs
         FILES_MATCHING PATTERN "*.png")
 
 set(CPACK_PACKAGE_NAME veldrine)
