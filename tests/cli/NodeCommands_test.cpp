@@ -401,10 +401,10 @@ TEST_P(CanRepliesTest, AnIdentifierTooWideNamesTheReason)
     ASSERT_TRUE(StartNode());
     const CliRun ext = Cli({"--ext", "--priority", "20", "read", "version"});
     EXPECT_EQ(ext.Status, 1);
-    EXPECT_EQ(ext.Err, "veldrin-cli: read: Command could not be sent: CAN identifier 20000601 does not fit 29 bits\n");
+    EXPECT_EQ(ext.Err, "veldrin-cli: read: Command could not be sent：CAN identifier 20000601 does not fit 29 bits\n");
     const CliRun raw = Cli({"send", "7FF5 01"});
     EXPECT_EQ(raw.Status, 1);
-    EXPECT_EQ(raw.Err, "veldrin-cli: send: Command could not be sent: CAN identifier 7FF5 does not fit 11 bits "
+    EXPECT_EQ(raw.Err, "veldrin-cli: send: Command could not be sent：CAN identifier 7FF5 does not fit 11 bits "
                        "without extended frames\n");
 }
 

@@ -86,7 +86,7 @@ protected:
         return ReadJson(path);
     }
 
-    static int Sent(const QString& err) { return int(err.count(QStringLiteral("\t发送\t"))); }
+    static int Sent(const QString& err) { return int(err.count(QStringLiteral("\tTx\t"))); }
 
     // One node at 01, and a backup of it in Good.
     void StartBackedUpNode()
