@@ -6,6 +6,7 @@
 #include "app/TRecForm.h"
 #include "app/TUpDown.h"
 #include "app/UpperCaseValidator.h"
+#include "app/WindowPlacement.h"
 #include "link/ExchangeText.h"
 #include "link/TCanLink.h"
 #include "link/TLinkOpener.h"
@@ -40,6 +41,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 // A poll tick reads every waiting report, but gives the event loop back after this long, so a
@@ -53,10 +55,10 @@ QValidator* DigitsOnly(QObject* parent)
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
 
-// The arrows stand as tall as the edit they step.
+// The arrows stand as tall as the edit they step, but each stays large enough to hit.
 void MatchHeight(TUpDown* upDown, const QLineEdit* edit)
 {
-    upDown->setFixedHeight(edit->sizeHint().height());
+    upDown->setFixedHeight(std::max(edit->sizeHint().height(), 2 * TUpDown::MinArrowSize));
 }
 }
 
@@ -114,6 +116,8 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
 
     CommSetDlg = new TCommSetDlg(iniFileName, this);
     ::CommSettings& settings = CommSetDlg->Settings();
+    new WindowPlacement(Plot, settings.IniFileName, QStringLiteral("PlotForm"));
+    new WindowPlacement(CommSetDlg, QString(), QString());
     Serial = std::make_unique<TSerialMod>(settings);
     Can = std::make_unique<TCanLink>(settings, *Serial);
     Ops = std::make_unique<TNodeOps>(settings, *Serial, *Can);
@@ -246,6 +250,31 @@ void TMainForm::SetUpControls()
     WireTagButtons({WriteRangeLBtn, WriteRangeHBtn, WriteBaudBtn, WriteNodeBtn, WriteIntervBtn,
                     CZeroBtn},
                    false);
+    // Esc is the quick way out of motion the user started: the cycle stops and reports end.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &TMainForm::EscapePressed);
+    SetUpToolTips();
+}
+
+void TMainForm::SetUpToolTips()
+{
+    for (QLineEdit* edit : {PWMEdit, PWM1Edit, PWM2Edit})
+        edit->setToolTip(tr("PWM 占空比，-100.0..100.0 %"));
+    IntervEdit->setToolTip(tr("循环间隔，单位 ms"));
+    TimersEdit->setToolTip(tr("循环次数，0 及以下为不停循环"));
+    RptIntervEdit->setToolTip(tr("上报间隔，单位 ms，0..255"));
+    RangeLEdit->setToolTip(tr("工作范围低，-100..0 %"));
+    RangeHEdit->setToolTip(tr("工作范围高，0..100 %"));
+    NodeEdit->setToolTip(tr("节点号，十六进制 01..7F"));
+}
+
+void TMainForm::EscapePressed()
+{
+    if (StopTimerBtn->isEnabled())
+        StopTimerBtnClick();
+    if (StopRptBtn->isEnabled())
+        StopRptBtnClick();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -258,6 +287,7 @@ void TMainForm::showEvent(QShowEvent* event)
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
+        WindowPlacement::FitOnScreen(this);
     }
 }
 

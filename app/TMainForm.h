@@ -146,6 +146,8 @@ protected:
 private:
     // What the form file cannot hold: validators, arrow ranges, key filters and the wiring.
     void SetUpControls();
+    void SetUpToolTips();
+    void EscapePressed();
     void WireTagButtons(std::initializer_list<QPushButton*> buttons, bool read);
     void EditExit(QLineEdit* edit, TUpDown* upDown);
     void UseSimulatedNode(const MainFormOptions& options, const QString& iniFileName);

@@ -20,13 +20,14 @@ namespace {
 constexpr int RedrawIntervalMs = 30;
 constexpr qint64 MinSpanMs = 10000; // the time axis never shows less than this
 
-// Light graphite theme with a ruby accent, to sit beside the main window's style.
-const QColor Graphite900("#2b2e33");
-const QColor Graphite600("#5b616b");
-const QColor Graphite300("#b9bdc4");
-const QColor Graphite100("#e6e8eb");
-const QColor Graphite50("#f4f5f6");
-const QColor Ruby("#b0163a");
+// The main window's dark graphite with a ruby accent, by role.
+const QColor TextColour("#e4e6ea");
+const QColor SetPointColour("#9aa0aa");
+const QColor AxisColour("#5b616b");
+const QColor GridColour("#3a3e45");
+const QColor BackColour("#2b2e33");
+const QColor PlotColour("#1f2125");
+const QColor Ruby("#e0305a");
 
 QFont AppFont()
 {
@@ -68,15 +69,15 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     PosSeries->setPen(QPen(Ruby, 1.5));
     SetSeries = new QLineSeries(this);
     SetSeries->setName(tr("设定值"));
-    SetSeries->setPen(QPen(Graphite600, 1.5));
+    SetSeries->setPen(QPen(SetPointColour, 1.5));
 
     Chart = new QChart;
-    Chart->setTheme(QChart::ChartThemeLight);
+    Chart->setTheme(QChart::ChartThemeDark);
     Chart->setAnimationOptions(QChart::NoAnimation); // animating 30 redraws a second only costs
-    Chart->setBackgroundBrush(Graphite50);
+    Chart->setBackgroundBrush(BackColour);
     Chart->setBackgroundRoundness(0);
-    Chart->setPlotAreaBackgroundBrush(Qt::white);
-    Chart->setPlotAreaBackgroundPen(QPen(Graphite300, 1));
+    Chart->setPlotAreaBackgroundBrush(PlotColour);
+    Chart->setPlotAreaBackgroundPen(QPen(AxisColour, 1));
     Chart->setPlotAreaBackgroundVisible(true);
     Chart->setMargins(QMargins(6, 4, 14, 6));
     Chart->layout()->setContentsMargins(0, 0, 0, 0); // fill the view, no white frame
@@ -88,11 +89,11 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     auto styleAxis = [&](QValueAxis* axis, const QString& title) {
         axis->setTitleText(title);
         axis->setTitleFont(AppFont());
-        axis->setTitleBrush(Graphite900);
+        axis->setTitleBrush(TextColour);
         axis->setLabelsFont(small);
-        axis->setLabelsColor(Graphite900);
-        axis->setLinePen(QPen(Graphite300, 1));
-        axis->setGridLinePen(QPen(Graphite100, 1));
+        axis->setLabelsColor(TextColour);
+        axis->setLinePen(QPen(AxisColour, 1));
+        axis->setGridLinePen(QPen(GridColour, 1));
         axis->setMinorGridLineVisible(false);
     };
     TimeAxis = new QValueAxis;
@@ -115,14 +116,14 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     }
     Chart->legend()->setAlignment(Qt::AlignTop);
     Chart->legend()->setFont(AppFont());
-    Chart->legend()->setLabelColor(Graphite900);
+    Chart->legend()->setLabelColor(TextColour);
     Chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 
     // The view comes with a chart of its own, which it lets go of when given this one.
     std::unique_ptr<QChart> placeholder(ChartView->chart());
     ChartView->setChart(Chart);
     ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setBackgroundBrush(Graphite50);
+    ChartView->setBackgroundBrush(BackColour);
 
     RedrawTimer = new QTimer(this);
     RedrawTimer->setInterval(RedrawIntervalMs);

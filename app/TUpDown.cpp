@@ -16,7 +16,8 @@ TUpDown::TUpDown(int min, int max, int increment, int position, QWidget* parent)
         b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        b->setFixedWidth(16);
+        b->setFixedWidth(MinArrowSize);
+        b->setMinimumHeight(MinArrowSize);
     }
     // Glyphs rather than style arrows, so a style sheet cannot hide them.
     Up->setText(QStringLiteral("▴"));
@@ -36,7 +37,8 @@ TUpDown::TUpDown(int min, int max, int increment, int position, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(Up);
     layout->addWidget(Down);
-    setFixedWidth(16);
+    setFixedWidth(MinArrowSize);
+    setMinimumHeight(2 * MinArrowSize);
 }
 
 TUpDown::TUpDown(QWidget* parent) : TUpDown(0, 100, 1, 0, parent)

@@ -10,6 +10,8 @@ class QToolButton;
 class TUpDown : public QWidget {
     Q_OBJECT
 public:
+    // Each arrow is at least this many pixels wide and high, so it is easy to hit.
+    static constexpr int MinArrowSize = 16;
     TUpDown(int min, int max, int increment, int position, QWidget* parent = nullptr);
     // For forms: 0..100 by 1 until SetRange.
     explicit TUpDown(QWidget* parent = nullptr);

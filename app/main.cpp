@@ -6,6 +6,7 @@
 #include "app/StartOptions.h"
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
+#include "app/WindowPlacement.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/SettingsFile.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
         TMainForm mainForm(options.IniFile, formOptions);
         TRecForm recForm(&mainForm);
         mainForm.SetRecForm(&recForm);
+        new WindowPlacement(&recForm, mainForm.Settings().IniFileName, QStringLiteral("RecForm"));
         mainForm.show();
         ScreenshotDriver shots(mainForm, ScreenshotDriver::RequestedFile());
         if (!ScreenshotDriver::RequestedFile().isEmpty())

@@ -1,6 +1,7 @@
 #include "cli/CliCommand.h"
 
 #include "cli/CliContext.h"
+#include "cli/CliLanguage.h"
 
 #include <algorithm>
 
@@ -29,7 +30,7 @@ CliCommand::~CliCommand()
 int CliCommand::UsageError(CliContext& c, const QString& message) const
 {
     c.Err << "veldrin-cli: " << name << ": " << message << "\n"
-          << "usage: veldrin-cli [options] " << usage << "\n";
+          << CliLanguage::tr("usage: veldrin-cli [options] %1").arg(usage) << "\n";
     c.Err.flush();
     return CliContext::BadUsage;
 }
@@ -52,7 +53,7 @@ QList<const CliCommand*> CliCommand::All()
 
 QString CliCommand::CommandsUsage()
 {
-    QString text = QStringLiteral("commands:\n");
+    QString text = CliLanguage::tr("commands:") + u'\n';
     for (const CliCommand* c : All())
         text += QStringLiteral("  %1  %2\n").arg(c->usage.leftJustified(26), c->summary);
     return text;

@@ -3,6 +3,7 @@
 #include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
+#include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,7 +106,7 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                    || arg == QStringLiteral("--baud") || arg == QStringLiteral("--can-baud")
                    || arg == QStringLiteral("--node") || arg == QStringLiteral("--priority")
                    || arg == QStringLiteral("--can-device") || arg == QStringLiteral("--log")
-                   || arg == QStringLiteral("--format")) {
+                   || arg == QStringLiteral("--format") || arg == QStringLiteral("--lang")) {
             const auto v = value();
             if (!v || v->trimmed().isEmpty())
                 return fail(QStringLiteral("option %1 needs a value").arg(arg));
@@ -114,6 +115,10 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                 Ini = *v;
             } else if (arg == QStringLiteral("--log")) {
                 LogFile = *v;
+            } else if (arg == QStringLiteral("--lang")) {
+                if (text != QStringLiteral("zh") && text != QStringLiteral("en"))
+                    return fail(QStringLiteral("bad language '%1' (zh or en)").arg(text));
+                Language = text;
             } else if (arg == QStringLiteral("--format")) {
                 if (text == QStringLiteral("text"))
                     Format = OutputFormat::Text;
@@ -176,7 +181,7 @@ QString CliOptions::IniFileName() const
 {
     if (!Ini.isEmpty())
         return Ini;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("VeldrinE.INI"));
+    return IniFileBesidePrograms(QStringLiteral("VeldrinE.INI"));
 }
 
 void CliOptions::Apply(CommSettings& s) const
@@ -220,5 +225,6 @@ QString CliOptions::Usage()
         "  --simulate                  talk to a simulated node in this process\n"
         "  --log FILE                  append every frame to FILE (.csv, or .log for CAN)\n"
         "  --format text|csv|json      output of read, monitor and cycle (default text)\n"
+        "  --lang zh|en                language of the messages (default: the locale)\n"
         "  -v                          show each frame\n");
 }

@@ -41,4 +41,5 @@ public:
     OutputFormat Format = OutputFormat::Text;
     int Verbose = 0;
     bool Help = false;
+    QString Language;                   // --lang zh|en, else the locale
 };

@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/CliLanguage.h"
 #include "cli/ExchangePrinter.h"
 #include "link/LogFileSink.h"
 #include "link/TCanLink.h"
@@ -67,7 +68,7 @@ CliSession::~CliSession()
     Can.reset();
     Serial.reset();
     if (Log && Log->SkippedFrames() > 0)
-        Warn(QStringLiteral("%1 RS485 frames not written to the CAN log %2 (use .csv)")
+        Warn(CliLanguage::tr("%1 RS485 frames not written to the CAN log %2 (use .csv)")
                  .arg(Log->SkippedFrames())
                  .arg(Log->FileName()));
 }
@@ -83,7 +84,7 @@ void CliSession::StartLog()
 
 void CliSession::Warn(const QString& what)
 {
-    C.Err << "veldrin-cli: log: " << what << "\n";
+    C.Err << "veldrin-cli: " << CliLanguage::tr("log: %1").arg(what) << "\n";
     C.Err.flush();
 }
 
@@ -100,9 +101,9 @@ int CliSession::Run(CliContext& c, const CliCommand& command, int argCount,
                     const std::function<int(CliSession&)>& body)
 {
     if (c.Args().size() > argCount)
-        return command.UsageError(c, QStringLiteral("unexpected argument '%1'").arg(c.Args()[argCount]));
+        return command.UsageError(c, CliLanguage::tr("unexpected argument '%1'").arg(c.Args()[argCount]));
     if (c.Args().size() < argCount)
-        return command.UsageError(c, QStringLiteral("missing argument"));
+        return command.UsageError(c, CliLanguage::tr("missing argument"));
     CliSession session(c, command);
     if (!session.Open())
         return CliContext::Failed;
@@ -144,7 +145,7 @@ int CliSession::Fail(const QString& why)
 {
     QString text = why;
     if (text.isEmpty() && LinkLost())
-        text = QStringLiteral("link lost: %1")
+        text = CliLanguage::tr("link lost: %1")
                    .arg(Serial->IsLost()  ? Serial->LostReason()
                         : Can->IsLost()   ? Can->LostReason()
                                           : Reconnector->Reason());

@@ -1,5 +1,6 @@
 #include "cli/ExchangePrinter.h"
 
+#include "cli/CliLanguage.h"
 #include "link/ExchangeText.h"
 
 #include <QTime>
@@ -10,7 +11,7 @@ void ExchangePrinter::ShowExchange(bool sent, bool hasId, int32_t id, bool exten
     (sent ? Command : Response) = ExchangeText::Line(hasId, id, extended, len, data);
     if (!Rows)
         return;
-    *Rows << ++Number << '\t' << (sent ? QStringLiteral("发送") : QStringLiteral("接收")) << '\t'
+    *Rows << ++Number << '\t' << (sent ? CliLanguage::tr("Tx") : CliLanguage::tr("Rx")) << '\t'
           << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) << '\t'
           << ExchangeText::Id(hasId, id, extended) << '\t' << ExchangeText::Hex(data, len) << '\n';
     Rows->flush(); // rows interleave with the readouts on a terminal

@@ -2,10 +2,12 @@
 // command lives in its own file and registers itself (see CliCommand.h).
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliOptions.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 
 int main(int argc, char** argv)
@@ -13,12 +15,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QString usage = QStringLiteral("usage: veldrin-cli [options] COMMAND [ARGS]\n")
-                          + CliOptions::Usage() + CliCommand::CommandsUsage();
-
     CliOptions options;
     QString error;
-    if (!options.Parse(app.arguments().mid(1), &error)) {
+    const bool parsed = options.Parse(app.arguments().mid(1), &error);
+    // A --lang before a bad option still counts.
+    CliLanguage::Install(app, CliLanguage::Resolve(options.Language, QLocale::system().uiLanguages().value(0)));
+    const QString usage = CliLanguage::tr("usage: veldrin-cli [options] COMMAND [ARGS]") + u'\n'
+                          + CliOptions::Usage() + CliCommand::CommandsUsage();
+    if (!parsed) {
         err << "veldrin-cli: " << error << "\n" << usage;
         return CliContext::BadUsage;
     }
@@ -31,12 +35,13 @@ int main(int argc, char** argv)
         return CliContext::Done;
     }
     if (options.Command.isEmpty()) {
-        err << "veldrin-cli: no command given\n" << usage;
+        err << "veldrin-cli: " << CliLanguage::tr("no command given") << "\n" << usage;
         return CliContext::BadUsage;
     }
     const CliCommand* command = CliCommand::Find(options.Command);
     if (!command) {
-        err << "veldrin-cli: unknown command '" << options.Command << "'\n" << usage;
+        err << "veldrin-cli: " << CliLanguage::tr("unknown command '%1'").arg(options.Command) << "\n"
+            << usage;
         return CliContext::BadUsage;
     }
 

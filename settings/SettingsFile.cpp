@@ -7,20 +7,38 @@
 #include <algorithm>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 const QString Set = QStringLiteral("Set");
 const QString Timer = QStringLiteral("Timer");
 } // namespace
 
+QString IniFileIn(const QString& programDir, bool programDirWritable, const QString& configDir,
+                  const QString& fileName)
+{
+    if (programDirWritable || configDir.isEmpty())
+        return QDir(programDir).filePath(fileName);
+    return QDir(configDir).filePath(QStringLiteral("VeldrinE/") + fileName);
+}
+
+QString IniFileBesidePrograms(const QString& fileName)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString path = IniFileIn(dir, QFileInfo(dir).isWritable(), config, fileName);
+    // The per-user folder may not exist yet; saving replaces the file within its folder.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
+}
+
 QString DefaultIniFileName()
 {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    QString name = exe.fileName();
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot > 0)
         name.truncate(dot);
-    return exe.absoluteDir().filePath(name + QStringLiteral(".INI"));
+    return IniFileBesidePrograms(name + QStringLiteral(".INI"));
 }
 
 bool LoadSettingsFile(CommSettings& s)

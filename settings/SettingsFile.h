@@ -4,7 +4,15 @@
 struct CommSettings;
 
 // The INI file beside the executable: the executable's path with ".INI" for its extension.
+// An installed program cannot write beside itself (/usr/bin), so there the file is the user's
+// own: <config folder>/VeldrinE/<name>.INI (~/.config/VeldrinE/VeldrinE.INI on Linux).
 QString DefaultIniFileName();
+// fileName in the folder of the executables, or in the user's config folder as above.
+QString IniFileBesidePrograms(const QString& fileName);
+// The choice itself: programDir/fileName when that folder is writable (or there is no config
+// folder), else configDir/VeldrinE/fileName.
+QString IniFileIn(const QString& programDir, bool programDirWritable, const QString& configDir,
+                  const QString& fileName);
 
 // Reads the eleven keys (and the extension keys) from settings.IniFileName into the fields;
 // missing files, sections, keys and non-numbers keep the current values. Always true.

@@ -219,4 +219,6 @@ void TCommSetDlg::UpdateCanDeviceState()
     const bool direct = CANCheck->isChecked() && !CardCheck->isChecked();
     CanDeviceLabel->setVisible(direct);
     CanDeviceSel->setVisible(direct);
+    // Extended identifiers mean nothing on RS485; the choice is kept for the next CAN link.
+    ExtCheck->setVisible(CANCheck->isChecked());
 }

@@ -110,8 +110,9 @@
     <message>
         <source>线路上收到无法识别的数据</source>
         <translation>Unreadable data on the line</translation>
+        <translation>Node refused</translation>
     </message>
-</context>
+    </context>
 <context>
     <name>TCommSetDlg</name>
     <message>
@@ -349,6 +350,34 @@
         <translation>Simulated node | %1</translation>
     </message>
     <message>
+        <source>PWM 占空比，-100.0..100.0 %</source>
+        <translation>PWM duty, -100.0..100.0 %</translation>
+    </message>
+    <message>
+        <source>循环间隔，单位 ms</source>
+        <translation>Cycle interval in ms</translation>
+    </message>
+    <message>
+        <source>循环次数，0 及以下为不停循环</source>
+        <translation>Number of cycles; 0 or less runs without end</translation>
+    </message>
+    <message>
+        <source>上报间隔，单位 ms，0..255</source>
+        <translation>Report interval in ms, 0..255</translation>
+    </message>
+    <message>
+        <source>工作范围低，-100..0 %</source>
+        <translation>Working range low, -100..0 %</translation>
+    </message>
+    <message>
+        <source>工作范围高，0..100 %</source>
+        <translation>Working range high, 0..100 %</translation>
+    </message>
+    <message>
+        <source>节点号，十六进制 01..7F</source>
+        <translation>Node number, hexadecimal 01..7F</translation>
+    </message>
+    <message>
         <source>模拟节点 RS485 %1 节点 %2</source>
         <translation>Simulated node RS485 %1 node %2</translation>
     </message>
@@ -359,6 +388,7 @@
     <message>
         <source>PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送</source>
         <translation>PWM value "%1" is not valid: a number from -100.0 to 100.0 is needed; nothing sent</translation>
+        <translation>PWM value “%1” is not valid: a number from -100.0 to 100.0 is expected; nothing was sent</translation>
     </message>
     <message>
         <source>上报间隔 %1 超出范围 0..%2 ms</source>
@@ -371,6 +401,7 @@
     <message>
         <source>工作范围高</source>
         <translation>Range high</translation>
+        <translation>Working range low</translation>
     </message>
     <message>
         <source>%1 %2 超出范围 %3..%4</source>
@@ -393,6 +424,7 @@
     <message>
         <source>%1（连接断开：%2）</source>
         <translation>%1 (link lost: %2)</translation>
+        <translation>The node answers slower than the cycle interval of %1 ms; ticks were skipped</translation>
     </message>
 </context>
 <context>

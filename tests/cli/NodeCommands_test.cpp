@@ -182,10 +182,10 @@ TEST_P(NodeCommandsTest, VerboseRowsShowEachFrameOfTheExchange)
     const bool can = GetParam().Can;
     const CliRun r = Cli({"-v", "send", can ? "400B100000000000" : "1A00000000"});
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
-    const QString expected = can ? "1\t发送\tT\t0601\t400B100000000000\n"
-                                   "2\t接收\tT\t0581\t430B100056322E31\n"
-                                 : "1\t发送\tT\t01\tFECA011A00000000E50A\n"
-                                   "2\t接收\tT\t01\tFECA015A56322E310C0A\n";
+    const QString expected = can ? "1\tTx\tT\t0601\t400B100000000000\n"
+                                   "2\tRx\tT\t0581\t430B100056322E31\n"
+                                 : "1\tTx\tT\t01\tFECA011A00000000E50A\n"
+                                   "2\tRx\tT\t01\tFECA015A56322E310C0A\n";
     EXPECT_EQ(Rows(r.Err), expected);
     if (!can)
         return;
@@ -193,8 +193,8 @@ TEST_P(NodeCommandsTest, VerboseRowsShowEachFrameOfTheExchange)
     const CliRun ext = Cli({"-v", "--ext", "--priority", "1F", "send", "400B100000000000"});
     ASSERT_EQ(ext.Status, 0) << ext.Err.toStdString();
     EXPECT_EQ(ext.Out, "1F000581-430B100056322E31\n");
-    EXPECT_EQ(Rows(ext.Err), "1\t发送\tT\t1F000601\t400B100000000000\n"
-                             "2\t接收\tT\t1F000581\t430B100056322E31\n");
+    EXPECT_EQ(Rows(ext.Err), "1\tTx\tT\t1F000601\t400B100000000000\n"
+                             "2\tRx\tT\t1F000581\t430B100056322E31\n");
 }
 
 TEST_P(NodeCommandsTest, SilentNodeFailsWithAReason)
@@ -205,7 +205,7 @@ TEST_P(NodeCommandsTest, SilentNodeFailsWithAReason)
         const CliRun r = Cli(args);
         EXPECT_EQ(r.Status, 1) << args.join(' ').toStdString();
         EXPECT_TRUE(r.Out.isEmpty());
-        EXPECT_EQ(r.Err, QString("veldrin-cli: %1: 节点 01 未在 200 ms 内应答\n").arg(args.first()));
+        EXPECT_EQ(r.Err, QString("veldrin-cli: %1: Node 01 did not reply within 200 ms\n").arg(args.first()));
     }
 }
 
@@ -294,14 +294,14 @@ TEST_P(NodeCommandsTest, CycleWithASilentNodePrintsNoSetPointAndSaysTicksAreSkip
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "count 2\ncount 1\ncount 0\n"); // no set-point was acknowledged
     EXPECT_EQ(r.Err.count("ticks are skipped"), 1) << r.Err.toStdString();
-    EXPECT_EQ(r.Err.count("未在 200 ms 内应答"), 4) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.count("did not reply within 200 ms"), 4) << r.Err.toStdString();
 }
 
 TEST_P(NodeCommandsTest, EveryAnswerBelongsToItsOwnRequest)
 {
     if (GetParam().Can)
         GTEST_SKIP() << "the serial links' faults";
-    const QString refused = "veldrin-cli: write: 节点 01 未接受写入的值，仍保持原值\n";
+    const QString refused = "veldrin-cli: write: Node 01 did not accept the written value and keeps the old one\n";
     struct Step {
         QStringList Args;
         int Status;
@@ -371,7 +371,7 @@ TEST_P(CanRepliesTest, StrayFramesNeverAnswerAndRefusalsExitWithTheirMeaning)
         QString Out;
         QString Err;
     };
-    const QString refused = "节点拒绝：0x06090030 数值超出范围";
+    const QString refused = "Node refused: 0x06090030 Value out of range";
     const Case cases[] = {
         {{"read", "version"}, 0, "V2.1\n", ""},
         {{"read", "interval"}, 0, "50\n", ""},
@@ -383,7 +383,7 @@ TEST_P(CanRepliesTest, StrayFramesNeverAnswerAndRefusalsExitWithTheirMeaning)
         {{"read", "interval"}, 0, "50\n", ""},
         // A refusal is still the response; stderr names it.
         {{"send", "4000200000000000"}, 1, "0581-8000200000000206\n",
-         "veldrin-cli: send: 节点拒绝：0x06020000 对象不存在\n"},
+         "veldrin-cli: send: Node refused: 0x06020000 Object does not exist\n"},
         {{"send", "601 400B100000000000"}, 0, "0581-430B100056322E31\n", ""},
     };
     for (const Case& c : cases) {
@@ -402,10 +402,10 @@ TEST_P(CanRepliesTest, AnIdentifierTooWideNamesTheReason)
     ASSERT_TRUE(StartNode());
     const CliRun ext = Cli({"--ext", "--priority", "20", "read", "version"});
     EXPECT_EQ(ext.Status, 1);
-    EXPECT_EQ(ext.Err, "veldrin-cli: read: 命令发送失败：CAN identifier 20000601 does not fit 29 bits\n");
+    EXPECT_EQ(ext.Err, "veldrin-cli: read: Command could not be sent：CAN identifier 20000601 does not fit 29 bits\n");
     const CliRun raw = Cli({"send", "7FF5 01"});
     EXPECT_EQ(raw.Status, 1);
-    EXPECT_EQ(raw.Err, "veldrin-cli: send: 命令发送失败：CAN identifier 7FF5 does not fit 11 bits "
+    EXPECT_EQ(raw.Err, "veldrin-cli: send: Command could not be sent：CAN identifier 7FF5 does not fit 11 bits "
                        "without extended frames\n");
 }
 
@@ -514,7 +514,7 @@ TEST(NodeCommands, LinkThatDoesNotOpenFailsWithOneLine)
                              "--baud", "115200", "--node", "01", "read", "version"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_TRUE(r.Out.isEmpty());
-    EXPECT_TRUE(r.Err.startsWith("veldrin-cli: read: RS485 /dev/veldrin-none 115200 未打开"))
+    EXPECT_TRUE(r.Err.startsWith("veldrin-cli: read: RS485 /dev/veldrin-none 115200 not open"))
         << r.Err.toStdString();
     EXPECT_EQ(r.Err.count('\n'), 1);
 }

@@ -86,7 +86,7 @@ protected:
         return ReadJson(path);
     }
 
-    static int Sent(const QString& err) { return int(err.count(QStringLiteral("\t发送\t"))); }
+    static int Sent(const QString& err) { return int(err.count(QStringLiteral("\tTx\t"))); }
 
     // One node at 01, and a backup of it in Good.
     void StartBackedUpNode()
@@ -250,7 +250,7 @@ TEST_P(ParamCommandsTest, RefusedRowsAreNamedAndTheOthersWritten)
 
     const CliRun r = RunCli(cli + QStringList{"restore", file});
     EXPECT_EQ(r.Status, 1);
-    const QString refusal = GetParam().IsCan ? "节点拒绝：0x06090030 数值超出范围"
+    const QString refusal = GetParam().IsCan ? "Node refused: 0x06090030 Value out of range"
                                            : "节点未接受：写入 0900，节点现值 FC18";
     EXPECT_TRUE(r.Out.contains("300A refused ReadRangeL/WriteRangeL " + refusal)) << r.Out.toStdString();
     const CliRun cmp = RunCli(cli + QStringList{"compare", file});

@@ -236,6 +236,9 @@ TEST_F(CommSetDlgTest, CancelThenShowRestoresTheSettings)
     EXPECT_EQ(d->SerialBaudSel->currentText(), "9600");
     EXPECT_EQ(d->CommNodeEdit->text(), "12");
     EXPECT_TRUE(d->SerialBaudSel->isVisible());
+    EXPECT_FALSE(d->ExtCheck->isVisible()); // extended frames are CAN only
+    d->CANCheck->click();
+    EXPECT_TRUE(d->ExtCheck->isVisible());
 }
 
 TEST_F(CommSetDlgTest, PortChoicesSetNumberOrDevicePath)

@@ -451,6 +451,35 @@ TEST_P(MainFormOps, OnePollTickReadsAPileOfReports)
     Form->StopRptBtn->click();
 }
 
+TEST_P(MainFormOps, EscapeStopsTheCycleAndSwitchesReportsOff)
+{
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->IntervEdit->setText(QStringLiteral("20"));
+    Form->TimersEdit->setText(QStringLiteral("0"));
+    Form->StartTimerBtn->click();
+    Form->StartRptBtn->click();
+    ASSERT_TRUE(Form->RptTimer->isActive());
+    ASSERT_TRUE(Form->RecvTimer->isActive());
+    ASSERT_TRUE(WaitFor([&] { return Form->Label22->text() == QStringLiteral("1"); }, 20000));
+
+    QTest::keyClick(Form->PWM1Edit, Qt::Key_Escape);
+    EXPECT_FALSE(Form->RptTimer->isActive());
+    EXPECT_FALSE(Form->RecvTimer->isActive());
+    EXPECT_TRUE(Form->StartTimerBtn->isEnabled());
+    EXPECT_TRUE(Form->StartRptBtn->isEnabled());
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    const size_t sent = Form->Sends.size();
+    QTest::qWait(100);
+    EXPECT_EQ(Form->Sends.size(), sent);
+
+    // With nothing running, Esc sends nothing at all.
+    const int rows = SentRows();
+    QTest::keyClick(Form->PWM1Edit, Qt::Key_Escape);
+    EXPECT_EQ(SentRows(), rows);
+}
+
 TEST_P(MainFormOps, ReportsUpdateThePositionAndPauseUnderAModalWindow)
 {
     SimNode::Config cfg = Node->Configuration();

@@ -34,6 +34,14 @@ TEST_F(SettingsFileTest, DefaultNameIsTheExecutableWithIniSuffix)
     EXPECT_EQ(DefaultIniFileName(), exe.absolutePath() + "/" + exe.fileName() + ".INI");
 }
 
+TEST_F(SettingsFileTest, ReadOnlyProgramFolderUsesThePerUserFile)
+{
+    EXPECT_EQ(IniFileIn("/opt/v", true, "/home/u/.config", "VeldrinE.INI"), "/opt/v/VeldrinE.INI");
+    EXPECT_EQ(IniFileIn("/usr/bin", false, "/home/u/.config", "VeldrinE.INI"),
+              "/home/u/.config/VeldrinE/VeldrinE.INI");
+    EXPECT_EQ(IniFileIn("/usr/bin", false, "", "VeldrinE.INI"), "/usr/bin/VeldrinE.INI");
+}
+
 TEST_F(SettingsFileTest, NoFileLeavesZerosAndSaveWritesAllElevenInOrder)
 {
     ASSERT_TRUE(LoadSettingsFile(s));

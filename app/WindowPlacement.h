@@ -1,0 +1,35 @@
+#pragma once
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// Keeps a window on its screen and, for a resizable window, remembers where the user left it:
+// `[Window]` in the settings file holds "<name>=x,y,width,height" (the frame's position and the
+// window's size). Installed on the window as an event filter; it lives as long as the window.
+class WindowPlacement : public QObject {
+    Q_OBJECT
+public:
+    // name empty: only kept on the screen, nothing remembered.
+    WindowPlacement(QWidget* window, QString iniFileName, QString name);
+
+    // frame moved (and shrunk if it must) to lie inside available.
+    static QRect Fitted(QRect frame, const QRect& available);
+    // Moves window so its frame lies on the available area of its screen.
+    static void FitOnScreen(QWidget* window);
+    // "x,y,w,h" read back; an invalid rect for anything else.
+    static QRect Parse(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Restore();
+    void Remember();
+
+    QWidget* Window;
+    QString IniFileName;
+    QString Name;
+    bool Restored = false;
+};

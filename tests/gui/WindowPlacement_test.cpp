@@ -1,0 +1,101 @@
+// Windows open on the screen and resizable ones come back where the user left them.
+#include "app/WindowPlacement.h"
+#include "settings/IniFile.h"
+
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WindowPlacement, FittedKeepsTheFrameInsideTheAvailableArea)
+{
+    const QRect screen(0, 0, 1280, 770); // 1280x800 less a panel
+    struct Case {
+        QRect Frame;
+        QRect Want;
+    } cases[] = {
+        {{100, 100, 400, 300}, {100, 100, 400, 300}},    // already inside
+        {{1100, 600, 400, 300}, {880, 470, 400, 300}},   // past the right and bottom edges
+        {{-50, -20, 400, 300}, {0, 0, 400, 300}},        // above and left of the screen
+        {{10, 10, 1600, 1000}, {0, 0, 1280, 770}},       // larger than the screen
+        {{5000, 5000, 400, 300}, {880, 470, 400, 300}},  // on a screen that is gone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowPlacement::Fitted(c.Frame, screen), c.Want)
+            << c.Frame.x() << "," << c.Frame.y();
+}
+
+TEST(WindowPlacement, ParseTakesFourIntegersWithAPositiveSize)
+{
+    EXPECT_EQ(WindowPlacement::Parse("10, 20,300,200"), QRect(10, 20, 300, 200));
+    EXPECT_EQ(WindowPlacement::Parse("-5,0,300,200"), QRect(-5, 0, 300, 200));
+    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,2,3,4", "1,2,0,4", "1,2,-3,4"})
+        EXPECT_FALSE(WindowPlacement::Parse(bad).isValid()) << bad;
+}
+
+TEST(WindowPlacement, SizeAndPositionComeBackFromTheWindowSection)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("VeldrinE.INI");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Set]\r\nIsCAN=1\r\n; kept\r\n");
+    }
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QWidget w;
+        new WindowPlacement(&w, ini, "PlotForm");
+        w.show();
+        w.resize(420, 310);
+        w.move(available.topLeft() + QPoint(30, 40));
+        QTest::qWait(50);
+        w.hide();
+    }
+    const IniFile saved(ini);
+    EXPECT_EQ(saved.ReadInteger("Set", "IsCAN", 0), 1);
+    EXPECT_TRUE(saved.ToBytes().contains("; kept\r\n"));
+    const QRect stored = WindowPlacement::Parse(saved.ReadString("Window", "PlotForm", ""));
+    ASSERT_TRUE(stored.isValid()) << saved.ToBytes().toStdString();
+    EXPECT_EQ(stored.size(), QSize(420, 310));
+
+    QWidget again;
+    new WindowPlacement(&again, ini, "PlotForm");
+    again.show();
+    EXPECT_EQ(again.size(), QSize(420, 310));
+    EXPECT_EQ(again.frameGeometry().topLeft(), stored.topLeft());
+}
+
+TEST(WindowPlacement, AWindowNeverShownWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("VeldrinE.INI");
+    {
+        QWidget w;
+        new WindowPlacement(&w, ini, "RecForm");
+        w.resize(300, 200);
+    }
+    EXPECT_FALSE(QFile::exists(ini));
+}
+
+TEST(WindowPlacement, AStoredPlaceOffTheScreenIsPulledBack)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("VeldrinE.INI");
+    IniFile file(ini);
+    file.WriteString("Window", "RecForm", "30000,30000,99999,99999");
+    ASSERT_TRUE(file.Save());
+    QWidget w;
+    new WindowPlacement(&w, ini, "RecForm");
+    w.show();
+    const QRect available = w.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(w.frameGeometry()))
+        << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+        << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+}
+
+} // namespace
