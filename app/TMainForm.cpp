@@ -2,8 +2,10 @@
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
 #include "app/SetpointGuard.h"
+#include "app/TParamForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
+#include "app/TScanDlg.h"
 #include "app/TUpDown.h"
 #include "app/UpperCaseValidator.h"
 #include "link/ExchangeText.h"
@@ -91,10 +93,12 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
 
     PlotBtn->setEnabled(true);
     connect(PlotBtn, &QPushButton::clicked, this, &TMainForm::PlotBtnClick);
+    connect(ParamBtn, &QPushButton::clicked, this, &TMainForm::ParamBtnClick);
     Plot = new TPlotForm(this);
     Plot->setWindowFlag(Qt::Window);
 
     CommSetDlg = new TCommSetDlg(iniFileName, this);
+    connect(CommSetDlg, &TCommSetDlg::ScanRequested, this, &TMainForm::ScanFromSettings);
     ::CommSettings& settings = CommSetDlg->Settings();
     Serial = std::make_unique<TSerialMod>(settings);
     Can = std::make_unique<TCanLink>(settings, *Serial);
@@ -722,4 +726,31 @@ void TMainForm::PlotBtnClick()
     Plot->show();
     Plot->raise();
     Plot->activateWindow();
+}
+
+void TMainForm::ParamBtnClick()
+{
+    TParamForm form(Settings(), *Serial, *Can, this);
+    form.SetPriority(GetPriority());
+    form.SetLinkText(LinkStateLabel->text());
+    form.exec();
+}
+
+void TMainForm::ScanFromSettings()
+{
+    ::CommSettings& live = Settings();
+    const ::CommSettings kept = live;
+    try {
+        CommSetDlg->TakeSettings();
+    } catch (const ConvertError&) {
+        // The node number field does not matter to a scan.
+    }
+    if (Sim)
+        ConfigureSimulatedNode();
+    TScanDlg scan(live, *Serial, *Can, GetPriority(), CommSetDlg);
+    const bool picked = scan.exec() == QDialog::Accepted && scan.Picked();
+    live = kept;
+    OpenLink(true);
+    if (picked)
+        CommSetDlg->ShowScanHit(scan.Picked()->Node, scan.Picked()->Baud, scan.Swept());
 }

@@ -122,6 +122,11 @@ public slots:
     void PWM2EditKeyDown(int key);
     void CmdEditKeyDown(int key);
     void PlotBtnClick();
+    // The parameter table over the open link.
+    void ParamBtnClick();
+    // The settings dialog's scan: the link its controls show is opened for the scan, and
+    // the link of the settings in force again afterwards.
+    void ScanFromSettings();
 
 protected:
     // Brings up the link the settings select: at the end of construction (afterDialog false)
