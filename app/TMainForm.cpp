@@ -84,6 +84,9 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     LinkStateLabel = new QLabel(this);
     LinkStateLabel->setObjectName(QStringLiteral("LinkStateLabel"));
     statusBar()->addPermanentWidget(LinkStateLabel);
+    ParamBtn = new QPushButton(tr("参数表>"), this);
+    ParamBtn->setObjectName(QStringLiteral("ParamBtn"));
+    statusBar()->addPermanentWidget(ParamBtn);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();

@@ -87,6 +87,8 @@ public:
     QTimer* RptTimer = nullptr;
     QTimer* RecvTimer = nullptr;
     QLabel* LinkStateLabel = nullptr;
+    // In the status bar, so the groups of the window keep their places.
+    QPushButton* ParamBtn = nullptr;
 
     // Fine-adjustment guard and cycle state.
     bool PwmUpdating = false;
