@@ -366,7 +366,7 @@
     </message>
     <message>
         <source>PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送</source>
-        <translation>PWM value "%1" is invalid: enter a number from -100.0 to 100.0; not sent</translation>
+        <translation>PWM value &quot;%1&quot; is invalid: enter a number from -100.0 to 100.0; not sent</translation>
     </message>
     <message>
         <source>上报间隔 %1 超出范围 0..%2 ms</source>
@@ -501,7 +501,7 @@
     </message>
     <message>
         <source>“%1” 不是 16 位数值（十进制 -32768..65535 或 0x 十六进制）</source>
-        <translation>"%1" is no 16-bit value (decimal -32768..65535 or 0x hex)</translation>
+        <translation>&quot;%1&quot; is no 16-bit value (decimal -32768..65535 or 0x hex)</translation>
     </message>
     <message>
         <source>参数 %1 的含义未知。确实要写入 %2（0x%3）吗？</source>
