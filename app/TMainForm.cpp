@@ -86,6 +86,8 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     statusBar()->addPermanentWidget(LinkStateLabel);
     ParamBtn = new QPushButton(tr("参数表>"), this);
     ParamBtn->setObjectName(QStringLiteral("ParamBtn"));
+    // The status bar squeezes its widgets; the caption keeps its room in either language.
+    ParamBtn->setMinimumWidth(ParamBtn->fontMetrics().horizontalAdvance(ParamBtn->text()) + 32);
     statusBar()->addPermanentWidget(ParamBtn);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);

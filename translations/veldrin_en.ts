@@ -354,7 +354,7 @@
     </message>
     <message>
         <source>参数表&gt;</source>
-        <translation>Parameters&gt;</translation>
+        <translation>Params&gt;</translation>
     </message>
     <message>
         <source>模拟节点 RS485 %1 节点 %2</source>
