@@ -2,8 +2,10 @@
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
 #include "app/SetpointGuard.h"
+#include "app/TParamForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
+#include "app/TScanDlg.h"
 #include "app/TUpDown.h"
 #include "app/UpperCaseValidator.h"
 #include "app/WindowPlacement.h"
@@ -102,6 +104,11 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     auto* reconnectKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(reconnectKey, &QShortcut::activated, this, &TMainForm::ReconnectNow);
     statusBar()->addPermanentWidget(LinkStateLabel);
+    ParamBtn = new QPushButton(tr("参数表>"), this);
+    ParamBtn->setObjectName(QStringLiteral("ParamBtn"));
+    // The status bar squeezes its widgets; the caption keeps its room in either language.
+    ParamBtn->setMinimumWidth(ParamBtn->fontMetrics().horizontalAdvance(ParamBtn->text()) + 32);
+    statusBar()->addPermanentWidget(ParamBtn);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
@@ -111,10 +118,12 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
 
     PlotBtn->setEnabled(true);
     connect(PlotBtn, &QPushButton::clicked, this, &TMainForm::PlotBtnClick);
+    connect(ParamBtn, &QPushButton::clicked, this, &TMainForm::ParamBtnClick);
     Plot = new TPlotForm(this);
     Plot->setWindowFlag(Qt::Window);
 
     CommSetDlg = new TCommSetDlg(iniFileName, this);
+    connect(CommSetDlg, &TCommSetDlg::ScanRequested, this, &TMainForm::ScanFromSettings);
     ::CommSettings& settings = CommSetDlg->Settings();
     new WindowPlacement(Plot, settings.IniFileName, QStringLiteral("PlotForm"));
     new WindowPlacement(CommSetDlg, QString(), QString());
@@ -839,4 +848,31 @@ void TMainForm::PlotBtnClick()
     Plot->show();
     Plot->raise();
     Plot->activateWindow();
+}
+
+void TMainForm::ParamBtnClick()
+{
+    TParamForm form(Settings(), *Serial, *Can, this);
+    form.SetPriority(GetPriority());
+    form.SetLinkText(LinkStateLabel->text());
+    form.exec();
+}
+
+void TMainForm::ScanFromSettings()
+{
+    ::CommSettings& live = Settings();
+    const ::CommSettings kept = live;
+    try {
+        CommSetDlg->TakeSettings();
+    } catch (const ConvertError&) {
+        // The node number field does not matter to a scan.
+    }
+    if (Sim)
+        ConfigureSimulatedNode();
+    TScanDlg scan(live, *Serial, *Can, GetPriority(), CommSetDlg);
+    const bool picked = scan.exec() == QDialog::Accepted && scan.Picked();
+    live = kept;
+    OpenLink(true);
+    if (picked)
+        CommSetDlg->ShowScanHit(scan.Picked()->Node, scan.Picked()->Baud, scan.Swept());
 }

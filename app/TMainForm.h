@@ -92,6 +92,8 @@ public:
     // After a reconnection: asks again for reports once a second until one arrives (a bus
     // may come back before the node on it does).
     QTimer* ResumeTimer = nullptr;
+    // In the status bar, so the groups of the window keep their places.
+    QPushButton* ParamBtn = nullptr;
 
     // Fine-adjustment guard and cycle state.
     bool PwmUpdating = false;
@@ -130,6 +132,11 @@ public slots:
     // Opens the link from the settings again, as confirming the settings dialog does (a click
     // on the link state, F5).
     void ReconnectNow();
+    // The parameter table over the open link.
+    void ParamBtnClick();
+    // The settings dialog's scan: the link its controls show is opened for the scan, and
+    // the link of the settings in force again afterwards.
+    void ScanFromSettings();
 
 protected:
     // Brings up the link the settings select: at the end of construction (afterDialog false)

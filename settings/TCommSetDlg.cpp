@@ -72,6 +72,7 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(
             CommNodeEdit->setCursorPosition(cursor);
         }
     });
+    connect(ScanBtn, &QPushButton::clicked, this, &TCommSetDlg::ScanRequested);
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -177,6 +178,14 @@ void TCommSetDlg::FillBaudList(QComboBox* list) const
     for (int i = 0; i < source->count(); ++i)
         list->addItem(source->itemText(i));
     list->setCurrentIndex(source->currentIndex());
+}
+
+void TCommSetDlg::ShowScanHit(uint8_t node, int32_t baud, bool withRate)
+{
+    CommNodeEdit->setText(QStringLiteral("%1").arg(node, 2, 16, QChar(u'0')).toUpper());
+    if (!withRate || BaudToIndex(baud) < 0)
+        return;
+    (CANCheck->isChecked() ? CANBaudSel : SerialBaudSel)->setCurrentIndex(BaudToIndex(baud));
 }
 
 void TCommSetDlg::showEvent(QShowEvent* event)

@@ -28,6 +28,12 @@ public:
     // Throws ConvertError for a node number that is no hex number (steps before it stay done).
     void TakeSettings();
     void FillBaudList(QComboBox* list) const;
+    // A node picked from a scan: its address, and with withRate the bit rate it answered at.
+    void ShowScanHit(uint8_t node, int32_t baud, bool withRate);
+
+signals:
+    // The scan button: whoever owns the links scans the link the controls show.
+    void ScanRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

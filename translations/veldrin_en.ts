@@ -113,6 +113,85 @@
         <translation>Node refused</translation>
     </message>
     </context>
+        <translation>Node refused</translation>
+    </message>
+    <message>
+        <source>节点 %1 未接受写入的值，仍保持原值</source>
+        <translation>Node %1 did not take the written value and keeps the old one</translation>
+    </message>
+    <message>
+        <source>命令无效</source>
+        <translation>Invalid command</translation>
+    </message>
+    <message>
+        <source>不支持访问该对象</source>
+        <translation>Access to this object is not supported</translation>
+    </message>
+    <message>
+        <source>对象只写</source>
+        <translation>Object is write-only</translation>
+    </message>
+    <message>
+        <source>对象只读</source>
+        <translation>Object is read-only</translation>
+    </message>
+    <message>
+        <source>对象不存在</source>
+        <translation>Object does not exist</translation>
+    </message>
+    <message>
+        <source>硬件故障</source>
+        <translation>Hardware fault</translation>
+    </message>
+    <message>
+        <source>数据长度不符</source>
+        <translation>Data length does not match</translation>
+    </message>
+    <message>
+        <source>子索引不存在</source>
+        <translation>Sub-index does not exist</translation>
+    </message>
+    <message>
+        <source>数值超出范围</source>
+        <translation>Value out of range</translation>
+    </message>
+    <message>
+        <source>数值过大</source>
+        <translation>Value too high</translation>
+    </message>
+    <message>
+        <source>数值过小</source>
+        <translation>Value too low</translation>
+    </message>
+    <message>
+        <source>一般错误</source>
+        <translation>General error</translation>
+    </message>
+    <message>
+        <source>无法存储</source>
+        <translation>Cannot store</translation>
+    </message>
+    <message>
+        <source>本地控制中，无法存储</source>
+        <translation>Cannot store under local control</translation>
+    </message>
+    <message>
+        <source>设备状态不允许，无法存储</source>
+        <translation>Cannot store in the present device state</translation>
+    </message>
+    <message>
+        <source>未知的中止代码</source>
+        <translation>Unknown abort code</translation>
+    </message>
+    <message>
+        <source>节点拒绝：0x%1 %2</source>
+        <translation>Node refused: 0x%1 %2</translation>
+    </message>
+    <message>
+        <source>线路上收到无法识别的数据</source>
+        <translation>Unreadable data received on the line</translation>
+    </message>
+</context>
 <context>
     <name>TCommSetDlg</name>
     <message>
@@ -162,6 +241,10 @@
     <message>
         <source>下次启动时生效</source>
         <translation>Takes effect at the next start</translation>
+    </message>
+    <message>
+        <source>扫描</source>
+        <translation>Scan</translation>
     </message>
 </context>
 <context>
@@ -376,6 +459,8 @@
     <message>
         <source>节点号，十六进制 01..7F</source>
         <translation>Node number, hexadecimal 01..7F</translation>
+        <source>参数表&gt;</source>
+        <translation>Params&gt;</translation>
     </message>
     <message>
         <source>模拟节点 RS485 %1 节点 %2</source>
@@ -425,6 +510,233 @@
         <source>%1（连接断开：%2）</source>
         <translation>%1 (link lost: %2)</translation>
         <translation>The node answers slower than the cycle interval of %1 ms; ticks were skipped</translation>
+        <translation>PWM value &quot;%1&quot; is invalid: enter a number from -100.0 to 100.0; not sent</translation>
+    </message>
+    </context>
+<context>
+    <name>TParamForm</name>
+    <message>
+        <source>参数表</source>
+        <translation>Parameter Table</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>新值：</source>
+        <translation>New value:</translation>
+    </message>
+    <message>
+        <source>十进制 -32768..65535，或 0x 开头的十六进制（16 位）</source>
+        <translation>Decimal -32768..65535, or hex starting with 0x (16 bits)</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>全部读取</source>
+        <translation>Read All</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>备份与恢复</source>
+        <translation>Backup and Restore</translation>
+    </message>
+    <message>
+        <source>备份…</source>
+        <translation>Backup…</translation>
+    </message>
+    <message>
+        <source>恢复…</source>
+        <translation>Restore…</translation>
+    </message>
+    <message>
+        <source>比较…</source>
+        <translation>Compare…</translation>
+    </message>
+    <message>
+        <source>同时写入波特率和节点号（最后写入）</source>
+        <translation>Also write bit rate and node address (written last)</translation>
+    </message>
+    <message>
+        <source>恢复后保存配置</source>
+        <translation>Save configuration after restoring</translation>
+    </message>
+    <message>
+        <source>接受其他软件版本的备份</source>
+        <translation>Accept a backup from another software version</translation>
+    </message>
+    <message>
+        <source>对象</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>文件中的值</source>
+        <translation>Value in file</translation>
+    </message>
+    <message>
+        <source>节点的值</source>
+        <translation>Value on node</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>参数备份 (*.json);;所有文件 (*)</source>
+        <translation>Parameter backups (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>备份参数</source>
+        <translation>Back Up Parameters</translation>
+    </message>
+    <message>
+        <source>选择备份文件</source>
+        <translation>Choose Backup File</translation>
+    </message>
+    <message>
+        <source>读取此行</source>
+        <translation>Read This Row</translation>
+    </message>
+    <message>
+        <source>连接：%1  节点 %2</source>
+        <translation>Link: %1  node %2</translation>
+    </message>
+    <message>
+        <source>读取 %1 行，%2 行无值</source>
+        <translation>%1 rows read, %2 without a value</translation>
+    </message>
+    <message>
+        <source>%1 只能写入</source>
+        <translation>%1 can only be written</translation>
+    </message>
+    <message>
+        <source>%1 是只读参数</source>
+        <translation>%1 is read-only</translation>
+    </message>
+    <message>
+        <source>“%1” 不是 16 位数值（十进制 -32768..65535 或 0x 十六进制）</source>
+        <translation>&quot;%1&quot; is no 16-bit value (decimal -32768..65535 or 0x hex)</translation>
+    </message>
+    <message>
+        <source>参数 %1 的含义未知。确实要写入 %2（0x%3）吗？</source>
+        <translation>The meaning of parameter %1 is unknown. Write %2 (0x%3) anyway?</translation>
+    </message>
+    <message>
+        <source>%1 已写入</source>
+        <translation>%1 written</translation>
+    </message>
+    <message>
+        <source>%1 未写入：%2</source>
+        <translation>%1 not written: %2</translation>
+    </message>
+    <message>
+        <source>备份已停止，未写文件</source>
+        <translation>Backup stopped; no file written</translation>
+    </message>
+    <message>
+        <source>已备份 %1 行到 %2</source>
+        <translation>%1 rows backed up to %2</translation>
+    </message>
+    <message>
+        <source>备份文件不能使用，未写入任何参数：%1</source>
+        <translation>The backup file cannot be used; nothing was written: %1</translation>
+    </message>
+    <message>
+        <source>已恢复 %1 行并保存配置</source>
+        <translation>%1 rows restored and configuration saved</translation>
+    </message>
+    <message>
+        <source>已恢复 %1 行，读回一致</source>
+        <translation>%1 rows restored; read-back matches</translation>
+    </message>
+    <message>
+        <source>恢复未完成：%1</source>
+        <translation>Restore not completed: %1</translation>
+    </message>
+    <message>
+        <source>备份文件不能使用：%1</source>
+        <translation>The backup file cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>节点与文件一致</source>
+        <translation>The node matches the file</translation>
+    </message>
+    <message>
+        <source>%1 行与文件不同</source>
+        <translation>%1 rows differ from the file</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+</context>
+<context>
+    <name>TParamModel</name>
+    <message>
+        <source>拒绝：中止码 %1</source>
+        <translation>Refused: abort code %1</translation>
+    </message>
+    <message>
+        <source>拒绝：%1</source>
+        <translation>Refused: %1</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>读 %1</source>
+        <translation>R %1</translation>
+    </message>
+    <message>
+        <source>写 %1</source>
+        <translation>W %1</translation>
+    </message>
+    <message>
+        <source>读写</source>
+        <translation>Read/write</translation>
+    </message>
+    <message>
+        <source>只读</source>
+        <translation>Read-only</translation>
+    </message>
+    <message>
+        <source>只写</source>
+        <translation>Write-only</translation>
+    </message>
+    <message>
+        <source>对象.子索引</source>
+        <translation>Object.Sub</translation>
+    </message>
+    <message>
+        <source>串口码</source>
+        <translation>Serial codes</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>原始值</source>
+        <translation>Raw value</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>访问</source>
+        <translation>Access</translation>
     </message>
 </context>
 <context>
@@ -514,6 +826,73 @@
     <message>
         <source>数据</source>
         <translation>Data</translation>
+    </message>
+</context>
+<context>
+    <name>TScanDlg</name>
+    <message>
+        <source>扫描节点</source>
+        <translation>Scan for Nodes</translation>
+    </message>
+    <message>
+        <source>扫描所有波特率</source>
+        <translation>Scan every bit rate</translation>
+    </message>
+    <message>
+        <source>节点号</source>
+        <translation>Node</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Bit rate</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start Scan</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>使用所选节点</source>
+        <translation>Use Selected Node</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>扫描的连接：%1</source>
+        <translation>Link scanned: %1</translation>
+    </message>
+    <message>
+        <source>连接未打开：%1</source>
+        <translation>Link not open: %1</translation>
+    </message>
+    <message>
+        <source>节点 01..7F，约需 %1 秒</source>
+        <translation>Nodes 01..7F, about %1 s</translation>
+    </message>
+    <message>
+        <source>（版本未读出）</source>
+        <translation>(version not read)</translation>
+    </message>
+    <message>
+        <source>已停止；找到 %1 个节点</source>
+        <translation>Stopped; %1 nodes found</translation>
+    </message>
+    <message>
+        <source>找到 %1 个节点</source>
+        <translation>%1 nodes found</translation>
+    </message>
+    <message>
+        <source>跳过的波特率 %1</source>
+        <translation>Bit rate skipped %1</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,282 @@
+#include "app/TParamForm.h"
+
+#include "app/ErrorBox.h"
+#include "app/TParamModel.h"
+#include "node/ValueFormat.h"
+#include "settings/CommSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <optional>
+
+namespace {
+
+// A typed value in the 16 bits a write carries: decimal -32768..65535 or hex after 0x or $.
+std::optional<uint16_t> ParseValue(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    bool ok = false;
+    int value = 0;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = text.mid(2).toInt(&ok, 16);
+    else if (text.startsWith(u'$'))
+        value = text.mid(1).toInt(&ok, 16);
+    else
+        value = text.toInt(&ok, 10);
+    if (!ok || value < -32768 || value > 65535)
+        return std::nullopt;
+    return uint16_t(value);
+}
+
+} // namespace
+
+TParamForm::TParamForm(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
+                       QWidget* parent)
+    : QDialog(parent), Settings(settings),
+      Ops(std::make_unique<TNodeOps>(settings, serial, can)),
+      Access(std::make_unique<TParamAccess>(settings, *Ops)),
+      Backup(std::make_unique<TParamBackup>(settings, serial, can))
+{
+    setupUi(this);
+    Params = new TParamModel(*Access, this);
+    ParamView->setModel(Params);
+    ParamView->verticalHeader()->hide();
+    ParamView->horizontalHeader()->setStretchLastSection(true);
+    ParamView->resizeColumnsToContents();
+    Ask = [](QWidget* p, const QString& question) {
+        return QMessageBox::question(p, QApplication::applicationDisplayName(), question)
+               == QMessageBox::Yes;
+    };
+    Pick = [](QWidget* p, bool save) {
+        const QString filter = tr("参数备份 (*.json);;所有文件 (*)");
+        return save ? QFileDialog::getSaveFileName(p, tr("备份参数"), QString(), filter)
+                    : QFileDialog::getOpenFileName(p, tr("选择备份文件"), QString(), filter);
+    };
+
+    auto* readAction = new QAction(tr("读取此行"), ParamView);
+    connect(readAction, &QAction::triggered, this, [this] { ReadRow(CurrentRow()); });
+    ParamView->addAction(readAction);
+    connect(ParamView, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { ReadRow(index.row()); });
+    connect(ReadRowBtn, &QPushButton::clicked, this, [this] { ReadRow(CurrentRow()); });
+    connect(WriteRowBtn, &QPushButton::clicked, this,
+            [this] { WriteRow(CurrentRow(), ValueEdit->text()); });
+    connect(ReadAllBtn, &QPushButton::clicked, this, &TParamForm::ReadAll);
+    connect(StopBtn, &QPushButton::clicked, this, [this] { StopAsked = true; });
+    connect(BackupBtn, &QPushButton::clicked, this, [this] {
+        const QString path = Pick(this, true);
+        if (!path.isEmpty())
+            BackupTo(path);
+    });
+    connect(RestoreBtn, &QPushButton::clicked, this, [this] {
+        const QString path = Pick(this, false);
+        if (!path.isEmpty())
+            RestoreFrom(path);
+    });
+    connect(CompareBtn, &QPushButton::clicked, this, [this] {
+        const QString path = Pick(this, false);
+        if (!path.isEmpty())
+            CompareWith(path);
+    });
+    connect(CloseBtn, &QPushButton::clicked, this, &TParamForm::reject);
+    SetBusy(false);
+}
+
+TParamForm::~TParamForm() = default;
+
+void TParamForm::SetLinkText(const QString& text)
+{
+    LinkText = text;
+    LinkLabel->setText(tr("连接：%1  节点 %2").arg(text, ValueFormat::Hex2(Settings.NodeAddr)));
+}
+
+int TParamForm::CurrentRow() const
+{
+    const QModelIndex index = ParamView->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+void TParamForm::SetBusy(bool busy)
+{
+    Busy = busy;
+    StopAsked = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{ReadRowBtn, WriteRowBtn, ReadAllBtn,
+                                                      BackupBtn, RestoreBtn, CompareBtn})
+        w->setEnabled(!busy);
+    StopBtn->setEnabled(busy);
+}
+
+bool TParamForm::Progress(int done, int total)
+{
+    ReadBar->setMaximum(total);
+    ReadBar->setValue(done);
+    QApplication::processEvents();
+    return !StopAsked;
+}
+
+void TParamForm::ShowResult(const QString& text)
+{
+    ResultLabel->setText(text);
+}
+
+void TParamForm::ReadAll()
+{
+    if (Busy)
+        return;
+    SetBusy(true);
+    Params->ClearResults();
+    const std::vector<RowResult> results = Access->ReadAll(
+        Priority, [this](int done, int total) { return Progress(done, total); });
+    int failed = 0;
+    for (const RowResult& r : results) {
+        Params->SetResult(r);
+        failed += r.Ok ? 0 : 1;
+    }
+    ShowResult(tr("读取 %1 行，%2 行无值").arg(results.size()).arg(failed));
+    SetBusy(false);
+}
+
+void TParamForm::ReadRow(int row)
+{
+    if (Busy || row < 0 || row >= Params->rowCount())
+        return;
+    const ParamRow& p = Params->RowAt(row);
+    if (!p.Readable()) {
+        ShowResult(tr("%1 只能写入").arg(p.NameText()));
+        return;
+    }
+    SetBusy(true);
+    Params->SetResult(Access->ReadRow(p, Priority));
+    SetBusy(false);
+}
+
+bool TParamForm::WriteRow(int row, const QString& text)
+{
+    if (Busy || row < 0 || row >= Params->rowCount())
+        return false;
+    const ParamRow& p = Params->RowAt(row);
+    if (!p.Writable()) {
+        ErrorBox::Show(this, tr("%1 是只读参数").arg(p.NameText()));
+        return false;
+    }
+    const std::optional<uint16_t> value = ParseValue(text);
+    if (!value) {
+        ErrorBox::Show(this, tr("“%1” 不是 16 位数值（十进制 -32768..65535 或 0x 十六进制）")
+                                 .arg(text));
+        return false;
+    }
+    if (p.Name.isEmpty()
+        && !Ask(this, tr("参数 %1 的含义未知。确实要写入 %2（0x%3）吗？")
+                          .arg(p.NameText())
+                          .arg(*value)
+                          .arg(*value, 4, 16, QChar(u'0'))))
+        return false;
+    SetBusy(true);
+    const RowResult w = Access->WriteRow(p, *value, Priority);
+    // The row then shows what the node holds, not what was typed.
+    Params->SetResult(w.Ok && p.Readable() ? Access->ReadRow(p, Priority) : w);
+    SetBusy(false);
+    ShowResult(w.Ok ? tr("%1 已写入").arg(p.NameText())
+                    : tr("%1 未写入：%2").arg(p.NameText(), TParamModel::FailureText(w)));
+    return w.Ok;
+}
+
+bool TParamForm::BackupTo(const QString& path)
+{
+    if (Busy)
+        return false;
+    SetBusy(true);
+    const ParamSnapshot s = Backup->Take(LinkText, Priority,
+                                         [this](int done, int total) { return Progress(done, total); });
+    const bool stopped = StopAsked;
+    SetBusy(false);
+    if (stopped) {
+        ShowResult(tr("备份已停止，未写文件"));
+        return false;
+    }
+    QString why;
+    if (!TParamBackup::SaveFile(path, s, &why)) {
+        ErrorBox::Show(this, why);
+        return false;
+    }
+    ShowResult(tr("已备份 %1 行到 %2").arg(s.Rows.size()).arg(path));
+    return true;
+}
+
+bool TParamForm::RestoreFrom(const QString& path)
+{
+    if (Busy)
+        return false;
+    QString why;
+    const std::optional<ParamSnapshot> file = TParamBackup::LoadFile(path, &why);
+    if (!file) {
+        ErrorBox::Show(this, tr("备份文件不能使用，未写入任何参数：%1").arg(why));
+        return false;
+    }
+    TParamBackup::RestoreOptions options;
+    options.LinkSettings = LinkRowsCheck->isChecked();
+    options.Save = SaveCheck->isChecked();
+    options.Force = ForceCheck->isChecked();
+    SetBusy(true);
+    const TParamBackup::RestoreResult r = Backup->Restore(*file, options, Priority);
+    SetBusy(false);
+    ShowDifferences(r.Differences, r.Refused);
+    if (r.Ok)
+        ShowResult(r.Saved ? tr("已恢复 %1 行并保存配置").arg(r.Written)
+                           : tr("已恢复 %1 行，读回一致").arg(r.Written));
+    else
+        ShowResult(tr("恢复未完成：%1").arg(r.Why));
+    return r.Ok;
+}
+
+bool TParamForm::CompareWith(const QString& path)
+{
+    if (Busy)
+        return false;
+    QString why;
+    const std::optional<ParamSnapshot> file = TParamBackup::LoadFile(path, &why);
+    if (!file) {
+        ErrorBox::Show(this, tr("备份文件不能使用：%1").arg(why));
+        return false;
+    }
+    SetBusy(true);
+    const std::vector<RowDifference> d = Backup->Compare(*file, LinkRowsCheck->isChecked(), Priority);
+    SetBusy(false);
+    ShowDifferences(d, {});
+    ShowResult(d.empty() ? tr("节点与文件一致") : tr("%1 行与文件不同").arg(d.size()));
+    return d.empty();
+}
+
+void TParamForm::ShowDifferences(const std::vector<RowDifference>& differences,
+                                 const std::vector<RowResult>& refused)
+{
+    DiffList->clear();
+    for (const RowDifference& d : differences) {
+        auto* item = new QTreeWidgetItem(DiffList);
+        item->setText(0, d.Row->ObjectText());
+        item->setText(1, d.Row->NameText());
+        item->setText(2, TParamTable::RawText(d.Wanted));
+        item->setText(3, d.Found ? TParamTable::RawText(*d.Found)
+                                 : (d.Why.isEmpty() ? tr("无应答") : d.Why));
+    }
+    for (const RowResult& r : refused) {
+        auto* item = new QTreeWidgetItem(DiffList);
+        item->setText(0, r.Row->ObjectText());
+        item->setText(1, r.Row->NameText());
+        item->setText(3, TParamModel::FailureText(r));
+    }
+}
+
+void TParamForm::reject()
+{
+    // Closing during a run stops it; the window closes once it is idle.
+    if (Busy) {
+        StopAsked = true;
+        return;
+    }
+    QDialog::reject();
+}

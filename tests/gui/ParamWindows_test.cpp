@@ -1,0 +1,228 @@
+// The parameter table window and the scan dialog against simulated nodes: the in-process node
+// behind the real link classes, and the veldrin-node program serving several addresses.
+#include "app/ErrorBox.h"
+#include "app/TMainForm.h"
+#include "app/TParamForm.h"
+#include "app/TParamModel.h"
+#include "app/TScanDlg.h"
+#include "node/NodeCatalogue.h"
+#include "settings/TCommSetDlg.h"
+#include "sim/NodeProcess.h"
+#include "tests/support/SimLinkRig.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct LinkCase {
+    const char* Name;
+    bool IsCan;
+    bool IsCard;
+};
+
+const LinkCase Cases[] = {{"Rs485", false, false}, {"Can", true, false}, {"CanCard", true, true}};
+
+class ParamFormTest : public testing::TestWithParam<LinkCase> {
+protected:
+    void SetUp() override
+    {
+        ErrorBox::SetPresenter([this](QWidget*, const QString& text) { Errors << text; });
+    }
+    void TearDown() override { ErrorBox::SetPresenter({}); }
+
+    std::unique_ptr<SimLinkRig> Rig(uint8_t node)
+    {
+        auto rig = std::make_unique<SimLinkRig>(GetParam().IsCan, GetParam().IsCard, node);
+        EXPECT_EQ(rig->Open(), QString());
+        return rig;
+    }
+    static std::unique_ptr<TParamForm> Form(SimLinkRig& rig)
+    {
+        auto form = std::make_unique<TParamForm>(rig.S, *rig.Serial, *rig.Can);
+        form->SetLinkText(QStringLiteral("sim"));
+        return form;
+    }
+    static int RowOfObject(TParamForm& form, uint16_t object)
+    {
+        return form.Model()->RowOf(TParamTable::FindObject(object));
+    }
+    static QString Cell(TParamForm& form, int row, int column)
+    {
+        return form.Model()->index(row, column).data().toString();
+    }
+
+    QStringList Errors;
+};
+
+TEST_P(ParamFormTest, ReadAllFillsEveryReadableRowAndAWriteShowsTheValueInForce)
+{
+    auto rig = Rig(0x05);
+    auto form = Form(*rig);
+    form->ReadAll();
+    EXPECT_EQ(form->ReadBar->value(), form->ReadBar->maximum());
+    for (int r = 0; r < form->Model()->rowCount(); ++r) {
+        const ParamRow& row = form->Model()->RowAt(r);
+        const QString raw = Cell(*form, r, TParamModel::RawCol);
+        if (row.Readable())
+            EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}$").match(raw).hasMatch())
+                << row.ObjectText().toStdString() << " " << raw.toStdString();
+        else
+            EXPECT_TRUE(raw.isEmpty()) << row.ObjectText().toStdString();
+    }
+    const int version = RowOfObject(*form, NodeCatalogue::ReadObjects[ReadSVer]);
+    EXPECT_EQ(Cell(*form, version, TParamModel::ValueCol), QStringLiteral("V2.1"));
+
+    const int interval = RowOfObject(*form, NodeCatalogue::WriteObjects[WriteInterv]);
+    ASSERT_TRUE(form->WriteRow(interval, QStringLiteral("120")));
+    EXPECT_EQ(rig->Node->Configuration().IntervalMs, 120);
+    EXPECT_EQ(Cell(*form, interval, TParamModel::RawCol).left(2), QStringLiteral("78"));
+
+    // Text that is no 16-bit value writes nothing.
+    EXPECT_FALSE(form->WriteRow(interval, QStringLiteral("70000")));
+    EXPECT_FALSE(form->WriteRow(interval, QStringLiteral("abc")));
+    EXPECT_EQ(Errors.size(), 2);
+    EXPECT_EQ(rig->Node->Configuration().IntervalMs, 120);
+}
+
+TEST_P(ParamFormTest, RowsWithoutAMeaningAreWrittenOnlyWhenConfirmed)
+{
+    auto rig = Rig(0x01);
+    auto form = Form(*rig);
+    const auto& rows = TParamTable::Rows();
+    const auto spare = std::find_if(rows.begin(), rows.end(), [](const ParamRow& r) {
+        return r.Name.isEmpty() && r.Readable() && r.Writable();
+    });
+    ASSERT_NE(spare, rows.end());
+    const int at = form->Model()->RowOf(&*spare);
+    int asked = 0;
+    form->SetConfirm([&](QWidget*, const QString&) { return ++asked > 1; });
+    EXPECT_FALSE(form->WriteRow(at, QStringLiteral("0x1234")));
+    EXPECT_EQ(rig->Node->Configuration().Spare.count(spare->Object), 0u);
+    EXPECT_TRUE(form->WriteRow(at, QStringLiteral("0x1234")));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Cell(*form, at, TParamModel::RawCol).left(4), QStringLiteral("3412"));
+}
+
+TEST_P(ParamFormTest, RefusalsAndSilenceShowInPlaceOfAValue)
+{
+    auto rig = Rig(0x01);
+    auto form = Form(*rig);
+    const int interval = RowOfObject(*form, NodeCatalogue::WriteObjects[WriteInterv]);
+    form->ReadRow(interval);
+    ASSERT_FALSE(Cell(*form, interval, TParamModel::RawCol).startsWith(u'-'));
+
+    rig->Node->SetRefuseWrites(true);
+    EXPECT_FALSE(form->WriteRow(interval, QStringLiteral("99")));
+    const QString shown = Cell(*form, interval, TParamModel::ValueCol);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("拒绝"))) << shown.toStdString();
+    if (GetParam().IsCan) {
+        EXPECT_TRUE(shown.contains(QStringLiteral("中止码"))) << shown.toStdString();
+    }
+    EXPECT_EQ(Cell(*form, interval, TParamModel::RawCol), QStringLiteral("--------"));
+    EXPECT_NE(rig->Node->Configuration().IntervalMs, 99);
+
+    // A node that has gone: the row says there is no answer, not the old value.
+    rig->Node->SetNode(0x22);
+    const int version = RowOfObject(*form, NodeCatalogue::ReadObjects[ReadSVer]);
+    form->ReadRow(version);
+    EXPECT_EQ(Cell(*form, version, TParamModel::RawCol), QStringLiteral("--------"));
+    EXPECT_FALSE(Cell(*form, version, TParamModel::ValueCol).isEmpty());
+    EXPECT_NE(Cell(*form, version, TParamModel::ValueCol), QStringLiteral("V2.1"));
+}
+
+TEST_P(ParamFormTest, RestoreThroughTheWindowMakesTheNodesCompareEqual)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("node.json"));
+    auto a = Rig(0x01);
+    {
+        SimNode::Config cfg = a->Node->Configuration();
+        cfg.IntervalMs = 77;
+        cfg.RangeLow = -500;
+        a->Node->SetConfiguration(cfg);
+    }
+    auto formA = Form(*a);
+    ASSERT_TRUE(formA->BackupTo(file)) << Errors.join(u'\n').toStdString();
+
+    auto b = Rig(0x01);
+    auto formB = Form(*b);
+    EXPECT_FALSE(formB->CompareWith(file));
+    EXPECT_GT(formB->DiffList->topLevelItemCount(), 0);
+    formB->SaveCheck->setChecked(true);
+    ASSERT_TRUE(formB->RestoreFrom(file)) << formB->ResultLabel->text().toStdString();
+    EXPECT_EQ(b->Node->Configuration().IntervalMs, 77);
+    EXPECT_EQ(b->Node->Configuration().RangeLow, -500);
+    EXPECT_EQ(b->Node->SavedConfig().IntervalMs, 77);
+    EXPECT_TRUE(formB->CompareWith(file));
+    EXPECT_EQ(formB->DiffList->topLevelItemCount(), 0);
+
+    // A damaged file is refused with nothing written.
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.resize(damaged.size() / 2);
+    damaged.close();
+    auto c = Rig(0x01);
+    auto formC = Form(*c);
+    EXPECT_FALSE(formC->RestoreFrom(file));
+    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_EQ(c->Node->Configuration().IntervalMs, SimNode::Config().IntervalMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ParamFormTest, testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The settings dialog's scan button in the main window, against veldrin-node serving three
+// addresses on a pseudo-terminal.
+TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
+{
+    QProcess node;
+    const QString pty = NodeProcess::Start(node, {"--pty", "--node", "01,05,7F"}, 30000);
+    ASSERT_TRUE(pty.startsWith("/dev/")) << node.readAllStandardError().toStdString();
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\nIsCAN=0\n"
+            "IsCard=0\nPortName=" + pty.toLatin1() + "\n");
+    f.close();
+    TMainForm form(ini);
+    TCommSetDlg* settings = form.GetCommSetDlg();
+    settings->show();
+
+    QStringList found;
+    QString linkShown;
+    QTimer::singleShot(0, [&] {
+        auto* scan = qobject_cast<TScanDlg*>(QApplication::activeModalWidget());
+        if (!scan)
+            return;
+        linkShown = scan->LinkLabel->text();
+        scan->RunScan();
+        for (int i = 0; i < scan->NodeList->topLevelItemCount(); ++i)
+            found << scan->NodeList->topLevelItem(i)->text(0)
+                         + u' ' + scan->NodeList->topLevelItem(i)->text(2);
+        if (scan->NodeList->topLevelItemCount() > 1)
+            scan->NodeList->setCurrentItem(scan->NodeList->topLevelItem(1));
+        scan->UseBtn->click();
+    });
+    settings->ScanBtn->click();
+    EXPECT_TRUE(linkShown.contains(pty)) << linkShown.toStdString();
+    EXPECT_EQ(found, QStringList({"01 V2.1", "05 V2.1", "7F V2.1"}));
+    EXPECT_EQ(settings->CommNodeEdit->text(), QStringLiteral("05"));
+    // The settings in force are untouched until the dialog is confirmed.
+    EXPECT_EQ(settings->Settings().NodeAddr, 1);
+    settings->hide();
+    node.terminate();
+    node.waitForFinished(10000);
+}
+
+} // namespace
