@@ -100,8 +100,21 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     Can = std::make_unique<TCanLink>(settings, *Serial);
     Ops = std::make_unique<TNodeOps>(settings, *Serial, *Can);
     LinkOpener = std::make_unique<TLinkOpener>(settings, *Serial, *Can);
-    Serial->SetExchangeSink(this);
-    Can->SetExchangeSink(this);
+    Serial->SetExchangeSink(&LogSink);
+    Can->SetExchangeSink(&LogSink);
+    // A write can fail while a link reports from its own thread: say it from this one.
+    LogSink.SetFailureHandler([this](const QString& reason) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, reason] {
+                ShowStatus(tr("记录文件写入失败，已停止记录：%1").arg(reason));
+                if (RecForm)
+                    RecForm->ShowLogging(false, {});
+            },
+            Qt::QueuedConnection);
+    });
+    if (!settings.LogFile.isEmpty())
+        SetLogFile(settings.LogFile);
     // A port or device that fails later says why in the status bar.
     connect(Serial.get(), &TSerialMod::LinkError, this, &TMainForm::ShowLinkState);
     connect(Can.get(), &TCanLink::LinkError, this, &TMainForm::ShowLinkState);
@@ -118,6 +131,7 @@ TMainForm::~TMainForm()
     // The links log into this window; they go first, while it is still whole.
     Serial->SetExchangeSink(nullptr);
     Can->SetExchangeSink(nullptr);
+    LogSink.Close();
     LinkOpener.reset();
     Ops.reset();
     Can.reset();
@@ -331,6 +345,36 @@ void TMainForm::ShowLinkState(const QString& text)
 {
     // Nobody may take the simulated node for hardware.
     LinkStateLabel->setText(Sim ? tr("模拟节点 | %1").arg(text) : text);
+}
+
+void TMainForm::SetRecForm(TRecForm* recForm)
+{
+    RecForm = recForm;
+    if (!RecForm)
+        return;
+    RecForm->ShowLogging(LogSink.IsLogging(), LogSink.FileName());
+    connect(RecForm, &TRecForm::LoggingRequested, this, &TMainForm::SetLogFile);
+}
+
+bool TMainForm::SetLogFile(const QString& fileName)
+{
+    LogSink.Close();
+    bool ok = true;
+    if (!fileName.isEmpty()) {
+        QString error;
+        ok = LogSink.Open(fileName, &error);
+        ShowStatus(ok ? tr("记录到文件 %1").arg(fileName)
+                      : tr("不能记录到文件：%1").arg(error));
+    }
+    if (RecForm)
+        RecForm->ShowLogging(LogSink.IsLogging(), LogSink.FileName());
+    ::CommSettings& s = Settings();
+    const QString kept = ok ? fileName : s.LogFile;
+    if (kept != s.LogFile) {
+        s.LogFile = kept;
+        ErrorBox::Run(this, [this] { CommSetDlg->SaveCurrentSettings(); });
+    }
+    return ok;
 }
 
 void TMainForm::ShowStatus(const QString& text)

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <cstring>
 
 static_assert(sizeof(TRecordModel::Row) <= 64, "a record row must stay compact");
@@ -39,7 +40,8 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
                              const uint8_t* data)
 {
     Row row{};
-    row.TimeMs = TimeOfDayMs();
+    row.TimeUs = Clock.NowUs();
+    row.TimeMs = TimeOfDayMs(row.TimeUs / 1000);
     row.Id = id;
     if (len < 0 || !data)
         len = 0;
@@ -61,9 +63,8 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
         FlushTimer.start();
 }
 
-uint32_t TRecordModel::TimeOfDayMs()
+uint32_t TRecordModel::TimeOfDayMs(int64_t now)
 {
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
     if (now >= NextOffsetCheck || now < NextOffsetCheck - 2000) {
         OffsetMs = int64_t(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
         NextOffsetCheck = now + 1000;
@@ -82,6 +83,83 @@ void TRecordModel::Flush()
     Rows.insert(Rows.end(), Pending.begin(), Pending.end());
     Pending.clear();
     endInsertRows();
+}
+
+void TRecordModel::Clear()
+{
+    Flush();
+    beginResetModel();
+    Cleared += Rows.size();
+    Rows.clear();
+    Overflow.clear();
+    FileNumbers.clear();
+    endResetModel();
+}
+
+void TRecordModel::SetFrames(const std::vector<RecordFrame>& frames)
+{
+    FlushTimer.stop();
+    beginResetModel();
+    Rows.clear();
+    Pending.clear();
+    Overflow.clear();
+    FileNumbers.clear();
+    Cleared = 0;
+    Rows.reserve(frames.size());
+    FileNumbers.reserve(frames.size());
+    for (const RecordFrame& f : frames) {
+        AddRecord(f.Sent, f.HasId, f.Id, f.Extended, static_cast<int>(f.Data.size()),
+                  reinterpret_cast<const uint8_t*>(f.Data.constData()));
+        Pending.back().TimeUs = f.TimeUs;
+        // A file's moments may lie in another season: the zone offset of each moment.
+        Pending.back().TimeMs = static_cast<uint32_t>(
+            QDateTime::fromMSecsSinceEpoch(f.TimeUs / 1000).time().msecsSinceStartOfDay());
+        FileNumbers.push_back(f.Number);
+    }
+    FlushTimer.stop();
+    Rows.swap(Pending);
+    Pending.clear();
+    endResetModel();
+}
+
+int64_t TRecordModel::Number(int row) const
+{
+    if (!FileNumbers.empty())
+        return FileNumbers[static_cast<size_t>(row)];
+    return static_cast<int64_t>(Cleared) + row + 1;
+}
+
+RecordFrame TRecordModel::Frame(int row) const
+{
+    RecordFrame f;
+    if (row < 0 || row >= static_cast<int>(Rows.size()))
+        return f;
+    const Row& r = Rows[static_cast<size_t>(row)];
+    f.Number = Number(row);
+    f.TimeUs = r.TimeUs;
+    f.Sent = r.Flags & SentFlag;
+    f.HasId = r.Flags & HasIdFlag;
+    f.Extended = r.Flags & ExtendedFlag;
+    f.Id = r.Id;
+    f.Data = RowData(row);
+    return f;
+}
+
+int TRecordModel::Find(const QString& text, int from, bool forward) const
+{
+    const int count = static_cast<int>(Rows.size());
+    // The data column is hex without separators; spaces in the search text are only for reading.
+    QString wanted = text;
+    wanted.remove(QLatin1Char(' '));
+    if (count == 0 || wanted.isEmpty())
+        return -1;
+    from = std::clamp(from, 0, count - 1);
+    for (int i = 0; i < count; ++i) {
+        const int row = forward ? (from + i) % count : (from - i + count) % count;
+        if (data(index(row, DataCol)).toString().contains(wanted, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
 }
 
 QByteArray TRecordModel::RowData(int row) const
@@ -114,7 +192,7 @@ QVariant TRecordModel::data(const QModelIndex& index, int role) const
     const Row& r = Rows[static_cast<size_t>(index.row())];
     switch (index.column()) {
     case NumberCol:
-        return QString::number(index.row() + 1);
+        return QString::number(Number(index.row()));
     case DirectionCol:
         return (r.Flags & SentFlag) ? SentText : ReceivedText;
     case TimeCol:

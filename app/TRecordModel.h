@@ -1,4 +1,7 @@
 #pragma once
+#include "link/RecordClock.h"
+#include "link/RecordFrame.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QTimer>
@@ -6,7 +9,8 @@
 #include <vector>
 
 // The communication record: compact raw rows, appended in batches; every text is made in
-// data(). Rows are never removed, so a row's running number is its position plus one.
+// data(). Clearing keeps the running numbers going: a row's number is its position plus the
+// rows cleared before it, plus one. A record opened from a file shows the file's numbers.
 class TRecordModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -16,6 +20,7 @@ public:
     static constexpr int InlineBytes = 12;
 
     struct Row {
+        int64_t TimeUs;     // since the epoch (UTC), for the files
         uint32_t TimeMs;    // ms since midnight, local time
         int32_t Id;         // identifier, or the node address for frames without one
         uint16_t Len;
@@ -31,9 +36,21 @@ public:
     void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
     // Inserts every queued row with one insertion.
     void Flush();
+    // Lets every row go; the next row goes on with the running number.
+    void Clear();
+    // Shows the frames of a file in place of the record, with the file's numbers.
+    void SetFrames(const std::vector<RecordFrame>& frames);
+    // The row as it goes to a file.
+    RecordFrame Frame(int row) const;
+    // The first row at or after from (before, with forward false) whose data column holds
+    // the text, going round the end; -1 when none does.
+    int Find(const QString& text, int from, bool forward) const;
 
     // Rows added so far, queued ones included: the running number of the last row.
-    int32_t RunningNumber() const { return static_cast<int32_t>(Rows.size() + Pending.size()); }
+    int32_t RunningNumber() const
+    {
+        return static_cast<int32_t>(Cleared + Rows.size() + Pending.size());
+    }
     // The stored bytes of a row, for readers that want more than text.
     QByteArray RowData(int row) const;
     size_t StoredBytes() const { return Rows.capacity() * sizeof(Row); }
@@ -53,7 +70,12 @@ private:
     std::vector<Row> Rows;
     std::vector<Row> Pending;
     std::vector<QByteArray> Overflow;
-    uint32_t TimeOfDayMs();
+    uint32_t TimeOfDayMs(int64_t epochMs);
+    int64_t Number(int row) const;
+
+    RecordClock Clock;
+    size_t Cleared = 0;
+    std::vector<int64_t> FileNumbers; // a record from a file only
 
     QTimer FlushTimer;
     QString TimeFmt;
