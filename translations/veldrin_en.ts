@@ -31,6 +31,86 @@
         <source>间隔必须在 0 ~ 65535 ms 之间，循环未启动</source>
         <translation>The interval must be 0 to 65535 ms; cycle not started</translation>
     </message>
+    <message>
+        <source>节点拒绝</source>
+        <translation>Refused by the node</translation>
+    </message>
+    <message>
+        <source>节点 %1 未接受写入的值，仍保持原值</source>
+        <translation>Node %1 did not take the value written; the old value stays</translation>
+    </message>
+    <message>
+        <source>命令无效</source>
+        <translation>invalid command</translation>
+    </message>
+    <message>
+        <source>不支持访问该对象</source>
+        <translation>access to the object not supported</translation>
+    </message>
+    <message>
+        <source>对象只写</source>
+        <translation>object is write-only</translation>
+    </message>
+    <message>
+        <source>对象只读</source>
+        <translation>object is read-only</translation>
+    </message>
+    <message>
+        <source>对象不存在</source>
+        <translation>no such object</translation>
+    </message>
+    <message>
+        <source>硬件故障</source>
+        <translation>hardware fault</translation>
+    </message>
+    <message>
+        <source>数据长度不符</source>
+        <translation>data length does not match</translation>
+    </message>
+    <message>
+        <source>子索引不存在</source>
+        <translation>no such sub-index</translation>
+    </message>
+    <message>
+        <source>数值超出范围</source>
+        <translation>value out of range</translation>
+    </message>
+    <message>
+        <source>数值过大</source>
+        <translation>value too high</translation>
+    </message>
+    <message>
+        <source>数值过小</source>
+        <translation>value too low</translation>
+    </message>
+    <message>
+        <source>一般错误</source>
+        <translation>general error</translation>
+    </message>
+    <message>
+        <source>无法存储</source>
+        <translation>cannot store</translation>
+    </message>
+    <message>
+        <source>本地控制中，无法存储</source>
+        <translation>cannot store: local control</translation>
+    </message>
+    <message>
+        <source>设备状态不允许，无法存储</source>
+        <translation>cannot store in the present device state</translation>
+    </message>
+    <message>
+        <source>未知的中止代码</source>
+        <translation>unknown abort code</translation>
+    </message>
+    <message>
+        <source>节点拒绝：0x%1 %2</source>
+        <translation>Refused by the node: 0x%1 %2</translation>
+    </message>
+    <message>
+        <source>线路上收到无法识别的数据</source>
+        <translation>Unreadable data on the line</translation>
+    </message>
 </context>
 <context>
     <name>TCommSetDlg</name>
@@ -267,6 +347,38 @@
     <message>
         <source>模拟节点 | %1</source>
         <translation>Simulated node | %1</translation>
+    </message>
+    <message>
+        <source>模拟节点 RS485 %1 节点 %2</source>
+        <translation>Simulated node RS485 %1 node %2</translation>
+    </message>
+    <message>
+        <source>模拟节点 CAN %1 节点 %2</source>
+        <translation>Simulated node CAN %1 node %2</translation>
+    </message>
+    <message>
+        <source>PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送</source>
+        <translation>PWM value "%1" is not valid: a number from -100.0 to 100.0 is needed; nothing sent</translation>
+    </message>
+    <message>
+        <source>上报间隔 %1 超出范围 0..%2 ms</source>
+        <translation>Report interval %1 is outside 0..%2 ms</translation>
+    </message>
+    <message>
+        <source>工作范围低</source>
+        <translation>Range low</translation>
+    </message>
+    <message>
+        <source>工作范围高</source>
+        <translation>Range high</translation>
+    </message>
+    <message>
+        <source>%1 %2 超出范围 %3..%4</source>
+        <translation>%1 %2 is outside %3..%4</translation>
+    </message>
+    <message>
+        <source>节点应答慢于循环间隔 %1 ms，节拍被跳过</source>
+        <translation>The node answers slower than the cycle interval of %1 ms: ticks are skipped</translation>
     </message>
 </context>
 <context>

@@ -334,8 +334,9 @@ TEST_P(NodeCommandsTest, EveryAnswerBelongsToItsOwnRequest)
             const std::string what = std::string(c.Name) + ": " + step.Args.join(' ').toStdString();
             EXPECT_EQ(r.Status, step.Status) << what << ": " << r.Err.toStdString();
             EXPECT_EQ(r.Out, step.Out) << what;
-            if (!step.Err.isEmpty())
+            if (!step.Err.isEmpty()) {
                 EXPECT_EQ(r.Err, step.Err) << what;
+            }
         }
         Node.Stop();
     }
