@@ -358,7 +358,7 @@
     </message>
     <message>
         <source>PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送</source>
-        <translation>PWM value &quot;%1&quot; is not valid: a number from -100.0 to 100.0 is needed; nothing sent</translation>
+        <translation>PWM value "%1" is not valid: a number from -100.0 to 100.0 is needed; nothing sent</translation>
     </message>
     <message>
         <source>上报间隔 %1 超出范围 0..%2 ms</source>
