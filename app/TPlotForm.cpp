@@ -143,7 +143,7 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     ChartView->setChart(Chart);
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setBackgroundBrush(DarkWindow);
-    // Left drag zooms to a rectangle, right click steps back; the wheel, a middle or Ctrl
+    // Left drag zooms to a rectangle, right click zooms out; the wheel, a middle or Ctrl
     // drag and the arrow keys are handled here.
     ChartView->setRubberBand(QChartView::RectangleRubberBand);
     ChartView->viewport()->installEventFilter(this);
@@ -157,8 +157,12 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
         });
     }
     connect(ResetBtn, &QPushButton::clicked, this, &TPlotForm::ResetZoom);
-    connect(SaveBtn, &QPushButton::clicked, this, &TPlotForm::SaveClick);
-    connect(ExportBtn, &QPushButton::clicked, this, &TPlotForm::ExportClick);
+    connect(SaveBtn, &QPushButton::clicked, this, [this] {
+        SaveAs(tr("保存图片"), tr("PNG 图片 (*.png)"), QStringLiteral("png"), &TPlotForm::SavePng);
+    });
+    connect(ExportBtn, &QPushButton::clicked, this, [this] {
+        SaveAs(tr("导出数据"), tr("CSV 表格 (*.csv)"), QStringLiteral("csv"), &TPlotForm::ExportCsv);
+    });
 
     RedrawTimer = new QTimer(this);
     RedrawTimer->setInterval(RedrawIntervalMs);
@@ -299,21 +303,16 @@ bool TPlotForm::ExportCsv(const QString& fileName, QString* error)
     return false;
 }
 
-void TPlotForm::SaveClick()
+void TPlotForm::SaveAs(const QString& title, const QString& filter, const QString& suffix,
+                       bool (TPlotForm::*save)(const QString&, QString*))
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("保存图片"), {},
-                                                          tr("PNG 图片 (*.png)"));
+    QFileDialog dialog(this, title, {}, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
     QString error;
-    if (!fileName.isEmpty() && !SavePng(fileName, &error))
-        ErrorBox::Show(this, error);
-}
-
-void TPlotForm::ExportClick()
-{
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("导出数据"), {},
-                                                          tr("CSV 表格 (*.csv)"));
-    QString error;
-    if (!fileName.isEmpty() && !ExportCsv(fileName, &error))
+    if (!(this->*save)(dialog.selectedFiles().first(), &error))
         ErrorBox::Show(this, error);
 }
 

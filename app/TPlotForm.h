@@ -60,8 +60,9 @@ private:
     void RedrawTimerTimer();
     void PauseCheckClick(bool paused);
     void ShowValues();
-    void SaveClick();
-    void ExportClick();
+    // Asks for a file name and saves with the given member, showing why when it fails.
+    void SaveAs(const QString& title, const QString& filter, const QString& suffix,
+                bool (TPlotForm::*save)(const QString&, QString*));
     bool HandleKey(QKeyEvent* event);
     // Keeps the window on its screen's free area.
     void FitOnScreen();
