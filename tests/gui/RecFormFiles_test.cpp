@@ -293,5 +293,19 @@ TEST(RecFormFiles, LoggingSwitch)
         EXPECT_FALSE(main.Logging().IsLogging());
         EXPECT_FALSE(rec.LogCheck->isChecked());
         EXPECT_FALSE(main.statusBar()->currentMessage().isEmpty());
+
+        // A full disk: the write fails, logging stops and says so; the frames go on.
+        const QString full = ini.FilePath(QStringLiteral("full.log"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+        emit rec.LoggingRequested(full);
+        ASSERT_TRUE(main.Logging().IsLogging());
+        main.statusBar()->clearMessage();
+        const int32_t before = rec.RunningNumber();
+        main.Logging().LogSent(true, CanStd, 8, 0x625, false);
+        main.Logging().LogSent(true, CanStd, 8, 0x625, false);
+        EXPECT_EQ(rec.RunningNumber(), before + 2);
+        EXPECT_FALSE(main.Logging().IsLogging());
+        QTRY_VERIFY_WITH_TIMEOUT(!main.statusBar()->currentMessage().isEmpty(), 10000);
+        EXPECT_FALSE(rec.LogCheck->isChecked());
     }
 }
