@@ -63,7 +63,7 @@ void ScreenshotDriver::Step()
         if (TRecForm* rec = Form.GetRecForm()) {
             rec->resize(760, 440);
             rec->show();
-            rec->FindEdit->setText(QStringLiteral("4B"));
+            rec->FindEdit->setText(QStringLiteral("B0A"));
             rec->FindNext(true);
         }
         delay = 500;
