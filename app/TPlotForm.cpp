@@ -156,6 +156,9 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
                 Zoomed = true;
         });
     }
+    // Room for the longest caption of any language, with the style sheet's padding.
+    for (QPushButton* b : {ResetBtn, SaveBtn, ExportBtn})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
     connect(ResetBtn, &QPushButton::clicked, this, &TPlotForm::ResetZoom);
     connect(SaveBtn, &QPushButton::clicked, this, [this] {
         SaveAs(tr("保存图片"), tr("PNG 图片 (*.png)"), QStringLiteral("png"), &TPlotForm::SavePng);
