@@ -5,8 +5,9 @@
 class TMainForm;
 
 // Drives the main window for documentation screenshots: reads a few values, starts the
-// position reports, moves the set-point, then saves the window as a PNG and quits. Only used
-// when the VELDRINE_SCREENSHOT environment variable names the file.
+// position reports, moves the set-point, then saves the window as a PNG, with the plot (also
+// zoomed in) and the record window beside it, and quits. Only used when the
+// VELDRINE_SCREENSHOT environment variable names the file.
 class ScreenshotDriver : public QObject {
     Q_OBJECT
 public:
@@ -17,6 +18,8 @@ public:
 
 private:
     void Step();
+    // The file name with "-what" before its extension, for the other windows.
+    QString SiblingFile(const QString& what) const;
 
     TMainForm& Form;
     QString FileName;

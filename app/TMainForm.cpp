@@ -131,8 +131,8 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     Can = std::make_unique<TCanLink>(settings, *Serial);
     Ops = std::make_unique<TNodeOps>(settings, *Serial, *Can);
     LinkOpener = std::make_unique<TLinkOpener>(settings, *Serial, *Can);
-    Serial->SetExchangeSink(this);
-    Can->SetExchangeSink(this);
+    Serial->SetExchangeSink(&LogSink);
+    Can->SetExchangeSink(&LogSink);
     Reconnector = std::make_unique<TLinkReconnector>(*LinkOpener, *Serial, *Can);
     connect(Reconnector.get(), &TLinkReconnector::Lost, this, &TMainForm::LinkDown);
     connect(Reconnector.get(), &TLinkReconnector::Reconnected, this, &TMainForm::LinkBack);
@@ -144,6 +144,19 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     };
     connect(Serial.get(), &TSerialMod::LinkError, this, linkError);
     connect(Can.get(), &TCanLink::LinkError, this, linkError);
+    // A write can fail while a link reports from its own thread: say it from this one.
+    LogSink.SetFailureHandler([this](const QString& reason) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, reason] {
+                ShowStatus(tr("记录文件写入失败，已停止记录：%1").arg(reason));
+                if (RecForm)
+                    RecForm->ShowLogging(false, {});
+            },
+            Qt::QueuedConnection);
+    });
+    if (!settings.LogFile.isEmpty())
+        SetLogFile(settings.LogFile);
     if (options.Simulate)
         UseSimulatedNode(options, iniFileName);
 
@@ -158,6 +171,7 @@ TMainForm::~TMainForm()
     Serial->SetExchangeSink(nullptr);
     Can->SetExchangeSink(nullptr);
     Reconnector.reset();
+    LogSink.Close();
     LinkOpener.reset();
     Ops.reset();
     Can.reset();
@@ -181,13 +195,6 @@ void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& 
     s.CANBaud = 500000;
     s.NodeAddr = Sim->Node();
     CommSetDlg->ShowSettings();
-}
-
-void TMainForm::SetRecForm(TRecForm* recForm)
-{
-    RecForm = recForm;
-    if (RecForm)
-        RecForm->SetRecordLimit(Settings().RecordLimit);
 }
 
 ::CommSettings& TMainForm::Settings()
@@ -447,6 +454,37 @@ void TMainForm::ShowLinkState(const QString& text)
 {
     // Nobody may take the simulated node for hardware.
     LinkStateLabel->setText(Sim ? tr("模拟节点 | %1").arg(text) : text);
+}
+
+void TMainForm::SetRecForm(TRecForm* recForm)
+{
+    RecForm = recForm;
+    if (!RecForm)
+        return;
+    RecForm->SetRecordLimit(Settings().RecordLimit);
+    RecForm->ShowLogging(LogSink.IsLogging(), LogSink.FileName());
+    connect(RecForm, &TRecForm::LoggingRequested, this, &TMainForm::SetLogFile);
+}
+
+bool TMainForm::SetLogFile(const QString& fileName)
+{
+    LogSink.Close();
+    bool ok = true;
+    if (!fileName.isEmpty()) {
+        QString error;
+        ok = LogSink.Open(fileName, &error);
+        ShowStatus(ok ? tr("记录到文件 %1").arg(fileName)
+                      : tr("不能记录到文件：%1").arg(error));
+    }
+    if (RecForm)
+        RecForm->ShowLogging(LogSink.IsLogging(), LogSink.FileName());
+    ::CommSettings& s = Settings();
+    const QString kept = ok ? fileName : s.LogFile;
+    if (kept != s.LogFile) {
+        s.LogFile = kept;
+        ErrorBox::Run(this, [this] { CommSetDlg->SaveCurrentSettings(); });
+    }
+    return ok;
 }
 
 void TMainForm::ShowStatus(const QString& text)

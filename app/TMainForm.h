@@ -1,5 +1,6 @@
 #pragma once
 #include "link/ExchangeSink.h"
+#include "link/LogFileSink.h"
 #include "node/TCycleTest.h"
 #include "ui_TMainForm.h"
 
@@ -55,8 +56,7 @@ public:
     ~TMainForm() override;
 
     // The record window the exchanges are added to; none until it exists, so nothing logged
-    // while this window is built can reach it.
-    // The record window that the exchanges go to; it keeps as many rows as RecordLimit says.
+    // while this window is built can reach it. It keeps as many rows as RecordLimit says.
     void SetRecForm(TRecForm* recForm);
     TRecForm* GetRecForm() const { return RecForm; }
     TCommSetDlg* GetCommSetDlg() const { return CommSetDlg; }
@@ -76,6 +76,11 @@ public:
     // The link state, kept in the status bar until replaced; a passing message.
     void ShowLinkState(const QString& text);
     void ShowStatus(const QString& text);
+    // Continuous logging of every frame to the file (.csv or .log), or off for an empty name;
+    // kept in the settings. False, said in the status bar, when the file cannot be used.
+    bool SetLogFile(const QString& fileName);
+    // Where the links report their frames.
+    LogFileSink& Logging() { return LogSink; }
     // Blanks the readout of a parameter before it is read.
     void ClearReadout(int tag);
     // The CAN priority byte from PriEdit.
@@ -180,6 +185,8 @@ private:
     TCommSetDlg* CommSetDlg = nullptr;
     SetpointGuard* Guard = nullptr;
     TRecForm* RecForm = nullptr;
+    // First in the links' sink chain; passes every frame on to this window.
+    LogFileSink LogSink{this};
     TPlotForm* Plot = nullptr;
     std::shared_ptr<SimNode> Sim;
     std::unique_ptr<TSerialMod> Serial;

@@ -1,10 +1,17 @@
 #include "app/TPlotForm.h"
+#include "app/ErrorBox.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -20,14 +27,14 @@ namespace {
 constexpr int RedrawIntervalMs = 30;
 constexpr qint64 MinSpanMs = 10000; // the time axis never shows less than this
 
-// The main window's dark graphite with a ruby accent, by role.
-const QColor TextColour("#e4e6ea");
-const QColor SetPointColour("#9aa0aa");
-const QColor AxisColour("#5b616b");
-const QColor GridColour("#3a3e45");
-const QColor BackColour("#2b2e33");
-const QColor PlotColour("#1f2125");
-const QColor Ruby("#e0305a");
+// Dark graphite with a ruby accent, the colours of the windows' style sheet.
+const QColor DarkWindow("#2b2e33");
+const QColor DarkPlot("#1f2125");
+const QColor DarkText("#e4e6ea");
+const QColor DarkLine("#5b616b");
+const QColor DarkGrid("#3a3e45");
+const QColor Setpoint("#b9bdc4");
+const QColor Ruby("#f06a8a");
 
 QFont AppFont()
 {
@@ -37,13 +44,25 @@ QFont AppFont()
 }
 
 // A tick step that gives about 5 to 10 labels over the span.
-double TickStep(double spanSeconds)
+double TickStep(double span)
 {
-    for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0})
-        if (spanSeconds / step <= 10.0)
+    for (double step : {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 25.0, 30.0,
+                        60.0, 120.0, 300.0, 600.0})
+        if (span / step <= 10.0)
             return step;
     return 1200.0;
 }
+
+// Ticks and label decimals that suit the axis' range, zoomed or not.
+void FitTicks(QValueAxis* axis)
+{
+    const double step = TickStep(axis->max() - axis->min());
+    axis->setTickInterval(step);
+    axis->setLabelFormat(step >= 1 ? "%.0f" : step >= 0.1 ? "%.1f" : "%.2f");
+}
+
+constexpr qreal WheelZoom = 0.8; // one notch in; the other way undoes it
+constexpr qreal KeyPanFraction = 0.1;
 
 QString Percent(int tenths)
 {
@@ -69,15 +88,15 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     PosSeries->setPen(QPen(Ruby, 1.5));
     SetSeries = new QLineSeries(this);
     SetSeries->setName(tr("设定值"));
-    SetSeries->setPen(QPen(SetPointColour, 1.5));
+    SetSeries->setPen(QPen(Setpoint, 1.5));
 
     Chart = new QChart;
     Chart->setTheme(QChart::ChartThemeDark);
     Chart->setAnimationOptions(QChart::NoAnimation); // animating 30 redraws a second only costs
-    Chart->setBackgroundBrush(BackColour);
+    Chart->setBackgroundBrush(DarkWindow);
     Chart->setBackgroundRoundness(0);
-    Chart->setPlotAreaBackgroundBrush(PlotColour);
-    Chart->setPlotAreaBackgroundPen(QPen(AxisColour, 1));
+    Chart->setPlotAreaBackgroundBrush(DarkPlot);
+    Chart->setPlotAreaBackgroundPen(QPen(DarkLine, 1));
     Chart->setPlotAreaBackgroundVisible(true);
     Chart->setMargins(QMargins(6, 4, 14, 6));
     Chart->layout()->setContentsMargins(0, 0, 0, 0); // fill the view, no white frame
@@ -89,11 +108,11 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     auto styleAxis = [&](QValueAxis* axis, const QString& title) {
         axis->setTitleText(title);
         axis->setTitleFont(AppFont());
-        axis->setTitleBrush(TextColour);
+        axis->setTitleBrush(DarkText);
         axis->setLabelsFont(small);
-        axis->setLabelsColor(TextColour);
-        axis->setLinePen(QPen(AxisColour, 1));
-        axis->setGridLinePen(QPen(GridColour, 1));
+        axis->setLabelsColor(DarkText);
+        axis->setLinePen(QPen(DarkLine, 1));
+        axis->setGridLinePen(QPen(DarkGrid, 1));
         axis->setMinorGridLineVisible(false);
     };
     TimeAxis = new QValueAxis;
@@ -116,14 +135,37 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     }
     Chart->legend()->setAlignment(Qt::AlignTop);
     Chart->legend()->setFont(AppFont());
-    Chart->legend()->setLabelColor(TextColour);
+    Chart->legend()->setLabelColor(DarkText);
     Chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 
     // The view comes with a chart of its own, which it lets go of when given this one.
     std::unique_ptr<QChart> placeholder(ChartView->chart());
     ChartView->setChart(Chart);
     ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setBackgroundBrush(BackColour);
+    ChartView->setBackgroundBrush(DarkWindow);
+    // Left drag zooms to a rectangle, right click zooms out; the wheel, a middle or Ctrl
+    // drag and the arrow keys are handled here.
+    ChartView->setRubberBand(QChartView::RectangleRubberBand);
+    ChartView->viewport()->installEventFilter(this);
+    ChartView->viewport()->setMouseTracking(true);
+    ChartView->installEventFilter(this);
+    for (QValueAxis* axis : {TimeAxis, ValueAxis}) {
+        connect(axis, &QValueAxis::rangeChanged, this, [this, axis] {
+            FitTicks(axis);
+            if (!Drawing)
+                Zoomed = true;
+        });
+    }
+    // Room for the longest caption of any language, with the style sheet's padding.
+    for (QPushButton* b : {ResetBtn, SaveBtn, ExportBtn})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+    connect(ResetBtn, &QPushButton::clicked, this, &TPlotForm::ResetZoom);
+    connect(SaveBtn, &QPushButton::clicked, this, [this] {
+        SaveAs(tr("保存图片"), tr("PNG 图片 (*.png)"), QStringLiteral("png"), &TPlotForm::SavePng);
+    });
+    connect(ExportBtn, &QPushButton::clicked, this, [this] {
+        SaveAs(tr("导出数据"), tr("CSV 表格 (*.csv)"), QStringLiteral("csv"), &TPlotForm::ExportCsv);
+    });
 
     RedrawTimer = new QTimer(this);
     RedrawTimer->setInterval(RedrawIntervalMs);
@@ -161,22 +203,208 @@ void TPlotForm::Clear()
 void TPlotForm::Redraw()
 {
     Dirty = false;
+    // One bucket per pixel column of the plot; 2 points each at most.
+    const int buckets = std::max(100, int(Chart->plotArea().width()));
+    if (Zoomed) {
+        // The samples behind the axes the user chose, a little wider so lines reach the edges.
+        const qint64 margin = qint64((TimeAxis->max() - TimeAxis->min()) * 100);
+        const qint64 fromMs = qint64(std::floor(TimeAxis->min() * 1000)) - margin;
+        const qint64 toMs = qint64(std::ceil(TimeAxis->max() * 1000)) + margin;
+        PosSeries->replace(Data.View(TPlotBuffer::Series::Position, fromMs, toMs, buckets));
+        SetSeries->replace(Data.View(TPlotBuffer::Series::Setpoint, fromMs, toMs, buckets,
+                                     TPlotBuffer::Shape::Step));
+        ShowValues();
+        return;
+    }
+    Drawing = true;
     const qint64 endMs = PauseCheck->isChecked() ? FrozenMs : Data.LastMs();
     const qint64 window = WindowSel->currentData().toLongLong();
     qint64 fromMs = window > 0 ? endMs - window : Data.FirstMs();
     fromMs = std::max<qint64>(0, std::min(fromMs, endMs));
     const qint64 axisEnd = std::max(endMs, fromMs + (window > 0 ? window : MinSpanMs));
 
-    // One bucket per pixel column of the plot; 2 points each at most.
-    const int buckets = std::max(100, int(Chart->plotArea().width()));
     PosSeries->replace(Data.View(TPlotBuffer::Series::Position, fromMs, endMs, buckets));
     SetSeries->replace(Data.View(TPlotBuffer::Series::Setpoint, fromMs, endMs, buckets,
                                  TPlotBuffer::Shape::Step));
 
-    const double span = (axisEnd - fromMs) / 1000.0;
-    TimeAxis->setTickInterval(TickStep(span));
     TimeAxis->setRange(fromMs / 1000.0, axisEnd / 1000.0);
+    ValueAxis->setRange(-100, 100);
+    Drawing = false;
     ShowValues();
+}
+
+void TPlotForm::ResetZoom()
+{
+    Chart->zoomReset();
+    Zoomed = false;
+    Redraw();
+}
+
+QPointF TPlotForm::ToChart(QPointF viewportPos) const
+{
+    return Chart->mapFromScene(ChartView->mapToScene(viewportPos.toPoint()));
+}
+
+void TPlotForm::ZoomAt(QPointF viewportPos, qreal factor)
+{
+    ZoomAbout(ToChart(viewportPos), factor);
+}
+
+void TPlotForm::ZoomAbout(QPointF at, qreal factor)
+{
+    const QRectF area = Chart->plotArea();
+    if (!area.contains(at))
+        at = area.center();
+    // The point under the cursor stays where it is.
+    const QRectF rect(at.x() - (at.x() - area.left()) * factor,
+                      at.y() - (at.y() - area.top()) * factor, area.width() * factor,
+                      area.height() * factor);
+    Chart->zoomIn(rect);
+    Redraw();
+}
+
+void TPlotForm::Pan(qreal dx, qreal dy)
+{
+    Chart->scroll(dx, dy);
+    Redraw();
+}
+
+void TPlotForm::ShowCursorAt(QPointF viewportPos)
+{
+    const QPointF at = ToChart(viewportPos);
+    if (!Chart->plotArea().contains(at)) {
+        CursorLabel->clear();
+        return;
+    }
+    const QPointF value = Chart->mapToValue(at, PosSeries);
+    const qint64 ms = qint64(std::llround(value.x() * 1000));
+    QString text = tr("时间 %1 s").arg(value.x(), 0, 'f', 3);
+    if (const auto pos = Data.ValueAt(TPlotBuffer::Series::Position, ms))
+        text += QStringLiteral("    ") + tr("位置 %1 %").arg(Percent(*pos));
+    if (const auto set = Data.ValueAt(TPlotBuffer::Series::Setpoint, ms))
+        text += QStringLiteral("    ") + tr("设定值 %1 %").arg(Percent(*set));
+    CursorLabel->setText(text);
+}
+
+bool TPlotForm::SavePng(const QString& fileName, QString* error)
+{
+    const QPixmap image = ChartView->grab();
+    if (image.save(fileName, "PNG"))
+        return true;
+    if (error)
+        *error = tr("不能写入 %1").arg(fileName);
+    return false;
+}
+
+bool TPlotForm::ExportCsv(const QString& fileName, QString* error)
+{
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(Data.Csv()) >= 0 && file.commit())
+        return true;
+    if (error)
+        *error = tr("不能写入 %1：%2").arg(fileName, file.errorString());
+    return false;
+}
+
+void TPlotForm::SaveAs(const QString& title, const QString& filter, const QString& suffix,
+                       bool (TPlotForm::*save)(const QString&, QString*))
+{
+    QFileDialog dialog(this, title, {}, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString error;
+    if (!(this->*save)(dialog.selectedFiles().first(), &error))
+        ErrorBox::Show(this, error);
+}
+
+bool TPlotForm::HandleKey(QKeyEvent* event)
+{
+    const QRectF area = Chart->plotArea();
+    const qreal dx = area.width() * KeyPanFraction;
+    const qreal dy = area.height() * KeyPanFraction;
+    switch (event->key()) {
+    case Qt::Key_Left: Pan(-dx, 0); return true;
+    case Qt::Key_Right: Pan(dx, 0); return true;
+    case Qt::Key_Up: Pan(0, dy); return true;
+    case Qt::Key_Down: Pan(0, -dy); return true;
+    case Qt::Key_Plus: ZoomAbout(area.center(), WheelZoom); return true;
+    case Qt::Key_Minus: ZoomAbout(area.center(), 1 / WheelZoom); return true;
+    case Qt::Key_Home: ResetZoom(); return true;
+    default: return false;
+    }
+}
+
+void TPlotForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool TPlotForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ChartView && event->type() == QEvent::KeyPress)
+        return HandleKey(static_cast<QKeyEvent*>(event));
+    if (watched != ChartView->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int notches = wheel->angleDelta().y() / 120;
+        if (notches != 0)
+            ZoomAt(wheel->position(), std::pow(WheelZoom, notches));
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool pan = mouse->button() == Qt::MiddleButton ||
+                         (mouse->button() == Qt::LeftButton &&
+                          (mouse->modifiers() & Qt::ControlModifier));
+        if (!pan)
+            return false;
+        Panning = true;
+        PanFrom = mouse->position();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        ShowCursorAt(mouse->position());
+        if (!Panning)
+            return false;
+        const QPointF delta = mouse->position() - PanFrom;
+        PanFrom = mouse->position();
+        Pan(-delta.x(), delta.y());
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!Panning)
+            return false;
+        Panning = false;
+        return true;
+    case QEvent::Leave:
+        CursorLabel->clear();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TPlotForm::FitOnScreen()
+{
+    QScreen* on = screen();
+    if (!on)
+        return;
+    const QRect free = on->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (free.contains(frame))
+        return;
+    // The frame's own margins stay outside the client area.
+    const QSize margins = frame.size() - size();
+    resize(size().boundedTo(free.size() - margins));
+    const QRect now = frameGeometry();
+    move(std::clamp(now.left(), free.left(), free.right() + 1 - now.width()),
+         std::clamp(now.top(), free.top(), free.bottom() + 1 - now.height()));
 }
 
 void TPlotForm::ShowValues()
@@ -204,6 +432,7 @@ void TPlotForm::PauseCheckClick(bool paused)
 
 void TPlotForm::showEvent(QShowEvent* event)
 {
+    FitOnScreen();
     QWidget::showEvent(event);
     RedrawTimer->start();
     Redraw(); // samples that came while hidden

@@ -24,7 +24,21 @@ public:
     void Clear();
 
     // Draws the chosen time window now; while paused, the window ends where the pause began.
+    // Once zoomed or panned, the axes stay where the user put them until ResetZoom().
     void Redraw();
+
+    // The plot as a PNG image; false with the reason when it cannot be written.
+    bool SavePng(const QString& fileName, QString* error);
+    // Every retained point as CSV (time_s,setpoint_pct,position_pct).
+    bool ExportCsv(const QString& fileName, QString* error);
+    // Zooms both axes about a point of the view's viewport; factor < 1 zooms in.
+    void ZoomAt(QPointF viewportPos, qreal factor);
+    // Moves the plotted area by pixels: right and up for positive values.
+    void Pan(qreal dx, qreal dy);
+    void ResetZoom();
+    bool IsZoomed() const { return Zoomed; }
+    // The readout for the time under a point of the viewport.
+    void ShowCursorAt(QPointF viewportPos);
     const TPlotBuffer& Buffer() const { return Data; }
 
     // WindowSel offers 10 s, 30 s, 60 s and the whole run.
@@ -36,6 +50,8 @@ public:
     QTimer* RedrawTimer = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -44,6 +60,14 @@ private:
     void RedrawTimerTimer();
     void PauseCheckClick(bool paused);
     void ShowValues();
+    // Asks for a file name and saves with the given member, showing why when it fails.
+    void SaveAs(const QString& title, const QString& filter, const QString& suffix,
+                bool (TPlotForm::*save)(const QString&, QString*));
+    bool HandleKey(QKeyEvent* event);
+    // Keeps the window on its screen's free area.
+    void FitOnScreen();
+    QPointF ToChart(QPointF viewportPos) const;
+    void ZoomAbout(QPointF chartPos, qreal factor);
 
     TPlotBuffer Data;
     bool Dirty = true;
@@ -52,4 +76,8 @@ private:
     int LastSet = 0;
     bool HasPos = false;
     bool HasSet = false;
+    bool Zoomed = false;
+    bool Drawing = false; // axis changes made by Redraw, not by the user
+    bool Panning = false;
+    QPointF PanFrom;
 };

@@ -1,9 +1,17 @@
 #include "app/TRecForm.h"
 #include "app/AppFont.h"
+#include "app/ErrorBox.h"
+#include "app/TRecExportDlg.h"
 #include "app/TRecordModel.h"
 
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
+#include <QItemSelectionModel>
+#include <algorithm>
 
 TRecForm::TRecForm(QWidget* parent) : QDialog(parent)
 {
@@ -24,6 +32,43 @@ TRecForm::TRecForm(QWidget* parent) : QDialog(parent)
     cols->resizeSection(TRecordModel::DirectionCol, 50);
     cols->resizeSection(TRecordModel::TimeCol, 70);
     cols->resizeSection(TRecordModel::IdCol, 70);
+
+    // The shortcuts work anywhere in the window; the rows' context menu offers the same.
+    for (QAction* a : {ExportAct, OpenAct, CopyAct, ClearAct, FindAct, FindPrevAct, FindNextAct})
+        a->setShortcutContext(Qt::WindowShortcut);
+    addActions({ExportAct, OpenAct, CopyAct, ClearAct, FindAct, FindPrevAct, FindNextAct});
+    RecList->addActions({CopyAct, ExportAct, ClearAct});
+    RecList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ExportBtn->setDefaultAction(ExportAct);
+    OpenBtn->setDefaultAction(OpenAct);
+    CopyBtn->setDefaultAction(CopyAct);
+    ClearBtn->setDefaultAction(ClearAct);
+    FindPrevBtn->setDefaultAction(FindPrevAct);
+    FindNextBtn->setDefaultAction(FindNextAct);
+
+    connect(ExportAct, &QAction::triggered, this, &TRecForm::ExportClick);
+    connect(OpenAct, &QAction::triggered, this, &TRecForm::OpenClick);
+    connect(CopyAct, &QAction::triggered, this, &TRecForm::CopyClick);
+    connect(ClearAct, &QAction::triggered, this, [this] {
+        Records->Clear();
+        ShowMessage({});
+    });
+    connect(FindAct, &QAction::triggered, this, [this] {
+        FindEdit->setFocus();
+        FindEdit->selectAll();
+    });
+    connect(FindNextAct, &QAction::triggered, this, [this] { FindNext(true); });
+    connect(FindPrevAct, &QAction::triggered, this, [this] { FindNext(false); });
+    connect(FindEdit, &QLineEdit::returnPressed, this, [this] { FindNext(true); });
+    connect(Records, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (FollowCheck->isChecked())
+            RecList->scrollToBottom();
+    });
+    connect(FollowCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            RecList->scrollToBottom();
+    });
+    connect(LogCheck, &QCheckBox::clicked, this, &TRecForm::LogToggled);
     DroppedLabel->hide();
     connect(Records, &TRecordModel::RowsDropped, this, &TRecForm::ShowDropped);
 }
@@ -68,4 +113,170 @@ void TRecForm::AddMarker(const QString& text)
 int64_t TRecForm::RunningNumber() const
 {
     return Records->RunningNumber();
+}
+
+void TRecForm::ShowMessage(const QString& text)
+{
+    MsgLabel->setText(text);
+}
+
+std::vector<int> TRecForm::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& i : RecList->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool TRecForm::ExportTo(const QString& fileName, RecordFile::Format format, bool selectedOnly,
+                        QString* error)
+{
+    Records->Flush();
+    std::vector<RecordFrame> frames;
+    // Note rows (the link lost and back) are no frames: the files hold frames only.
+    const auto take = [&](int row) {
+        if (!Records->IsMarker(row))
+            frames.push_back(Records->Frame(row));
+    };
+    if (selectedOnly) {
+        for (int row : SelectedRows())
+            take(row);
+    } else {
+        const int count = Records->rowCount();
+        frames.reserve(static_cast<size_t>(count));
+        for (int row = 0; row < count; ++row)
+            take(row);
+    }
+    RecordFile::Counts counts;
+    if (!RecordFile::Save(fileName, format, frames, &counts, error))
+        return false;
+    QString text = tr("已导出 %1 行到 %2").arg(counts.Written).arg(QFileInfo(fileName).fileName());
+    if (counts.Skipped)
+        text += tr("（%1 个 RS485 帧不是 CAN 帧，未写入）").arg(counts.Skipped);
+    ShowMessage(text);
+    return true;
+}
+
+void TRecForm::ExportClick()
+{
+    const bool hasSelection = RecList->selectionModel()->hasSelection();
+    TRecExportDlg dlg(hasSelection, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const bool csv = dlg.Format() == RecordFile::Format::Csv;
+    const QString suffix = csv ? QStringLiteral("csv") : QStringLiteral("log");
+    QFileDialog save(this, tr("导出通信记录"), {},
+                     csv ? tr("CSV 表格 (*.csv)") : tr("candump 日志 (*.log)"));
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setDefaultSuffix(suffix);
+    if (save.exec() != QDialog::Accepted || save.selectedFiles().isEmpty())
+        return;
+    QString error;
+    if (!ExportTo(save.selectedFiles().first(), dlg.Format(), dlg.SelectedOnly(), &error))
+        ErrorBox::Show(this, error);
+}
+
+QString TRecForm::SelectedText() const
+{
+    QStringList lines;
+    for (int row : SelectedRows()) {
+        QStringList cells;
+        for (int col = 0; col < TRecordModel::ColumnCount; ++col)
+            cells << Records->index(row, col).data().toString();
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void TRecForm::CopyClick()
+{
+    const QString text = SelectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+TRecForm* TRecForm::OpenFile(const QString& fileName)
+{
+    std::vector<RecordFrame> frames;
+    QString error;
+    if (!RecordFile::Load(fileName, &frames, &error)) {
+        ErrorBox::Show(this, error);
+        return nullptr;
+    }
+    auto* view = new TRecForm(this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->MakeReadOnly(fileName, frames);
+    return view;
+}
+
+void TRecForm::OpenClick()
+{
+    const QString fileName = QFileDialog::getOpenFileName(
+        this, tr("打开通信记录"), {}, tr("通信记录 (*.csv *.log);;所有文件 (*)"));
+    if (fileName.isEmpty())
+        return;
+    if (TRecForm* view = OpenFile(fileName))
+        view->open();
+}
+
+void TRecForm::MakeReadOnly(const QString& fileName, const std::vector<RecordFrame>& frames)
+{
+    ReadOnly = true;
+    Records->SetFrames(frames);
+    setWindowTitle(tr("通信记录 - %1（只读）").arg(QFileInfo(fileName).fileName()));
+    ClearAct->setEnabled(false);
+    ClearBtn->hide();
+    FollowCheck->hide();
+    LogCheck->hide();
+    ShowMessage(tr("%1 行").arg(frames.size()));
+}
+
+bool TRecForm::FindNext(bool forward)
+{
+    const QString text = FindEdit->text().trimmed();
+    if (text.isEmpty())
+        return false;
+    Records->Flush();
+    const QModelIndex current = RecList->currentIndex();
+    int from = forward ? 0 : Records->rowCount() - 1;
+    if (current.isValid())
+        from = current.row() + (forward ? 1 : -1);
+    if (Records->rowCount() > 0)
+        from = (from + Records->rowCount()) % Records->rowCount();
+    const int row = Records->Find(text, from, forward);
+    if (row < 0) {
+        ShowMessage(tr("未找到“%1”").arg(text));
+        return false;
+    }
+    const QModelIndex at = Records->index(row, TRecordModel::DataCol);
+    RecList->setCurrentIndex(at);
+    RecList->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect |
+                                              QItemSelectionModel::Rows);
+    RecList->scrollTo(at);
+    ShowMessage({});
+    return true;
+}
+
+void TRecForm::LogToggled(bool on)
+{
+    if (!on) {
+        emit LoggingRequested({});
+        return;
+    }
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, tr("记录到文件"), {}, tr("CSV 表格 (*.csv);;candump 日志 (*.log)"), nullptr,
+        QFileDialog::DontConfirmOverwrite);
+    LogCheck->setChecked(false);
+    if (!fileName.isEmpty())
+        emit LoggingRequested(fileName);
+}
+
+void TRecForm::ShowLogging(bool on, const QString& fileName)
+{
+    SetLogFile(on ? fileName : QString());
+    LogCheck->setChecked(on);
+    LogCheck->setToolTip(on ? fileName : QString());
+    LogCheck->setText(on ? tr("记录到 %1").arg(QFileInfo(fileName).fileName())
+                         : tr("记录到文件"));
 }

@@ -41,6 +41,12 @@ QString TRecordModel::TimeFormat()
 void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len,
                              const uint8_t* data)
 {
+    Queue(MakeRow(sent, hasId, id, extended, len, data));
+}
+
+TRecordModel::Row TRecordModel::MakeRow(bool sent, bool hasId, int32_t id, bool extended, int len,
+                                        const uint8_t* data)
+{
     Row row{};
     Stamp(row);
     row.Id = id;
@@ -59,7 +65,7 @@ void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, i
         Overflow.emplace_back(reinterpret_cast<const char*>(data), len);
         std::memcpy(row.Data, &index, sizeof index);
     }
-    Queue(row);
+    return row;
 }
 
 void TRecordModel::Stamp(Row& row) const
@@ -248,13 +254,79 @@ QByteArray TRecordModel::RowData(int row) const
     return QByteArray(reinterpret_cast<const char*>(r.Data), r.Len);
 }
 
+void TRecordModel::Clear()
+{
+    Flush();
+    beginResetModel();
+    Cleared += Count;
+    Count = 0;
+    Chunks.clear();
+    Overflow.clear();
+    OverflowBase = OverflowNext;
+    FileNumbers.clear();
+    endResetModel();
+}
+
+void TRecordModel::SetFrames(const std::vector<RecordFrame>& frames)
+{
+    FlushTimer.stop();
+    beginResetModel();
+    Pending.clear();
+    Chunks.clear();
+    Count = 0;
+    Overflow.clear();
+    OverflowBase = OverflowNext = 0;
+    Cleared = DroppedRows = 0;
+    FileNumbers.clear();
+    // Row times count from the earliest moment of the file, which may lie before this record.
+    for (const RecordFrame& f : frames)
+        BaseUs = std::min(BaseUs, f.TimeUs);
+    MaxRows = std::max<int64_t>(MaxRows, static_cast<int64_t>(frames.size()));
+    ChunkRows = ChunkRowsFor(MaxRows);
+    FileNumbers.reserve(frames.size());
+    for (const RecordFrame& f : frames) {
+        Row row = MakeRow(f.Sent, f.HasId, f.Id, f.Extended, static_cast<int>(f.Data.size()),
+                          reinterpret_cast<const uint8_t*>(f.Data.constData()));
+        const auto us = static_cast<uint64_t>(f.TimeUs - BaseUs);
+        row.TimeLo = static_cast<uint32_t>(us);
+        row.TimeHi = static_cast<uint16_t>(us >> 32);
+        Append(row);
+        FileNumbers.push_back(f.Number);
+    }
+    endResetModel();
+}
+
+int64_t TRecordModel::Number(int row) const
+{
+    if (!FileNumbers.empty())
+        return FileNumbers[static_cast<size_t>(row)];
+    return Cleared + DroppedRows + row + 1;
+}
+
+int TRecordModel::Find(const QString& text, int from, bool forward) const
+{
+    const int count = rowCount();
+    // The data column is hex without separators; spaces in the search text are only for reading.
+    QString wanted = text;
+    wanted.remove(QLatin1Char(' '));
+    if (count == 0 || wanted.isEmpty())
+        return -1;
+    from = std::clamp(from, 0, count - 1);
+    for (int i = 0; i < count; ++i) {
+        const int row = forward ? (from + i) % count : (from - i + count) % count;
+        if (data(index(row, DataCol)).toString().contains(wanted, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
 RecordFrame TRecordModel::Frame(int row) const
 {
     RecordFrame f;
     if (row < 0 || row >= rowCount())
         return f;
     const Row& r = At(row);
-    f.Number = DroppedRows + row + 1;
+    f.Number = Number(row);
     f.TimeUs = TimeUs(r);
     f.Sent = r.Flags & SentFlag;
     f.HasId = r.Flags & HasIdFlag;
@@ -285,7 +357,7 @@ QVariant TRecordModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case NumberCol:
-        return QString::number(DroppedRows + index.row() + 1);
+        return QString::number(Number(index.row()));
     case DirectionCol:
         return (r.Flags & SentFlag) ? SentText : ReceivedText;
     case TimeCol:

@@ -11,7 +11,8 @@
 
 // The communication record: compact raw rows, appended in batches; every text is made in
 // data(). At most Limit() rows stay in memory: past it the oldest leave in whole chunks, one
-// removal per chunk, and the running numbers go on from where they were.
+// removal per chunk, and the running numbers go on from where they were; clearing keeps them
+// going too. A record opened from a file shows the file's numbers.
 class TRecordModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -45,6 +46,13 @@ public:
     bool IsMarker(int row) const;
     // Inserts every queued row with one insertion, then lets the oldest go past the limit.
     void Flush();
+    // Lets every row go; the next row goes on with the running number.
+    void Clear();
+    // Shows the frames of a file in place of the record, with the file's numbers.
+    void SetFrames(const std::vector<RecordFrame>& frames);
+    // The first row at or after from (before, with forward false) whose data column holds
+    // the text, going round the end; -1 when none does.
+    int Find(const QString& text, int from, bool forward) const;
 
     // Rows kept in memory at most (at least 1); a smaller limit lets rows go at the next flush.
     void SetLimit(int64_t rows);
@@ -55,7 +63,7 @@ public:
     // Rows added so far, queued ones included: the running number of the last row.
     int64_t RunningNumber() const
     {
-        return DroppedRows + Count + static_cast<int64_t>(Pending.size());
+        return Cleared + DroppedRows + Count + static_cast<int64_t>(Pending.size());
     }
     // The stored bytes of a row, for readers that want more than text.
     QByteArray RowData(int row) const;
@@ -79,6 +87,8 @@ signals:
 
 private:
     void Stamp(Row& row) const;
+    Row MakeRow(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
+    int64_t Number(int row) const;
     void Queue(const Row& row);
     QVariant MarkerData(const Row& r, int column, int role) const;
     const Row& At(int row) const;
@@ -94,6 +104,8 @@ private:
     int64_t Count = 0;
     int64_t MaxRows = DefaultLimit;
     int64_t DroppedRows = 0;
+    int64_t Cleared = 0;
+    std::vector<int64_t> FileNumbers; // a record from a file only
     std::vector<Row> Pending;
     // Side list of long frames; OverflowBase is the index of its front entry.
     std::deque<QByteArray> Overflow;

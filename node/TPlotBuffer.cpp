@@ -1,6 +1,7 @@
 #include "node/TPlotBuffer.h"
 
 #include <algorithm>
+#include <limits>
 
 void TPlotBuffer::Ring::Push(Sample x, qsizetype capacity)
 {
@@ -164,5 +165,40 @@ QList<QPointF> TPlotBuffer::View(Series s, qint64 fromMs, qint64 toMs, int bucke
 
     if (step && !out.isEmpty() && out.back().x() < toMs / 1000.0)
         out.append(QPointF(toMs / 1000.0, out.back().y())); // the last value holds until now
+    return out;
+}
+
+std::optional<int> TPlotBuffer::ValueAt(Series s, qint64 ms) const
+{
+    const Ring& r = Of(s);
+    // The first sample after ms, less one; the last of equal times is the one in force.
+    const qsizetype after = r.LowerBound(ms + 1);
+    if (after == 0)
+        return std::nullopt;
+    return r.At(after - 1).tenths;
+}
+
+QByteArray TPlotBuffer::Csv() const
+{
+    const auto pct = [](qint32 tenths) { return QByteArray::number(tenths / 10.0, 'f', 1); };
+    QByteArray out("time_s,setpoint_pct,position_pct\n");
+    out.reserve((pos.Size() + set.Size()) * 24 + out.size());
+    qsizetype p = 0, q = 0;
+    std::optional<qint32> setpoint;
+    while (p < pos.Size() || q < set.Size()) {
+        const qint64 t = std::min(p < pos.Size() ? pos.At(p).ms : std::numeric_limits<qint64>::max(),
+                                  q < set.Size() ? set.At(q).ms : std::numeric_limits<qint64>::max());
+        while (q < set.Size() && set.At(q).ms == t)
+            setpoint = set.At(q++).tenths;
+        // Several positions in one ms each get their line.
+        bool line = false;
+        while (p < pos.Size() && pos.At(p).ms == t) {
+            out += QByteArray::number(t / 1000.0, 'f', 3) + ',' + (setpoint ? pct(*setpoint) : "") +
+                   ',' + pct(pos.At(p++).tenths) + '\n';
+            line = true;
+        }
+        if (!line)
+            out += QByteArray::number(t / 1000.0, 'f', 3) + ',' + pct(*setpoint) + ",\n";
+    }
     return out;
 }

@@ -1,10 +1,12 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QPointF>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 // A bounded store of two time series, the node's reported position and the set-points sent to
 // it, for the position plot. Appends are O(1) amortised; reading a window yields at most two
@@ -41,6 +43,13 @@ public:
     // toMs, so a sparse set-point draws as a step line.
     QList<QPointF> View(Series s, qint64 fromMs, qint64 toMs, int buckets,
                         Shape shape = Shape::Line) const;
+
+    // The value in force at ms: the last sample at or before it; nullopt before the first.
+    std::optional<int> ValueAt(Series s, qint64 ms) const;
+    // Every retained sample as CSV for other tools: the header `time_s,setpoint_pct,position_pct`,
+    // then one line for each moment either series has a sample, in time order, with the
+    // set-point in force and the position taken at that moment (empty when there is none).
+    QByteArray Csv() const;
 
 private:
     struct Sample {

@@ -738,6 +738,18 @@
         <source>访问</source>
         <translation>Access</translation>
     </message>
+    <message>
+        <source>记录文件写入失败，已停止记录：%1</source>
+        <translation>Writing the log file failed, logging stopped: %1</translation>
+    </message>
+    <message>
+        <source>记录到文件 %1</source>
+        <translation>Logging to %1</translation>
+    </message>
+    <message>
+        <source>不能记录到文件：%1</source>
+        <translation>Cannot log to the file: %1</translation>
+    </message>
 </context>
 <context>
     <name>TPlotForm</name>
@@ -785,6 +797,93 @@
         <source>设定值 %1 %</source>
         <translation>Set-point %1 %</translation>
     </message>
+    <message>
+        <source>复位</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>复位缩放和平移 (Home)</source>
+        <translation>Reset zoom and pan (Home)</translation>
+    </message>
+    <message>
+        <source>保存图片…</source>
+        <translation>Save Image…</translation>
+    </message>
+    <message>
+        <source>把曲线保存为 PNG 图片</source>
+        <translation>Save the plot as a PNG image</translation>
+    </message>
+    <message>
+        <source>导出数据…</source>
+        <translation>Export Data…</translation>
+    </message>
+    <message>
+        <source>把曲线的点导出为 CSV 表格</source>
+        <translation>Export the plotted points as CSV</translation>
+    </message>
+    <message>
+        <source>时间 %1 s</source>
+        <translation>Time %1 s</translation>
+    </message>
+    <message>
+        <source>不能写入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>不能写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save Image</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export Data</translation>
+    </message>
+    <message>
+        <source>CSV 表格 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>TRecExportDlg</name>
+    <message>
+        <source>导出通信记录</source>
+        <translation>Export Communication Record</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>CSV 表格 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>candump 日志 (*.log)</source>
+        <translation>candump logs (*.log)</translation>
+    </message>
+    <message>
+        <source>RS485 帧不是 CAN 帧，不写入 .log 文件。</source>
+        <translation>RS485 frames are not CAN frames and are left out of a .log file.</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>Rows</translation>
+    </message>
+    <message>
+        <source>全部行</source>
+        <translation>All rows</translation>
+    </message>
+    <message>
+        <source>选中的行</source>
+        <translation>Selected rows</translation>
+    </message>
 </context>
 <context>
     <name>TRecForm</name>
@@ -799,6 +898,92 @@
     <message>
         <source>；它们在日志文件 %1 中</source>
         <translation>; they are in the log file %1</translation>
+        <source>查找数据</source>
+        <translation>Find data</translation>
+    </message>
+    <message>
+        <source>跟随最新</source>
+        <translation>Follow newest</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Log to file</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>打开…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>上一个</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>已导出 %1 行到 %2</source>
+        <translation>Exported %1 rows to %2</translation>
+    </message>
+    <message>
+        <source>（%1 个 RS485 帧不是 CAN 帧，未写入）</source>
+        <translation> (%1 RS485 frames are not CAN frames and were left out)</translation>
+    </message>
+    <message>
+        <source>导出通信记录</source>
+        <translation>Export Communication Record</translation>
+    </message>
+    <message>
+        <source>CSV 表格 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>candump 日志 (*.log)</source>
+        <translation>candump logs (*.log)</translation>
+    </message>
+    <message>
+        <source>打开通信记录</source>
+        <translation>Open Communication Record</translation>
+    </message>
+    <message>
+        <source>通信记录 (*.csv *.log);;所有文件 (*)</source>
+        <translation>Communication records (*.csv *.log);;All files (*)</translation>
+    </message>
+    <message>
+        <source>通信记录 - %1（只读）</source>
+        <translation>Communication Record - %1 (read-only)</translation>
+    </message>
+    <message>
+        <source>%1 行</source>
+        <translation>%1 rows</translation>
+    </message>
+    <message>
+        <source>未找到“%1”</source>
+        <translation>“%1” not found</translation>
+    </message>
+    <message>
+        <source>CSV 表格 (*.csv);;candump 日志 (*.log)</source>
+        <translation>CSV files (*.csv);;candump logs (*.log)</translation>
+    </message>
+    <message>
+        <source>记录到 %1</source>
+        <translation>Logging to %1</translation>
     </message>
 </context>
 <context>

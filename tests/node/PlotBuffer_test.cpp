@@ -134,3 +134,34 @@ TEST(PlotBuffer, SpanAndClear)
     b.Append(Series::Position, 5, 7); // usable again after a clear
     EXPECT_EQ(All(b, Series::Position), QList<QPointF>{QPointF(0.005, 0.7)});
 }
+
+// The exported points: one line per moment, the set-point held, positions only where taken.
+TEST(PlotBuffer, CsvHoldsTheSetpointAndValueAtLooksBack)
+{
+    TPlotBuffer b;
+    EXPECT_EQ(b.Csv(), QByteArray("time_s,setpoint_pct,position_pct\n"));
+    b.Append(TPlotBuffer::Series::Position, 0, -5);
+    b.Append(TPlotBuffer::Series::Setpoint, 500, 600);
+    b.Append(TPlotBuffer::Series::Position, 500, 12);
+    b.Append(TPlotBuffer::Series::Position, 1250, 599);
+    b.Append(TPlotBuffer::Series::Setpoint, 2000, -1000);
+    EXPECT_EQ(b.Csv(), QByteArray("time_s,setpoint_pct,position_pct\n"
+                                  "0.000,,-0.5\n"
+                                  "0.500,60.0,1.2\n"
+                                  "1.250,60.0,59.9\n"
+                                  "2.000,-100.0,\n"));
+    const struct {
+        TPlotBuffer::Series S;
+        qint64 Ms;
+        std::optional<int> Value;
+    } cases[] = {
+        {TPlotBuffer::Series::Setpoint, 499, std::nullopt},
+        {TPlotBuffer::Series::Setpoint, 500, 600},
+        {TPlotBuffer::Series::Setpoint, 1999, 600},
+        {TPlotBuffer::Series::Setpoint, 99999, -1000},
+        {TPlotBuffer::Series::Position, 1249, 12},
+        {TPlotBuffer::Series::Position, -1, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(b.ValueAt(c.S, c.Ms), c.Value) << c.Ms;
+}

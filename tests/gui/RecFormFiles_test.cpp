@@ -1,0 +1,311 @@
+#include "app/ErrorBox.h"
+#include "app/TMainForm.h"
+#include "app/TRecForm.h"
+#include "app/TRecordModel.h"
+#include "link/RecordFile.h"
+#include "settings/CommSettings.h"
+#include "tests/support/TempIniFile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+const uint8_t CanStd[] = {0x40, 0x0B, 0x10, 0x00, 0, 0, 0, 0};
+const uint8_t CanExt[] = {0x43, 0x0B, 0x10};
+const uint8_t Serial[] = {0xFE, 0xCA, 0x01, 0x10, 0xDB, 0x0A};
+
+// Three frames of each kind a link makes: standard and extended CAN, and RS485.
+void Fill(TRecForm& form)
+{
+    form.AddRecord(true, true, 0x625, false, 8, CanStd);
+    form.AddRecord(false, true, 0x1F000025, true, 3, CanExt);
+    form.AddRecord(true, false, 0x01, false, 6, Serial);
+    form.Model()->Flush();
+}
+
+void SelectRows(TRecForm& form, std::initializer_list<int> rows)
+{
+    form.RecList->clearSelection();
+    for (int row : rows)
+        form.RecList->selectionModel()->select(form.Model()->index(row, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+}
+
+struct ShownErrors {
+    QStringList Texts;
+    ShownErrors()
+    {
+        ErrorBox::SetPresenter([this](QWidget*, const QString& text) { Texts << text; });
+    }
+    ~ShownErrors() { ErrorBox::SetPresenter({}); }
+};
+}
+
+// What the window exports is what the file layer reads back: every row or the selected ones,
+// with the RS485 frames left out of a CAN log.
+TEST(RecFormFiles, ExportReadsBack)
+{
+    struct Case {
+        const char* Name;
+        RecordFile::Format Format;
+        bool Selected;
+        std::vector<int64_t> Numbers;
+    };
+    const Case cases[] = {
+        {"csv, all", RecordFile::Format::Csv, false, {1, 2, 3}},
+        {"csv, selected", RecordFile::Format::Csv, true, {1, 3}},
+        {"log, all", RecordFile::Format::CanLog, false, {1, 2}},
+        {"log, selected", RecordFile::Format::CanLog, true, {1}},
+    };
+    QTemporaryDir dir;
+    TRecForm form;
+    Fill(form);
+    SelectRows(form, {2, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = dir.filePath(
+            c.Format == RecordFile::Format::Csv ? QStringLiteral("x.csv") : QStringLiteral("x.log"));
+        QString error;
+        ASSERT_TRUE(form.ExportTo(file, c.Format, c.Selected, &error)) << error.toStdString();
+        std::vector<RecordFrame> back;
+        ASSERT_TRUE(RecordFile::Load(file, &back, &error)) << error.toStdString();
+        ASSERT_EQ(back.size(), c.Numbers.size());
+        for (size_t i = 0; i < back.size(); ++i) {
+            const int row = static_cast<int>(c.Numbers[i] - 1);
+            RecordFrame want = form.Model()->Frame(row);
+            if (c.Format == RecordFile::Format::CanLog)
+                want.Number = back[i].Number; // a CAN log has no numbers of its own
+            EXPECT_EQ(back[i], want) << "row " << row;
+        }
+    }
+    // The log export says what it left out.
+    EXPECT_TRUE(form.MsgLabel->text().contains(QStringLiteral("RS485")))
+        << form.MsgLabel->text().toStdString();
+}
+
+TEST(RecFormFiles, CopiesSelectedRowsAsTabSeparatedText)
+{
+    TRecForm form;
+    Fill(form);
+    SelectRows(form, {2, 0});
+    form.CopyAct->trigger();
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'),
+                                                                      Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList first = lines[0].split(QLatin1Char('\t'));
+    ASSERT_EQ(first.size(), TRecordModel::ColumnCount);
+    EXPECT_EQ(first[TRecordModel::NumberCol], QStringLiteral("1"));
+    EXPECT_EQ(first[TRecordModel::DirectionCol], QStringLiteral("发送"));
+    EXPECT_EQ(first[TRecordModel::IdCol], QStringLiteral("0625"));
+    EXPECT_EQ(first[TRecordModel::DataCol], QStringLiteral("400B100000000000"));
+    const QStringList last = lines[1].split(QLatin1Char('\t'));
+    EXPECT_EQ(last[TRecordModel::NumberCol], QStringLiteral("3"));
+    EXPECT_EQ(last[TRecordModel::DataCol], QStringLiteral("FECA0110DB0A"));
+}
+
+// Clearing lets the rows go; the next rows go on with the numbering, in the window and in
+// what is exported.
+TEST(RecFormFiles, ClearKeepsNumberingGoing)
+{
+    QTemporaryDir dir;
+    TRecForm form;
+    Fill(form);
+    form.AddRecord(false, true, 0x5A5, false, 3, CanExt); // still queued when cleared
+    form.ClearAct->trigger();
+    EXPECT_EQ(form.Model()->rowCount(), 0);
+    EXPECT_EQ(form.RunningNumber(), 4);
+    form.AddRecord(true, true, 0x625, false, 8, CanStd);
+    form.Model()->Flush();
+    ASSERT_EQ(form.Model()->rowCount(), 1);
+    EXPECT_EQ(form.Model()->index(0, TRecordModel::NumberCol).data().toString(),
+              QStringLiteral("5"));
+    const QString file = dir.filePath(QStringLiteral("after.csv"));
+    QString error;
+    ASSERT_TRUE(form.ExportTo(file, RecordFile::Format::Csv, false, &error));
+    std::vector<RecordFrame> back;
+    ASSERT_TRUE(RecordFile::Load(file, &back, &error));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Number, 5);
+}
+
+// Find goes forward and back from the current row, round the end; a miss is said and
+// moves nothing.
+TEST(RecFormFiles, FindsInTheDataColumn)
+{
+    TRecForm form;
+    Fill(form);
+    form.AddRecord(false, true, 0x5A5, false, 8, CanStd);
+    form.Model()->Flush();
+    form.FindEdit->setText(QStringLiteral("0b10"));
+    const struct {
+        bool Forward;
+        int Row;
+    } steps[] = {{true, 0}, {true, 1}, {true, 3}, {true, 0}, {false, 3}, {false, 1}};
+    for (const auto& s : steps) {
+        ASSERT_TRUE(form.FindNext(s.Forward));
+        EXPECT_EQ(form.RecList->currentIndex().row(), s.Row);
+    }
+    form.FindEdit->setText(QStringLiteral("DB 0A"));
+    form.FindNextAct->trigger();
+    EXPECT_EQ(form.RecList->currentIndex().row(), 2);
+    form.FindEdit->setText(QStringLiteral("ABCDEF"));
+    EXPECT_FALSE(form.FindNext(true));
+    EXPECT_EQ(form.RecList->currentIndex().row(), 2);
+    EXPECT_TRUE(form.MsgLabel->text().contains(QStringLiteral("ABCDEF")));
+}
+
+TEST(RecFormFiles, FollowKeepsTheNewestRowInView)
+{
+    TRecForm form;
+    form.resize(500, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.FollowCheck->isChecked());
+    for (int i = 0; i < 100; ++i)
+        form.AddRecord(true, true, 0x600, false, 8, CanStd);
+    form.Model()->Flush();
+    QScrollBar* bar = form.RecList->verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+    form.FollowCheck->setChecked(true);
+    for (int i = 0; i < 100; ++i)
+        form.AddRecord(true, true, 0x600, false, 8, CanStd);
+    form.Model()->Flush();
+    QApplication::processEvents();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    form.close();
+}
+
+// A saved record opens read-only with the same columns and the file's numbers.
+TEST(RecFormFiles, OpensSavedRecordReadOnly)
+{
+    QTemporaryDir dir;
+    TRecForm form;
+    Fill(form);
+    form.ClearAct->trigger();
+    Fill(form);
+    for (const QString& name : {QStringLiteral("r.csv"), QStringLiteral("r.log")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = dir.filePath(name);
+        QString error;
+        ASSERT_TRUE(form.ExportTo(file, *RecordFile::FormatOf(file), false, &error));
+        TRecForm* view = form.OpenFile(file);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->IsReadOnly());
+        EXPECT_FALSE(view->ClearAct->isEnabled());
+        EXPECT_TRUE(view->windowTitle().contains(name));
+        const int rows = view->Model()->rowCount();
+        ASSERT_EQ(rows, name.endsWith(QStringLiteral(".csv")) ? 3 : 2);
+        for (int row = 0; row < rows; ++row) {
+            for (int col = TRecordModel::DirectionCol; col < TRecordModel::ColumnCount; ++col)
+                EXPECT_EQ(view->Model()->index(row, col).data(), form.Model()->index(row, col).data())
+                    << "row " << row << " column " << col;
+        }
+        if (name.endsWith(QStringLiteral(".csv"))) {
+            EXPECT_EQ(view->Model()->index(0, TRecordModel::NumberCol).data().toString(),
+                      QStringLiteral("4"));
+        }
+        delete view;
+    }
+}
+
+// A bad file is refused with the line at fault, and no window opens.
+TEST(RecFormFiles, BadFileIsRefusedNamingTheLine)
+{
+    const struct {
+        const char* Name;
+        const char* File;
+        QByteArray Text;
+        const char* Line;
+    } cases[] = {
+        {"truncated", "t.csv",
+         "number,timestamp,direction,id,extended,data\n1,1702650000.123456,tx,625,0,40\n2,17026",
+         "第 3 行"},
+        {"wrong columns", "w.csv", "number,timestamp,direction,id,extended,data\n1,2,3\n", "第 2 行"},
+        {"binary", "b.log", QByteArray("(1702650000.123456) can0 625#40\n\x01\x00\xff\x02\n", 38),
+         "第 2 行"},
+    };
+    QTemporaryDir dir;
+    TRecForm form;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile f(dir.filePath(QLatin1String(c.File)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.Text);
+        f.close();
+        ShownErrors errors;
+        EXPECT_EQ(form.OpenFile(f.fileName()), nullptr);
+        ASSERT_EQ(errors.Texts.size(), 1);
+        EXPECT_TRUE(errors.Texts[0].contains(QString::fromUtf8(c.Line)))
+            << errors.Texts[0].toStdString();
+        EXPECT_TRUE(form.findChildren<TRecForm*>().isEmpty());
+    }
+}
+
+// The logging switch: frames go to the file while on, the choice is kept in the settings, and
+// a path that cannot be written is said in the status bar with logging off.
+TEST(RecFormFiles, LoggingSwitch)
+{
+    TempIniFile ini;
+    const QString logName = ini.FilePath(QStringLiteral("run.csv"));
+    {
+        TMainForm main(ini.Path());
+        TRecForm rec(&main);
+        main.SetRecForm(&rec);
+        EXPECT_FALSE(rec.LogCheck->isChecked());
+        emit rec.LoggingRequested(logName);
+        EXPECT_TRUE(main.Logging().IsLogging());
+        EXPECT_TRUE(rec.LogCheck->isChecked());
+        main.Logging().LogSent(true, CanStd, 8, 0x625, false);
+        main.Logging().LogReceived(false, Serial, 6, 0x01, false);
+        // Passed on to the window and its record.
+        EXPECT_EQ(rec.RunningNumber(), 2);
+        EXPECT_TRUE(ini.Get().contains("LogFile="));
+    }
+    std::vector<RecordFrame> frames;
+    QString error;
+    ASSERT_TRUE(RecordFile::Load(logName, &frames, &error)) << error.toStdString();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].Id, 0x625);
+    EXPECT_FALSE(frames[1].Sent);
+    {
+        TMainForm main(ini.Path());
+        TRecForm rec(&main);
+        main.SetRecForm(&rec);
+        // Logging comes back on with the program.
+        EXPECT_TRUE(main.Logging().IsLogging());
+        EXPECT_TRUE(rec.LogCheck->isChecked());
+        EXPECT_EQ(main.Settings().LogFile, logName);
+        emit rec.LoggingRequested({});
+        EXPECT_FALSE(main.Logging().IsLogging());
+        EXPECT_FALSE(rec.LogCheck->isChecked());
+        EXPECT_TRUE(main.Settings().LogFile.isEmpty());
+
+        emit rec.LoggingRequested(ini.FilePath(QStringLiteral("no/such/dir/run.log")));
+        EXPECT_FALSE(main.Logging().IsLogging());
+        EXPECT_FALSE(rec.LogCheck->isChecked());
+        EXPECT_FALSE(main.statusBar()->currentMessage().isEmpty());
+
+        // A full disk: the write fails, logging stops and says so; the frames go on.
+        const QString full = ini.FilePath(QStringLiteral("full.log"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+        emit rec.LoggingRequested(full);
+        ASSERT_TRUE(main.Logging().IsLogging());
+        main.statusBar()->clearMessage();
+        const int32_t before = rec.RunningNumber();
+        main.Logging().LogSent(true, CanStd, 8, 0x625, false);
+        main.Logging().LogSent(true, CanStd, 8, 0x625, false);
+        EXPECT_EQ(rec.RunningNumber(), before + 2);
+        EXPECT_FALSE(main.Logging().IsLogging());
+        QTRY_VERIFY_WITH_TIMEOUT(!main.statusBar()->currentMessage().isEmpty(), 10000);
+        EXPECT_FALSE(rec.LogCheck->isChecked());
+    }
+}
