@@ -110,86 +110,6 @@
     <message>
         <source>线路上收到无法识别的数据</source>
         <translation>Unreadable data on the line</translation>
-        <translation>Node refused</translation>
-    </message>
-    </context>
-        <translation>Node refused</translation>
-    </message>
-    <message>
-        <source>节点 %1 未接受写入的值，仍保持原值</source>
-        <translation>Node %1 did not take the written value and keeps the old one</translation>
-    </message>
-    <message>
-        <source>命令无效</source>
-        <translation>Invalid command</translation>
-    </message>
-    <message>
-        <source>不支持访问该对象</source>
-        <translation>Access to this object is not supported</translation>
-    </message>
-    <message>
-        <source>对象只写</source>
-        <translation>Object is write-only</translation>
-    </message>
-    <message>
-        <source>对象只读</source>
-        <translation>Object is read-only</translation>
-    </message>
-    <message>
-        <source>对象不存在</source>
-        <translation>Object does not exist</translation>
-    </message>
-    <message>
-        <source>硬件故障</source>
-        <translation>Hardware fault</translation>
-    </message>
-    <message>
-        <source>数据长度不符</source>
-        <translation>Data length does not match</translation>
-    </message>
-    <message>
-        <source>子索引不存在</source>
-        <translation>Sub-index does not exist</translation>
-    </message>
-    <message>
-        <source>数值超出范围</source>
-        <translation>Value out of range</translation>
-    </message>
-    <message>
-        <source>数值过大</source>
-        <translation>Value too high</translation>
-    </message>
-    <message>
-        <source>数值过小</source>
-        <translation>Value too low</translation>
-    </message>
-    <message>
-        <source>一般错误</source>
-        <translation>General error</translation>
-    </message>
-    <message>
-        <source>无法存储</source>
-        <translation>Cannot store</translation>
-    </message>
-    <message>
-        <source>本地控制中，无法存储</source>
-        <translation>Cannot store under local control</translation>
-    </message>
-    <message>
-        <source>设备状态不允许，无法存储</source>
-        <translation>Cannot store in the present device state</translation>
-    </message>
-    <message>
-        <source>未知的中止代码</source>
-        <translation>Unknown abort code</translation>
-    </message>
-    <message>
-        <source>节点拒绝：0x%1 %2</source>
-        <translation>Node refused: 0x%1 %2</translation>
-    </message>
-    <message>
-        <source>线路上收到无法识别的数据</source>
-        <translation>Unreadable data received on the line</translation>
     </message>
 </context>
 <context>
@@ -433,6 +353,50 @@
         <translation>Simulated node | %1</translation>
     </message>
     <message>
+        <source>模拟节点 RS485 %1 节点 %2</source>
+        <translation>Simulated node RS485 %1 node %2</translation>
+    </message>
+    <message>
+        <source>模拟节点 CAN %1 节点 %2</source>
+        <translation>Simulated node CAN %1 node %2</translation>
+    </message>
+    <message>
+        <source>PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送</source>
+        <translation>PWM value &quot;%1&quot; is not valid: a number from -100.0 to 100.0 is needed; nothing sent</translation>
+    </message>
+    <message>
+        <source>上报间隔 %1 超出范围 0..%2 ms</source>
+        <translation>Report interval %1 is outside 0..%2 ms</translation>
+    </message>
+    <message>
+        <source>工作范围低</source>
+        <translation>Range low</translation>
+    </message>
+    <message>
+        <source>工作范围高</source>
+        <translation>Range high</translation>
+    </message>
+    <message>
+        <source>%1 %2 超出范围 %3..%4</source>
+        <translation>%1 %2 is outside %3..%4</translation>
+    </message>
+    <message>
+        <source>节点应答慢于循环间隔 %1 ms，节拍被跳过</source>
+        <translation>The node answers slower than the cycle interval of %1 ms: ticks are skipped</translation>
+    </message>
+    <message>
+        <source>单击或按 F5 重新打开连接</source>
+        <translation>Click or press F5 to open the link again</translation>
+    </message>
+    <message>
+        <source>参数表&gt;</source>
+        <translation>Params&gt;</translation>
+    </message>
+    <message>
+        <source>记录文件写入失败，已停止记录：%1</source>
+        <translation>Writing the log file failed, logging stopped: %1</translation>
+    </message>
+    <message>
         <source>PWM 占空比，-100.0..100.0 %</source>
         <translation>PWM duty, -100.0..100.0 %</translation>
     </message>
@@ -459,44 +423,6 @@
     <message>
         <source>节点号，十六进制 01..7F</source>
         <translation>Node number, hexadecimal 01..7F</translation>
-        <source>参数表&gt;</source>
-        <translation>Params&gt;</translation>
-    </message>
-    <message>
-        <source>模拟节点 RS485 %1 节点 %2</source>
-        <translation>Simulated node RS485 %1 node %2</translation>
-    </message>
-    <message>
-        <source>模拟节点 CAN %1 节点 %2</source>
-        <translation>Simulated node CAN %1 node %2</translation>
-    </message>
-    <message>
-        <source>PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送</source>
-        <translation>PWM value "%1" is not valid: a number from -100.0 to 100.0 is needed; nothing sent</translation>
-        <translation>PWM value “%1” is not valid: a number from -100.0 to 100.0 is expected; nothing was sent</translation>
-    </message>
-    <message>
-        <source>上报间隔 %1 超出范围 0..%2 ms</source>
-        <translation>Report interval %1 is outside 0..%2 ms</translation>
-    </message>
-    <message>
-        <source>工作范围低</source>
-        <translation>Range low</translation>
-    </message>
-    <message>
-        <source>工作范围高</source>
-        <translation>Range high</translation>
-        <translation>Working range low</translation>
-    </message>
-    <message>
-        <source>%1 %2 超出范围 %3..%4</source>
-        <translation>%1 %2 is outside %3..%4</translation>
-    </message>
-    <message>
-        <source>节点应答慢于循环间隔 %1 ms，节拍被跳过</source>
-        <translation>The node answers slower than the cycle interval of %1 ms: ticks are skipped</translation>
-        <source>单击或按 F5 重新打开连接</source>
-        <translation>Click or press F5 to open the link again</translation>
     </message>
     <message>
         <source>连接断开：%1：%2</source>
@@ -507,12 +433,18 @@
         <translation>Reconnected: %1</translation>
     </message>
     <message>
+        <source>记录到文件 %1</source>
+        <translation>Logging to %1</translation>
+    </message>
+    <message>
+        <source>不能记录到文件：%1</source>
+        <translation>Cannot log to the file: %1</translation>
+    </message>
+    <message>
         <source>%1（连接断开：%2）</source>
         <translation>%1 (link lost: %2)</translation>
-        <translation>The node answers slower than the cycle interval of %1 ms; ticks were skipped</translation>
-        <translation>PWM value &quot;%1&quot; is invalid: enter a number from -100.0 to 100.0; not sent</translation>
     </message>
-    </context>
+</context>
 <context>
     <name>TParamForm</name>
     <message>
@@ -625,7 +557,7 @@
     </message>
     <message>
         <source>“%1” 不是 16 位数值（十进制 -32768..65535 或 0x 十六进制）</source>
-        <translation>&quot;%1&quot; is no 16-bit value (decimal -32768..65535 or 0x hex)</translation>
+        <translation>"%1" is no 16-bit value (decimal -32768..65535 or 0x hex)</translation>
     </message>
     <message>
         <source>参数 %1 的含义未知。确实要写入 %2（0x%3）吗？</source>
@@ -738,18 +670,6 @@
         <source>访问</source>
         <translation>Access</translation>
     </message>
-    <message>
-        <source>记录文件写入失败，已停止记录：%1</source>
-        <translation>Writing the log file failed, logging stopped: %1</translation>
-    </message>
-    <message>
-        <source>记录到文件 %1</source>
-        <translation>Logging to %1</translation>
-    </message>
-    <message>
-        <source>不能记录到文件：%1</source>
-        <translation>Cannot log to the file: %1</translation>
-    </message>
 </context>
 <context>
     <name>TPlotForm</name>
@@ -822,18 +742,6 @@
         <translation>Export the plotted points as CSV</translation>
     </message>
     <message>
-        <source>时间 %1 s</source>
-        <translation>Time %1 s</translation>
-    </message>
-    <message>
-        <source>不能写入 %1</source>
-        <translation>Cannot write %1</translation>
-    </message>
-    <message>
-        <source>不能写入 %1：%2</source>
-        <translation>Cannot write %1: %2</translation>
-    </message>
-    <message>
         <source>保存图片</source>
         <translation>Save Image</translation>
     </message>
@@ -848,6 +756,18 @@
     <message>
         <source>CSV 表格 (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>时间 %1 s</source>
+        <translation>Time %1 s</translation>
+    </message>
+    <message>
+        <source>不能写入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>不能写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
     </message>
 </context>
 <context>
@@ -892,12 +812,6 @@
         <translation>Communication Log</translation>
     </message>
     <message>
-        <source>较早的 %1 行已移出本窗口（内存中最多保留 %2 行）</source>
-        <translation>%1 earlier rows have left this window (at most %2 rows are kept in memory)</translation>
-    </message>
-    <message>
-        <source>；它们在日志文件 %1 中</source>
-        <translation>; they are in the log file %1</translation>
         <source>查找数据</source>
         <translation>Find data</translation>
     </message>
@@ -936,6 +850,14 @@
     <message>
         <source>下一个</source>
         <translation>Next</translation>
+    </message>
+    <message>
+        <source>较早的 %1 行已移出本窗口（内存中最多保留 %2 行）</source>
+        <translation>%1 earlier rows have left this window (at most %2 rows are kept in memory)</translation>
+    </message>
+    <message>
+        <source>；它们在日志文件 %1 中</source>
+        <translation>; they are in the log file %1</translation>
     </message>
     <message>
         <source>已导出 %1 行到 %2</source>
