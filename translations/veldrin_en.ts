@@ -33,83 +33,83 @@
     </message>
     <message>
         <source>节点拒绝</source>
-        <translation>Refused by the node</translation>
+        <translation>Node refused</translation>
     </message>
     <message>
         <source>节点 %1 未接受写入的值，仍保持原值</source>
-        <translation>Node %1 did not take the value written; the old value stays</translation>
+        <translation>Node %1 did not accept the written value and keeps the old one</translation>
     </message>
     <message>
         <source>命令无效</source>
-        <translation>invalid command</translation>
+        <translation>Invalid command</translation>
     </message>
     <message>
         <source>不支持访问该对象</source>
-        <translation>access to the object not supported</translation>
+        <translation>Access to the object is not supported</translation>
     </message>
     <message>
         <source>对象只写</source>
-        <translation>object is write-only</translation>
+        <translation>Object is write-only</translation>
     </message>
     <message>
         <source>对象只读</source>
-        <translation>object is read-only</translation>
+        <translation>Object is read-only</translation>
     </message>
     <message>
         <source>对象不存在</source>
-        <translation>no such object</translation>
+        <translation>Object does not exist</translation>
     </message>
     <message>
         <source>硬件故障</source>
-        <translation>hardware fault</translation>
+        <translation>Hardware fault</translation>
     </message>
     <message>
         <source>数据长度不符</source>
-        <translation>data length does not match</translation>
+        <translation>Data length does not match</translation>
     </message>
     <message>
         <source>子索引不存在</source>
-        <translation>no such sub-index</translation>
+        <translation>Sub-index does not exist</translation>
     </message>
     <message>
         <source>数值超出范围</source>
-        <translation>value out of range</translation>
+        <translation>Value out of range</translation>
     </message>
     <message>
         <source>数值过大</source>
-        <translation>value too high</translation>
+        <translation>Value too high</translation>
     </message>
     <message>
         <source>数值过小</source>
-        <translation>value too low</translation>
+        <translation>Value too low</translation>
     </message>
     <message>
         <source>一般错误</source>
-        <translation>general error</translation>
+        <translation>General error</translation>
     </message>
     <message>
         <source>无法存储</source>
-        <translation>cannot store</translation>
+        <translation>Cannot be stored</translation>
     </message>
     <message>
         <source>本地控制中，无法存储</source>
-        <translation>cannot store: local control</translation>
+        <translation>Cannot be stored under local control</translation>
     </message>
     <message>
         <source>设备状态不允许，无法存储</source>
-        <translation>cannot store in the present device state</translation>
+        <translation>Cannot be stored in the present device state</translation>
     </message>
     <message>
         <source>未知的中止代码</source>
-        <translation>unknown abort code</translation>
+        <translation>Unknown abort code</translation>
     </message>
     <message>
         <source>节点拒绝：0x%1 %2</source>
-        <translation>Refused by the node: 0x%1 %2</translation>
+        <translation>Node refused: 0x%1 %2</translation>
     </message>
     <message>
         <source>线路上收到无法识别的数据</source>
-        <translation>Unreadable data on the line</translation>
+        <translation>Unrecognised data received on the line</translation>
     </message>
 </context>
 <context>
@@ -362,7 +362,7 @@
     </message>
     <message>
         <source>PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送</source>
-        <translation>PWM value &quot;%1&quot; is not valid: a number from -100.0 to 100.0 is needed; nothing sent</translation>
+        <translation>PWM value “%1” is not valid: a number from -100.0 to 100.0 is expected; nothing was sent</translation>
     </message>
     <message>
         <source>上报间隔 %1 超出范围 0..%2 ms</source>
@@ -370,11 +370,11 @@
     </message>
     <message>
         <source>工作范围低</source>
-        <translation>Range low</translation>
+        <translation>Working range low</translation>
     </message>
     <message>
         <source>工作范围高</source>
-        <translation>Range high</translation>
+        <translation>Working range high</translation>
     </message>
     <message>
         <source>%1 %2 超出范围 %3..%4</source>
@@ -382,7 +382,7 @@
     </message>
     <message>
         <source>节点应答慢于循环间隔 %1 ms，节拍被跳过</source>
-        <translation>The node answers slower than the cycle interval of %1 ms: ticks are skipped</translation>
+        <translation>The node answers slower than the cycle interval of %1 ms; ticks were skipped</translation>
     </message>
     <message>
         <source>单击或按 F5 重新打开连接</source>
