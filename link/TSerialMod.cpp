@@ -151,7 +151,8 @@ bool TSerialMod::WriteBytes(uint8_t channel, const uint8_t* data, int len, bool 
     if (Settings.IsCard) {
         count = WrapCardFrame(channel, data, len, linkBuffer);
     } else if (len <= LinkBufferSize) {
-        std::memcpy(linkBuffer, data, len);
+        if (len > 0)
+            std::memcpy(linkBuffer, data, len);
         count = len;
     }
     // Nothing to send (a block the card cannot carry, or too long) is not a success.

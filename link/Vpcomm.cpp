@@ -44,7 +44,9 @@ int PackCardCanFrame(bool extended, uint32_t id, const uint8_t* data, int len, u
     out[1] = static_cast<uint8_t>(word >> 8);
     out[2] = static_cast<uint8_t>(word >> 16);
     out[3] = static_cast<uint8_t>(word >> 24);
-    std::memcpy(out + 4, data, len);
+    // A frame without data may come with no buffer at all.
+    if (len > 0)
+        std::memcpy(out + 4, data, len);
     return len + 4;
 }
 
