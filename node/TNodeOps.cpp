@@ -107,7 +107,6 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
             SetStatus(NodeStatus::NoReply);
             return false;
         }
-        LastCanCommand = reply[0];
         if (!TakeCanReply(reply))
             return false;
         if (value)
@@ -149,7 +148,7 @@ std::optional<ParamReading> TNodeOps::ReadParam(int tag, uint8_t priority)
 
 bool TNodeOps::LastReplyRefused() const
 {
-    return Settings.IsCAN && LastCanCommand == CanAbort;
+    return Settings.IsCAN && Status == NodeStatus::Refused && AbortCode.has_value();
 }
 
 std::optional<ParamValue> TNodeOps::ReadRow(int tag, uint8_t priority)
@@ -172,7 +171,6 @@ std::optional<ParamValue> TNodeOps::RowExchange(const std::optional<SerialComman
         return std::nullopt;
     }
     ParamValue value{};
-    LastCanCommand = 0;
     if (!Exchange(*cmd, *req, priority, &value))
         return std::nullopt;
     return value;

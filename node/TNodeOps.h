@@ -89,7 +89,6 @@ public:
     bool LastReplyRefused() const;
     // The abort code of the last CAN refusal.
     std::optional<uint32_t> LastAbortCode() const { return AbortCode; }
-    static constexpr uint8_t CanAbort = 0x80;
 
     // The reply wait of every later exchange; a scan asks for less than the usual 200 ms.
     void SetReplyTimeout(int ms) { ReplyTimeout = ms; }
@@ -124,7 +123,6 @@ private:
     QString StatusReason;            // the link's words for a CAN send that failed
     std::optional<uint32_t> AbortCode; // with Refused on CAN
     int ReplyTimeout = 200;
-    uint8_t LastCanCommand = 0;
     ManualCommand LastManual;
     CanMessage LastManualReply;
     uint64_t SeenUnreadable = 0;
