@@ -74,9 +74,13 @@ bool IsAddedLine(QByteArray line)
 void RequireKept(const QByteArray& original, const QByteArray& saved)
 {
     const QByteArray bom("\xEF\xBB\xBF", 3);
-    Require(original.startsWith(bom) == saved.startsWith(bom), "byte-order mark changed");
-    const QList<QByteArray> from = original.split('\n');
-    const QList<QByteArray> to = saved.split('\n');
+    const bool marked = original.startsWith(bom);
+    Require(marked == saved.startsWith(bom), "byte-order mark changed");
+    // The mark belongs to the file, not to its first line: a section added to a file that held
+    // only the mark starts right after it.
+    const qsizetype skip = marked ? bom.size() : 0;
+    const QList<QByteArray> from = original.mid(skip).split('\n');
+    const QList<QByteArray> to = saved.mid(skip).split('\n');
     qsizetype j = 0;
     for (qsizetype i = 0; i < from.size(); ++i) {
         const QByteArray& line = from[i];
