@@ -832,25 +832,32 @@ void TMainForm::StartRptBtnClick()
     }
     StartRptBtn->setEnabled(false);
     StopRptBtn->setEnabled(true);
+    StopTail.invalidate();
     RecvTimer->start();
 }
 
 void TMainForm::StopRptBtnClick()
 {
-    RecvTimer->stop();
     ResumeTimer->stop();
     StopRptBtn->setEnabled(false);
     StartRptBtn->setEnabled(true);
     ClearExchangeView();
-    if (!Ops->StopReports(GetPriority()))
+    if (!Ops->StopReports(GetPriority())) {
+        RecvTimer->stop();
         ShowFailure();
+        return;
+    }
+    // The node sent reports until the stop reached it: the position field ends on the last
+    // one, not on whichever the poll had reached.
+    if (RecvTimer->isActive())
+        StopTail.start();
 }
 
 void TMainForm::StopReportsOnExit()
 {
     // The node would go on streaming to nobody. The stop awaits no reply, so leaving takes
     // at most one send.
-    if (RecvTimer->isActive())
+    if (StopRptBtn->isEnabled() && RecvTimer->isActive())
         StopRptBtnClick();
 }
 
@@ -868,8 +875,13 @@ void TMainForm::RecvTimerTimer()
     took.start();
     for (int i = 1;; ++i) {
         QString position;
-        if (!Ops->ProcessReport(&position))
+        if (!Ops->ProcessReport(&position)) {
+            if (StopTail.isValid() && StopTail.elapsed() >= TSerialMod::ReplyTimeoutMs) {
+                StopTail.invalidate();
+                RecvTimer->stop();
+            }
             break;
+        }
         if (!position.isEmpty()) {
             ShowPosition(position);
             ResumeTimer->stop();

@@ -97,6 +97,8 @@ public:
     // After a reconnection: asks again for reports once a second until one arrives (a bus
     // may come back before the node on it does).
     QTimer* ResumeTimer = nullptr;
+    // Set at 停止上报: the poll goes on until reports already on their way are shown.
+    QElapsedTimer StopTail;
     // In the status bar, so the groups of the window keep their places.
     QPushButton* ParamBtn = nullptr;
 

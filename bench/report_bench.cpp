@@ -132,8 +132,7 @@ struct Figures {
     int64_t Logged = 0;       // received frames in the record
     int64_t RecordRows = 0;   // rows in the record, both directions
     int64_t Plotted = 0;      // points in the plot's position series
-    int64_t Queued = 0;       // sent before the run ended, not yet read
-    int64_t AfterEnd = 0;     // sent after the run ended (drained, not counted as lost)
+    int64_t Queued = 0;       // still waiting on the link once the poll ended after the stop
     double LagEndMs = 0;
     double LagMaxMs = 0;
     double LagMeanMs = 0;
@@ -192,49 +191,27 @@ int64_t StopNode(QProcess& proc)
     return err.mid(at + key.size()).trimmed().split('\n').first().toLongLong();
 }
 
-// Reads every frame still waiting on the link when the run ends, counting those the node sent
-// up to endStamp (queued) and after it.
-void Drain(bool can, TSerialMod& serial, TCanLink& link, int64_t lastStamp, int64_t endStamp,
-           int ringAtEnd, Figures& f)
+// Reads every report of the node still waiting on the link after the tool stopped the reports
+// and its poll ended: none should be, each is one the display never showed.
+int64_t Leftover(bool can, TSerialMod& serial, TCanLink& link)
 {
-    QElapsedTimer t;
-    t.start();
+    int64_t left = 0;
     if (can) {
-        // The ring drops its oldest frames when full, so stamps cannot place the first frame
-        // after a gap; what it held when the run ended was all sent before the end.
-        f.Queued = ringAtEnd;
-        int64_t drained = 0;
         CanMessage msg;
-        while (t.elapsed() < 5000) {
-            if (!link.ReceiveCanFrame(msg)) {
-                if (drained > ringAtEnd || !link.CanRxThread()->WaitForMessage(50))
-                    break;
-                continue;
-            }
-            drained += msg.Len == 4 && (msg.Id & 0x7F) == Node;
-        }
-        f.AfterEnd = std::max<int64_t>(0, drained - ringAtEnd);
-        return;
+        while (link.ReceiveCanFrame(msg) || (link.CanRxThread() && link.CanRxThread()->WaitForMessage(200)
+                                             && link.ReceiveCanFrame(msg)))
+            left += msg.Len == 4 && (msg.Id & 0x7F) == Node;
+        return left;
     }
-    int64_t prev = lastStamp;
-    const auto count = [&](int stamp) {
-        prev = Unwrap(prev, stamp);
-        (prev <= endStamp ? f.Queued : f.AfterEnd) += 1;
-    };
     // Through the channel's own report read: a frame it already holds in part, or reports it
     // set aside, count as well.
     serial.Busy = true;
-    while (t.elapsed() < 5000) {
-        if (prev > endStamp && !serial.InputQueued(CardChannelRs485))
-            break;
-        uint8_t from = 0;
-        uint8_t frame[NodeFrameSize];
-        if (serial.WaitNodeFrame(&from, frame, 50) < 0)
-            break;
-        if (from == Node)
-            count(int16_t(frame[4] | frame[5] << 8));
-    }
+    uint8_t from = 0;
+    uint8_t frame[NodeFrameSize];
+    while (serial.WaitNodeFrame(&from, frame, 200) >= 0)
+        left += from == Node;
     serial.Busy = false;
+    return left;
 }
 
 // The tool side: the main window itself, or the same poll on the core with the record and
@@ -600,20 +577,30 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
         loop.exec();
         minutes.stop();
         memoryLine("end");
-        tool->StopPoll();
         sampler.stop();
         gapTimer.stop();
         f.Seconds = run.elapsed() / 1000.0;
 
         const int64_t endStamp = SimNode::NowMs();
-        const int ringAtEnd = can && link.CanRxThread() ? link.CanRxThread()->Count() : 0;
         f.RssAfter = RssMiB();
         f.LagEndMs = shownStamp < 0 ? -1 : double(endStamp - shownStamp);
         f.LagMeanMs = lagCount ? lagSum / double(lagCount) : -1;
+
+        // Stopped as a user stops it: the node sends until the stop command reaches it, and
+        // the poll goes on until what was already on its way is shown.
+        tool->StopReports();
+        QElapsedTimer stopping;
+        stopping.start();
+        for (int64_t before = -1;
+             (before != plotted() || (window && tool->Poll()->isActive())) && stopping.elapsed() < 30000;) {
+            before = plotted();
+            WaitFor([] { return false; }, 300);
+        }
+        tool->StopPoll();
         f.Shown = plotted();
         f.Plotted = f.Shown;
         f.RecordRows = recForm.RunningNumber() - rowsBefore;
-        f.Logged = f.RecordRows - starts; // each start command is one row
+        f.Logged = f.RecordRows - starts - 1; // each start command and the stop are one row
         // Past its ten minutes the plot lets the oldest points go; every shown position is
         // also a received row in the record, which counts on.
         if (f.Shown >= TPlotBuffer::DefaultCapacity)
@@ -621,10 +608,7 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
         f.RecordKiB = double(records.StoredBytes()) / 1024.0;
         f.RecordKept = records.rowCount();
         f.RecordDropped = records.Dropped();
-        Drain(can, serial, link, shownStamp < 0 ? endStamp - 2000 : shownStamp, endStamp, ringAtEnd,
-              f);
-        tool->StopReports();
-        WaitFor([] { return false; }, 300);
+        f.Queued = Leftover(can, serial, link);
     }
     f.Sent = StopNode(nodeProc);
     return f;
@@ -649,19 +633,19 @@ void Print(const std::vector<Figures>& all, int rate)
     }
     row("run (s)", [&](const Figures& f) { return num(f.Seconds, 1); });
     row("reports sent by the node", [&](const Figures& f) {
-        return f.Sent < 0 ? QStringLiteral("?") : num(double(f.Sent - f.AfterEnd));
+        return f.Sent < 0 ? QStringLiteral("?") : num(double(f.Sent));
     });
     row("received rows in the record (all rows)", [&](const Figures& f) {
         return num(double(f.Logged)) + " (" + num(double(f.RecordRows)) + ")";
     });
     row("positions shown (= points in the plot)", [&](const Figures& f) { return num(double(f.Plotted)); });
     row("lost (sent - shown)", [&](const Figures& f) {
-        return f.Sent < 0 ? QStringLiteral("?") : num(double(f.Sent - f.AfterEnd - f.Shown));
+        return f.Sent < 0 ? QStringLiteral("?") : num(double(f.Sent - f.Shown));
     });
-    row("  of which still queued at the end", [&](const Figures& f) { return num(double(f.Queued)); });
+    row("  of which still waiting after the stop", [&](const Figures& f) { return num(double(f.Queued)); });
     row("  of which dropped", [&](const Figures& f) {
         return f.Sent < 0 ? QStringLiteral("?")
-                          : num(double(f.Sent - f.AfterEnd - f.Shown - f.Queued));
+                          : num(double(f.Sent - f.Shown - f.Queued));
     });
     row("shown per second", [&](const Figures& f) { return num(f.Shown / std::max(f.Seconds, 1e-3)); });
     row("display lag after 1 s (ms)", [&](const Figures& f) { return num(f.LagAt1sMs); });

@@ -179,11 +179,12 @@ bool TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
     if (Settings.IsCard) {
         uint8_t buf[CardCanMaxBytes];
         const int n = PackCardCanFrame(Settings.IsExt.load(), id, data, len, buf);
+        SetAsideInput();
         Serial.Busy.store(true);
         sent = Serial.WriteLinkBytes(CardChannelCan, buf, n);
         Serial.Busy.store(false);
     } else {
-        ClearCanDevice(); // a reply must not be confused with stale traffic
+        SetAsideInput();
         CanDeviceFrame frame;
         frame.Id = id;
         frame.ExternFlag = Settings.IsExt.load() ? 1 : 0;
@@ -274,6 +275,15 @@ void TCanLink::HoldReport(const CanMessage& msg)
     if (Held.size() >= TCanRxThread::RingCapacity)
         Held.pop_front(); // as the ring does: the oldest goes
     Held.push_back(msg);
+}
+
+void TCanLink::SetAsideInput()
+{
+    CanMessage msg;
+    while (ReceiveCanFrame(msg))
+        if (IsReportOf(msg, Settings.NodeAddr))
+            HoldReport(msg);
+    FlagWaitingInput();
 }
 
 void TCanLink::FlagWaitingInput()

@@ -110,6 +110,9 @@ private:
     bool WaitReplyFrame(uint8_t node, const std::function<Verdict(const CanMessage&)>& judge,
                         CanMessage& msg, int timeoutMs);
     void HoldReport(const CanMessage& msg);
+    // Before a send: reports already received are kept for the report poll, anything else
+    // is stale and goes, so it cannot answer the request that follows.
+    void SetAsideInput();
     // After an exchange: raise the active path's pending flag while anything waits for the
     // report poll.
     void FlagWaitingInput();

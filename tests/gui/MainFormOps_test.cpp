@@ -466,7 +466,7 @@ TEST_P(MainFormOps, EscapeStopsTheCycleAndSwitchesReportsOff)
 
     QTest::keyClick(Form->PWM1Edit, Qt::Key_Escape);
     EXPECT_FALSE(Form->RptTimer->isActive());
-    EXPECT_FALSE(Form->RecvTimer->isActive());
+    EXPECT_TRUE(WaitFor([&] { return !Form->RecvTimer->isActive(); }, 5000));
     EXPECT_TRUE(Form->StartTimerBtn->isEnabled());
     EXPECT_TRUE(Form->StartRptBtn->isEnabled());
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
@@ -506,10 +506,33 @@ TEST_P(MainFormOps, ReportsUpdateThePositionAndPauseUnderAModalWindow)
     ASSERT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("-30.0"); }, 10000));
 
     Form->StopRptBtn->click();
-    EXPECT_FALSE(Form->RecvTimer->isActive());
     EXPECT_TRUE(Form->StartRptBtn->isEnabled());
     EXPECT_FALSE(Node->Reporting());
+    EXPECT_TRUE(WaitFor([&] { return !Form->RecvTimer->isActive(); }, 5000));
     EXPECT_EQ(Form->PosLabel->text(), QStringLiteral("-30.0")); // the last position stays
+}
+
+// Reports that came before the stop but were not shown yet still reach the position field:
+// it ends on the node's last report, not on wherever the poll was.
+TEST_P(MainFormOps, StopShowsTheReportsAlreadyOnTheirWay)
+{
+    SimNode::Config cfg = Node->Configuration();
+    cfg.IntervalMs = 20;
+    Node->SetConfiguration(cfg);
+    Place(250);
+    Form->StartRptBtn->click();
+    ASSERT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("25.0"); }, 10000));
+    QDialog modal(Form.get());
+    QTimer::singleShot(0, &modal, [&] {
+        Place(-300);
+        QTest::qWait(200);
+        modal.accept();
+    });
+    modal.exec();
+    ASSERT_EQ(Form->PosLabel->text(), QStringLiteral("25.0"));
+    Form->StopRptBtn->click();
+    EXPECT_TRUE(WaitFor([&] { return !Form->RecvTimer->isActive(); }, 5000));
+    EXPECT_EQ(Form->PosLabel->text(), QStringLiteral("-30.0"));
 }
 
 TEST_P(MainFormOps, KeepsUpWithANodeReportingEveryMillisecond)

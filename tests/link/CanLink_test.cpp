@@ -310,18 +310,24 @@ TEST_F(CanLinkTest, RefusedAndFailedSendsLogNothing)
     EXPECT_FALSE(link.CanBusy.load());
 }
 
-TEST_F(CanLinkTest, EachSendClearsWhatWasReceivedBefore)
+// A reply left from before cannot answer the next request; a report not yet shown is kept for
+// the report poll instead of going with it.
+TEST_F(CanLinkTest, EachSendDropsStaleRepliesAndKeepsReports)
 {
+    settings.NodeAddr = 5;
     Open();
     // A reply to the very object about to be read, left from before.
     InjectAndSettle({Frame(0x585, {0x4B, 0x0B, 0x10, 0, 5, 6, 7, 8}), Frame(0x185, {1, 2, 3, 4})}, 2);
-    const int clearsBefore = state->clears;
     const uint8_t req[8] = {0x40, 0x0B, 0x10, 0};
     ASSERT_TRUE(link.GuardedSendCanToNode(0, 5, req, 8));
-    EXPECT_EQ(state->clears, clearsBefore + 1);
     uint8_t reply[8];
     EXPECT_FALSE(link.ReadCanReply(5, req, reply));
     ASSERT_EQ(sink.Entries.size(), 1u); // only the request
+    uint8_t node = 0;
+    uint8_t data[4] = {};
+    ASSERT_TRUE(link.ReadCanReport(&node, data));
+    EXPECT_EQ(node, 5);
+    EXPECT_EQ(data[3], 4);
 }
 
 TEST(CanReplyRule, NodeObjectLengthAndFunctionCode)
