@@ -230,9 +230,7 @@ TEST(CliLanguageLinkLost, TheLossIsSaidInTheLanguage)
         ASSERT_TRUE(StartCli(cli, {"--lang", chinese ? "zh" : "en", "--ini", dir.filePath("absent.INI"),
                                    "--rs485", "--port", pty, "--baud", "115200", "--node", "01",
                                    "monitor"}));
-        QByteArray out;
-        while (!out.contains('\n') && cli.waitForReadyRead(30000))
-            out += cli.readAllStandardOutput();
+        ASSERT_TRUE(ReadUntil(cli, "\n").contains('\n')); // the reports run
         node.Stop();
         const CliRun r = FinishCli(cli);
         EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
