@@ -1,5 +1,6 @@
 // The "backup", "restore" and "compare" commands: a node's parameters to and from a file.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
 #include "cli/CliSession.h"
 #include "node/TParamBackup.h"
@@ -10,13 +11,13 @@ int RunBackup(CliContext& c);
 int RunRestore(CliContext& c);
 int RunCompare(CliContext& c);
 const CliCommand backupCommand(QStringLiteral("backup"), QStringLiteral("backup FILE"),
-                               QStringLiteral("save every readable parameter to FILE (JSON)"),
+                               QT_TRANSLATE_NOOP("CliLanguage", "save every readable parameter to FILE (JSON)"),
                                RunBackup);
 const CliCommand restoreCommand(
     QStringLiteral("restore"), QStringLiteral("restore FILE [--link-settings] [--save] [--force]"),
-    QStringLiteral("write a backup back to the node"), RunRestore);
+    QT_TRANSLATE_NOOP("CliLanguage", "write a backup back to the node"), RunRestore);
 const CliCommand compareCommand(QStringLiteral("compare"), QStringLiteral("compare FILE"),
-                                QStringLiteral("list the rows where the node differs from FILE"),
+                                QT_TRANSLATE_NOOP("CliLanguage", "list the rows where the node differs from FILE"),
                                 RunCompare);
 
 QString Found(const RowDifference& d)
@@ -49,7 +50,7 @@ int RunBackup(CliContext& c)
         TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
         const ParamSnapshot snap = backup.Take(session.LinkState(), session.Priority());
         if (snap.Version.isEmpty())
-            return session.Fail(QStringLiteral("the node did not give its version; no file written"));
+            return session.Fail(CliLanguage::tr("the node did not give its version; no file written"));
         QString why;
         if (!TParamBackup::SaveFile(c.Args().first(), snap, &why))
             return session.Fail(why);
@@ -76,10 +77,10 @@ int RunRestore(CliContext& c)
         else if (path.isEmpty() && !a.startsWith(QLatin1String("--")))
             path = a;
         else
-            return restoreCommand.UsageError(c, QStringLiteral("unexpected argument '%1'").arg(a));
+            return restoreCommand.UsageError(c, CliLanguage::tr("unexpected argument '%1'").arg(a));
     }
     if (path.isEmpty())
-        return restoreCommand.UsageError(c, QStringLiteral("missing argument"));
+        return restoreCommand.UsageError(c, CliLanguage::tr("missing argument"));
     const auto file = Load(c, restoreCommand, path);
     if (!file)
         return CliContext::BadUsage;
@@ -101,7 +102,7 @@ int RunRestore(CliContext& c)
 int RunCompare(CliContext& c)
 {
     if (c.Args().size() != 1)
-        return compareCommand.UsageError(c, QStringLiteral("one file expected"));
+        return compareCommand.UsageError(c, CliLanguage::tr("one file expected"));
     const auto file = Load(c, compareCommand, c.Args().first());
     if (!file)
         return CliContext::BadUsage;

@@ -2,6 +2,7 @@
 
 #include "cli/CliContext.h"
 #include "cli/CliLanguage.h"
+#include "cli/CliOptions.h"
 
 #include <algorithm>
 
@@ -15,9 +16,8 @@ QList<const CliCommand*>& Registry()
 }
 } // namespace
 
-CliCommand::CliCommand(QString name_, QString usage_, QString summary_, Handler run_)
-    : name(std::move(name_)), usage(std::move(usage_)), summary(std::move(summary_)),
-      run(std::move(run_))
+CliCommand::CliCommand(QString name_, QString usage_, const char* summary_, Handler run_)
+    : name(std::move(name_)), usage(std::move(usage_)), summary(summary_), run(std::move(run_))
 {
     Registry().append(this);
 }
@@ -25,6 +25,11 @@ CliCommand::CliCommand(QString name_, QString usage_, QString summary_, Handler 
 CliCommand::~CliCommand()
 {
     Registry().removeAll(this);
+}
+
+QString CliCommand::Summary() const
+{
+    return CliLanguage::tr(summary);
 }
 
 int CliCommand::UsageError(CliContext& c, const QString& message) const
@@ -55,6 +60,6 @@ QString CliCommand::CommandsUsage()
 {
     QString text = CliLanguage::tr("commands:") + u'\n';
     for (const CliCommand* c : All())
-        text += QStringLiteral("  %1  %2\n").arg(c->usage.leftJustified(26), c->summary);
+        text += CliOptions::HelpLine(c->usage, c->Summary());
     return text;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -9,7 +10,12 @@ struct CliContext;
 // own .cpp file in cli/:
 //
 //     static int RunZero(CliContext& c) { ...; return CliContext::Done; }
-//     static const CliCommand zeroCommand("zero", "zero", "zero calibration", RunZero);
+//     static const CliCommand zeroCommand("zero", "zero",
+//                                         QT_TRANSLATE_NOOP("CliLanguage", "zero calibration"),
+//                                         RunZero);
+//
+// The name and the usage line are syntax and stay as written; the summary is translated when
+// shown, since the commands register before the language is chosen.
 //
 // The handler returns the exit status: CliContext::Done, Failed (with a one-line reason on
 // c.Err) or BadUsage (use c.Err and CliCommand::UsageError).
@@ -17,14 +23,14 @@ class CliCommand {
 public:
     using Handler = std::function<int(CliContext&)>;
 
-    CliCommand(QString name, QString usage, QString summary, Handler run);
+    CliCommand(QString name, QString usage, const char* summary, Handler run);
     CliCommand(const CliCommand&) = delete;
     CliCommand& operator=(const CliCommand&) = delete;
     ~CliCommand();
 
     const QString& Name() const { return name; }
     const QString& Usage() const { return usage; }     // e.g. "read PARAM"
-    const QString& Summary() const { return summary; } // one line
+    QString Summary() const; // one line, in the chosen language
     int Run(CliContext& context) const { return run(context); }
     // Writes "veldrin-cli: NAME: message" and the command's usage to c.Err; returns BadUsage.
     int UsageError(CliContext& context, const QString& message) const;
@@ -36,6 +42,6 @@ public:
 private:
     QString name;
     QString usage;
-    QString summary;
+    const char* summary;
     Handler run;
 };

@@ -1,4 +1,5 @@
 #include "cli/CliOptions.h"
+#include "cli/CliLanguage.h"
 
 #include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
@@ -76,7 +77,7 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
         };
         auto flag = [&](auto apply) {
             if (inlineValue)
-                return fail(QStringLiteral("option %1 takes no value").arg(arg));
+                return fail(CliLanguage::tr("option %1 takes no value").arg(arg));
             apply();
             return true;
         };
@@ -84,7 +85,7 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
         if (arg == QStringLiteral("--rs485") || arg == QStringLiteral("--can")) {
             const bool can = arg == QStringLiteral("--can");
             if (IsCAN && *IsCAN != can)
-                return fail(QStringLiteral("--rs485 and --can exclude each other"));
+                return fail(CliLanguage::tr("--rs485 and --can exclude each other"));
             if (!flag([&] { IsCAN = can; }))
                 return false;
         } else if (arg == QStringLiteral("--card")) {
@@ -109,7 +110,7 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                    || arg == QStringLiteral("--format") || arg == QStringLiteral("--lang")) {
             const auto v = value();
             if (!v || v->trimmed().isEmpty())
-                return fail(QStringLiteral("option %1 needs a value").arg(arg));
+                return fail(CliLanguage::tr("option %1 needs a value").arg(arg));
             const QString text = v->trimmed();
             if (arg == QStringLiteral("--ini")) {
                 Ini = *v;
@@ -117,7 +118,7 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                 LogFile = *v;
             } else if (arg == QStringLiteral("--lang")) {
                 if (text != QStringLiteral("zh") && text != QStringLiteral("en"))
-                    return fail(QStringLiteral("bad language '%1' (zh or en)").arg(text));
+                    return fail(CliLanguage::tr("bad language '%1' (zh or en)").arg(text));
                 Language = text;
             } else if (arg == QStringLiteral("--format")) {
                 if (text == QStringLiteral("text"))
@@ -127,14 +128,14 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                 else if (text == QStringLiteral("json"))
                     Format = OutputFormat::Json;
                 else
-                    return fail(QStringLiteral("bad format '%1' (text, csv or json)").arg(text));
+                    return fail(CliLanguage::tr("bad format '%1' (text, csv or json)").arg(text));
             } else if (arg == QStringLiteral("--port")) {
                 static const QRegularExpression com(QStringLiteral("^COM([0-9]{1,5})$"),
                                                     QRegularExpression::CaseInsensitiveOption);
                 const auto m = com.match(text);
                 const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
                 if (m.hasMatch() && (n < 1 || n > 65535))
-                    return fail(QStringLiteral("bad port '%1'").arg(text));
+                    return fail(CliLanguage::tr("bad port '%1'").arg(text));
                 if (m.hasMatch()) {
                     PortNo = uint16_t(n);
                     PortName = QString(); // the number wins over a device path from the file
@@ -144,34 +145,34 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
             } else if (arg == QStringLiteral("--baud")) {
                 SerialBaud = Rate(text, SerialBaudItems(), SerialBauds);
                 if (!SerialBaud)
-                    return fail(QStringLiteral("bad bit rate '%1'").arg(text));
+                    return fail(CliLanguage::tr("bad bit rate '%1'").arg(text));
             } else if (arg == QStringLiteral("--can-baud")) {
                 // The rate picks a row of the CAN timing table, so it must be one of the list.
                 CANBaud = Rate(text, CanBaudItems(), CanBauds);
                 const int at = CANBaud ? BaudToIndex(*CANBaud) : -1;
                 if (at < 0 || CanIndexToBaud(at) != *CANBaud)
-                    return fail(QStringLiteral("bad CAN bit rate '%1' (one of %2)")
+                    return fail(CliLanguage::tr("bad CAN bit rate '%1' (one of %2)")
                                     .arg(text, CanBaudItems().join(u' ')));
             } else if (arg == QStringLiteral("--node")) {
                 NodeAddr = HexByte(text);
                 if (!NodeAddr)
-                    return fail(QStringLiteral("bad node number '%1' (hex 00..FF)").arg(text));
+                    return fail(CliLanguage::tr("bad node number '%1' (hex 00..FF)").arg(text));
             } else if (arg == QStringLiteral("--priority")) {
                 const auto p = HexByte(text);
                 if (!p)
-                    return fail(QStringLiteral("bad priority '%1' (hex 00..FF)").arg(text));
+                    return fail(CliLanguage::tr("bad priority '%1' (hex 00..FF)").arg(text));
                 Priority = *p;
             } else {
                 const qsizetype colon = text.indexOf(u':');
                 if (colon <= 0 || colon == text.size() - 1)
-                    return fail(QStringLiteral("bad CAN device '%1' (PLUGIN:INTERFACE)").arg(text));
+                    return fail(CliLanguage::tr("bad CAN device '%1' (PLUGIN:INTERFACE)").arg(text));
                 CanPlugin = text.left(colon);
                 CanInterface = text.mid(colon + 1);
             }
         } else if (!Command.isEmpty()) {
             CommandArgs << args[i]; // the command's own option
         } else {
-            return fail(QStringLiteral("unknown option %1").arg(args[i]));
+            return fail(CliLanguage::tr("unknown option %1").arg(args[i]));
         }
     }
     return true;
@@ -210,21 +211,43 @@ void CliOptions::Apply(CommSettings& s) const
 
 QString CliOptions::Usage()
 {
-    return QStringLiteral(
-        "global options:\n"
-        "  --ini PATH                  settings file (default VeldrinE.INI beside the programs)\n"
-        "  --rs485 | --can             link\n"
-        "  --card                      through the adapter card\n"
-        "  --port NAME                 COMn or a device path\n"
-        "  --baud N                    serial bit rate\n"
-        "  --can-baud N                CAN bit rate (20k 50k 100k 125k 250k 500k 800k 1M 10k 40k 80k 200k 400k 666k)\n"
-        "  --ext                       extended (29-bit) CAN identifiers\n"
-        "  --node HEX                  node address\n"
-        "  --priority HEX              CAN priority byte\n"
-        "  --can-device PLUGIN:IFACE   QCanBus device, e.g. socketcan:can0\n"
-        "  --simulate                  talk to a simulated node in this process\n"
-        "  --log FILE                  append every frame to FILE (.csv, or .log for CAN)\n"
-        "  --format text|csv|json      output of read, monitor and cycle (default text)\n"
-        "  --lang zh|en                language of the messages (default: the locale)\n"
-        "  -v                          show each frame\n");
+    struct Help {
+        const char* Syntax; // option names and their values are never translated
+        const char* Text;
+    };
+    static const Help help[] = {
+        {"--ini PATH", QT_TRANSLATE_NOOP("CliLanguage", "settings file (default VeldrinE.INI beside the programs)")},
+        {"--rs485 | --can", QT_TRANSLATE_NOOP("CliLanguage", "the link: RS485 or CAN")},
+        {"--card", QT_TRANSLATE_NOOP("CliLanguage", "through the adapter card")},
+        {"--port NAME", QT_TRANSLATE_NOOP("CliLanguage", "COMn or a device path")},
+        {"--baud N", QT_TRANSLATE_NOOP("CliLanguage", "serial bit rate")},
+        {"--can-baud N", QT_TRANSLATE_NOOP("CliLanguage", "CAN bit rate (%1)")},
+        {"--ext", QT_TRANSLATE_NOOP("CliLanguage", "extended (29-bit) CAN identifiers")},
+        {"--node HEX", QT_TRANSLATE_NOOP("CliLanguage", "node address")},
+        {"--priority HEX", QT_TRANSLATE_NOOP("CliLanguage", "CAN priority byte")},
+        {"--can-device PLUGIN:IFACE", QT_TRANSLATE_NOOP("CliLanguage", "QCanBus device, e.g. socketcan:can0")},
+        {"--simulate", QT_TRANSLATE_NOOP("CliLanguage", "talk to a simulated node in this process")},
+        {"--log FILE", QT_TRANSLATE_NOOP("CliLanguage", "append every frame to FILE (.csv, or .log for CAN)")},
+        {"--format text|csv|json", QT_TRANSLATE_NOOP("CliLanguage", "output of read, monitor and cycle (default text)")},
+        {"--lang zh|en", QT_TRANSLATE_NOOP("CliLanguage", "language of the messages (default: the locale)")},
+        {"-v", QT_TRANSLATE_NOOP("CliLanguage", "show each frame (-v -v: also the CAN plugins' messages)")},
+        {"-h, --help", QT_TRANSLATE_NOOP("CliLanguage", "this help")},
+    };
+    QString text = CliLanguage::tr("global options:") + u'\n';
+    for (const Help& h : help) {
+        QString line = CliLanguage::tr(h.Text);
+        if (line.contains(QLatin1String("%1")))
+            line = line.arg(CanBaudItems().join(u' '));
+        text += HelpLine(QString::fromLatin1(h.Syntax), line);
+    }
+    return text;
+}
+
+QString CliOptions::HelpLine(const QString& syntax, const QString& text)
+{
+    constexpr int column = 30;
+    const QString head = QStringLiteral("  ") + syntax + QStringLiteral("  ");
+    if (head.size() <= column)
+        return head.leftJustified(column) + text + u'\n';
+    return QStringLiteral("  ") + syntax + u'\n' + QString(column, u' ') + text + u'\n';
 }

@@ -19,6 +19,9 @@ public:
     // Puts the overrides into settings loaded from the file.
     void Apply(CommSettings& settings) const;
     static QString Usage(); // the global options, one a line
+    // One line of the help: the syntax, then what it does in a column of its own, on the next
+    // line when the syntax is too long for the column.
+    static QString HelpLine(const QString& syntax, const QString& text);
 
     QString Command;
     QStringList CommandArgs;

@@ -129,13 +129,13 @@ void CliSession::KeepReconnecting(std::function<void()> back)
     };
     QObject::connect(Reconnector.get(), &TLinkReconnector::Lost, Reconnector.get(),
                      [say](const QString& link, const QString& reason) {
-                         say(QStringLiteral("link lost: %1: %2; reconnecting every second")
+                         say(CliLanguage::tr("link lost: %1: %2; reconnecting every second")
                                  .arg(link, reason));
                      });
     QObject::connect(Reconnector.get(), &TLinkReconnector::Reconnected, Reconnector.get(),
                      [this, say, back = std::move(back)](const QString& link) {
                          State = link;
-                         say(QStringLiteral("reconnected: %1").arg(link));
+                         say(CliLanguage::tr("reconnected: %1").arg(link));
                          if (back)
                              back();
                      });

@@ -1,4 +1,5 @@
 #include "cli/CommandOptions.h"
+#include "cli/CliLanguage.h"
 
 bool CommandOptions::Parse(const QStringList& args, const QStringList& names, QString* error,
                            const QStringList& flags)
@@ -10,11 +11,11 @@ bool CommandOptions::Parse(const QStringList& args, const QStringList& names, QS
     };
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (!args[i].startsWith(QStringLiteral("--")))
-            return fail(QStringLiteral("unexpected argument '%1'").arg(args[i]));
+            return fail(CliLanguage::tr("unexpected argument '%1'").arg(args[i]));
         QString name = args[i].mid(2);
         if (flags.contains(name)) {
             if (Values.contains(name))
-                return fail(QStringLiteral("option --%1 given twice").arg(name));
+                return fail(CliLanguage::tr("option %1 given twice").arg(QStringLiteral("--") + name));
             Values.insert(name, QString());
             continue;
         }
@@ -26,11 +27,11 @@ bool CommandOptions::Parse(const QStringList& args, const QStringList& names, QS
             value = args[++i];
         }
         if (!names.contains(name))
-            return fail(QStringLiteral("unknown option --%1").arg(name));
+            return fail(CliLanguage::tr("unknown option %1").arg(QStringLiteral("--") + name));
         if (Values.contains(name))
-            return fail(QStringLiteral("option --%1 given twice").arg(name));
+            return fail(CliLanguage::tr("option %1 given twice").arg(QStringLiteral("--") + name));
         if (!value)
-            return fail(QStringLiteral("option --%1 needs a value").arg(name));
+            return fail(CliLanguage::tr("option %1 needs a value").arg(QStringLiteral("--") + name));
         Values.insert(name, *value);
     }
     return true;

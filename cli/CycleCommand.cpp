@@ -1,6 +1,7 @@
 // The "cycle" command: the timed two-point cycle test of the main window. Values not given
 // come from the settings file, as the cycle tab is filled from it; the file is not written.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
@@ -20,7 +21,7 @@ namespace {
 int RunCycle(CliContext& c);
 const CliCommand cycleCommand(
     QStringLiteral("cycle"), QStringLiteral("cycle --pwm1 P --pwm2 P --interval MS --count N [--reconnect]"),
-    QStringLiteral("alternate two set-points; count 0 runs until Ctrl-C"), RunCycle);
+    QT_TRANSLATE_NOOP("CliLanguage", "alternate two set-points; count 0 runs until Ctrl-C"), RunCycle);
 
 int RunCycle(CliContext& c)
 {
@@ -45,7 +46,7 @@ int RunCycle(CliContext& c)
     }
     // The window would sit in its running state sending nothing; here that would never end.
     if (s.Inter == 0)
-        return cycleCommand.UsageError(c, QStringLiteral("the interval must be at least 1 ms"));
+        return cycleCommand.UsageError(c, CliLanguage::tr("the interval must be at least 1 ms"));
 
     return CliSession::Run(c, cycleCommand, int(c.Args().size()), [&](CliSession& session) {
         TCycleTest cycle;
@@ -78,8 +79,11 @@ int RunCycle(CliContext& c)
             const bool acknowledged = session.Ops().SendPwm(tick.Pwm, session.Priority());
             if (!skipSaid && took.elapsed() > s.Inter) {
                 skipSaid = true;
-                c.Err << "veldrin-cli: cycle: the node answers slower than the interval of "
-                      << s.Inter << " ms: ticks are skipped\n";
+                c.Err << "veldrin-cli: cycle: "
+                      << CliLanguage::tr("the node answers slower than the interval of %1 ms: "
+                                         "ticks are skipped")
+                             .arg(s.Inter)
+                      << "\n";
                 c.Err.flush();
             }
             if (!acknowledged) {

@@ -2,6 +2,7 @@
 // the main window shows it, and always switches them off again before leaving, whether the
 // time ran out or SIGINT/SIGTERM came.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
@@ -19,7 +20,7 @@ namespace {
 
 int RunMonitor(CliContext& c);
 const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monitor [--seconds S] [--reconnect]"),
-                                QStringLiteral("print reported positions until the time is up or Ctrl-C"),
+                                QT_TRANSLATE_NOOP("CliLanguage", "print reported positions until the time is up or Ctrl-C"),
                                 RunMonitor);
 
 constexpr int PollMs = 10;       // the report timer of the main window
@@ -35,7 +36,7 @@ int RunMonitor(CliContext& c)
     if (const auto s = opts.Value(QStringLiteral("seconds"))) {
         const std::optional<double> v = ParseFloat(*s, QLocale::c());
         if (!v || !(*v > 0) || *v > 1e6)
-            return monitorCommand.UsageError(c, QStringLiteral("bad number of seconds '%1'").arg(*s));
+            return monitorCommand.UsageError(c, CliLanguage::tr("bad number of seconds '%1'").arg(*s));
         seconds = *v;
     }
 
@@ -93,7 +94,8 @@ int RunMonitor(CliContext& c)
             }
             if (ops.UnreadableInputSeen() && !noiseSaid) {
                 noiseSaid = true;
-                c.Err << "unreadable bytes on the line (noise or wrong bit rate?)\n";
+                c.Err << CliLanguage::tr("unreadable bytes on the line (noise or wrong bit rate?)")
+                      << "\n";
                 c.Err.flush();
             }
         });

@@ -1,5 +1,6 @@
 // The "params" command: every parameter of the node, one line a row.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
 #include "cli/CliSession.h"
 #include "node/TParamAccess.h"
@@ -9,7 +10,7 @@ namespace {
 
 int RunParams(CliContext& c);
 const CliCommand paramsCommand(QStringLiteral("params"), QStringLiteral("params"),
-                               QStringLiteral("read every parameter of both catalogues"),
+                               QT_TRANSLATE_NOOP("CliLanguage", "read every parameter of both catalogues"),
                                RunParams);
 
 int RunParams(CliContext& c)
@@ -27,7 +28,7 @@ int RunParams(CliContext& c)
             answered += (r.Ok || r.Refused) ? 1 : 0;
         }
         c.Out.flush();
-        return answered > 0 ? CliContext::Done : session.Fail(QStringLiteral("no row answered"));
+        return answered > 0 ? CliContext::Done : session.Fail(CliLanguage::tr("no row answered"));
     });
 }
 

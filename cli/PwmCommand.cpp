@@ -1,5 +1,6 @@
 // The "pwm" command: one set-point, typed as a percentage like the PWM field takes it.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
 #include "cli/CliSession.h"
 #include "node/TCycleTest.h"
@@ -10,18 +11,18 @@ namespace {
 
 int RunPwm(CliContext& c);
 const CliCommand pwmCommand(QStringLiteral("pwm"), QStringLiteral("pwm PERCENT"),
-                            QStringLiteral("send a set-point (-100.0..100.0)"), RunPwm);
+                            QT_TRANSLATE_NOOP("CliLanguage", "send a set-point (-100.0..100.0)"), RunPwm);
 
 int RunPwm(CliContext& c)
 {
     if (c.Args().size() != 1)
-        return pwmCommand.UsageError(c, QStringLiteral("one percentage expected"));
+        return pwmCommand.UsageError(c, CliLanguage::tr("one percentage expected"));
     const QString text = c.Args().first();
     const std::optional<int32_t> value = ValueFormat::PwmFromText(text);
     if (!value)
         return pwmCommand.UsageError(c, QStringLiteral("'%1' is not a valid floating point value").arg(text));
     if (*value < TCycleTest::PwmMin || *value > TCycleTest::PwmMax)
-        return pwmCommand.UsageError(c, QStringLiteral("%1 is outside -100.0..100.0").arg(text));
+        return pwmCommand.UsageError(c, CliLanguage::tr("%1 is outside -100.0..100.0").arg(text));
     return CliSession::Run(c, pwmCommand, 1, [&](CliSession& session) {
         if (!session.Ops().SendPwm(int16_t(*value), session.Priority()))
             return session.Fail();

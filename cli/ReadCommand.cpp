@@ -11,7 +11,7 @@ namespace {
 int RunRead(CliContext& c);
 const CliCommand readCommand(
     QStringLiteral("read"), QStringLiteral("read PARAM"),
-    QStringLiteral("read baud node interval pos measure version rangel rangeh zero"), RunRead);
+    QT_TRANSLATE_NOOP("CliLanguage", "read baud node interval pos measure version rangel rangeh zero"), RunRead);
 
 struct Param {
     const char* Name;

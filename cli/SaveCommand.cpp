@@ -8,7 +8,7 @@ namespace {
 
 int RunSave(CliContext& c);
 const CliCommand saveCommand(QStringLiteral("save"), QStringLiteral("save"),
-                             QStringLiteral("make the node store its configuration"), RunSave);
+                             QT_TRANSLATE_NOOP("CliLanguage", "make the node store its configuration"), RunSave);
 
 int RunSave(CliContext& c)
 {

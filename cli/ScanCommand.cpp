@@ -1,5 +1,6 @@
 // The "scan" command: every node that answers on the line or bus, at one rate or all.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
 #include "cli/CliSession.h"
 #include "link/TLinkOpener.h"
@@ -10,7 +11,7 @@ namespace {
 
 int RunScan(CliContext& c);
 const CliCommand scanCommand(QStringLiteral("scan"), QStringLiteral("scan [--all-rates]"),
-                             QStringLiteral("list the nodes that answer, addresses 01..7F"),
+                             QT_TRANSLATE_NOOP("CliLanguage", "list the nodes that answer, addresses 01..7F"),
                              RunScan);
 
 int RunScan(CliContext& c)
@@ -20,7 +21,7 @@ int RunScan(CliContext& c)
         if (a == QLatin1String("--all-rates"))
             allRates = true;
         else
-            return scanCommand.UsageError(c, QStringLiteral("unexpected argument '%1'").arg(a));
+            return scanCommand.UsageError(c, CliLanguage::tr("unexpected argument '%1'").arg(a));
     }
     CliSession session(c, scanCommand);
     if (!session.Open())
@@ -29,8 +30,8 @@ int RunScan(CliContext& c)
     TNodeScanner scanner(s, session.SerialLink(), session.CanLink());
     scanner.SetPriority(session.Priority());
     const auto rates = allRates ? TNodeScanner::RatesFor(s.IsCAN) : std::vector<int32_t>{};
-    c.Err << "veldrin-cli: scan: about " << (scanner.EstimateMs(allRates ? int(rates.size()) : 1) + 999) / 1000
-          << " s\n";
+    const int seconds = (scanner.EstimateMs(allRates ? int(rates.size()) : 1) + 999) / 1000;
+    c.Err << "veldrin-cli: scan: " << CliLanguage::tr("about %1 s").arg(seconds) << "\n";
     c.Err.flush();
 
     std::vector<ScanHit> hits;
@@ -43,7 +44,7 @@ int RunScan(CliContext& c)
             return r.Ok;
         });
         for (const QString& skipped : scanner.Skipped())
-            c.Err << "veldrin-cli: scan: rate skipped: " << skipped << "\n";
+            c.Err << "veldrin-cli: scan: " << CliLanguage::tr("rate skipped: %1").arg(skipped) << "\n";
     } else {
         hits = scanner.Scan(s.IsCAN ? s.CANBaud : s.SerialBaud);
     }
@@ -55,7 +56,7 @@ int RunScan(CliContext& c)
     }
     c.Out.flush();
     if (hits.empty())
-        return session.Fail(QStringLiteral("no node answered"));
+        return session.Fail(CliLanguage::tr("no node answered"));
     return CliContext::Done;
 }
 

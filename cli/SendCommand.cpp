@@ -1,6 +1,7 @@
 // The "send" command: a manual command in hex, parsed as the main window parses it on the
 // active link; prints the response line.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
 #include "cli/CliSession.h"
 #include "cli/ExchangePrinter.h"
@@ -13,7 +14,7 @@ namespace {
 
 int RunSend(CliContext& c);
 const CliCommand sendCommand(QStringLiteral("send"), QStringLiteral("send TEXT"),
-                             QStringLiteral("manual command: RS485 d0..d4, CAN DATA or \"ID DATA\""),
+                             QT_TRANSLATE_NOOP("CliLanguage", "manual command: RS485 d0..d4, CAN DATA or \"ID DATA\""),
                              RunSend);
 
 // The window converts hex pairs up to the first character that is none and sends the rest
@@ -28,18 +29,18 @@ QString HexProblem(const QString& text, bool isCan)
     }
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]*$"));
     if (!hex.match(data).hasMatch())
-        return QStringLiteral("'%1' is not hex digit pairs").arg(data);
+        return CliLanguage::tr("'%1' is not hex digit pairs").arg(data);
     if (isCan && data.size() % 2 != 0)
-        return QStringLiteral("'%1' has an odd number of hex digits").arg(data);
+        return CliLanguage::tr("'%1' has an odd number of hex digits").arg(data);
     if (isCan && data.size() > 16)
-        return QStringLiteral("'%1' is more than 8 data bytes").arg(data);
+        return CliLanguage::tr("'%1' is more than 8 data bytes").arg(data);
     return {};
 }
 
 int RunSend(CliContext& c)
 {
     if (c.Args().isEmpty())
-        return sendCommand.UsageError(c, QStringLiteral("a command text expected (\"\" for none)"));
+        return sendCommand.UsageError(c, CliLanguage::tr("a command text expected (\"\" for none)"));
     // Words given separately stand for one text with single spaces, so "601 40001001" may be
     // typed with or without quotes.
     const QString text = c.Args().join(u' ');

@@ -1,19 +1,20 @@
 // The "settings" command: the settings as loaded (with this call's overrides), key=value in
 // the file's order.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
 
 namespace {
 
 int RunSettings(CliContext& c);
 const CliCommand settingsCommand(QStringLiteral("settings"), QStringLiteral("settings"),
-                                 QStringLiteral("print the settings, Key=value in file order"),
+                                 QT_TRANSLATE_NOOP("CliLanguage", "print the settings, Key=value in file order"),
                                  RunSettings);
 
 int RunSettings(CliContext& c)
 {
     if (!c.Args().isEmpty())
-        return settingsCommand.UsageError(c, QStringLiteral("unexpected argument '%1'")
+        return settingsCommand.UsageError(c, CliLanguage::tr("unexpected argument '%1'")
                                                  .arg(c.Args().first()));
     const CommSettings& s = c.Settings;
     const auto flag = [](bool b) { return b ? 1 : 0; };

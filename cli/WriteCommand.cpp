@@ -1,6 +1,7 @@
 // The "write" command: one parameter, with the value typed as the main window's control
 // takes it.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
 #include "cli/CliSession.h"
 #include "node/TNodeOps.h"
@@ -13,7 +14,7 @@ namespace {
 
 int RunWrite(CliContext& c);
 const CliCommand writeCommand(QStringLiteral("write"), QStringLiteral("write PARAM VALUE"),
-                              QStringLiteral("write baud node interval rangel rangeh"), RunWrite);
+                              QT_TRANSLATE_NOOP("CliLanguage", "write baud node interval rangel rangeh"), RunWrite);
 
 // The tag and value to send, or a message for bad input.
 struct Request {
@@ -36,7 +37,7 @@ Request BaudRequest(const QString& text, bool isCan)
             return {WriteBaud, int32_t(i), {}};
     if (Matches(text, QStringLiteral("[0-9]{1,2}")) && text.toInt() < items.size())
         return {WriteBaud, text.toInt(), {}};
-    return {-1, 0, QStringLiteral("bad bit rate '%1' (one of %2, or its index 0..%3)")
+    return {-1, 0, CliLanguage::tr("bad bit rate '%1' (one of %2, or its index 0..%3)")
                        .arg(text, items.join(u' ')).arg(items.size() - 1)};
 }
 
@@ -47,7 +48,7 @@ Request RangeRequest(int tag, const QString& text, int min, int max)
                                          ? ParseInt(text)
                                          : std::nullopt;
     if (!v || *v < min || *v > max)
-        return {-1, 0, QStringLiteral("bad range end '%1' (whole percent %2..%3)").arg(text).arg(min).arg(max)};
+        return {-1, 0, CliLanguage::tr("bad range end '%1' (whole percent %2..%3)").arg(text).arg(min).arg(max)};
     return {tag, *v * 10, {}};
 }
 
@@ -59,29 +60,29 @@ Request MakeRequest(const QString& param, const QString& text, bool isCan)
     if (p == QLatin1String("node")) {
         // The node box takes at most three hex digits; the node gets the low 8 bits.
         if (text.size() > 3)
-            return {-1, 0, QStringLiteral("bad node number '%1' (at most 3 hex digits)").arg(text)};
+            return {-1, 0, CliLanguage::tr("bad node number '%1' (at most 3 hex digits)").arg(text)};
         return {WriteNode, TNodeOps::NodeValueFromText(text), {}};
     }
     if (p == QLatin1String("interval")) {
         if (!Matches(text, QStringLiteral("[0-9]*")))
-            return {-1, 0, QStringLiteral("bad interval '%1' (decimal digits)").arg(text)};
+            return {-1, 0, CliLanguage::tr("bad interval '%1' (decimal digits)").arg(text)};
         const int32_t v = TNodeOps::IntervalValueFromText(text);
         // The node takes one byte: refuse what would arrive cut to its low 8 bits.
         if (v > 255)
-            return {-1, 0, QStringLiteral("interval %1 too large (0..255 ms)").arg(v)};
+            return {-1, 0, CliLanguage::tr("interval %1 too large (0..255 ms)").arg(v)};
         return {WriteInterv, v, {}};
     }
     if (p == QLatin1String("rangel"))
         return RangeRequest(WriteRangeL, text, -100, 0);
     if (p == QLatin1String("rangeh"))
         return RangeRequest(WriteRangeH, text, 0, 100);
-    return {-1, 0, QStringLiteral("unknown parameter '%1'").arg(param)};
+    return {-1, 0, CliLanguage::tr("unknown parameter '%1'").arg(param)};
 }
 
 int RunWrite(CliContext& c)
 {
     if (c.Args().size() != 2)
-        return writeCommand.UsageError(c, QStringLiteral("a parameter and a value expected"));
+        return writeCommand.UsageError(c, CliLanguage::tr("a parameter and a value expected"));
     Request req;
     try {
         req = MakeRequest(c.Args()[0], c.Args()[1].trimmed(), c.Settings.IsCAN);

@@ -8,7 +8,7 @@ namespace {
 
 int RunZero(CliContext& c);
 const CliCommand zeroCommand(QStringLiteral("zero"), QStringLiteral("zero"),
-                             QStringLiteral("zero calibration, prints the new zero point"), RunZero);
+                             QT_TRANSLATE_NOOP("CliLanguage", "zero calibration, prints the new zero point"), RunZero);
 
 int RunZero(CliContext& c)
 {

@@ -15,11 +15,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    const QStringList args = app.arguments().mid(1);
+    // The language comes first, so that the parse below words its complaint in it; a --lang
+    // before a bad option still counts.
+    CliOptions early;
+    early.Parse(args, nullptr);
+    CliLanguage::Install(app, CliLanguage::Resolve(early.Language, QLocale::system().uiLanguages().value(0)));
     CliOptions options;
     QString error;
-    const bool parsed = options.Parse(app.arguments().mid(1), &error);
-    // A --lang before a bad option still counts.
-    CliLanguage::Install(app, CliLanguage::Resolve(options.Language, QLocale::system().uiLanguages().value(0)));
+    const bool parsed = options.Parse(args, &error);
     const QString usage = CliLanguage::tr("usage: veldrin-cli [options] COMMAND [ARGS]") + u'\n'
                           + CliOptions::Usage() + CliCommand::CommandsUsage();
     if (!parsed) {

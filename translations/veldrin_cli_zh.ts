@@ -13,11 +13,11 @@
     </message>
     <message>
         <source>%1 RS485 frames not written to the CAN log %2 (use .csv)</source>
-        <translation>%1 个 RS485 帧未写入 CAN 日志 %2（请用 .csv）</translation>
+        <translation>%1 个 RS485 帧不是 CAN 帧，未写入记录文件 %2（请用 .csv）</translation>
     </message>
     <message>
         <source>log: %1</source>
-        <translation>日志：%1</translation>
+        <translation>记录文件：%1</translation>
     </message>
     <message>
         <source>unexpected argument &apos;%1&apos;</source>
@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>link lost: %1</source>
-        <translation>链路中断：%1</translation>
+        <translation>连接断开：%1</translation>
     </message>
     <message>
         <source>one parameter expected</source>
@@ -62,6 +62,278 @@
     <message>
         <source>Rx</source>
         <translation>接收</translation>
+    </message>
+    <message>
+        <source>save every readable parameter to FILE (JSON)</source>
+        <translation>把所有可读参数备份到 FILE（JSON）</translation>
+    </message>
+    <message>
+        <source>write a backup back to the node</source>
+        <translation>把备份写回节点</translation>
+    </message>
+    <message>
+        <source>list the rows where the node differs from FILE</source>
+        <translation>列出节点与 FILE 不同的行</translation>
+    </message>
+    <message>
+        <source>the node did not give its version; no file written</source>
+        <translation>节点未给出软件版本，未写文件</translation>
+    </message>
+    <message>
+        <source>one file expected</source>
+        <translation>需要一个文件</translation>
+    </message>
+    <message>
+        <source>option %1 takes no value</source>
+        <translation>选项 %1 不带值</translation>
+    </message>
+    <message>
+        <source>--rs485 and --can exclude each other</source>
+        <translation>--rs485 与 --can 不能同时使用</translation>
+    </message>
+    <message>
+        <source>option %1 needs a value</source>
+        <translation>选项 %1 需要一个值</translation>
+    </message>
+    <message>
+        <source>bad language &apos;%1&apos; (zh or en)</source>
+        <translation>无效的语言“%1”（zh 或 en）</translation>
+    </message>
+    <message>
+        <source>bad format &apos;%1&apos; (text, csv or json)</source>
+        <translation>无效的格式“%1”（text、csv 或 json）</translation>
+    </message>
+    <message>
+        <source>bad port &apos;%1&apos;</source>
+        <translation>无效的端口“%1”</translation>
+    </message>
+    <message>
+        <source>bad bit rate &apos;%1&apos;</source>
+        <translation>无效的波特率“%1”</translation>
+    </message>
+    <message>
+        <source>bad CAN bit rate &apos;%1&apos; (one of %2)</source>
+        <translation>无效的 CAN 波特率“%1”（可选：%2）</translation>
+    </message>
+    <message>
+        <source>bad node number &apos;%1&apos; (hex 00..FF)</source>
+        <translation>无效的节点号“%1”（十六进制 00..FF）</translation>
+    </message>
+    <message>
+        <source>bad priority &apos;%1&apos; (hex 00..FF)</source>
+        <translation>无效的优先级“%1”（十六进制 00..FF）</translation>
+    </message>
+    <message>
+        <source>bad CAN device &apos;%1&apos; (PLUGIN:INTERFACE)</source>
+        <translation>无效的 CAN 设备“%1”（格式为 PLUGIN:INTERFACE）</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>未知选项 %1</translation>
+    </message>
+    <message>
+        <source>settings file (default VeldrinE.INI beside the programs)</source>
+        <translation>设置文件（默认为程序旁的 VeldrinE.INI）</translation>
+    </message>
+    <message>
+        <source>the link: RS485 or CAN</source>
+        <translation>连接方式：RS485 或 CAN</translation>
+    </message>
+    <message>
+        <source>through the adapter card</source>
+        <translation>使用适配卡</translation>
+    </message>
+    <message>
+        <source>COMn or a device path</source>
+        <translation>COMn 或设备路径</translation>
+    </message>
+    <message>
+        <source>serial bit rate</source>
+        <translation>串口波特率</translation>
+    </message>
+    <message>
+        <source>CAN bit rate (%1)</source>
+        <translation>CAN 波特率（%1）</translation>
+    </message>
+    <message>
+        <source>extended (29-bit) CAN identifiers</source>
+        <translation>扩展帧（29 位 CAN 标识符）</translation>
+    </message>
+    <message>
+        <source>node address</source>
+        <translation>节点号（十六进制）</translation>
+    </message>
+    <message>
+        <source>CAN priority byte</source>
+        <translation>CAN 优先级字节</translation>
+    </message>
+    <message>
+        <source>QCanBus device, e.g. socketcan:can0</source>
+        <translation>QCanBus 设备，例如 socketcan:can0</translation>
+    </message>
+    <message>
+        <source>talk to a simulated node in this process</source>
+        <translation>与本程序内的模拟节点通信</translation>
+    </message>
+    <message>
+        <source>append every frame to FILE (.csv, or .log for CAN)</source>
+        <translation>把每一帧追加记录到 FILE（.csv；CAN 也可用 .log）</translation>
+    </message>
+    <message>
+        <source>output of read, monitor and cycle (default text)</source>
+        <translation>read、monitor 和 cycle 的输出格式（默认 text）</translation>
+    </message>
+    <message>
+        <source>language of the messages (default: the locale)</source>
+        <translation>消息的语言（默认跟随系统）</translation>
+    </message>
+    <message>
+        <source>show each frame (-v -v: also the CAN plugins&apos; messages)</source>
+        <translation>显示每一帧（-v -v：另显示 CAN 插件的消息）</translation>
+    </message>
+    <message>
+        <source>this help</source>
+        <translation>显示本帮助</translation>
+    </message>
+    <message>
+        <source>global options:</source>
+        <translation>全局选项：</translation>
+    </message>
+    <message>
+        <source>link lost: %1: %2; reconnecting every second</source>
+        <translation>连接断开：%1：%2；每秒重新连接一次</translation>
+    </message>
+    <message>
+        <source>reconnected: %1</source>
+        <translation>已重新连接：%1</translation>
+    </message>
+    <message>
+        <source>option %1 given twice</source>
+        <translation>选项 %1 重复给出</translation>
+    </message>
+    <message>
+        <source>alternate two set-points; count 0 runs until Ctrl-C</source>
+        <translation>交替发送两个设定值；次数为 0 时一直循环到按 Ctrl-C</translation>
+    </message>
+    <message>
+        <source>the interval must be at least 1 ms</source>
+        <translation>间隔至少为 1 ms</translation>
+    </message>
+    <message>
+        <source>the node answers slower than the interval of %1 ms: ticks are skipped</source>
+        <translation>节点应答慢于循环间隔 %1 ms，节拍被跳过</translation>
+    </message>
+    <message>
+        <source>print reported positions until the time is up or Ctrl-C</source>
+        <translation>输出上报的位置，直到时间到或按 Ctrl-C</translation>
+    </message>
+    <message>
+        <source>bad number of seconds &apos;%1&apos;</source>
+        <translation>无效的秒数“%1”</translation>
+    </message>
+    <message>
+        <source>unreadable bytes on the line (noise or wrong bit rate?)</source>
+        <translation>线路上收到无法识别的字节（干扰或波特率不对？）</translation>
+    </message>
+    <message>
+        <source>read every parameter of both catalogues</source>
+        <translation>读取两个参数表的全部参数</translation>
+    </message>
+    <message>
+        <source>no row answered</source>
+        <translation>没有一行得到应答</translation>
+    </message>
+    <message>
+        <source>send a set-point (-100.0..100.0)</source>
+        <translation>发送一个设定值（-100.0..100.0）</translation>
+    </message>
+    <message>
+        <source>one percentage expected</source>
+        <translation>需要一个百分比</translation>
+    </message>
+    <message>
+        <source>%1 is outside -100.0..100.0</source>
+        <translation>%1 超出范围 -100.0..100.0</translation>
+    </message>
+    <message>
+        <source>read baud node interval pos measure version rangel rangeh zero</source>
+        <translation>读取参数：baud node interval pos measure version rangel rangeh zero</translation>
+    </message>
+    <message>
+        <source>make the node store its configuration</source>
+        <translation>让节点保存配置</translation>
+    </message>
+    <message>
+        <source>list the nodes that answer, addresses 01..7F</source>
+        <translation>列出应答的节点，节点号 01..7F</translation>
+    </message>
+    <message>
+        <source>about %1 s</source>
+        <translation>约需 %1 秒</translation>
+    </message>
+    <message>
+        <source>rate skipped: %1</source>
+        <translation>跳过的波特率：%1</translation>
+    </message>
+    <message>
+        <source>no node answered</source>
+        <translation>没有节点应答</translation>
+    </message>
+    <message>
+        <source>manual command: RS485 d0..d4, CAN DATA or &quot;ID DATA&quot;</source>
+        <translation>手动命令：RS485 为 d0..d4，CAN 为 DATA 或 &quot;ID DATA&quot;</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not hex digit pairs</source>
+        <translation>“%1”不是成对的十六进制数字</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; has an odd number of hex digits</source>
+        <translation>“%1”的十六进制数字个数为奇数</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is more than 8 data bytes</source>
+        <translation>“%1”超过 8 个数据字节</translation>
+    </message>
+    <message>
+        <source>a command text expected (&quot;&quot; for none)</source>
+        <translation>需要命令文本（空命令用 &quot;&quot;）</translation>
+    </message>
+    <message>
+        <source>print the settings, Key=value in file order</source>
+        <translation>按文件中的顺序以“键=值”输出设置</translation>
+    </message>
+    <message>
+        <source>write baud node interval rangel rangeh</source>
+        <translation>写入参数：baud node interval rangel rangeh</translation>
+    </message>
+    <message>
+        <source>bad bit rate &apos;%1&apos; (one of %2, or its index 0..%3)</source>
+        <translation>无效的波特率“%1”（可选：%2，或其序号 0..%3）</translation>
+    </message>
+    <message>
+        <source>bad range end &apos;%1&apos; (whole percent %2..%3)</source>
+        <translation>无效的工作范围“%1”（整数百分比 %2..%3）</translation>
+    </message>
+    <message>
+        <source>bad node number &apos;%1&apos; (at most 3 hex digits)</source>
+        <translation>无效的节点号“%1”（最多 3 位十六进制数）</translation>
+    </message>
+    <message>
+        <source>bad interval &apos;%1&apos; (decimal digits)</source>
+        <translation>无效的上报间隔“%1”（应为十进制数字）</translation>
+    </message>
+    <message>
+        <source>interval %1 too large (0..255 ms)</source>
+        <translation>上报间隔 %1 过大（0..255 ms）</translation>
+    </message>
+    <message>
+        <source>a parameter and a value expected</source>
+        <translation>需要一个参数和一个值</translation>
+    </message>
+    <message>
+        <source>zero calibration, prints the new zero point</source>
+        <translation>调零，输出新的零点</translation>
     </message>
 </context>
 </TS>

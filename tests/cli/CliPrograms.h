@@ -43,6 +43,15 @@ inline CliRun FinishCli(QProcess& p)
     return r;
 }
 
+// Reads a started veldrin-cli's stdout until it holds text, or until nothing more comes.
+inline QByteArray ReadUntil(QProcess& p, const QByteArray& text)
+{
+    QByteArray out;
+    while (!out.contains(text) && p.waitForReadyRead(30000))
+        out += p.readAllStandardOutput();
+    return out;
+}
+
 inline bool StartCli(QProcess& p, const QStringList& args)
 {
     UseCLocale(p);

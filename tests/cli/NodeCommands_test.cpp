@@ -112,9 +112,7 @@ protected:
         QProcess cli;
         if (!StartCli(cli, Base + args))
             return {};
-        QByteArray out;
-        while (!out.contains('\n') && cli.waitForReadyRead(30000))
-            out += cli.readAllStandardOutput();
+        const QByteArray out = ReadUntil(cli, "\n");
         Node.Stop();
         CliRun r = FinishCli(cli);
         r.Out.prepend(QString::fromUtf8(out));
@@ -427,9 +425,7 @@ TEST(NodeCommands, MonitorStopsTheReportsOnSigint)
     ASSERT_TRUE(StartCli(cli, {"--ini", dir.filePath("absent.INI"), "--port", pty, "--baud",
                                "115200", "--node", "01", "monitor"}));
     // A position line says the reports run; then Ctrl-C.
-    QByteArray out;
-    while (!out.contains('\n') && cli.waitForReadyRead(30000))
-        out += cli.readAllStandardOutput();
+    const QByteArray out = ReadUntil(cli, "\n");
     ASSERT_EQ(out.left(4), "0.0\n");
     ::kill(pid_t(cli.processId()), SIGINT);
     const CliRun r = FinishCli(cli);
@@ -444,9 +440,7 @@ TEST(NodeCommands, EndlessCycleCountsUpUntilSigterm)
     ASSERT_TRUE(StartCli(cli, {"--ini", dir.filePath("absent.INI"), "--simulate", "--node", "01",
                                "cycle", "--pwm1", "1", "--pwm2", "2", "--interval", "10",
                                "--count", "0"}));
-    QByteArray out;
-    while (!out.contains("count 2\n") && cli.waitForReadyRead(30000))
-        out += cli.readAllStandardOutput();
+    const QByteArray out = ReadUntil(cli, "count 2\n");
     cli.terminate();
     const CliRun r = FinishCli(cli);
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
