@@ -2,7 +2,7 @@
 
 #include "node/ValueFormat.h"
 
-QString NodeMessages::StatusText(NodeStatus status, uint8_t node)
+QString NodeMessages::StatusText(NodeStatus status, uint8_t node, int replyWaitMs)
 {
     switch (status) {
     case NodeStatus::Ok:
@@ -10,7 +10,7 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node)
     case NodeStatus::SendFailed:
         return tr("命令发送失败");
     case NodeStatus::NoReply:
-        return tr("节点 %1 未在 200 ms 内应答").arg(ValueFormat::Hex2(node));
+        return tr("节点 %1 未在 %2 ms 内应答").arg(ValueFormat::Hex2(node)).arg(replyWaitMs);
     case NodeStatus::NoBaudSelected:
         return tr("请先选择波特率，命令未发送");
     case NodeStatus::NoValueRule:
@@ -27,7 +27,7 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node)
 
 QString NodeMessages::WithReason(const QString& text, const QString& reason)
 {
-    return reason.isEmpty() ? text : QStringLiteral("%1：%2").arg(text, reason);
+    return reason.isEmpty() ? text : tr("%1：%2").arg(text, reason);
 }
 
 QString NodeMessages::RefusalText(uint32_t abortCode)

@@ -20,7 +20,8 @@ enum class NodeStatus {
 class NodeMessages {
     Q_DECLARE_TR_FUNCTIONS(NodeMessages)
 public:
-    static QString StatusText(NodeStatus status, uint8_t node);
+    // replyWaitMs: how long a NoReply waited for the answer.
+    static QString StatusText(NodeStatus status, uint8_t node, int replyWaitMs = 200);
     // A status text with the reason the link gave, e.g. a device's own words.
     static QString WithReason(const QString& text, const QString& reason);
     // The node's refusal with its abort code and what the code means.

@@ -60,7 +60,7 @@ int32_t TNodeOps::IntervalValueFromText(const QString& text)
 
 QString TNodeOps::LastStatusText() const
 {
-    const QString text = NodeMessages::StatusText(Status, Settings.NodeAddr);
+    const QString text = NodeMessages::StatusText(Status, Settings.NodeAddr, WaitedMs);
     // Only the CAN operations keep a reason or an abort code; each of them sets both.
     if (!Settings.IsCAN)
         return text;
@@ -74,6 +74,12 @@ void TNodeOps::SetStatus(NodeStatus status)
     Status = status;
     StatusReason.clear();
     AbortCode.reset();
+}
+
+void TNodeOps::SetNoReply(int waitedMs)
+{
+    SetStatus(NodeStatus::NoReply);
+    WaitedMs = waitedMs;
 }
 
 bool TNodeOps::CanSendFailed()
@@ -104,7 +110,7 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
             return CanSendFailed();
         uint8_t reply[8] = {};
         if (!Can.ReadCanReply(node, req.data(), reply, ReplyTimeout)) {
-            SetStatus(NodeStatus::NoReply);
+            SetNoReply(ReplyTimeout);
             return false;
         }
         if (!TakeCanReply(reply))
@@ -117,7 +123,10 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         const bool sent = Serial.SendNodeCommand(node, cmd.data());
         uint8_t frame[NodeFrameSize] = {};
         if (!Serial.ReadNodeReply(node, cmd[0], frame, ReplyTimeout)) {
-            SetStatus(sent ? NodeStatus::NoReply : NodeStatus::SendFailed);
+            if (sent)
+                SetNoReply(ReplyTimeout);
+            else
+                SetStatus(NodeStatus::SendFailed);
             return false;
         }
         if (value)
@@ -212,9 +221,12 @@ bool TNodeOps::SendPwm(int16_t value, uint8_t priority)
             return false;
         }
         uint8_t frame[NodeFrameSize] = {};
-        Status = Serial.ReadNodeReply(Settings.NodeAddr, cmd[0], frame) ? NodeStatus::Ok
-                                                                         : NodeStatus::NoReply;
-        return Status == NodeStatus::Ok;
+        if (!Serial.ReadNodeReply(Settings.NodeAddr, cmd[0], frame, ReplyTimeout)) {
+            SetNoReply(ReplyTimeout);
+            return false;
+        }
+        SetStatus(NodeStatus::Ok);
+        return true;
     }
     return Exchange({}, NodeCatalogue::SetPwmRequest(value), priority, nullptr);
 }
@@ -379,10 +391,12 @@ bool TNodeOps::ReadManualReply()
     if (!Settings.IsCAN) {
         // Matched like any request, by the code of the typed d0.
         uint8_t frame[NodeFrameSize] = {};
-        Status = Serial.ReadNodeReply(Settings.NodeAddr, LastManual.Data[0], frame)
-                     ? NodeStatus::Ok
-                     : NodeStatus::NoReply;
-        return Status == NodeStatus::Ok;
+        if (!Serial.ReadNodeReply(Settings.NodeAddr, LastManual.Data[0], frame, ReplyTimeout)) {
+            SetNoReply(ReplyTimeout);
+            return false;
+        }
+        SetStatus(NodeStatus::Ok);
+        return true;
     }
     // A raw frame to a node's request identifier awaits that node; any other identifier
     // names no node, so a reply from any node answers it.
@@ -393,7 +407,7 @@ bool TNodeOps::ReadManualReply()
     }
     LastManualReply = CanMessage{};
     if (Can.ReadCanManualReply(node, LastManual.Data, LastManual.Len, LastManualReply) < 0) {
-        SetStatus(NodeStatus::NoReply);
+        SetNoReply(TCanLink::ReplyTimeoutMs);
         return false;
     }
     // A refusal is still shown as the response; the status names its abort code.
