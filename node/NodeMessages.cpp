@@ -2,7 +2,14 @@
 
 #include "node/ValueFormat.h"
 
-QString NodeMessages::StatusText(NodeStatus status, uint8_t node, int replyWaitMs)
+namespace {
+QString Hex4(uint16_t value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QChar(u'0')).toUpper();
+}
+} // namespace
+
+QString NodeMessages::StatusText(NodeStatus status, uint8_t node, const StatusDetail& detail)
 {
     switch (status) {
     case NodeStatus::Ok:
@@ -10,7 +17,7 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node, int replyWaitM
     case NodeStatus::SendFailed:
         return tr("命令发送失败");
     case NodeStatus::NoReply:
-        return tr("节点 %1 未在 %2 ms 内应答").arg(ValueFormat::Hex2(node)).arg(replyWaitMs);
+        return tr("节点 %1 未在 %2 ms 内应答").arg(ValueFormat::Hex2(node)).arg(detail.ReplyWaitMs);
     case NodeStatus::NoBaudSelected:
         return tr("请先选择波特率，命令未发送");
     case NodeStatus::NoValueRule:
@@ -20,7 +27,8 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node, int replyWaitM
     case NodeStatus::Refused:
         return tr("节点拒绝");
     case NodeStatus::WriteRefused:
-        return tr("节点 %1 未接受写入的值，仍保持原值").arg(ValueFormat::Hex2(node));
+        return tr("节点 %1 未接受写入的值 %2，仍保持 %3")
+            .arg(ValueFormat::Hex2(node), Hex4(detail.Written), Hex4(detail.Held));
     }
     return {};
 }

@@ -60,7 +60,7 @@ int32_t TNodeOps::IntervalValueFromText(const QString& text)
 
 QString TNodeOps::LastStatusText() const
 {
-    const QString text = NodeMessages::StatusText(Status, Settings.NodeAddr, WaitedMs);
+    const QString text = NodeMessages::StatusText(Status, Settings.NodeAddr, Detail);
     // Only the CAN operations keep a reason or an abort code; each of them sets both.
     if (!Settings.IsCAN)
         return text;
@@ -74,12 +74,13 @@ void TNodeOps::SetStatus(NodeStatus status)
     Status = status;
     StatusReason.clear();
     AbortCode.reset();
+    Detail = {};
 }
 
 void TNodeOps::SetNoReply(int waitedMs)
 {
     SetStatus(NodeStatus::NoReply);
-    WaitedMs = waitedMs;
+    Detail.ReplyWaitMs = waitedMs;
 }
 
 bool TNodeOps::CanSendFailed()
@@ -134,6 +135,8 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         // A write is answered with the value now in force: another one means it did not take.
         if (written && (frame[4] != cmd[1] || frame[5] != cmd[2])) {
             SetStatus(NodeStatus::WriteRefused);
+            Detail.Written = uint16_t(cmd[1] | cmd[2] << 8);
+            Detail.Held = uint16_t(frame[4] | frame[5] << 8);
             return false;
         }
     }

@@ -125,7 +125,7 @@ private:
     QString StatusReason;            // the link's words for a CAN send that failed
     std::optional<uint32_t> AbortCode; // with Refused on CAN
     int ReplyTimeout = 200;
-    int WaitedMs = 200; // the wait of the last NoReply
+    StatusDetail Detail;
     ManualCommand LastManual;
     CanMessage LastManualReply;
     uint64_t SeenUnreadable = 0;

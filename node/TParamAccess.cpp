@@ -77,7 +77,8 @@ RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t pr
         if (held != value) {
             r.Ok = false;
             r.Refused = true;
-            r.Why = NodeMessages::StatusText(NodeStatus::WriteRefused, Settings.NodeAddr);
+            r.Why = NodeMessages::StatusText(NodeStatus::WriteRefused, Settings.NodeAddr,
+                                             {.Written = value, .Held = held});
         }
     }
     return r;

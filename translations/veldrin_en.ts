@@ -59,10 +59,6 @@
         <translation>Node refused</translation>
     </message>
     <message>
-        <source>节点 %1 未接受写入的值，仍保持原值</source>
-        <translation>Node %1 did not accept the written value and keeps the old one</translation>
-    </message>
-    <message>
         <source>命令无效</source>
         <translation>Invalid command</translation>
     </message>
@@ -141,6 +137,10 @@
     <message>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>节点 %1 未接受写入的值 %2，仍保持 %3</source>
+        <translation>Node %1 did not accept the written value %2 and keeps %3</translation>
     </message>
 </context>
 <context>

@@ -228,7 +228,8 @@ TEST_F(EnglishUi, ParameterWindowResultsAreEnglish)
         EXPECT_FALSE(form.WriteRow(interval, QStringLiteral("99")));
         shown << cell(NodeCatalogue::WriteObjects[WriteInterv]) << form.ResultLabel->text();
         if (!isCan) { // the node keeps its value: the same words as the main window's write
-            EXPECT_TRUE(shown.last().contains(NodeMessages::StatusText(NodeStatus::WriteRefused, 0x01)))
+            const StatusDetail kept{.Written = 99, .Held = uint16_t(SimNode::Config().IntervalMs)};
+            EXPECT_TRUE(shown.last().contains(NodeMessages::StatusText(NodeStatus::WriteRefused, 0x01, kept)))
                 << shown.last().toStdString();
         }
         rig.Node->SetRefuseWrites(false);
@@ -302,7 +303,7 @@ TEST_F(EnglishUi, CoreTextsAreEnglish)
         record,
         logging,
         backup,
-        NodeMessages::StatusText(NodeStatus::NoReply, 0x01, 30),
+        NodeMessages::StatusText(NodeStatus::NoReply, 0x01, {.ReplyWaitMs = 30}),
     };
     for (const QString& text : texts) {
         EXPECT_FALSE(text.isEmpty());
