@@ -1,9 +1,13 @@
 #include "app/ScreenshotDriver.h"
 #include "app/TMainForm.h"
+#include "app/TParamForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
+#include "settings/TCommSetDlg.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -53,6 +57,8 @@ void ScreenshotDriver::Step()
         break;
     case 8: {
         Form.grab().save(FileName);
+        if (QScreen* screen = Form.screen(); QGuiApplication::platformName() == u"xcb" && screen)
+            screen->grabWindow(0).save(SiblingFile(QStringLiteral("screen")));
         if (TPlotForm* plot = Form.PlotForm(); plot && plot->isVisible()) {
             plot->grab().save(SiblingFile(QStringLiteral("plot")));
             // Zoomed in on the set-point step, the cursor on the rising position.
@@ -72,10 +78,59 @@ void ScreenshotDriver::Step()
     case 9:
         if (TPlotForm* plot = Form.PlotForm(); plot && plot->isVisible())
             plot->grab().save(SiblingFile(QStringLiteral("plot-zoomed")));
-        if (TRecForm* rec = Form.GetRecForm(); rec && rec->isVisible())
+        if (TRecForm* rec = Form.GetRecForm(); rec && rec->isVisible()) {
             rec->grab().save(SiblingFile(QStringLiteral("record")));
+            rec->hide();
+        }
+        if (TPlotForm* plot = Form.PlotForm())
+            plot->hide();
+        break;
+    case 10:
+    case 11:
+    case 12: {
+        // The other tabs of the set-point box, each after it has been painted.
+        const int tab = StepNo - 11; // the tab shown since the step before
+        if (tab > 0)
+            Form.grab().save(SiblingFile(QStringLiteral("tab%1").arg(tab)));
+        Form.PWMPage->setCurrentIndex((tab + 1) % Form.PWMPage->count());
+        delay = 200;
+        break;
+    }
+    case 13:
+        // The modal windows run their own loop: the shot is taken from inside it.
+        ShootModal(QStringLiteral("settings"));
+        Form.CommSetBtnClick();
+        break;
+    case 14:
+        ShootModal(QStringLiteral("params"));
+        Form.ParamBtnClick();
+        break;
+    default:
         QApplication::quit();
         return;
     }
     QTimer::singleShot(delay, this, &ScreenshotDriver::Step);
+}
+
+void ScreenshotDriver::ShootModal(const QString& what)
+{
+    QTimer::singleShot(600, this, [this, what] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* params = qobject_cast<TParamForm*>(modal))
+            params->ReadAll();
+        modal->grab().save(SiblingFile(what));
+        if (QScreen* screen = modal->screen(); QGuiApplication::platformName() == u"xcb" && screen)
+            screen->grabWindow(0).save(SiblingFile(what + QStringLiteral("-screen")));
+        // The settings dialog for the other links too; cancelling it keeps the settings.
+        if (auto* settings = qobject_cast<TCommSetDlg*>(modal)) {
+            settings->CANCheck->click();
+            settings->grab().save(SiblingFile(what + QStringLiteral("-can")));
+            settings->CardCheck->click();
+            settings->grab().save(SiblingFile(what + QStringLiteral("-can-card")));
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
 }

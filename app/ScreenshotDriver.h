@@ -6,7 +6,8 @@ class TMainForm;
 
 // Drives the main window for documentation screenshots: reads a few values, starts the
 // position reports, moves the set-point, then saves the window as a PNG, with the plot (also
-// zoomed in) and the record window beside it, and quits. Only used when the
+// zoomed in) and the record window beside it, the other tabs, the settings dialog and the
+// parameter table (read in full), and quits. On a real display the whole screen is saved too. Only used when the
 // VELDRINE_SCREENSHOT environment variable names the file.
 class ScreenshotDriver : public QObject {
     Q_OBJECT
@@ -18,6 +19,8 @@ public:
 
 private:
     void Step();
+    // Saves the modal window that the next action opens, then closes it.
+    void ShootModal(const QString& what);
     // The file name with "-what" before its extension, for the other windows.
     QString SiblingFile(const QString& what) const;
 

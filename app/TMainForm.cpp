@@ -813,7 +813,7 @@ void TMainForm::RptTimerTimer()
     // The timer drops the ticks that fall due while a set-point waits for its answer.
     if (took.elapsed() > RptTimer->interval()) {
         const QString skipped = tr("节点应答慢于循环间隔 %1 ms，节拍被跳过").arg(RptTimer->interval());
-        ShowStatus(acknowledged ? skipped : QStringLiteral("%1；%2").arg(Ops->LastStatusText(), skipped));
+        ShowStatus(acknowledged ? skipped : tr("%1；%2").arg(Ops->LastStatusText(), skipped));
     }
     if (tick.CountChanged)
         ShowCycleCount();

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QTreeWidget>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -45,8 +46,14 @@ TParamForm::TParamForm(const CommSettings& settings, TSerialMod& serial, TCanLin
     Params = new TParamModel(*Access, this);
     ParamView->setModel(Params);
     ParamView->verticalHeader()->hide();
-    ParamView->horizontalHeader()->setStretchLastSection(true);
+    // Rows as high as their text: the table is read by scanning many rows at once.
+    ParamView->verticalHeader()->setDefaultSectionSize(ParamView->fontMetrics().height() + 6);
     ParamView->resizeColumnsToContents();
+    const int rawWidth = ParamView->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 16;
+    ParamView->setColumnWidth(TParamModel::RawCol,
+                              std::max(ParamView->columnWidth(TParamModel::RawCol), rawWidth));
+    // The values arrive after the columns are sized: their column takes the room left.
+    ParamView->horizontalHeader()->setSectionResizeMode(TParamModel::ValueCol, QHeaderView::Stretch);
     Ask = [](QWidget* p, const QString& question) {
         return QMessageBox::question(p, QApplication::applicationDisplayName(), question)
                == QMessageBox::Yes;

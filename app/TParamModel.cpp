@@ -77,9 +77,7 @@ QVariant TParamModel::data(const QModelIndex& index, int role) const
             return {};
         return st.Result.Ok ? Access.Decode(row, st.Result.Value) : FailureText(st.Result);
     case AccessCol:
-        if (row.Readable() && row.Writable())
-            return tr("读写");
-        return row.Readable() ? tr("只读") : tr("只写");
+        return row.AccessText();
     default:
         return {};
     }

@@ -10,12 +10,12 @@ bool LogFileSink::Open(const QString& fileName, QString* error)
     auto fail = [&](const QString& why) {
         File.close();
         if (error)
-            *error = QStringLiteral("记录文件 %1：%2").arg(fileName, why);
+            *error = tr("记录文件 %1：%2").arg(fileName, why);
         return false;
     };
     const std::optional<RecordFile::Format> format = RecordFile::FormatOf(fileName);
     if (!format)
-        return fail(QStringLiteral("扩展名应为 .csv 或 .log"));
+        return fail(tr("扩展名应为 .csv 或 .log"));
     Format = *format;
     File.setFileName(fileName);
     if (!File.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
@@ -45,20 +45,20 @@ bool LogFileSink::Continue(QString* why)
         return true;
     const QByteArray tail = File.read(TailBytes);
     if (!tail.endsWith('\n')) {
-        *why = QStringLiteral("最后一行不完整");
+        *why = tr("最后一行不完整");
         return false;
     }
     QByteArray last = tail.left(tail.size() - 1);
     last = last.mid(last.lastIndexOf('\n') + 1);
     if (Format == RecordFile::Format::CanLog) {
         if (!RecordFile::Read(first, Format, nullptr, nullptr)) {
-            *why = QStringLiteral("已有内容不是 candump 记录");
+            *why = tr("已有内容不是 candump 记录");
             return false;
         }
         return true;
     }
     if (!RecordFile::IsCsvHeader(first)) {
-        *why = QStringLiteral("已有内容不是 CSV 记录");
+        *why = tr("已有内容不是 CSV 记录");
         return false;
     }
     if (const auto number = RecordFile::CsvNumber(last))
@@ -101,7 +101,7 @@ void LogFileSink::ShowExchange(bool sent, bool hasId, int32_t id, bool extended,
 
 void LogFileSink::Fail(const QString& why)
 {
-    const QString reason = QStringLiteral("记录文件 %1 已停止：%2").arg(File.fileName(), why);
+    const QString reason = tr("记录文件 %1 已停止：%2").arg(File.fileName(), why);
     File.close();
     if (OnFailure)
         OnFailure(reason);

@@ -3,6 +3,7 @@
 #include "link/RecordClock.h"
 #include "link/RecordFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <functional>
@@ -13,6 +14,7 @@
 // fails (full disk, file gone) the failure handler hears the reason once and logging stops;
 // the frames still reach the next sink.
 class LogFileSink : public ExchangeSink {
+    Q_DECLARE_TR_FUNCTIONS(LogFileSink)
 public:
     using FailureHandler = std::function<void(const QString& reason)>;
 

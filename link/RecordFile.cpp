@@ -1,5 +1,6 @@
 #include "link/RecordFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -90,42 +91,42 @@ std::optional<RecordFrame> ParseCsv(const QByteArray& line, QString* why)
 {
     const QList<QByteArray> f = line.split(',');
     if (f.size() != 6) {
-        *why = QStringLiteral("应有 6 列，实有 %1 列").arg(f.size());
+        *why = QCoreApplication::translate("RecordFile", "应有 6 列，实有 %1 列").arg(f.size());
         return std::nullopt;
     }
     RecordFrame frame;
     if (!IsDigits(f[0]) || f[0].size() > 18 || f[0].toLongLong() < 1) {
-        *why = QStringLiteral("编号无效");
+        *why = QCoreApplication::translate("RecordFile", "编号无效");
         return std::nullopt;
     }
     frame.Number = f[0].toLongLong();
     const auto time = ParseSeconds(f[1]);
     if (!time) {
-        *why = QStringLiteral("时间戳无效");
+        *why = QCoreApplication::translate("RecordFile", "时间戳无效");
         return std::nullopt;
     }
     frame.TimeUs = *time;
     if (f[2] != "tx" && f[2] != "rx") {
-        *why = QStringLiteral("方向应为 tx 或 rx");
+        *why = QCoreApplication::translate("RecordFile", "方向应为 tx 或 rx");
         return std::nullopt;
     }
     frame.Sent = f[2] == "tx";
     const auto id = ParseId(f[3]);
     if (!id) {
-        *why = QStringLiteral("ID 无效");
+        *why = QCoreApplication::translate("RecordFile", "ID 无效");
         return std::nullopt;
     }
     // Two digits are a node address, as the record shows RS485 frames.
     frame.HasId = f[3].size() != 2;
     frame.Id = static_cast<int32_t>(*id);
     if ((f[4] != "0" && f[4] != "1") || (f[4] == "1" && !frame.HasId)) {
-        *why = QStringLiteral("扩展标志无效");
+        *why = QCoreApplication::translate("RecordFile", "扩展标志无效");
         return std::nullopt;
     }
     frame.Extended = f[4] == "1";
     const auto data = ParseData(f[5]);
     if (!data) {
-        *why = QStringLiteral("数据无效");
+        *why = QCoreApplication::translate("RecordFile", "数据无效");
         return std::nullopt;
     }
     frame.Data = *data;
@@ -138,7 +139,7 @@ std::optional<RecordFrame> ParseCanLog(const QByteArray& line, QString* why)
     const QList<QByteArray> f = line.simplified().split(' ');
     const bool hasDirection = f.size() == 4 && (f[3] == "T" || f[3] == "R");
     if (f.size() != 3 && !hasDirection) {
-        *why = QStringLiteral("不是 candump 记录行");
+        *why = QCoreApplication::translate("RecordFile", "不是 candump 记录行");
         return std::nullopt;
     }
     RecordFrame frame;
@@ -147,12 +148,12 @@ std::optional<RecordFrame> ParseCanLog(const QByteArray& line, QString* why)
                           ? ParseSeconds(stamp.mid(1, stamp.size() - 2))
                           : std::nullopt;
     if (!time) {
-        *why = QStringLiteral("时间戳无效");
+        *why = QCoreApplication::translate("RecordFile", "时间戳无效");
         return std::nullopt;
     }
     frame.TimeUs = *time;
     if (f[1].isEmpty()) {
-        *why = QStringLiteral("缺少接口名");
+        *why = QCoreApplication::translate("RecordFile", "缺少接口名");
         return std::nullopt;
     }
     const qsizetype hash = f[2].indexOf('#');
@@ -160,21 +161,21 @@ std::optional<RecordFrame> ParseCanLog(const QByteArray& line, QString* why)
     const QByteArray dataText = f[2].mid(hash + 1);
     if (hash < 0 || dataText.startsWith('#') || dataText.startsWith('R')
         || dataText.startsWith('r')) {
-        *why = QStringLiteral("只能读取经典 CAN 数据帧");
+        *why = QCoreApplication::translate("RecordFile", "只能读取经典 CAN 数据帧");
         return std::nullopt;
     }
     const auto id = ParseId(idText);
     frame.Extended = idText.size() > 3;
     if (!id || (idText.size() != 3 && idText.size() != 8)
         || *id > (frame.Extended ? MaxExtendedId : MaxStandardId)) {
-        *why = QStringLiteral("ID 无效");
+        *why = QCoreApplication::translate("RecordFile", "ID 无效");
         return std::nullopt;
     }
     frame.HasId = true;
     frame.Id = static_cast<int32_t>(*id);
     const auto data = ParseData(dataText);
     if (!data || data->size() > MaxCanBytes) {
-        *why = QStringLiteral("数据无效");
+        *why = QCoreApplication::translate("RecordFile", "数据无效");
         return std::nullopt;
     }
     frame.Data = *data;
@@ -280,7 +281,7 @@ bool RecordFile::Save(const QString& fileName, Format format,
     if (why.isEmpty())
         return true;
     if (error)
-        *error = QStringLiteral("%1 未能写入：%2").arg(fileName, why);
+        *error = tr("%1 未能写入：%2").arg(fileName, why);
     return false;
 }
 
@@ -290,7 +291,7 @@ bool RecordFile::Read(const QByteArray& text, Format format, std::vector<RecordF
     std::vector<RecordFrame> read;
     auto fail = [&](qsizetype lineNo, const QString& why) {
         if (error)
-            *error = QStringLiteral("第 %1 行：%2").arg(lineNo).arg(why);
+            *error = tr("第 %1 行：%2").arg(lineNo).arg(why);
         return false;
     };
     qsizetype at = 0;
@@ -300,16 +301,16 @@ bool RecordFile::Read(const QByteArray& text, Format format, std::vector<RecordF
         const qsizetype end = text.indexOf('\n', at);
         // Every line ends with its end of line: a last line without one was cut off.
         if (end < 0)
-            return fail(lineNo, QStringLiteral("行不完整（文件被截断）"));
+            return fail(lineNo, tr("行不完整（文件被截断）"));
         QByteArray line = text.mid(at, end - at);
         at = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         if (!IsText(line))
-            return fail(lineNo, QStringLiteral("不是文本"));
+            return fail(lineNo, tr("不是文本"));
         if (format == Format::Csv && lineNo == 1) {
             if (!IsCsvHeader(line))
-                return fail(lineNo, QStringLiteral("表头应为 %1").arg(QString::fromLatin1(Header)));
+                return fail(lineNo, tr("表头应为 %1").arg(QString::fromLatin1(Header)));
             continue;
         }
         if (line.trimmed().isEmpty())
@@ -324,7 +325,7 @@ bool RecordFile::Read(const QByteArray& text, Format format, std::vector<RecordF
         read.push_back(std::move(*frame));
     }
     if (format == Format::Csv && lineNo == 0)
-        return fail(1, QStringLiteral("文件为空"));
+        return fail(1, tr("文件为空"));
     if (frames)
         *frames = std::move(read);
     return true;
@@ -335,7 +336,7 @@ bool RecordFile::Load(const QString& fileName, std::vector<RecordFrame>* frames,
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("%1 未能打开：%2").arg(fileName, file.errorString());
+            *error = tr("%1 未能打开：%2").arg(fileName, file.errorString());
         return false;
     }
     const QByteArray text = file.readAll();
@@ -346,7 +347,7 @@ bool RecordFile::Load(const QString& fileName, std::vector<RecordFrame>* frames,
     if (Read(text, *format, frames, &why))
         return true;
     if (error)
-        *error = QStringLiteral("%1：%2").arg(fileName, why);
+        *error = tr("%1：%2").arg(fileName, why);
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include "link/RecordFrame.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -18,6 +19,7 @@ class QIODevice;
 //   by canplayer. Only CAN frames fit in it.
 // Readers take a file whole or not at all.
 class RecordFile {
+    Q_DECLARE_TR_FUNCTIONS(RecordFile)
 public:
     enum class Format { Csv, CanLog };
 

@@ -2,7 +2,14 @@
 
 #include "node/ValueFormat.h"
 
-QString NodeMessages::StatusText(NodeStatus status, uint8_t node)
+namespace {
+QString Hex4(uint16_t value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QChar(u'0')).toUpper();
+}
+} // namespace
+
+QString NodeMessages::StatusText(NodeStatus status, uint8_t node, const StatusDetail& detail)
 {
     switch (status) {
     case NodeStatus::Ok:
@@ -10,7 +17,7 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node)
     case NodeStatus::SendFailed:
         return tr("命令发送失败");
     case NodeStatus::NoReply:
-        return tr("节点 %1 未在 200 ms 内应答").arg(ValueFormat::Hex2(node));
+        return tr("节点 %1 未在 %2 ms 内应答").arg(ValueFormat::Hex2(node)).arg(detail.ReplyWaitMs);
     case NodeStatus::NoBaudSelected:
         return tr("请先选择波特率，命令未发送");
     case NodeStatus::NoValueRule:
@@ -20,14 +27,15 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node)
     case NodeStatus::Refused:
         return tr("节点拒绝");
     case NodeStatus::WriteRefused:
-        return tr("节点 %1 未接受写入的值，仍保持原值").arg(ValueFormat::Hex2(node));
+        return tr("节点 %1 未接受写入的值 %2，仍保持 %3")
+            .arg(ValueFormat::Hex2(node), Hex4(detail.Written), Hex4(detail.Held));
     }
     return {};
 }
 
 QString NodeMessages::WithReason(const QString& text, const QString& reason)
 {
-    return reason.isEmpty() ? text : QStringLiteral("%1：%2").arg(text, reason);
+    return reason.isEmpty() ? text : tr("%1：%2").arg(text, reason);
 }
 
 QString NodeMessages::RefusalText(uint32_t abortCode)

@@ -15,12 +15,19 @@ enum class NodeStatus {
     WriteRefused,   // the node answered a write with another value: the write did not take
 };
 
+// What a status text says beyond the status itself.
+struct StatusDetail {
+    int ReplyWaitMs = 200; // NoReply: how long the answer was awaited
+    uint16_t Written = 0;  // WriteRefused: the value sent
+    uint16_t Held = 0;     // WriteRefused: the value the node answered with, still in force
+};
+
 // Every text the node operations hand to the windows, in one place; Chinese unless a
 // translation is loaded.
 class NodeMessages {
     Q_DECLARE_TR_FUNCTIONS(NodeMessages)
 public:
-    static QString StatusText(NodeStatus status, uint8_t node);
+    static QString StatusText(NodeStatus status, uint8_t node, const StatusDetail& detail = {});
     // A status text with the reason the link gave, e.g. a device's own words.
     static QString WithReason(const QString& text, const QString& reason);
     // The node's refusal with its abort code and what the code means.

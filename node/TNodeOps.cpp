@@ -60,7 +60,7 @@ int32_t TNodeOps::IntervalValueFromText(const QString& text)
 
 QString TNodeOps::LastStatusText() const
 {
-    const QString text = NodeMessages::StatusText(Status, Settings.NodeAddr);
+    const QString text = NodeMessages::StatusText(Status, Settings.NodeAddr, Detail);
     // Only the CAN operations keep a reason or an abort code; each of them sets both.
     if (!Settings.IsCAN)
         return text;
@@ -74,6 +74,13 @@ void TNodeOps::SetStatus(NodeStatus status)
     Status = status;
     StatusReason.clear();
     AbortCode.reset();
+    Detail = {};
+}
+
+void TNodeOps::SetNoReply(int waitedMs)
+{
+    SetStatus(NodeStatus::NoReply);
+    Detail.ReplyWaitMs = waitedMs;
 }
 
 bool TNodeOps::CanSendFailed()
@@ -104,7 +111,7 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
             return CanSendFailed();
         uint8_t reply[8] = {};
         if (!Can.ReadCanReply(node, req.data(), reply, ReplyTimeout)) {
-            SetStatus(NodeStatus::NoReply);
+            SetNoReply(ReplyTimeout);
             return false;
         }
         if (!TakeCanReply(reply))
@@ -117,7 +124,10 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         const bool sent = Serial.SendNodeCommand(node, cmd.data());
         uint8_t frame[NodeFrameSize] = {};
         if (!Serial.ReadNodeReply(node, cmd[0], frame, ReplyTimeout)) {
-            SetStatus(sent ? NodeStatus::NoReply : NodeStatus::SendFailed);
+            if (sent)
+                SetNoReply(ReplyTimeout);
+            else
+                SetStatus(NodeStatus::SendFailed);
             return false;
         }
         if (value)
@@ -125,6 +135,8 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         // A write is answered with the value now in force: another one means it did not take.
         if (written && (frame[4] != cmd[1] || frame[5] != cmd[2])) {
             SetStatus(NodeStatus::WriteRefused);
+            Detail.Written = uint16_t(cmd[1] | cmd[2] << 8);
+            Detail.Held = uint16_t(frame[4] | frame[5] << 8);
             return false;
         }
     }
@@ -212,9 +224,12 @@ bool TNodeOps::SendPwm(int16_t value, uint8_t priority)
             return false;
         }
         uint8_t frame[NodeFrameSize] = {};
-        Status = Serial.ReadNodeReply(Settings.NodeAddr, cmd[0], frame) ? NodeStatus::Ok
-                                                                         : NodeStatus::NoReply;
-        return Status == NodeStatus::Ok;
+        if (!Serial.ReadNodeReply(Settings.NodeAddr, cmd[0], frame, ReplyTimeout)) {
+            SetNoReply(ReplyTimeout);
+            return false;
+        }
+        SetStatus(NodeStatus::Ok);
+        return true;
     }
     return Exchange({}, NodeCatalogue::SetPwmRequest(value), priority, nullptr);
 }
@@ -379,10 +394,12 @@ bool TNodeOps::ReadManualReply()
     if (!Settings.IsCAN) {
         // Matched like any request, by the code of the typed d0.
         uint8_t frame[NodeFrameSize] = {};
-        Status = Serial.ReadNodeReply(Settings.NodeAddr, LastManual.Data[0], frame)
-                     ? NodeStatus::Ok
-                     : NodeStatus::NoReply;
-        return Status == NodeStatus::Ok;
+        if (!Serial.ReadNodeReply(Settings.NodeAddr, LastManual.Data[0], frame, ReplyTimeout)) {
+            SetNoReply(ReplyTimeout);
+            return false;
+        }
+        SetStatus(NodeStatus::Ok);
+        return true;
     }
     // A raw frame to a node's request identifier awaits that node; any other identifier
     // names no node, so a reply from any node answers it.
@@ -393,7 +410,7 @@ bool TNodeOps::ReadManualReply()
     }
     LastManualReply = CanMessage{};
     if (Can.ReadCanManualReply(node, LastManual.Data, LastManual.Len, LastManualReply) < 0) {
-        SetStatus(NodeStatus::NoReply);
+        SetNoReply(TCanLink::ReplyTimeoutMs);
         return false;
     }
     // A refusal is still shown as the response; the status names its abort code.

@@ -103,6 +103,8 @@ private:
                   ParamValue* value, bool written = false);
     // A new status without a reason or an abort code.
     void SetStatus(NodeStatus status);
+    // NoReply after a wait of waitedMs.
+    void SetNoReply(int waitedMs);
     // SendFailed with the CAN link's reason; false.
     bool CanSendFailed();
     // Ok for a CAN reply, Refused with its abort code for a refusal; true when Ok.
@@ -123,6 +125,7 @@ private:
     QString StatusReason;            // the link's words for a CAN send that failed
     std::optional<uint32_t> AbortCode; // with Refused on CAN
     int ReplyTimeout = 200;
+    StatusDetail Detail;
     ManualCommand LastManual;
     CanMessage LastManualReply;
     uint64_t SeenUnreadable = 0;

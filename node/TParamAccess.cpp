@@ -1,5 +1,6 @@
 #include "node/TParamAccess.h"
 
+#include "node/NodeMessages.h"
 #include "node/TNodeOps.h"
 #include "settings/CommSettings.h"
 
@@ -32,7 +33,7 @@ RowResult TParamAccess::ReadRow(const ParamRow& row, uint8_t priority)
     if (!row.Readable()) {
         RowResult r;
         r.Row = &row;
-        r.Why = QStringLiteral("只写参数，不能读取");
+        r.Why = tr("只写参数，不能读取");
         return r;
     }
     return Finish(row, Ops.ReadRow(row.ReadTag, priority));
@@ -62,7 +63,7 @@ RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t pr
     if (!row.Writable()) {
         RowResult r;
         r.Row = &row;
-        r.Why = QStringLiteral("只读参数，不能写入");
+        r.Why = tr("只读参数，不能写入");
         return r;
     }
     // The bit rate, node address and interval travel in one byte.
@@ -76,10 +77,8 @@ RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t pr
         if (held != value) {
             r.Ok = false;
             r.Refused = true;
-            r.Why = QStringLiteral("节点未接受：写入 %1，节点现值 %2")
-                        .arg(value, 4, 16, QChar(u'0'))
-                        .arg(held, 4, 16, QChar(u'0'))
-                        .toUpper();
+            r.Why = NodeMessages::StatusText(NodeStatus::WriteRefused, Settings.NodeAddr,
+                                             {.Written = value, .Held = held});
         }
     }
     return r;

@@ -1,6 +1,7 @@
 #pragma once
 #include "node/TParamTable.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 #include <functional>
@@ -23,6 +24,7 @@ struct RowResult {
 // Reads and writes the rows of the parameter table over the node operations. Runs on the
 // thread of the links; each call blocks for its exchanges.
 class TParamAccess {
+    Q_DECLARE_TR_FUNCTIONS(TParamAccess)
 public:
     // done rows of total; return false to stop before the next row.
     using Progress = std::function<bool(int done, int total)>;

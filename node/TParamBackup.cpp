@@ -4,6 +4,7 @@
 #include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,7 +29,7 @@ std::optional<ParamValue> RawFromText(const QString& text)
 
 QString Damaged(const QString& what)
 {
-    return QStringLiteral("备份文件损坏：%1").arg(what);
+    return QCoreApplication::translate("TParamBackup", "备份文件损坏：%1").arg(what);
 }
 
 } // namespace
@@ -128,12 +129,12 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
     const ParamRow* versionRow = TParamTable::FindObject(NodeCatalogue::ReadObjects[ReadSVer]);
     const RowResult version = Access->ReadRow(*versionRow, priority);
     if (!version.Ok) {
-        result.Why = QStringLiteral("读不到节点的软件版本（%1），未写入任何参数").arg(version.Why);
+        result.Why = tr("读不到节点的软件版本（%1），未写入任何参数").arg(version.Why);
         return result;
     }
     const QString nodeVersion = ValueFormat::Version(version.Value.data());
     if (nodeVersion != file.Version && !options.Force) {
-        result.Why = QStringLiteral("备份来自软件版本 %1，节点为 %2，未写入任何参数")
+        result.Why = tr("备份来自软件版本 %1，节点为 %2，未写入任何参数")
                          .arg(file.Version, nodeVersion);
         return result;
     }
@@ -173,7 +174,7 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
     }
     result.Ok = result.Refused.empty() && result.Differences.empty();
     if (!result.Ok) {
-        result.Why = QStringLiteral("%1 行被拒绝，%2 行读回不符")
+        result.Why = tr("%1 行被拒绝，%2 行读回不符")
                          .arg(result.Refused.size())
                          .arg(result.Differences.size());
         return result;
@@ -182,7 +183,7 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
         result.Saved = SaveAt(newNode, priority);
         if (!result.Saved) {
             result.Ok = false;
-            result.Why = QStringLiteral("保存配置失败");
+            result.Why = tr("保存配置失败");
         }
     }
     return result;
@@ -237,30 +238,30 @@ std::optional<ParamSnapshot> TParamBackup::FromJson(const QByteArray& json, QStr
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("第 %1 字节处 %2").arg(err.offset).arg(err.errorString()));
+        return fail(tr("第 %1 字节处 %2").arg(err.offset).arg(err.errorString()));
     if (!doc.isObject())
-        return fail(QStringLiteral("不是参数备份"));
+        return fail(tr("不是参数备份"));
     const QJsonObject root = doc.object();
     if (root.value("format").toString() != FormatName)
-        return fail(QStringLiteral("不是参数备份"));
+        return fail(tr("不是参数备份"));
     if (root.value("formatVersion").toInt(-1) != FormatVersion)
-        return fail(QStringLiteral("格式版本不受支持"));
+        return fail(tr("格式版本不受支持"));
     ParamSnapshot s;
     bool ok = false;
     const QString node = root.value("node").toString();
     const uint node8 = node.toUInt(&ok, 16);
     if (!ok || node.size() != 2 || node8 > 0xFF)
-        return fail(QStringLiteral("节点号无效"));
+        return fail(tr("节点号无效"));
     s.Node = uint8_t(node8);
     if (!root.value("version").isString())
-        return fail(QStringLiteral("缺少软件版本"));
+        return fail(tr("缺少软件版本"));
     s.Version = root.value("version").toString();
     s.Taken = QDateTime::fromString(root.value("taken").toString(), Qt::ISODate);
     if (!s.Taken.isValid())
-        return fail(QStringLiteral("日期时间无效"));
+        return fail(tr("日期时间无效"));
     s.Link = root.value("link").toString();
     if (!root.value("rows").isArray() || root.value("rows").toArray().isEmpty())
-        return fail(QStringLiteral("没有参数行"));
+        return fail(tr("没有参数行"));
     std::set<uint16_t> seen;
     for (const QJsonValue& v : root.value("rows").toArray()) {
         const QJsonObject o = v.toObject();
@@ -269,22 +270,22 @@ std::optional<ParamSnapshot> TParamBackup::FromJson(const QByteArray& json, QStr
         const ParamRow* row = ok && obj.size() == 4 ? TParamTable::FindObject(uint16_t(index))
                                                     : nullptr;
         if (!row || !row->Readable())
-            return fail(QStringLiteral("未知对象 '%1'").arg(obj));
+            return fail(tr("未知对象 '%1'").arg(obj));
         if (!seen.insert(row->Object).second)
-            return fail(QStringLiteral("对象 %1 出现两次").arg(obj));
+            return fail(tr("对象 %1 出现两次").arg(obj));
         BackupRow b;
         b.Object = row->Object;
         if (o.contains("raw")) {
             const auto raw = RawFromText(o.value("raw").toString());
             if (!raw)
-                return fail(QStringLiteral("对象 %1 的原始值无效").arg(obj));
+                return fail(tr("对象 %1 的原始值无效").arg(obj));
             b.HasValue = true;
             b.Raw = *raw;
             b.Decoded = o.value("decoded").toString();
         } else if (o.contains("refused")) {
             b.Refusal = o.value("refused").toString();
         } else {
-            return fail(QStringLiteral("对象 %1 没有值").arg(obj));
+            return fail(tr("对象 %1 没有值").arg(obj));
         }
         s.Rows.push_back(b);
     }
@@ -297,7 +298,7 @@ bool TParamBackup::SaveFile(const QString& path, const ParamSnapshot& s, QString
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(ToJson(s)) < 0 || !f.commit()) {
         if (why)
-            *why = QStringLiteral("无法写入 %1：%2").arg(path, f.errorString());
+            *why = tr("无法写入 %1：%2").arg(path, f.errorString());
         return false;
     }
     return true;
@@ -308,7 +309,7 @@ std::optional<ParamSnapshot> TParamBackup::LoadFile(const QString& path, QString
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (why)
-            *why = QStringLiteral("无法读取 %1：%2").arg(path, f.errorString());
+            *why = tr("无法读取 %1：%2").arg(path, f.errorString());
         return std::nullopt;
     }
     return FromJson(f.readAll(), why);

@@ -41,6 +41,7 @@ struct RowDifference {
 // Saves every readable row of a node to a JSON file, and writes such a file back to the same
 // or another node.
 class TParamBackup {
+    Q_DECLARE_TR_FUNCTIONS(TParamBackup)
 public:
     struct RestoreOptions {
         bool LinkSettings = false; // also write bit rate and node address, last

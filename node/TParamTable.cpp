@@ -84,8 +84,9 @@ QString ParamRow::ObjectText() const
 QString ParamRow::AccessText() const
 {
     if (Readable() && Writable())
-        return QStringLiteral("读写");
-    return Readable() ? QStringLiteral("只读") : QStringLiteral("只写");
+        return QCoreApplication::translate("TParamTable", "读写");
+    return Readable() ? QCoreApplication::translate("TParamTable", "只读")
+                      : QCoreApplication::translate("TParamTable", "只写");
 }
 
 const std::vector<ParamRow>& TParamTable::Rows()
@@ -122,7 +123,7 @@ QString TParamTable::Decode(const ParamRow& row, const ParamValue& v, bool isCan
     if (!r.Shown)
         return {};
     if (row.ReadTag == ReadBaud && r.Index < 0)
-        return QStringLiteral("代码 %1 不在波特率列表中").arg(v[0]);
+        return tr("代码 %1 不在波特率列表中").arg(v[0]);
     if (row.ReadTag == ReadMeasu)
         return QStringLiteral("%1 / %2").arg(r.Text, r.Text2);
     return r.Text;

@@ -1,6 +1,7 @@
 #pragma once
 #include "node/NodeCatalogue.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 #include <cstdint>
@@ -30,6 +31,7 @@ struct ParamRow {
 // Every parameter of both catalogues, in object order of the read catalogue and then the
 // write-only rows, with the rules that say what a restore may write.
 class TParamTable {
+    Q_DECLARE_TR_FUNCTIONS(TParamTable)
 public:
     static const std::vector<ParamRow>& Rows();
     static const ParamRow* FindObject(uint16_t object);

@@ -44,6 +44,8 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(
     // Labels take the width of their text, whichever language it is in.
     for (QLabel* label : {Label1, Label2, CanDeviceLabel, LanguageLabel})
         label->adjustSize();
+    // The language choice sits in the buttons' column; its label stands right before it.
+    LanguageLabel->move(LanguageSel->x() - 8 - LanguageLabel->width(), LanguageLabel->y());
     SerialBaudSel->addItems(SerialBaudItems());
     CANBaudSel->addItems(CanBaudItems());
     LanguageSel->addItem(tr("中文"), QStringLiteral("zh"));

@@ -2,14 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>LogFileSink</name>
+    <message>
+        <source>记录文件 %1：%2</source>
+        <translation>Log file %1: %2</translation>
+    </message>
+    <message>
+        <source>扩展名应为 .csv 或 .log</source>
+        <translation>the extension must be .csv or .log</translation>
+    </message>
+    <message>
+        <source>最后一行不完整</source>
+        <translation>the last line is incomplete</translation>
+    </message>
+    <message>
+        <source>已有内容不是 candump 记录</source>
+        <translation>what the file holds is not a candump log</translation>
+    </message>
+    <message>
+        <source>已有内容不是 CSV 记录</source>
+        <translation>what the file holds is not a CSV record</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 已停止：%2</source>
+        <translation>Log file %1 stopped: %2</translation>
+    </message>
+</context>
+<context>
     <name>NodeMessages</name>
     <message>
         <source>命令发送失败</source>
         <translation>Command could not be sent</translation>
-    </message>
-    <message>
-        <source>节点 %1 未在 200 ms 内应答</source>
-        <translation>Node %1 did not reply within 200 ms</translation>
     </message>
     <message>
         <source>请先选择波特率，命令未发送</source>
@@ -34,10 +57,6 @@
     <message>
         <source>节点拒绝</source>
         <translation>Node refused</translation>
-    </message>
-    <message>
-        <source>节点 %1 未接受写入的值，仍保持原值</source>
-        <translation>Node %1 did not accept the written value and keeps the old one</translation>
     </message>
     <message>
         <source>命令无效</source>
@@ -110,6 +129,93 @@
     <message>
         <source>线路上收到无法识别的数据</source>
         <translation>Unrecognised data received on the line</translation>
+    </message>
+    <message>
+        <source>节点 %1 未在 %2 ms 内应答</source>
+        <translation>Node %1 did not reply within %2 ms</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>节点 %1 未接受写入的值 %2，仍保持 %3</source>
+        <translation>Node %1 did not accept the written value %2 and keeps %3</translation>
+    </message>
+</context>
+<context>
+    <name>RecordFile</name>
+    <message>
+        <source>应有 6 列，实有 %1 列</source>
+        <translation>6 columns expected, %1 found</translation>
+    </message>
+    <message>
+        <source>编号无效</source>
+        <translation>invalid number</translation>
+    </message>
+    <message>
+        <source>时间戳无效</source>
+        <translation>invalid timestamp</translation>
+    </message>
+    <message>
+        <source>方向应为 tx 或 rx</source>
+        <translation>the direction must be tx or rx</translation>
+    </message>
+    <message>
+        <source>ID 无效</source>
+        <translation>invalid ID</translation>
+    </message>
+    <message>
+        <source>扩展标志无效</source>
+        <translation>invalid extended flag</translation>
+    </message>
+    <message>
+        <source>数据无效</source>
+        <translation>invalid data</translation>
+    </message>
+    <message>
+        <source>不是 candump 记录行</source>
+        <translation>not a candump log line</translation>
+    </message>
+    <message>
+        <source>缺少接口名</source>
+        <translation>the interface name is missing</translation>
+    </message>
+    <message>
+        <source>只能读取经典 CAN 数据帧</source>
+        <translation>only classic CAN data frames can be read</translation>
+    </message>
+    <message>
+        <source>%1 未能写入：%2</source>
+        <translation>%1 was not written: %2</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2</source>
+        <translation>line %1: %2</translation>
+    </message>
+    <message>
+        <source>行不完整（文件被截断）</source>
+        <translation>incomplete line (the file was cut short)</translation>
+    </message>
+    <message>
+        <source>不是文本</source>
+        <translation>not text</translation>
+    </message>
+    <message>
+        <source>表头应为 %1</source>
+        <translation>the header must be %1</translation>
+    </message>
+    <message>
+        <source>文件为空</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>%1 未能打开：%2</source>
+        <translation>%1 could not be opened: %2</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -444,6 +550,96 @@
         <source>%1（连接断开：%2）</source>
         <translation>%1 (link lost: %2)</translation>
     </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
+    </message>
+</context>
+<context>
+    <name>TParamAccess</name>
+    <message>
+        <source>只写参数，不能读取</source>
+        <translation>write-only parameter, cannot be read</translation>
+    </message>
+    <message>
+        <source>只读参数，不能写入</source>
+        <translation>read-only parameter, cannot be written</translation>
+    </message>
+</context>
+<context>
+    <name>TParamBackup</name>
+    <message>
+        <source>备份文件损坏：%1</source>
+        <translation>Damaged backup file: %1</translation>
+    </message>
+    <message>
+        <source>读不到节点的软件版本（%1），未写入任何参数</source>
+        <translation>Cannot read the node&apos;s software version (%1); no parameter written</translation>
+    </message>
+    <message>
+        <source>备份来自软件版本 %1，节点为 %2，未写入任何参数</source>
+        <translation>The backup is from software version %1, the node has %2; no parameter written</translation>
+    </message>
+    <message>
+        <source>%1 行被拒绝，%2 行读回不符</source>
+        <translation>%1 rows refused, %2 rows read back otherwise</translation>
+    </message>
+    <message>
+        <source>保存配置失败</source>
+        <translation>Saving the configuration failed</translation>
+    </message>
+    <message>
+        <source>第 %1 字节处 %2</source>
+        <translation>at byte %1: %2</translation>
+    </message>
+    <message>
+        <source>不是参数备份</source>
+        <translation>not a parameter backup</translation>
+    </message>
+    <message>
+        <source>格式版本不受支持</source>
+        <translation>unsupported format version</translation>
+    </message>
+    <message>
+        <source>节点号无效</source>
+        <translation>invalid node number</translation>
+    </message>
+    <message>
+        <source>缺少软件版本</source>
+        <translation>the software version is missing</translation>
+    </message>
+    <message>
+        <source>日期时间无效</source>
+        <translation>invalid date and time</translation>
+    </message>
+    <message>
+        <source>没有参数行</source>
+        <translation>no parameter rows</translation>
+    </message>
+    <message>
+        <source>未知对象 &apos;%1&apos;</source>
+        <translation>unknown object &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>对象 %1 出现两次</source>
+        <translation>object %1 appears twice</translation>
+    </message>
+    <message>
+        <source>对象 %1 的原始值无效</source>
+        <translation>invalid raw value of object %1</translation>
+    </message>
+    <message>
+        <source>对象 %1 没有值</source>
+        <translation>object %1 has no value</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>TParamForm</name>
@@ -557,7 +753,7 @@
     </message>
     <message>
         <source>“%1” 不是 16 位数值（十进制 -32768..65535 或 0x 十六进制）</source>
-        <translation>"%1" is no 16-bit value (decimal -32768..65535 or 0x hex)</translation>
+        <translation>&quot;%1&quot; is no 16-bit value (decimal -32768..65535 or 0x hex)</translation>
     </message>
     <message>
         <source>参数 %1 的含义未知。确实要写入 %2（0x%3）吗？</source>
@@ -635,18 +831,6 @@
         <translation>W %1</translation>
     </message>
     <message>
-        <source>读写</source>
-        <translation>Read/write</translation>
-    </message>
-    <message>
-        <source>只读</source>
-        <translation>Read-only</translation>
-    </message>
-    <message>
-        <source>只写</source>
-        <translation>Write-only</translation>
-    </message>
-    <message>
         <source>对象.子索引</source>
         <translation>Object.Sub</translation>
     </message>
@@ -669,6 +853,25 @@
     <message>
         <source>访问</source>
         <translation>Access</translation>
+    </message>
+</context>
+<context>
+    <name>TParamTable</name>
+    <message>
+        <source>读写</source>
+        <translation>Read/write</translation>
+    </message>
+    <message>
+        <source>只读</source>
+        <translation>Read-only</translation>
+    </message>
+    <message>
+        <source>只写</source>
+        <translation>Write-only</translation>
+    </message>
+    <message>
+        <source>代码 %1 不在波特率列表中</source>
+        <translation>code %1 is not in the bit-rate list</translation>
     </message>
 </context>
 <context>

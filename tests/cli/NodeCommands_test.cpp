@@ -299,7 +299,10 @@ TEST_P(NodeCommandsTest, EveryAnswerBelongsToItsOwnRequest)
 {
     if (GetParam().Can)
         GTEST_SKIP() << "the serial links' faults";
-    const QString refused = "veldrin-cli: write: Node 01 did not accept the written value and keeps the old one\n";
+    const auto refused = [](const char* written, const char* held) {
+        return QStringLiteral("veldrin-cli: write: Node 01 did not accept the written value %1 and keeps %2\n")
+            .arg(QLatin1String(written), QLatin1String(held));
+    };
     struct Step {
         QStringList Args;
         int Status;
@@ -322,8 +325,8 @@ TEST_P(NodeCommandsTest, EveryAnswerBelongsToItsOwnRequest)
         {"false frame starts before each frame", {"--false-starts"},
          {{{"read", "version"}, 0, "V2.1\n", ""}, {{"read", "node"}, 0, "01\n", ""}}},
         {"refused writes", {"--refuse-writes"},
-         {{{"write", "interval", "30"}, 1, "", refused}, {{"read", "interval"}, 0, "50\n", ""},
-          {{"write", "rangel", "-50"}, 1, "", refused}, {{"read", "rangel"}, 0, "-100\n", ""}}},
+         {{{"write", "interval", "30"}, 1, "", refused("001E", "0032")}, {{"read", "interval"}, 0, "50\n", ""},
+          {{"write", "rangel", "-50"}, 1, "", refused("FE0C", "FC18")}, {{"read", "rangel"}, 0, "-100\n", ""}}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(StartNode(c.Node)) << c.Name;
@@ -400,10 +403,10 @@ TEST_P(CanRepliesTest, AnIdentifierTooWideNamesTheReason)
     ASSERT_TRUE(StartNode());
     const CliRun ext = Cli({"--ext", "--priority", "20", "read", "version"});
     EXPECT_EQ(ext.Status, 1);
-    EXPECT_EQ(ext.Err, "veldrin-cli: read: Command could not be sent：CAN identifier 20000601 does not fit 29 bits\n");
+    EXPECT_EQ(ext.Err, "veldrin-cli: read: Command could not be sent: CAN identifier 20000601 does not fit 29 bits\n");
     const CliRun raw = Cli({"send", "7FF5 01"});
     EXPECT_EQ(raw.Status, 1);
-    EXPECT_EQ(raw.Err, "veldrin-cli: send: Command could not be sent：CAN identifier 7FF5 does not fit 11 bits "
+    EXPECT_EQ(raw.Err, "veldrin-cli: send: Command could not be sent: CAN identifier 7FF5 does not fit 11 bits "
                        "without extended frames\n");
 }
 

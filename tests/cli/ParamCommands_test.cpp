@@ -146,7 +146,7 @@ TEST_P(ParamCommandsTest, ParamsPrintsEveryRow)
     EXPECT_TRUE(lines.contains("3006 34120000 0x3006 "));
     EXPECT_TRUE(lines.contains("300A 07FE0000 ReadRangeL/WriteRangeL -50"));
     // Write-only: never read, shown without a value.
-    EXPECT_TRUE(lines.contains("3007 -------- 0x3007 只写参数，不能读取"));
+    EXPECT_TRUE(lines.contains("3007 -------- 0x3007 write-only parameter, cannot be read"));
 }
 
 TEST_P(ParamCommandsTest, BackupRestoredIntoAnotherNodeComparesEqual)
@@ -220,7 +220,7 @@ TEST_P(ParamCommandsTest, DamagedOrForeignBackupIsRefusedWithNothingWritten)
     for (const QString& f : files) {
         const CliRun r = RunCli(cli + QStringList{"-v", "restore", f});
         EXPECT_EQ(r.Status, 2) << f.toStdString();
-        EXPECT_TRUE(r.Err.contains("备份文件损坏")) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains("Damaged backup file")) << r.Err.toStdString();
         EXPECT_EQ(Sent(r.Err), 0) << f.toStdString();
     }
 
@@ -251,7 +251,7 @@ TEST_P(ParamCommandsTest, RefusedRowsAreNamedAndTheOthersWritten)
     const CliRun r = RunCli(cli + QStringList{"restore", file});
     EXPECT_EQ(r.Status, 1);
     const QString refusal = GetParam().IsCan ? "Node refused: 0x06090030 Value out of range"
-                                           : "节点未接受：写入 0900，节点现值 FC18";
+                                           : "Node 01 did not accept the written value 0900 and keeps FC18";
     EXPECT_TRUE(r.Out.contains("300A refused ReadRangeL/WriteRangeL " + refusal)) << r.Out.toStdString();
     const CliRun cmp = RunCli(cli + QStringList{"compare", file});
     EXPECT_EQ(cmp.Status, 1);

@@ -1,9 +1,19 @@
 #include "app/AppLanguage.h"
+#include "app/ErrorBox.h"
 #include "app/TMainForm.h"
+#include "app/TParamForm.h"
+#include "app/TParamModel.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
+#include "link/LogFileSink.h"
+#include "link/RecordFile.h"
+#include "node/NodeMessages.h"
+#include "node/TNodeOps.h"
+#include "node/TParamAccess.h"
+#include "node/TParamBackup.h"
 #include "settings/TCommSetDlg.h"
+#include "tests/support/SimLinkRig.h"
 #include "tests/support/TempIniFile.h"
 
 #include <QAbstractButton>
@@ -21,8 +31,11 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTranslator>
+#include <QTreeWidget>
 #include <QValueAxis>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +70,10 @@ QStringList TextsOf(QWidget* window)
         if (auto* v = qobject_cast<QTableView*>(w))
             for (int i = 0; i < v->model()->columnCount(); ++i)
                 texts << v->model()->headerData(i, Qt::Horizontal).toString();
+        if (auto* t = qobject_cast<QTreeWidget*>(w))
+            for (QTreeWidgetItem* item : t->findItems({}, Qt::MatchContains))
+                for (int c = 0; c < item->columnCount(); ++c)
+                    texts << item->text(c);
     }
     return texts;
 }
@@ -128,6 +145,172 @@ TEST_F(EnglishUi, NoWindowShowsChineseAndCaptionsFit)
         QApplication::processEvents();
         ExpectCaptionsFit(form.PWMPage->currentWidget());
     }
+}
+
+// A blank stretch at least this large inside the settings dialog reads as a gap in the layout.
+bool HasEmptyArea(QWidget* dialog, const QList<QRect>& taken, QSize area)
+{
+    for (int y = 0; y + area.height() <= dialog->height(); y += 4)
+        for (int x = 0; x + area.width() <= dialog->width(); x += 4) {
+            const QRect candidate(QPoint(x, y), area);
+            if (std::none_of(taken.begin(), taken.end(),
+                             [&](const QRect& r) { return r.intersects(candidate); }))
+                return true;
+        }
+    return false;
+}
+
+TEST_F(EnglishUi, SettingsDialogIsFilledAndClearForEveryLinkInBothLanguages)
+{
+    struct Link {
+        const char* Name;
+        bool IsCan;
+        bool IsCard;
+    };
+    const Link links[] = {{"RS485", false, false}, {"RS485 card", false, true},
+                          {"CAN", true, false}, {"CAN card", true, true}};
+    for (const bool english : {true, false}) {
+        if (!english)
+            TearDown();
+        TCommSetDlg d(file.Path());
+        d.show();
+        for (const Link& link : links) {
+            SCOPED_TRACE(std::string(link.Name) + (english ? " en" : " zh"));
+            (link.IsCan ? d.CANCheck : d.SerialCheck)->click();
+            if (d.CardCheck->isChecked() != link.IsCard)
+                d.CardCheck->click();
+            QApplication::processEvents();
+            EXPECT_EQ(d.ExtCheck->isVisible(), link.IsCan);
+            EXPECT_EQ(d.CanDeviceSel->isVisible(), link.IsCan && !link.IsCard);
+            QList<QRect> taken;
+            QList<QWidget*> shown;
+            for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!w->isVisible())
+                    continue;
+                EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
+                for (QWidget* other : shown)
+                    EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                        << w->objectName().toStdString() << " / " << other->objectName().toStdString();
+                shown << w;
+                taken << w->geometry();
+            }
+            ExpectCaptionsFit(&d);
+            EXPECT_FALSE(HasEmptyArea(&d, taken, {150, 100}));
+        }
+    }
+}
+
+// The parameter window's results come from the core: refusals, silence, backup files that
+// cannot be used. Each must reach the English window in English.
+TEST_F(EnglishUi, ParameterWindowResultsAreEnglish)
+{
+    QStringList errors;
+    ErrorBox::SetPresenter([&](QWidget*, const QString& text) { errors << text; });
+    QTemporaryDir dir;
+    for (const bool isCan : {false, true}) {
+        SCOPED_TRACE(isCan ? "CAN" : "RS485");
+        SimLinkRig rig(isCan, false, 0x01);
+        ASSERT_EQ(rig.Open(), QString());
+        TParamForm form(rig.S, *rig.Serial, *rig.Can);
+        form.SetLinkText(QStringLiteral("sim"));
+        form.show();
+        QStringList shown;
+        const auto cell = [&](uint16_t object) {
+            const int row = form.Model()->RowOf(TParamTable::FindObject(object));
+            return form.Model()->index(row, TParamModel::ValueCol).data().toString();
+        };
+        const int interval = form.Model()->RowOf(
+            TParamTable::FindObject(NodeCatalogue::WriteObjects[WriteInterv]));
+
+        const QString file = dir.filePath(isCan ? "can.json" : "rs485.json");
+        ASSERT_TRUE(form.BackupTo(file));
+        rig.Node->SetRefuseWrites(true);
+        EXPECT_FALSE(form.WriteRow(interval, QStringLiteral("99")));
+        shown << cell(NodeCatalogue::WriteObjects[WriteInterv]) << form.ResultLabel->text();
+        if (!isCan) { // the node keeps its value: the same words as the main window's write
+            const StatusDetail kept{.Written = 99, .Held = uint16_t(SimNode::Config().IntervalMs)};
+            EXPECT_TRUE(shown.last().contains(NodeMessages::StatusText(NodeStatus::WriteRefused, 0x01, kept)))
+                << shown.last().toStdString();
+        }
+        rig.Node->SetRefuseWrites(false);
+
+        // A backup of another software version, then one cut short.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray json = f.readAll();
+        f.close();
+        json.replace("\"V2.1\"", "\"V9.9\"");
+        const QString foreign = dir.filePath("foreign.json");
+        QFile g(foreign);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(json);
+        g.close();
+        EXPECT_FALSE(form.RestoreFrom(foreign));
+        shown << form.ResultLabel->text();
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(json.left(json.size() / 2));
+        g.close();
+        EXPECT_FALSE(form.RestoreFrom(foreign));
+        EXPECT_FALSE(form.CompareWith(dir.filePath("missing.json")));
+
+        // A node that has gone.
+        rig.Node->SetNode(0x22);
+        form.ReadRow(interval);
+        shown << cell(NodeCatalogue::WriteObjects[WriteInterv]);
+        EXPECT_TRUE(shown.last().contains(QStringLiteral("200 ms"))) << shown.last().toStdString();
+
+        shown << TextsOf(&form) << errors;
+        for (int r = 0; r < form.Model()->rowCount(); ++r)
+            for (int c = 0; c < form.Model()->columnCount(); ++c)
+                shown << form.Model()->index(r, c).data().toString();
+        for (const QString& text : shown)
+            EXPECT_FALSE(HasCjk(text)) << text.toStdString();
+        EXPECT_EQ(errors.size(), 2);
+        errors.clear();
+    }
+    ErrorBox::SetPresenter({});
+}
+
+// Texts the core hands to any window or to the command line.
+TEST_F(EnglishUi, CoreTextsAreEnglish)
+{
+    SimLinkRig rig(false, false, 0x01);
+    TNodeOps ops(rig.S, *rig.Serial, *rig.Can);
+    TParamAccess access(rig.S, ops);
+    const auto& rows = TParamTable::Rows();
+    const auto writeOnly = std::find_if(rows.begin(), rows.end(), [](const ParamRow& r) { return !r.Readable(); });
+    const auto readOnly = std::find_if(rows.begin(), rows.end(), [](const ParamRow& r) { return !r.Writable(); });
+    ASSERT_NE(writeOnly, rows.end());
+    ASSERT_NE(readOnly, rows.end());
+    const ParamRow* baud = TParamTable::FindObject(NodeCatalogue::ReadObjects[ReadBaud]);
+
+    QString record;
+    std::vector<RecordFrame> frames;
+    EXPECT_FALSE(RecordFile::Read("number,timestamp,direction,id,extended,data\n1,2\n",
+                                  RecordFile::Format::Csv, &frames, &record));
+    QString logging;
+    LogFileSink sink;
+    EXPECT_FALSE(sink.Open(QStringLiteral("/tmp/record.txt"), &logging));
+    QString backup;
+    EXPECT_FALSE(TParamBackup::FromJson("{}", &backup));
+
+    const QString texts[] = {
+        access.ReadRow(*writeOnly, 0).Why,
+        access.WriteRow(*readOnly, 1, 0).Why,
+        writeOnly->AccessText(),
+        readOnly->AccessText(),
+        TParamTable::Decode(*baud, ParamValue{0x7E, 0, 0, 0}, false, QLocale::c()),
+        record,
+        logging,
+        backup,
+        NodeMessages::StatusText(NodeStatus::NoReply, 0x01, {.ReplyWaitMs = 30}),
+    };
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(HasCjk(text)) << text.toStdString();
+    }
+    EXPECT_EQ(NodeMessages::WithReason(QStringLiteral("Send failed"), QStringLiteral("bus off")),
+              QStringLiteral("Send failed: bus off"));
 }
 
 TEST_F(EnglishUi, ChineseReturnsWithoutTheCatalogue)

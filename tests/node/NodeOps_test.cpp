@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,6 +152,18 @@ TEST_P(NodeOpsTest, SilentNodeIsReportedForTheStatusBar)
     EXPECT_EQ(Ops->LastStatusText(), QStringLiteral("节点 26 未在 200 ms 内应答"));
     EXPECT_FALSE(Ops->SendPwm(10, 0));
     EXPECT_FALSE(Ops->CalibrateZero(0));
+
+    // A shorter wait (a scan's) is the wait the text names, for every kind of exchange.
+    Ops->SetReplyTimeout(30);
+    const std::function<bool()> exchanges[] = {
+        [&] { return Ops->ReadParam(ReadSVer, 0).has_value(); },
+        [&] { return Ops->SendPwm(10, 0); },
+        [&] { return Ops->ReadRow(ReadSVer, 0).has_value(); },
+    };
+    for (const auto& exchange : exchanges) {
+        EXPECT_FALSE(exchange());
+        EXPECT_EQ(Ops->LastStatusText(), QStringLiteral("节点 26 未在 30 ms 内应答"));
+    }
 }
 
 TEST_P(NodeOpsTest, PositionReportsAreShownOnEveryLink)
