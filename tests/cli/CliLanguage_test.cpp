@@ -156,6 +156,18 @@ void PrintTo(const RunCase& c, std::ostream* os)
 
 class CliLanguageRunTest : public ::testing::TestWithParam<RunCase> {};
 
+// What scripts read on stdout. The parameter table's rows end with a readout that may be a
+// message (a write-only row, a refusal), which follows the language: its object and raw columns
+// stay the same.
+QStringList Values(const RunCase& c, const QString& out)
+{
+    QStringList lines = out.split(u'\n');
+    if (c.Args.first() == QStringLiteral("params"))
+        for (QString& line : lines)
+            line = line.section(u' ', 0, 1);
+    return lines;
+}
+
 TEST_P(CliLanguageRunTest, MessagesInTheLanguageAndTheSameValues)
 {
     const RunCase& c = GetParam();
@@ -184,7 +196,7 @@ TEST_P(CliLanguageRunTest, MessagesInTheLanguageAndTheSameValues)
         }
         runs[chinese] = r;
     }
-    EXPECT_EQ(runs[0].Out, runs[1].Out) << c.What;
+    EXPECT_EQ(Values(c, runs[0].Out), Values(c, runs[1].Out)) << c.What;
 }
 
 const RunCase RunCases[] = {
@@ -198,7 +210,7 @@ const RunCase RunCases[] = {
      "interval 300 too large"},
     {"missing file", {}, {"compare"}, 2, "需要一个文件", "one file expected"},
     {"refused write", {"--refuse-writes"}, {"write", "interval", "30"}, 1,
-     "节点 01 未接受写入的值，仍保持原值", "Node 01 did not accept the written value"},
+     "节点 01 未接受写入的值 001E，仍保持 0032", "Node 01 did not accept the written value 001E"},
     {"silent node", {"--silent"},
      {"cycle", "--pwm1", "10", "--pwm2", "-10", "--interval", "50", "--count", "1"}, 1,
      "节拍被跳过", "ticks are skipped"},
