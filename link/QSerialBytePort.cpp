@@ -37,7 +37,7 @@ bool QSerialBytePort::Open(const QString& name, int32_t baud, QString* why)
     Port.clearError();
     if (!Port.open(QIODevice::ReadWrite)) {
         if (why)
-            *why = QStringLiteral("cannot open %1: %2").arg(name, Port.errorString());
+            *why = QSerialBytePort::tr("无法打开 %1：%2").arg(name, Port.errorString());
         Port.clearError();
         return false;
     }
@@ -48,7 +48,7 @@ bool QSerialBytePort::Open(const QString& name, int32_t baud, QString* why)
                      && Port.setFlowControl(QSerialPort::NoFlowControl);
     if (!set) {
         if (why)
-            *why = QStringLiteral("cannot set %1 to %2 bit/s 8N1: %3")
+            *why = QSerialBytePort::tr("无法将 %1 设为 %2 bit/s 8N1：%3")
                        .arg(name)
                        .arg(baud)
                        .arg(Port.errorString());
@@ -204,7 +204,7 @@ void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
         Port.clearError();
         return;
     }
-    const QString reason = QStringLiteral("serial port %1 failed: %2")
+    const QString reason = QSerialBytePort::tr("串口 %1 故障：%2")
                                .arg(OpenName, Port.errorString());
     Port.close();
     Port.clearError();

@@ -1,11 +1,13 @@
 #pragma once
 #include "link/BytePort.h"
 
+#include <QCoreApplication>
 #include <QSerialPort>
 
 // BytePort over a real serial device (or a pseudo-terminal): 8N1, no flow control, DTR and RTS
 // asserted. Any of the eight serial rates, the non-standard ones set as custom rates.
 class QSerialBytePort : public BytePort {
+    Q_DECLARE_TR_FUNCTIONS(QSerialBytePort)
 public:
     QSerialBytePort();
     ~QSerialBytePort() override;

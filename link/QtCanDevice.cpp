@@ -85,13 +85,13 @@ bool QtCanDevice::CreateBus(bool withBitRate)
     QString err;
     Bus = QCanBus::instance()->createDevice(Plugin, Interface, &err);
     if (!Bus) {
-        SetError(QStringLiteral("CAN device %1:%2 not available: %3")
-                     .arg(Plugin, Interface, err.isEmpty() ? QStringLiteral("no such plugin") : err));
+        SetError(tr("CAN 设备 %1:%2 不可用：%3")
+                     .arg(Plugin, Interface, err.isEmpty() ? tr("没有此插件") : err));
         return false;
     }
     if (Bus->error() != QCanBusDevice::NoError) {
         // The plugin refused the interface name already.
-        SetError(QStringLiteral("CAN device %1:%2 not available: %3")
+        SetError(tr("CAN 设备 %1:%2 不可用：%3")
                      .arg(Plugin, Interface, Bus->errorString()));
         delete Bus;
         Bus = nullptr;
@@ -102,7 +102,7 @@ bool QtCanDevice::CreateBus(bool withBitRate)
     QObject::connect(Bus, &QCanBusDevice::framesReceived, Bus, [this] { TakeFrames(); });
     QObject::connect(Bus, &QCanBusDevice::errorOccurred, Bus, [this](QCanBusDevice::CanBusError e) {
         if (e != QCanBusDevice::NoError && Bus)
-            SetError(QStringLiteral("CAN device %1: %2").arg(Interface, Bus->errorString()));
+            SetError(tr("CAN 设备 %1：%2").arg(Interface, Bus->errorString()));
     });
     QObject::connect(Bus, &QCanBusDevice::stateChanged, Bus, [this](QCanBusDevice::CanBusDeviceState s) {
         if (s == QCanBusDevice::UnconnectedState && Connected) {
@@ -111,7 +111,7 @@ bool QtCanDevice::CreateBus(bool withBitRate)
             std::lock_guard<std::mutex> lock(M);
             Failed = true;
             if (Error.isEmpty())
-                Error = QStringLiteral("CAN device %1 disconnected").arg(Interface);
+                Error = tr("CAN 设备 %1 已断开").arg(Interface);
         }
     });
     return true;
@@ -178,7 +178,7 @@ int QtCanDevice::Init(const CanDeviceInit& init)
 {
     BitRate = CanTimingToBaud(init.Timing0, init.Timing1);
     if (BitRate < 0) {
-        SetError(QStringLiteral("CAN bit timing %1 %2 not supported")
+        SetError(tr("CAN 位定时 %1 %2 不受支持")
                      .arg(init.Timing0, 2, 16, QLatin1Char('0'))
                      .arg(init.Timing1, 2, 16, QLatin1Char('0')));
         return 0;
@@ -192,7 +192,7 @@ int QtCanDevice::Init(const CanDeviceInit& init)
         ok = true;
     });
     if (!ok && LastError().isEmpty())
-        SetError(QStringLiteral("CAN device %1 is not open").arg(Interface));
+        SetError(tr("CAN 设备 %1 未打开").arg(Interface));
     return ok ? 1 : 0;
 }
 
@@ -212,7 +212,7 @@ int QtCanDevice::Start()
             started = Bus->connectDevice();
         }
         if (!started) {
-            SetError(QStringLiteral("CAN device %1 cannot be started: %2")
+            SetError(tr("CAN 设备 %1 无法启动：%2")
                          .arg(Interface, Bus->errorString()));
             return;
         }
@@ -227,7 +227,7 @@ int QtCanDevice::Start()
             loop.exec();
         }
         if (Bus->state() != QCanBusDevice::ConnectedState) {
-            SetError(QStringLiteral("CAN device %1 did not connect").arg(Interface));
+            SetError(tr("CAN 设备 %1 未能连接").arg(Interface));
             return;
         }
         Connected = true;
@@ -263,9 +263,8 @@ int QtCanDevice::Transmit(const CanDeviceFrame* frames, int count)
         if (!frame.isValid()) {
             // An identifier too wide for its format cannot go on the bus as it stands.
             const QString id = QString::number(d.Id, 16).toUpper();
-            SetError(extended ? QStringLiteral("CAN identifier %1 does not fit 29 bits").arg(id)
-                              : QStringLiteral("CAN identifier %1 does not fit 11 bits without "
-                                               "extended frames").arg(id));
+            SetError(extended ? tr("CAN 标识符 %1 超出 29 位").arg(id)
+                              : tr("CAN 标识符 %1 超出 11 位（未选扩展帧）").arg(id));
             break;
         }
         bool ok = false;
@@ -274,13 +273,13 @@ int QtCanDevice::Transmit(const CanDeviceFrame* frames, int count)
             if (ok)
                 return;
             if (Bus && Connected)
-                SetError(QStringLiteral("CAN device %1 cannot send: %2")
+                SetError(tr("CAN 设备 %1 无法发送：%2")
                              .arg(Interface, Bus->errorString()));
             else if (LastError().isEmpty())
-                SetError(QStringLiteral("CAN device %1 is not open").arg(Interface));
+                SetError(tr("CAN 设备 %1 未打开").arg(Interface));
         });
         if (!ran)
-            SetError(QStringLiteral("CAN device %1 is shut down").arg(Interface));
+            SetError(tr("CAN 设备 %1 已关闭").arg(Interface));
         if (!ok)
             break;
         ++sent;

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/CanDevice.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,7 @@ class QObject;
 // Receive sleeps on a condition variable. Transmit is a blocking hand-over to the I/O thread.
 // Thread-safe: Receive may run on one thread while the others run on another.
 class QtCanDevice : public CanDevice {
+    Q_DECLARE_TR_FUNCTIONS(QtCanDevice)
 public:
     // Empty names give the defaults "socketcan" and "can0".
     QtCanDevice(const QString& plugin, const QString& interfaceName);

@@ -45,30 +45,30 @@ bool TCanLink::OpenCanDevice(int baudIndex)
     if (RxThread || Device)
         CloseCanDevice(); // never two devices or two threads at once
     if (baudIndex < 0 || baudIndex >= CanTimingCount) {
-        emit LinkError(QStringLiteral("CAN bit rate not supported (rate index %1)").arg(baudIndex));
+        emit LinkError(tr("不支持的 CAN 波特率（序号 %1）").arg(baudIndex));
         return false;
     }
     Device = Factory ? Factory(Settings) : nullptr;
     if (!Device) {
-        emit LinkError(QStringLiteral("No CAN device available"));
+        emit LinkError(tr("没有可用的 CAN 设备"));
         return false;
     }
-    auto fail = [this](const char* step) {
+    auto fail = [this](const QString& step) {
         QString reason = Device->LastError();
         if (reason.isEmpty())
-            reason = QStringLiteral("CAN device %1: %2 failed").arg(DeviceName(), QLatin1String(step));
+            reason = tr("CAN 设备 %1：%2失败").arg(DeviceName(), step);
         emit LinkError(reason);
         return false; // the device stays until CloseCanDevice, which closes it
     };
     if (Device->Open() != 1)
-        return fail("open");
+        return fail(tr("打开"));
     CanDeviceInit init;
     init.Timing0 = CanTimingTable[baudIndex].Btr0;
     init.Timing1 = CanTimingTable[baudIndex].Btr1;
     if (Device->Init(init) != 1)
-        return fail("initialisation");
+        return fail(tr("初始化"));
     if (Device->Start() != 1)
-        return fail("start");
+        return fail(tr("启动"));
 
     RxThread = std::make_unique<TCanRxThread>(Device.get(), Settings.IsExt, CanBusy, CanRxPending);
     RxThread->SetPendingCallback([this] {
@@ -101,7 +101,7 @@ QString TCanLink::LostReason() const
     if (!LostWhy.isEmpty())
         return LostWhy;
     const QString why = Device ? Device->LastError() : QString();
-    return why.isEmpty() ? QStringLiteral("CAN device %1 failed").arg(DeviceName()) : why;
+    return why.isEmpty() ? tr("CAN 设备 %1 故障").arg(DeviceName()) : why;
 }
 
 void TCanLink::CloseCanDevice()

@@ -84,7 +84,7 @@ bool TSerialMod::OpenPort(uint16_t portNo)
     if (IsOpen())
         return true;
     if (path.isEmpty()) {
-        emit LinkError(QStringLiteral("no serial port: port number 0 and no port name set"));
+        emit LinkError(tr("未选串口：端口号为 0 且未设端口名"));
         return false;
     }
     EnsurePort();

@@ -144,6 +144,72 @@
     </message>
 </context>
 <context>
+    <name>QSerialBytePort</name>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>无法将 %1 设为 %2 bit/s 8N1：%3</source>
+        <translation>cannot set %1 to %2 bit/s 8N1: %3</translation>
+    </message>
+    <message>
+        <source>串口 %1 故障：%2</source>
+        <translation>serial port %1 failed: %2</translation>
+    </message>
+</context>
+<context>
+    <name>QtCanDevice</name>
+    <message>
+        <source>CAN 设备 %1:%2 不可用：%3</source>
+        <translation>CAN device %1:%2 not available: %3</translation>
+    </message>
+    <message>
+        <source>没有此插件</source>
+        <translation>no such plugin</translation>
+    </message>
+    <message>
+        <source>CAN 设备 %1：%2</source>
+        <translation>CAN device %1: %2</translation>
+    </message>
+    <message>
+        <source>CAN 设备 %1 已断开</source>
+        <translation>CAN device %1 disconnected</translation>
+    </message>
+    <message>
+        <source>CAN 位定时 %1 %2 不受支持</source>
+        <translation>CAN bit timing %1 %2 not supported</translation>
+    </message>
+    <message>
+        <source>CAN 设备 %1 未打开</source>
+        <translation>CAN device %1 is not open</translation>
+    </message>
+    <message>
+        <source>CAN 设备 %1 无法启动：%2</source>
+        <translation>CAN device %1 cannot be started: %2</translation>
+    </message>
+    <message>
+        <source>CAN 设备 %1 未能连接</source>
+        <translation>CAN device %1 did not connect</translation>
+    </message>
+    <message>
+        <source>CAN 标识符 %1 超出 29 位</source>
+        <translation>CAN identifier %1 does not fit 29 bits</translation>
+    </message>
+    <message>
+        <source>CAN 标识符 %1 超出 11 位（未选扩展帧）</source>
+        <translation>CAN identifier %1 does not fit 11 bits without extended frames</translation>
+    </message>
+    <message>
+        <source>CAN 设备 %1 无法发送：%2</source>
+        <translation>CAN device %1 cannot send: %2</translation>
+    </message>
+    <message>
+        <source>CAN 设备 %1 已关闭</source>
+        <translation>CAN device %1 is shut down</translation>
+    </message>
+</context>
+<context>
     <name>RecordFile</name>
     <message>
         <source>应有 6 列，实有 %1 列</source>
@@ -216,6 +282,37 @@
     <message>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TCanLink</name>
+    <message>
+        <source>不支持的 CAN 波特率（序号 %1）</source>
+        <translation>CAN bit rate not supported (rate index %1)</translation>
+    </message>
+    <message>
+        <source>没有可用的 CAN 设备</source>
+        <translation>No CAN device available</translation>
+    </message>
+    <message>
+        <source>CAN 设备 %1：%2失败</source>
+        <translation>CAN device %1: %2 failed</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>open</translation>
+    </message>
+    <message>
+        <source>初始化</source>
+        <translation>initialisation</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>start</translation>
+    </message>
+    <message>
+        <source>CAN 设备 %1 故障</source>
+        <translation>CAN device %1 failed</translation>
     </message>
 </context>
 <context>
@@ -1203,6 +1300,13 @@
     <message>
         <source>跳过的波特率 %1</source>
         <translation>Bit rate skipped %1</translation>
+    </message>
+</context>
+<context>
+    <name>TSerialMod</name>
+    <message>
+        <source>未选串口：端口号为 0 且未设端口名</source>
+        <translation>no serial port: port number 0 and no port name set</translation>
     </message>
 </context>
 </TS>

@@ -193,7 +193,7 @@ TEST_F(CanLinkTest, OpenRefusesAnIndexOutsideTheTable)
     }
     EXPECT_EQ(made, 0); // nothing was opened
     ASSERT_EQ(errors.size(), 3);
-    EXPECT_TRUE(errors.at(0).at(0).toString().contains("bit rate"));
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QStringLiteral("CAN 波特率")));
 }
 
 TEST_F(CanLinkTest, AFailingStepReportsTheDeviceErrorAndCloseStillCloses)

@@ -245,8 +245,8 @@ TEST_F(CanVirtualTest, AnIdentifierTooWideFailsWithTheDevicesReason)
         const char* reason;
     } cases[] = {
         // Priority 0x20 with extended frames: bit 29 set.
-        {true, 0x20000605, "CAN identifier 20000605 does not fit 29 bits"},
-        {false, 0x7FF5, "CAN identifier 7FF5 does not fit 11 bits without extended frames"},
+        {true, 0x20000605, "CAN 标识符 20000605 超出 29 位"},
+        {false, 0x7FF5, "CAN 标识符 7FF5 超出 11 位（未选扩展帧）"},
     };
     const uint8_t data[1] = {0x01};
     for (const Case& c : cases) {

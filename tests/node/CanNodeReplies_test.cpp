@@ -167,7 +167,7 @@ TEST_P(CanNodeReplies, AnIdentifierTooWideSaysWhyOnTheCanDevice)
     EXPECT_FALSE(Ops->ReadParam(ReadSVer, 0x20));
     EXPECT_EQ(Ops->LastStatus(), NodeStatus::SendFailed);
     EXPECT_EQ(Ops->LastStatusText(),
-              QStringLiteral("命令发送失败：CAN identifier 20000601 does not fit 29 bits"));
+              QStringLiteral("命令发送失败：CAN 标识符 20000601 超出 29 位"));
     // Priority 1F still fits, and the node answers in kind.
     const std::optional<ParamReading> r = Ops->ReadParam(ReadSVer, 0x1F);
     ASSERT_TRUE(r) << Ops->LastStatusText().toStdString();
@@ -175,7 +175,7 @@ TEST_P(CanNodeReplies, AnIdentifierTooWideSaysWhyOnTheCanDevice)
     S.IsExt = false;
     EXPECT_FALSE(Ops->SendManualCommand("7FF5 01", 0));
     EXPECT_EQ(Ops->LastStatusText(),
-              QStringLiteral("命令发送失败：CAN identifier 7FF5 does not fit 11 bits without extended frames"));
+              QStringLiteral("命令发送失败：CAN 标识符 7FF5 超出 11 位（未选扩展帧）"));
 }
 
 const CanPath Paths[] = {{"Can", false}, {"CanCard", true}};
