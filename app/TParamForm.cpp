@@ -98,7 +98,10 @@ TParamForm::~TParamForm() = default;
 void TParamForm::SetLinkText(const QString& text)
 {
     LinkText = text;
-    LinkLabel->setText(tr("连接：%1  节点 %2").arg(text, ValueFormat::Hex2(Settings.NodeAddr)));
+    // The simulated node's link text already names the node.
+    const QString node = tr("节点 %1").arg(ValueFormat::Hex2(Settings.NodeAddr));
+    LinkLabel->setText(text.contains(node) ? tr("连接：%1").arg(text)
+                                           : tr("连接：%1  %2").arg(text, node));
 }
 
 int TParamForm::CurrentRow() const

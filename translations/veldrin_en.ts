@@ -833,10 +833,6 @@
         <translation>Read This Row</translation>
     </message>
     <message>
-        <source>连接：%1  节点 %2</source>
-        <translation>Link: %1  node %2</translation>
-    </message>
-    <message>
         <source>读取 %1 行，%2 行无值</source>
         <translation>%1 rows read, %2 without a value</translation>
     </message>
@@ -903,6 +899,18 @@
     <message>
         <source>无应答</source>
         <translation>No answer</translation>
+    </message>
+    <message>
+        <source>节点 %1</source>
+        <translation>node %1</translation>
+    </message>
+    <message>
+        <source>连接：%1</source>
+        <translation>Link: %1</translation>
+    </message>
+    <message>
+        <source>连接：%1  %2</source>
+        <translation>Link: %1  %2</translation>
     </message>
 </context>
 <context>
