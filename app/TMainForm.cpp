@@ -51,6 +51,8 @@ namespace {
 constexpr qint64 PollBudgetNs = 20 * 1000 * 1000;
 // Reports read between two looks at the clock.
 constexpr int ReportsPerClockCheck = 32;
+// The poll after 停止上报 ends at the latest after this long.
+constexpr qint64 MaxStopTailMs = 2000;
 
 QValidator* DigitsOnly(QObject* parent)
 {
@@ -873,21 +875,31 @@ void TMainForm::RecvTimerTimer()
         return;
     QElapsedTimer took;
     took.start();
+    // After the stop: done once nothing more comes, and in any case after a while (a node
+    // that did not take the stop, or another node, would otherwise keep the poll running).
+    const auto endTail = [this](bool quiet) {
+        if (!StopTail.isValid())
+            return;
+        const qint64 after = StopTail.elapsed();
+        if ((quiet && after >= TSerialMod::ReplyTimeoutMs) || after >= MaxStopTailMs) {
+            StopTail.invalidate();
+            RecvTimer->stop();
+        }
+    };
     for (int i = 1;; ++i) {
         QString position;
         if (!Ops->ProcessReport(&position)) {
-            if (StopTail.isValid() && StopTail.elapsed() >= TSerialMod::ReplyTimeoutMs) {
-                StopTail.invalidate();
-                RecvTimer->stop();
-            }
+            endTail(true);
             break;
         }
         if (!position.isEmpty()) {
             ShowPosition(position);
             ResumeTimer->stop();
         }
-        if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= PollBudgetNs)
+        if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= PollBudgetNs) {
+            endTail(false);
             break;
+        }
     }
     if (Ops->UnreadableInputSeen())
         ShowStatus(NodeMessages::UnreadableInput());
