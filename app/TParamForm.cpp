@@ -110,14 +110,19 @@ int TParamForm::CurrentRow() const
     return index.isValid() ? index.row() : -1;
 }
 
-void TParamForm::SetBusy(bool busy)
+void TParamForm::SetBusy(bool busy, bool stoppable)
 {
     Busy = busy;
     StopAsked = false;
     for (QWidget* w : std::initializer_list<QWidget*>{ReadRowBtn, WriteRowBtn, ReadAllBtn,
                                                       BackupBtn, RestoreBtn, CompareBtn})
         w->setEnabled(!busy);
-    StopBtn->setEnabled(busy);
+    StopBtn->setEnabled(busy && stoppable);
+}
+
+TParamAccess::Progress TParamForm::ShowProgress()
+{
+    return [this](int done, int total) { return Progress(done, total); };
 }
 
 bool TParamForm::Progress(int done, int total)
@@ -140,7 +145,7 @@ void TParamForm::ReadAll()
     SetBusy(true);
     Params->ClearResults();
     const std::vector<RowResult> results = Access->ReadAll(
-        Priority, [this](int done, int total) { return Progress(done, total); });
+        Priority, ShowProgress());
     int failed = 0;
     for (const RowResult& r : results) {
         Params->SetResult(r);
@@ -201,7 +206,7 @@ bool TParamForm::BackupTo(const QString& path)
         return false;
     SetBusy(true);
     const ParamSnapshot s = Backup->Take(LinkText, Priority,
-                                         [this](int done, int total) { return Progress(done, total); });
+                                         ShowProgress());
     const bool stopped = StopAsked;
     SetBusy(false);
     if (stopped) {
@@ -231,8 +236,8 @@ bool TParamForm::RestoreFrom(const QString& path)
     options.LinkSettings = LinkRowsCheck->isChecked();
     options.Save = SaveCheck->isChecked();
     options.Force = ForceCheck->isChecked();
-    SetBusy(true);
-    const TParamBackup::RestoreResult r = Backup->Restore(*file, options, Priority);
+    SetBusy(true, false);
+    const TParamBackup::RestoreResult r = Backup->Restore(*file, options, Priority, ShowProgress());
     SetBusy(false);
     ShowDifferences(r.Differences, r.Refused);
     if (r.Ok)
@@ -253,8 +258,9 @@ bool TParamForm::CompareWith(const QString& path)
         ErrorBox::Show(this, tr("备份文件不能使用：%1").arg(why));
         return false;
     }
-    SetBusy(true);
-    const std::vector<RowDifference> d = Backup->Compare(*file, LinkRowsCheck->isChecked(), Priority);
+    SetBusy(true, false);
+    const std::vector<RowDifference> d =
+        Backup->Compare(*file, LinkRowsCheck->isChecked(), Priority, ShowProgress());
     SetBusy(false);
     ShowDifferences(d, {});
     ShowResult(d.empty() ? tr("节点与文件一致") : tr("%1 行与文件不同").arg(d.size()));

@@ -45,8 +45,11 @@ public slots:
 
 private:
     int CurrentRow() const;
-    void SetBusy(bool busy);
+    // Busy: the buttons that start work are off; Stop is on when the work can be stopped.
+    void SetBusy(bool busy, bool stoppable = true);
+    // Shows done of total in the bar and lets the window repaint; false once Stop was clicked.
     bool Progress(int done, int total);
+    TParamAccess::Progress ShowProgress();
     void ShowDifferences(const std::vector<RowDifference>& differences,
                          const std::vector<RowResult>& refused);
     void ShowResult(const QString& text);

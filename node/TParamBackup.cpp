@@ -123,7 +123,8 @@ bool TParamBackup::SaveAt(uint8_t node, uint8_t priority)
 
 TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
                                                   const RestoreOptions& options,
-                                                  uint8_t priority)
+                                                  uint8_t priority,
+                                                  const TParamAccess::Progress& progress)
 {
     RestoreResult result;
     const ParamRow* versionRow = TParamTable::FindObject(NodeCatalogue::ReadObjects[ReadSVer]);
@@ -140,6 +141,15 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
     }
 
     const std::vector<const ParamRow*> rows = RowsToWrite(file, options.LinkSettings);
+    // Each row once written and once read back (link rows: only written).
+    int steps = 0;
+    for (const ParamRow* row : rows)
+        steps += TParamTable::LinkRow(*row) ? 1 : 2;
+    int done = 0;
+    const auto step = [&] {
+        if (progress)
+            progress(std::min(++done, steps), steps);
+    };
     std::vector<const ParamRow*> retry;
     std::vector<const ParamRow*> written;
     uint8_t newNode = Settings.NodeAddr;
@@ -160,6 +170,7 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
         // A row refused now may be taken once the others are in: a range end that would
         // cross the other end's old value.
         write(row, TParamTable::LinkRow(*row) ? nullptr : &retry);
+        step();
     }
     for (const ParamRow* row : retry)
         write(row, nullptr);
@@ -171,7 +182,10 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
             continue;
         if (auto d = Differs(*row, file.Find(row->Object)->Raw, priority))
             result.Differences.push_back(*d);
+        step();
     }
+    if (progress)
+        progress(steps, steps); // rows refused twice are never read back
     result.Ok = result.Refused.empty() && result.Differences.empty();
     if (!result.Ok) {
         result.Why = tr("%1 行被拒绝，%2 行读回不符")
@@ -190,12 +204,18 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
 }
 
 std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool linkSettings,
-                                                 uint8_t priority)
+                                                 uint8_t priority,
+                                                 const TParamAccess::Progress& progress)
 {
     std::vector<RowDifference> out;
-    for (const ParamRow* row : RowsToWrite(file, linkSettings))
+    const std::vector<const ParamRow*> rows = RowsToWrite(file, linkSettings);
+    int done = 0;
+    for (const ParamRow* row : rows) {
         if (auto d = Differs(*row, file.Find(row->Object)->Raw, priority))
             out.push_back(*d);
+        if (progress)
+            progress(++done, int(rows.size()));
+    }
     return out;
 }
 

@@ -63,12 +63,15 @@ public:
 
     ParamSnapshot Take(const QString& link, uint8_t priority,
                        const TParamAccess::Progress& progress = {});
+    // The progress is told after every write and read-back; a restore always runs to its end
+    // (its answer is not asked), since a configuration written in part is worse than either.
     RestoreResult Restore(const ParamSnapshot& file, const RestoreOptions& options,
-                          uint8_t priority);
+                          uint8_t priority, const TParamAccess::Progress& progress = {});
     // Rows a restore writes (and with linkSettings the bit rate and node address) whose value
-    // on the node differs from the file.
+    // on the node differs from the file. The progress is told after every row read.
     std::vector<RowDifference> Compare(const ParamSnapshot& file, bool linkSettings,
-                                       uint8_t priority);
+                                       uint8_t priority,
+                                       const TParamAccess::Progress& progress = {});
 
     static QByteArray ToJson(const ParamSnapshot& s);
     // Nullopt with the reason in *why for text that is not a whole, valid backup.

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -156,10 +157,19 @@ TEST_P(ParamFormTest, RestoreThroughTheWindowMakesTheNodesCompareEqual)
 
     auto b = Rig(0x01);
     auto formB = Form(*b);
+    // Compare and restore show their progress; a restore cannot be stopped half-way.
+    int stopOffered = 0;
+    QObject::connect(formB->ReadBar, &QProgressBar::valueChanged, formB.get(),
+                     [&] { stopOffered += formB->StopBtn->isEnabled(); });
     EXPECT_FALSE(formB->CompareWith(file));
     EXPECT_GT(formB->DiffList->topLevelItemCount(), 0);
+    EXPECT_GT(formB->ReadBar->maximum(), 1);
+    EXPECT_EQ(formB->ReadBar->value(), formB->ReadBar->maximum());
+    formB->ReadBar->reset();
     formB->SaveCheck->setChecked(true);
     ASSERT_TRUE(formB->RestoreFrom(file)) << formB->ResultLabel->text().toStdString();
+    EXPECT_EQ(formB->ReadBar->value(), formB->ReadBar->maximum());
+    EXPECT_EQ(stopOffered, 0);
     EXPECT_EQ(b->Node->Configuration().IntervalMs, 77);
     EXPECT_EQ(b->Node->Configuration().RangeLow, -500);
     EXPECT_EQ(b->Node->SavedConfig().IntervalMs, 77);
