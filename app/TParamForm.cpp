@@ -222,16 +222,23 @@ bool TParamForm::BackupTo(const QString& path)
     return true;
 }
 
+std::optional<ParamSnapshot> TParamForm::LoadBackup(const QString& path, const QString& refusal)
+{
+    QString why;
+    std::optional<ParamSnapshot> file = TParamBackup::LoadFile(path, &why);
+    if (!file)
+        ErrorBox::Show(this, refusal.arg(why));
+    return file;
+}
+
 bool TParamForm::RestoreFrom(const QString& path)
 {
     if (Busy)
         return false;
-    QString why;
-    const std::optional<ParamSnapshot> file = TParamBackup::LoadFile(path, &why);
-    if (!file) {
-        ErrorBox::Show(this, tr("备份文件不能使用，未写入任何参数：%1").arg(why));
+    const std::optional<ParamSnapshot> file =
+        LoadBackup(path, tr("备份文件不能使用，未写入任何参数：%1"));
+    if (!file)
         return false;
-    }
     TParamBackup::RestoreOptions options;
     options.LinkSettings = LinkRowsCheck->isChecked();
     options.Save = SaveCheck->isChecked();
@@ -252,12 +259,9 @@ bool TParamForm::CompareWith(const QString& path)
 {
     if (Busy)
         return false;
-    QString why;
-    const std::optional<ParamSnapshot> file = TParamBackup::LoadFile(path, &why);
-    if (!file) {
-        ErrorBox::Show(this, tr("备份文件不能使用：%1").arg(why));
+    const std::optional<ParamSnapshot> file = LoadBackup(path, tr("备份文件不能使用：%1"));
+    if (!file)
         return false;
-    }
     SetBusy(true, false);
     const std::vector<RowDifference> d =
         Backup->Compare(*file, LinkRowsCheck->isChecked(), Priority, ShowProgress());

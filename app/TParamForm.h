@@ -50,6 +50,8 @@ private:
     // Shows done of total in the bar and lets the window repaint; false once Stop was clicked.
     bool Progress(int done, int total);
     TParamAccess::Progress ShowProgress();
+    // The backup file, or nullopt after saying why in an error box (refusal takes the reason).
+    std::optional<ParamSnapshot> LoadBackup(const QString& path, const QString& refusal);
     void ShowDifferences(const std::vector<RowDifference>& differences,
                          const std::vector<RowResult>& refused);
     void ShowResult(const QString& text);

@@ -146,16 +146,10 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
 
 std::optional<ParamReading> TNodeOps::ReadParam(int tag, uint8_t priority)
 {
-    const auto cmd = NodeCatalogue::ReadCommand(tag);
-    const auto req = NodeCatalogue::ReadRequest(tag);
-    if (!cmd || !req) {
-        Status = NodeStatus::BadTag;
+    const std::optional<ParamValue> value = ReadRow(tag, priority);
+    if (!value)
         return std::nullopt;
-    }
-    ParamValue value{};
-    if (!Exchange(*cmd, *req, priority, &value))
-        return std::nullopt;
-    return NodeCatalogue::DecodeRead(tag, value, Settings.IsCAN, Locale);
+    return NodeCatalogue::DecodeRead(tag, *value, Settings.IsCAN, Locale);
 }
 
 bool TNodeOps::LastReplyRefused() const
