@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     const QCommandLineOption falseStarts("false-starts", "Put a false frame start (with --card a false card header) in front of every frame.");
     const QCommandLineOption reportBeforeReply("report-before-reply", "Send a position report just before every reply.");
     const QCommandLineOption staleReply("stale-reply", "Send a late answer to another request just before every reply.");
-    const QCommandLineOption refuseWrites("refuse-writes", "Refuse writes of bit rate, address, interval and range: keep the old value and answer it.");
+    const QCommandLineOption refuseWrites("refuse-writes", "Refuse writes, changing nothing: on RS485 those of bit rate, address, interval and range (the old value is answered); on CAN every write (abort 0x06090030).");
     const QCommandLineOption reportStamps("report-stamps", "Reports carry the time they leave (steady clock ms modulo 2000, less 1000) instead of the position.");
     const QCommandLineOption countReports("count-reports", "Print \"reports sent: N\" on stderr at exit.");
     const QCommandLineOption verbose({"v", "verbose"}, "Print every frame on stderr.");
