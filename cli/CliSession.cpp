@@ -15,6 +15,8 @@
 #include "sim/SimCanDevice.h"
 #include "sim/SimNode.h"
 
+#include <QFileInfo>
+
 CliSession::CliSession(CliContext& context, const CliCommand& command)
     : C(context), Command(command)
 {
@@ -92,8 +94,18 @@ bool CliSession::Open()
 {
     const TLinkOpener::Result r = Reconnector->Reopen(false);
     State = r.State;
-    if (!r.Ok)
+    if (!r.Ok) {
         Fail(r.State);
+        // Without the file every link setting is zero, which reads like a broken port.
+        if (!QFileInfo::exists(C.Settings.IniFileName)) {
+            C.Err << "veldrin-cli: "
+                  << CliLanguage::tr("no settings file %1: give the link with --rs485 or --can, "
+                                     "--port, --baud or --can-baud")
+                         .arg(C.Settings.IniFileName)
+                  << "\n";
+            C.Err.flush();
+        }
+    }
     return r.Ok;
 }
 

@@ -335,5 +335,9 @@
         <source>zero calibration, prints the new zero point</source>
         <translation>调零，输出新的零点</translation>
     </message>
+    <message>
+        <source>no settings file %1: give the link with --rs485 or --can, --port, --baud or --can-baud</source>
+        <translation>未找到设置文件 %1：请用 --rs485 或 --can、--port、--baud 或 --can-baud 指定连接</translation>
+    </message>
 </context>
 </TS>

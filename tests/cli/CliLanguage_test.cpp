@@ -1,6 +1,7 @@
 // The command line speaks one language per call: its own messages and the node's status texts.
 #include "tests/cli/CliPrograms.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -48,6 +49,15 @@ TEST_P(CliLanguageTest, FailedReadAndBadUsageInTheChosenLanguage)
     EXPECT_FALSE(read.Err.contains(c.Chinese ? " not open" : "未打开")) << read.Err.toStdString();
     // The platform's own reason stays as the platform words it.
     EXPECT_TRUE(read.Err.contains(port)) << read.Err.toStdString();
+    // Without a settings file the link is only what the options say: the failure says so.
+    const QString noFile = c.Chinese ? "未找到设置文件" : "no settings file";
+    EXPECT_TRUE(read.Err.contains(noFile)) << read.Err.toStdString();
+    QFile ini(dir.filePath("VeldrinE.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    const CliRun withFile = RunWithLocale(c, common + QStringList{"read", "version"});
+    EXPECT_EQ(withFile.Status, 1);
+    EXPECT_FALSE(withFile.Err.contains(noFile)) << withFile.Err.toStdString();
 
     const CliRun usage = RunWithLocale(c, common + QStringList{"read", "colour"});
     EXPECT_EQ(usage.Status, 2);
