@@ -23,6 +23,11 @@ private:
     QMetaObject::Connection Connection;
 };
 
+QString CardSilent(const QString& link)
+{
+    return TLinkOpener::tr("%1：适配卡未在 %2 ms 内应答配置命令").arg(link).arg(TSerialMod::CardEchoTimeoutMs);
+}
+
 QString CanRateText(int32_t baud)
 {
     const int index = BaudToIndex(baud);
@@ -65,7 +70,7 @@ TLinkOpener::Result TLinkOpener::OpenSerial(bool /*afterDialog*/)
     if (!rateOk)
         return {false, tr("%1：不支持的串口波特率").arg(link)};
     if (Settings.IsCard && !Serial.ConfigureCard(CardChannelRs485, Settings.SerialBaud))
-        return {false, tr("%1：适配卡未应答配置命令").arg(link)};
+        return {false, CardSilent(link)};
     return {true, link};
 }
 
@@ -84,7 +89,7 @@ TLinkOpener::Result TLinkOpener::OpenCan(bool afterDialog)
         if (!rateOk)
             return {false, tr("%1：不支持的串口波特率").arg(link)};
         if (!Serial.ConfigureCard(CardChannelCan, Settings.CANBaud))
-            return {false, tr("%1：适配卡未应答配置命令").arg(link)};
+            return {false, CardSilent(link)};
         return {true, link};
     }
     Serial.ClosePort();

@@ -389,12 +389,12 @@
         <translation>%1: baud rate not supported by the serial port</translation>
     </message>
     <message>
-        <source>%1：适配卡未应答配置命令</source>
-        <translation>%1: the adapter card did not answer the set-up command</translation>
-    </message>
-    <message>
         <source>CAN(适配卡) %1, %2</source>
         <translation>CAN(adapter card) %1, %2</translation>
+    </message>
+    <message>
+        <source>%1：适配卡未在 %2 ms 内应答配置命令</source>
+        <translation>%1: the adapter card did not answer the set-up command within %2 ms</translation>
     </message>
 </context>
 <context>

@@ -220,4 +220,27 @@ const LinkKind Links[] = {
 INSTANTIATE_TEST_SUITE_P(Links, NodeOpsTest, testing::ValuesIn(Links),
                          [](const testing::TestParamInfo<LinkKind>& i) { return i.param.Name; });
 
+// A line with a node but no card on it: the opening says the card stayed silent, and for how long.
+TEST(LinkOpenerCard, SilentCardIsNamedWithItsWait)
+{
+    for (const bool isCan : {false, true}) {
+        CommSettings s;
+        s.IsCAN = isCan;
+        s.IsCard = true;
+        s.PortNo = 1;
+        s.PortName = QStringLiteral("sim");
+        s.SerialBaud = 115200;
+        s.CANBaud = 250000;
+        s.NodeAddr = 1;
+        auto node = std::make_shared<SimNode>();
+        TSerialMod serial(s);
+        serial.SetPortFactory([node] { return std::make_unique<SimBytePort>(node, false); });
+        TCanLink can(s, serial);
+        const TLinkOpener::Result r = TLinkOpener(s, serial, can).OpenLink(false);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_TRUE(r.State.endsWith(QStringLiteral("：适配卡未在 100 ms 内应答配置命令")))
+            << r.State.toStdString();
+    }
+}
+
 } // namespace
