@@ -17,7 +17,10 @@ StartOptions StartOptions::Parse(const QStringList& args, const QString& default
     options.IniFile = defaultIni;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == QLatin1String("--simulate")) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.Help = true;
+            return options;
+        } else if (arg == QLatin1String("--simulate")) {
             options.Simulate = true;
         } else if (arg == QLatin1String("--ini")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
@@ -36,4 +39,16 @@ StartOptions StartOptions::Parse(const QStringList& args, const QString& default
         }
     }
     return options;
+}
+
+QString StartOptions::Usage()
+{
+    return QStringLiteral(
+        "usage: VeldrinE [--simulate] [--ini PATH] [--lang zh|en|system]\n"
+        "  --simulate      talk to the built-in simulated node instead of the configured link\n"
+        "  --ini PATH      settings file (default VeldrinE.INI beside the program, or\n"
+        "                  ~/.config/VeldrinE/VeldrinE.INI when that folder is not writable)\n"
+        "  --lang LANG     language of the windows: zh, en or system (default: the settings)\n"
+        "  -h, --help      this help\n"
+        "veldrin-cli does the same from the command line; veldrin-node is the simulated node.\n");
 }

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
+#include <cstdio>
 #include <memory>
 
 // The simulated node in place of a real one.
@@ -58,6 +59,14 @@ void ApplyStyle(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    // Before the application object, so the help needs no display.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            fputs(qPrintable(StartOptions::Usage()), stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(VeldrinE); // the sheet lives in the static windows library
     // Everything that can fail at start-up is reported, then the program ends normally.

@@ -303,6 +303,8 @@ TEST(StartOptionsParse, Cases)
     EXPECT_EQ(StartOptions::Parse({"--ini=/tmp/b.INI"}, def).IniFile, QStringLiteral("/tmp/b.INI"));
     EXPECT_THROW(StartOptions::Parse({"--ini"}, def), UserError);
     EXPECT_THROW(StartOptions::Parse({"--bogus"}, def), UserError);
+    EXPECT_TRUE(StartOptions::Parse({"--simulate", "-h", "--bogus"}, def).Help);
+    EXPECT_TRUE(StartOptions::Parse({"--help"}, def).Help);
     EXPECT_TRUE(StartOptions::Parse({}, def).Language.isEmpty());
     EXPECT_EQ(StartOptions::Parse({"--lang", "en"}, def).Language, QStringLiteral("en"));
     EXPECT_EQ(StartOptions::Parse({"--lang=system"}, def).Language, QStringLiteral("system"));
