@@ -10,6 +10,7 @@
 #include "sim/SimCanDevice.h"
 #include "sim/SimNode.h"
 #include "tests/support/RecordingSink.h"
+#include "tests/support/SimLinkRig.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -224,22 +225,11 @@ INSTANTIATE_TEST_SUITE_P(Links, NodeOpsTest, testing::ValuesIn(Links),
 TEST(LinkOpenerCard, SilentCardIsNamedWithItsWait)
 {
     for (const bool isCan : {false, true}) {
-        CommSettings s;
-        s.IsCAN = isCan;
-        s.IsCard = true;
-        s.PortNo = 1;
-        s.PortName = QStringLiteral("sim");
-        s.SerialBaud = 115200;
-        s.CANBaud = 250000;
-        s.NodeAddr = 1;
-        auto node = std::make_shared<SimNode>();
-        TSerialMod serial(s);
-        serial.SetPortFactory([node] { return std::make_unique<SimBytePort>(node, false); });
-        TCanLink can(s, serial);
-        const TLinkOpener::Result r = TLinkOpener(s, serial, can).OpenLink(false);
-        EXPECT_FALSE(r.Ok);
-        EXPECT_TRUE(r.State.endsWith(QStringLiteral("：适配卡未在 100 ms 内应答配置命令")))
-            << r.State.toStdString();
+        SimLinkRig rig(isCan, true, 1);
+        rig.Serial->SetPortFactory([&rig] { return std::make_unique<SimBytePort>(rig.Node, false); });
+        const QString state = rig.Open();
+        EXPECT_TRUE(state.endsWith(QStringLiteral("：适配卡未在 100 ms 内应答配置命令")))
+            << state.toStdString();
     }
 }
 
