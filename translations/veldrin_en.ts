@@ -1208,10 +1208,6 @@
         <translation>“%1” not found</translation>
     </message>
     <message>
-        <source>CSV 表格 (*.csv);;candump 日志 (*.log)</source>
-        <translation>CSV files (*.csv);;candump logs (*.log)</translation>
-    </message>
-    <message>
         <source>记录到 %1</source>
         <translation>Logging to %1</translation>
     </message>

@@ -1,3 +1,4 @@
+#include "app/AppLanguage.h"
 #include "app/ErrorBox.h"
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
@@ -9,10 +10,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -307,5 +311,69 @@ TEST(RecFormFiles, LoggingSwitch)
         EXPECT_FALSE(main.Logging().IsLogging());
         QTRY_VERIFY_WITH_TIMEOUT(!main.statusBar()->currentMessage().isEmpty(), 10000);
         EXPECT_FALSE(rec.LogCheck->isChecked());
+    }
+}
+
+// The switch's file dialog: a name typed without an extension gets the one of the format
+// shown; a typed extension stays.
+TEST(RecFormFiles, LogSwitchGivesATypedNameTheExtensionOfTheFormatShown)
+{
+    struct Case {
+        const char* Filter;
+        const char* Typed;
+        const char* Chosen;
+    };
+    const Case cases[] = {
+        {"CSV 表格 (*.csv)", "trace", "trace.csv"},
+        {"candump 日志 (*.log)", "trace", "trace.log"},
+        {"CSV 表格 (*.csv)", "trace.log", "trace.log"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TRecForm rec;
+        QStringList requested;
+        QObject::connect(&rec, &TRecForm::LoggingRequested,
+                         [&](const QString& fileName) { requested << fileName; });
+        QTimer::singleShot(0, &rec, [&] {
+            auto* dialog = rec.findChild<QFileDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir.path());
+            dialog->selectNameFilter(QString::fromUtf8(c.Filter));
+            dialog->selectFile(QString::fromUtf8(c.Typed));
+            static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+        });
+        rec.LogCheck->click();
+        ASSERT_EQ(requested.size(), 1);
+        EXPECT_EQ(requested[0].toStdString(), dir.filePath(QString::fromUtf8(c.Chosen)).toStdString());
+    }
+}
+
+// A long log file name or message never makes the window wider than it is made, nor squeezes
+// the find field out of use, in either language.
+TEST(RecFormFiles, LongNamesKeepTheWindowWidthAndTheFindField)
+{
+    for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(AppLanguage::Install(*qApp, language));
+        {
+            TRecForm rec;
+            const int madeWidth = rec.width();
+            rec.ShowLogging(true, QStringLiteral("/var/log/bench/") + QString(60, u'x') + ".csv");
+            rec.ShowMessage(QString(200, u'y'));
+            rec.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&rec));
+            EXPECT_LE(rec.width(), madeWidth);
+            const QFontMetrics metrics = rec.FindEdit->fontMetrics();
+            EXPECT_GE(rec.FindEdit->width(),
+                      metrics.horizontalAdvance(rec.FindEdit->placeholderText()));
+            for (QWidget* w : {static_cast<QWidget*>(rec.LogCheck), static_cast<QWidget*>(rec.FollowCheck)})
+                EXPECT_LE(w->sizeHint().width(), w->width()) << w->objectName().toStdString();
+            EXPECT_FALSE(rec.LogCheck->toolTip().isEmpty()); // the whole name
+        }
+        for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
     }
 }
