@@ -1112,6 +1112,14 @@
         <source>选中的行</source>
         <translation>Selected rows</translation>
     </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
 </context>
 <context>
     <name>TRecForm</name>

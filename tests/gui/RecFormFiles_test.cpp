@@ -1,6 +1,7 @@
 #include "app/AppLanguage.h"
 #include "app/ErrorBox.h"
 #include "app/TMainForm.h"
+#include "app/TRecExportDlg.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "link/RecordFile.h"
@@ -8,9 +9,11 @@
 #include "tests/support/TempIniFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -345,7 +348,24 @@ TEST(RecFormFiles, LogSwitchGivesATypedNameTheExtensionOfTheFormatShown)
         });
         rec.LogCheck->click();
         ASSERT_EQ(requested.size(), 1);
-        EXPECT_EQ(requested[0].toStdString(), dir.filePath(QString::fromUtf8(c.Chosen)).toStdString());
+        EXPECT_EQ(requested[0].toStdString(),
+                  dir.filePath(QString::fromUtf8(c.Chosen)).toStdString());
+    }
+}
+
+// Runs the body once in each language of the windows, the English catalogue installed for
+// the second.
+template <typename Body>
+void InEachLanguage(Body body)
+{
+    for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(AppLanguage::Install(*qApp, language));
+        body(language);
+        for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
     }
 }
 
@@ -353,27 +373,32 @@ TEST(RecFormFiles, LogSwitchGivesATypedNameTheExtensionOfTheFormatShown)
 // the find field out of use, in either language.
 TEST(RecFormFiles, LongNamesKeepTheWindowWidthAndTheFindField)
 {
-    for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")}) {
-        SCOPED_TRACE(language.toStdString());
-        ASSERT_TRUE(AppLanguage::Install(*qApp, language));
-        {
-            TRecForm rec;
-            const int madeWidth = rec.width();
-            rec.ShowLogging(true, QStringLiteral("/var/log/bench/") + QString(60, u'x') + ".csv");
-            rec.ShowMessage(QString(200, u'y'));
-            rec.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&rec));
-            EXPECT_LE(rec.width(), madeWidth);
-            const QFontMetrics metrics = rec.FindEdit->fontMetrics();
-            EXPECT_GE(rec.FindEdit->width(),
-                      metrics.horizontalAdvance(rec.FindEdit->placeholderText()));
-            for (QWidget* w : {static_cast<QWidget*>(rec.LogCheck), static_cast<QWidget*>(rec.FollowCheck)})
-                EXPECT_LE(w->sizeHint().width(), w->width()) << w->objectName().toStdString();
-            EXPECT_FALSE(rec.LogCheck->toolTip().isEmpty()); // the whole name
-        }
-        for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
-            QCoreApplication::removeTranslator(t);
-            delete t;
-        }
-    }
+    InEachLanguage([](const QString&) {
+        TRecForm rec;
+        const int madeWidth = rec.width();
+        rec.ShowLogging(true, QStringLiteral("/var/log/bench/") + QString(60, u'x') + ".csv");
+        rec.ShowMessage(QString(200, u'y'));
+        rec.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rec));
+        EXPECT_LE(rec.width(), madeWidth);
+        const QFontMetrics metrics = rec.FindEdit->fontMetrics();
+        EXPECT_GE(rec.FindEdit->width(),
+                  metrics.horizontalAdvance(rec.FindEdit->placeholderText()));
+        for (QCheckBox* box : {rec.LogCheck, rec.FollowCheck})
+            EXPECT_LE(box->sizeHint().width(), box->width()) << box->objectName().toStdString();
+        EXPECT_FALSE(rec.LogCheck->toolTip().isEmpty()); // the whole name
+    });
+}
+
+// The export dialog's buttons speak the windows' language, not only Qt's English.
+TEST(RecFormFiles, ExportDialogButtonsFollowTheLanguage)
+{
+    InEachLanguage([](const QString& language) {
+        TRecExportDlg dlg(false);
+        const bool zh = language == QLatin1String("zh");
+        const QString ok = dlg.Buttons->button(QDialogButtonBox::Ok)->text();
+        const QString cancel = dlg.Buttons->button(QDialogButtonBox::Cancel)->text();
+        EXPECT_EQ(ok.toStdString(), zh ? "确定(&O)" : "&OK");
+        EXPECT_EQ(cancel.toStdString(), zh ? "取消(&C)" : "&Cancel");
+    });
 }

@@ -213,7 +213,8 @@ TEST(CanCardLine, FramesOfOneReadAreTakenWithoutWaitingForTheLine)
     TSerialMod serial{settings};
     TCanLink link{settings, serial};
     int waits = 0;
-    const QByteArray answer = Card(2, Hex("85010000 10002000")) + Card(2, Hex("85050000 4B0B1000 56000000"));
+    const QByteArray answer =
+        Card(2, Hex("85010000 10002000")) + Card(2, Hex("85050000 4B0B1000 56000000"));
     serial.SetPortFactory([&] { return std::make_unique<OneReadPort>(answer, &waits); });
     ASSERT_TRUE(serial.OpenPort(1));
     const uint8_t req[8] = {0x40, 0x0B, 0x10, 0x00, 0, 0, 0, 0};
