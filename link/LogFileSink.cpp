@@ -108,6 +108,7 @@ void LogFileSink::ShowExchange(bool sent, bool hasId, int32_t id, bool extended,
 
 void LogFileSink::Fail(const QString& why)
 {
+    StopWhy = why;
     const QString reason = tr("记录文件 %1 已停止：%2").arg(File.fileName(), why);
     File.close();
     if (OnFailure)

@@ -596,10 +596,6 @@
         <translation>Params&gt;</translation>
     </message>
     <message>
-        <source>记录文件写入失败，已停止记录：%1</source>
-        <translation>Writing the log file failed, logging stopped: %1</translation>
-    </message>
-    <message>
         <source>PWM 占空比，-100.0..100.0 %</source>
         <translation>PWM duty, -100.0..100.0 %</translation>
     </message>
@@ -650,6 +646,10 @@
     <message>
         <source>%1；%2</source>
         <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>记录到文件已停止：%1</source>
+        <translation>Logging stopped: %1</translation>
     </message>
 </context>
 <context>

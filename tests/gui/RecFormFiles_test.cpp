@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -314,6 +315,15 @@ TEST(RecFormFiles, LoggingSwitch)
         EXPECT_FALSE(main.Logging().IsLogging());
         QTRY_VERIFY_WITH_TIMEOUT(!main.statusBar()->currentMessage().isEmpty(), 10000);
         EXPECT_FALSE(rec.LogCheck->isChecked());
+        // The reason, whole in the room the status bar leaves beside a long link text.
+        const QString said = main.statusBar()->currentMessage();
+        EXPECT_TRUE(said.contains(QStringLiteral("No space left on device"))) << said.toStdString();
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        const auto* link = main.statusBar()->findChild<QLabel*>(QStringLiteral("LinkStateLabel"));
+        ASSERT_NE(link, nullptr);
+        EXPECT_LE(main.statusBar()->fontMetrics().horizontalAdvance(said), link->geometry().left())
+            << said.toStdString() << " beside " << link->text().toStdString();
     }
 }
 
