@@ -3,8 +3,9 @@
 
 class QCoreApplication;
 
-// The language of the windows. Chinese is the source language and needs no catalogue; English
-// comes from the catalogue compiled into the program.
+// The language of the windows. Chinese is the source language and needs no catalogue of ours
+// (Qt's own words come from Qt's catalogue); English comes from the catalogue compiled into the
+// program.
 class AppLanguage {
 public:
     // "zh" or "en": the command line's choice over the settings file's, "system" following the

@@ -147,11 +147,14 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     connect(Serial.get(), &TSerialMod::LinkError, this, linkError);
     connect(Can.get(), &TCanLink::LinkError, this, linkError);
     // A write can fail while a link reports from its own thread: say it from this one.
-    LogSink.SetFailureHandler([this](const QString& reason) {
+    LogSink.SetFailureHandler([this](const QString&) {
+        // Short, or the status bar cuts the reason off beside a long link text; it stays until
+        // the next message, as the logging stays off.
+        const QString text = tr("记录到文件已停止：%1").arg(LogSink.StopReason());
         QMetaObject::invokeMethod(
             this,
-            [this, reason] {
-                ShowStatus(tr("记录文件写入失败，已停止记录：%1").arg(reason));
+            [this, text] {
+                statusBar()->showMessage(text);
                 if (RecForm)
                     RecForm->ShowLogging(false, {});
             },

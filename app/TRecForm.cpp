@@ -13,6 +13,10 @@
 #include <QItemSelectionModel>
 #include <algorithm>
 
+namespace {
+constexpr int LogNameWidth = 140; // pixels of the log file's name beside the switch
+}
+
 TRecForm::TRecForm(QWidget* parent) : QDialog(parent)
 {
     setFont(AppFont::Font());
@@ -264,12 +268,20 @@ void TRecForm::LogToggled(bool on)
         emit LoggingRequested({});
         return;
     }
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, tr("记录到文件"), {}, tr("CSV 表格 (*.csv);;candump 日志 (*.log)"), nullptr,
-        QFileDialog::DontConfirmOverwrite);
+    const QString csvFilter = tr("CSV 表格 (*.csv)");
+    QFileDialog dialog(this, tr("记录到文件"), {},
+                       csvFilter + QStringLiteral(";;") + tr("candump 日志 (*.log)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // the log goes on at the file's end
     LogCheck->setChecked(false);
-    if (!fileName.isEmpty())
-        emit LoggingRequested(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    // A name typed without an extension gets the one of the format shown.
+    QString fileName = dialog.selectedFiles().first();
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += dialog.selectedNameFilter() == csvFilter ? QStringLiteral(".csv")
+                                                             : QStringLiteral(".log");
+    emit LoggingRequested(fileName);
 }
 
 void TRecForm::ShowLogging(bool on, const QString& fileName)
@@ -277,6 +289,8 @@ void TRecForm::ShowLogging(bool on, const QString& fileName)
     SetLogFile(on ? fileName : QString());
     LogCheck->setChecked(on);
     LogCheck->setToolTip(on ? fileName : QString());
-    LogCheck->setText(on ? tr("记录到 %1").arg(QFileInfo(fileName).fileName())
-                         : tr("记录到文件"));
+    // A long name is cut in the middle: the window keeps its width and the find field its room.
+    const QString name = LogCheck->fontMetrics().elidedText(QFileInfo(fileName).fileName(),
+                                                            Qt::ElideMiddle, LogNameWidth);
+    LogCheck->setText(on ? tr("记录到 %1").arg(name) : tr("记录到文件"));
 }

@@ -226,8 +226,10 @@ const TRecordModel::Row& TRecordModel::At(int row) const
     return Chunks[static_cast<size_t>(r / ChunkRows)][static_cast<size_t>(r % ChunkRows)];
 }
 
-int64_t TRecordModel::TimeUs(const Row& r) const
+int64_t TRecordModel::TimeUs(int row, const Row& r) const
 {
+    if (!FileTimes.empty())
+        return FileTimes[static_cast<size_t>(row)];
     return BaseUs + static_cast<int64_t>((uint64_t(r.TimeHi) << 32) | r.TimeLo);
 }
 
@@ -264,6 +266,7 @@ void TRecordModel::Clear()
     Overflow.clear();
     OverflowBase = OverflowNext;
     FileNumbers.clear();
+    FileTimes.clear();
     endResetModel();
 }
 
@@ -278,20 +281,17 @@ void TRecordModel::SetFrames(const std::vector<RecordFrame>& frames)
     OverflowBase = OverflowNext = 0;
     Cleared = DroppedRows = 0;
     FileNumbers.clear();
-    // Row times count from the earliest moment of the file, which may lie before this record.
-    for (const RecordFrame& f : frames)
-        BaseUs = std::min(BaseUs, f.TimeUs);
+    FileTimes.clear();
     MaxRows = std::max<int64_t>(MaxRows, static_cast<int64_t>(frames.size()));
     ChunkRows = ChunkRowsFor(MaxRows);
+    // A file's times are its own: they may lie years apart, beyond what a row's offset holds.
     FileNumbers.reserve(frames.size());
+    FileTimes.reserve(frames.size());
     for (const RecordFrame& f : frames) {
-        Row row = MakeRow(f.Sent, f.HasId, f.Id, f.Extended, static_cast<int>(f.Data.size()),
-                          reinterpret_cast<const uint8_t*>(f.Data.constData()));
-        const auto us = static_cast<uint64_t>(f.TimeUs - BaseUs);
-        row.TimeLo = static_cast<uint32_t>(us);
-        row.TimeHi = static_cast<uint16_t>(us >> 32);
-        Append(row);
+        Append(MakeRow(f.Sent, f.HasId, f.Id, f.Extended, static_cast<int>(f.Data.size()),
+                       reinterpret_cast<const uint8_t*>(f.Data.constData())));
         FileNumbers.push_back(f.Number);
+        FileTimes.push_back(f.TimeUs);
     }
     endResetModel();
 }
@@ -327,7 +327,7 @@ RecordFrame TRecordModel::Frame(int row) const
         return f;
     const Row& r = At(row);
     f.Number = Number(row);
-    f.TimeUs = TimeUs(r);
+    f.TimeUs = TimeUs(row, r);
     f.Sent = r.Flags & SentFlag;
     f.HasId = r.Flags & HasIdFlag;
     f.Extended = r.Flags & ExtendedFlag;
@@ -362,7 +362,7 @@ QVariant TRecordModel::data(const QModelIndex& index, int role) const
         return (r.Flags & SentFlag) ? SentText : ReceivedText;
     case TimeCol:
         return QLocale::system().toString(
-            QDateTime::fromMSecsSinceEpoch(TimeUs(r) / 1000, Qt::LocalTime).time(), TimeFmt);
+            QDateTime::fromMSecsSinceEpoch(TimeUs(index.row(), r) / 1000, Qt::LocalTime).time(), TimeFmt);
     case IdCol:
         return ExchangeText::Id(r.Flags & HasIdFlag, r.Id, r.Flags & ExtendedFlag);
     case DataCol: {

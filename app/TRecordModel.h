@@ -92,7 +92,7 @@ private:
     void Queue(const Row& row);
     QVariant MarkerData(const Row& r, int column, int role) const;
     const Row& At(int row) const;
-    int64_t TimeUs(const Row& r) const;
+    int64_t TimeUs(int row, const Row& r) const;
     void Append(const Row& r);
     void DropFrontChunk();
     void Release(const Row& r);
@@ -106,6 +106,7 @@ private:
     int64_t DroppedRows = 0;
     int64_t Cleared = 0;
     std::vector<int64_t> FileNumbers; // a record from a file only
+    std::vector<int64_t> FileTimes;   // the same, µs since the epoch
     std::vector<Row> Pending;
     // Side list of long frames; OverflowBase is the index of its front entry.
     std::deque<QByteArray> Overflow;

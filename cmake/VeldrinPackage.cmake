@@ -30,4 +30,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6serialport6, libqt6serialbus6, libqt6charts6, libqt6widgets6, fonts-wqy-microhei")
+# Qt's own words (file dialogs, message box buttons) in Chinese; without it they stay English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -1,5 +1,7 @@
 #include "link/LogFileSink.h"
 
+#include <QFileInfo>
+
 namespace {
 constexpr qint64 TailBytes = 4096; // enough for the last line of either format
 }
@@ -18,7 +20,12 @@ bool LogFileSink::Open(const QString& fileName, QString* error)
         return fail(tr("扩展名应为 .csv 或 .log"));
     Format = *format;
     File.setFileName(fileName);
-    if (!File.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+    // A device such as /dev/full has no end to append at: Qt would complain on stderr.
+    const QFileInfo info(fileName);
+    QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    if (!info.exists() || info.isFile())
+        mode |= QIODevice::Append;
+    if (!File.open(mode))
         return fail(File.errorString());
     Number = 0;
     Skipped = 0;
@@ -101,6 +108,7 @@ void LogFileSink::ShowExchange(bool sent, bool hasId, int32_t id, bool extended,
 
 void LogFileSink::Fail(const QString& why)
 {
+    StopWhy = why;
     const QString reason = tr("记录文件 %1 已停止：%2").arg(File.fileName(), why);
     File.close();
     if (OnFailure)

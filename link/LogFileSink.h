@@ -32,6 +32,8 @@ public:
     void SetFailureHandler(FailureHandler handler) { OnFailure = std::move(handler); }
     // Frames a .log file cannot carry (RS485 frames) since Open.
     int SkippedFrames() const { return Skipped; }
+    // Why the last write failed, in the platform's words (e.g. no space left on the device).
+    QString StopReason() const { return StopWhy; }
 
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
                       const uint8_t* data) override;
@@ -48,4 +50,5 @@ private:
     RecordClock Clock;
     int64_t Number = 0;
     int Skipped = 0;
+    QString StopWhy;
 };

@@ -162,8 +162,11 @@ void TCanLink::SleepForFrame(int ms)
 {
     if (ms <= 0)
         return;
-    if (Settings.IsCard && Serial.IsOpen())
-        Serial.WaitLinkBytes(ms);
+    if (Settings.IsCard && Serial.IsOpen()) {
+        // One read of the line may have brought several frames: those are here already.
+        if (!Serial.InputQueued(CardChannelCan))
+            Serial.WaitLinkBytes(ms);
+    }
     else if (!Settings.IsCard && RxThread)
         RxThread->WaitForMessage(ms);
     else

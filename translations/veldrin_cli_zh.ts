@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>log: %1</source>
-        <translation>记录文件：%1</translation>
+        <translation>日志：%1</translation>
     </message>
     <message>
         <source>unexpected argument &apos;%1&apos;</source>

@@ -596,10 +596,6 @@
         <translation>Params&gt;</translation>
     </message>
     <message>
-        <source>记录文件写入失败，已停止记录：%1</source>
-        <translation>Writing the log file failed, logging stopped: %1</translation>
-    </message>
-    <message>
         <source>PWM 占空比，-100.0..100.0 %</source>
         <translation>PWM duty, -100.0..100.0 %</translation>
     </message>
@@ -650,6 +646,10 @@
     <message>
         <source>%1；%2</source>
         <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>记录到文件已停止：%1</source>
+        <translation>Logging stopped: %1</translation>
     </message>
 </context>
 <context>
@@ -1112,6 +1112,14 @@
         <source>选中的行</source>
         <translation>Selected rows</translation>
     </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
 </context>
 <context>
     <name>TRecForm</name>
@@ -1206,10 +1214,6 @@
     <message>
         <source>未找到“%1”</source>
         <translation>“%1” not found</translation>
-    </message>
-    <message>
-        <source>CSV 表格 (*.csv);;candump 日志 (*.log)</source>
-        <translation>CSV files (*.csv);;candump logs (*.log)</translation>
     </message>
     <message>
         <source>记录到 %1</source>

@@ -22,6 +22,9 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -320,6 +323,20 @@ TEST_F(EnglishUi, ChineseReturnsWithoutTheCatalogue)
     EXPECT_EQ(form.CmdGroup->title(), QStringLiteral("手动命令"));
     EXPECT_EQ(form.ReadNodeBtn->text(), QStringLiteral("读"));
     EXPECT_EQ(form.GetCommSetDlg()->OkBtn->text(), QStringLiteral("确定(&O)"));
+}
+
+// Qt's own words follow in Chinese too, where the system has Qt's catalogue.
+TEST_F(EnglishUi, QtsOwnWordsFollowChinese)
+{
+    TearDown();
+    const QString qtCatalogue = QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                                + QStringLiteral("/qtbase_zh_CN.qm");
+    if (!QFile::exists(qtCatalogue))
+        GTEST_SKIP() << "Qt's Chinese catalogue is not installed";
+    ASSERT_TRUE(AppLanguage::Install(*qApp, QStringLiteral("zh")));
+    QFileDialog dialog;
+    EXPECT_TRUE(HasCjk(dialog.windowTitle()) || HasCjk(dialog.labelText(QFileDialog::Accept)))
+        << dialog.labelText(QFileDialog::Accept).toStdString();
 }
 
 TEST(AppLanguageResolve, Cases)

@@ -1,5 +1,7 @@
+#include "app/AppLanguage.h"
 #include "app/ErrorBox.h"
 #include "app/TMainForm.h"
+#include "app/TRecExportDlg.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "link/RecordFile.h"
@@ -7,12 +9,18 @@
 #include "tests/support/TempIniFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -307,5 +315,100 @@ TEST(RecFormFiles, LoggingSwitch)
         EXPECT_FALSE(main.Logging().IsLogging());
         QTRY_VERIFY_WITH_TIMEOUT(!main.statusBar()->currentMessage().isEmpty(), 10000);
         EXPECT_FALSE(rec.LogCheck->isChecked());
+        // The reason, whole in the room the status bar leaves beside a long link text.
+        const QString said = main.statusBar()->currentMessage();
+        EXPECT_TRUE(said.contains(QStringLiteral("No space left on device"))) << said.toStdString();
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        const auto* link = main.statusBar()->findChild<QLabel*>(QStringLiteral("LinkStateLabel"));
+        ASSERT_NE(link, nullptr);
+        EXPECT_LE(main.statusBar()->fontMetrics().horizontalAdvance(said), link->geometry().left())
+            << said.toStdString() << " beside " << link->text().toStdString();
     }
+}
+
+// The switch's file dialog: a name typed without an extension gets the one of the format
+// shown; a typed extension stays.
+TEST(RecFormFiles, LogSwitchGivesATypedNameTheExtensionOfTheFormatShown)
+{
+    struct Case {
+        const char* Filter;
+        const char* Typed;
+        const char* Chosen;
+    };
+    const Case cases[] = {
+        {"CSV 表格 (*.csv)", "trace", "trace.csv"},
+        {"candump 日志 (*.log)", "trace", "trace.log"},
+        {"CSV 表格 (*.csv)", "trace.log", "trace.log"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TRecForm rec;
+        QStringList requested;
+        QObject::connect(&rec, &TRecForm::LoggingRequested,
+                         [&](const QString& fileName) { requested << fileName; });
+        QTimer::singleShot(0, &rec, [&] {
+            auto* dialog = rec.findChild<QFileDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir.path());
+            dialog->selectNameFilter(QString::fromUtf8(c.Filter));
+            dialog->selectFile(QString::fromUtf8(c.Typed));
+            static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+        });
+        rec.LogCheck->click();
+        ASSERT_EQ(requested.size(), 1);
+        EXPECT_EQ(requested[0].toStdString(),
+                  dir.filePath(QString::fromUtf8(c.Chosen)).toStdString());
+    }
+}
+
+// Runs the body once in each language of the windows, the English catalogue installed for
+// the second.
+template <typename Body>
+void InEachLanguage(Body body)
+{
+    for (const QString& language : {QStringLiteral("zh"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(AppLanguage::Install(*qApp, language));
+        body(language);
+        for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+}
+
+// A long log file name or message never makes the window wider than it is made, nor squeezes
+// the find field out of use, in either language.
+TEST(RecFormFiles, LongNamesKeepTheWindowWidthAndTheFindField)
+{
+    InEachLanguage([](const QString&) {
+        TRecForm rec;
+        const int madeWidth = rec.width();
+        rec.ShowLogging(true, QStringLiteral("/var/log/bench/") + QString(60, u'x') + ".csv");
+        rec.ShowMessage(QString(200, u'y'));
+        rec.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rec));
+        EXPECT_LE(rec.width(), madeWidth);
+        const QFontMetrics metrics = rec.FindEdit->fontMetrics();
+        EXPECT_GE(rec.FindEdit->width(),
+                  metrics.horizontalAdvance(rec.FindEdit->placeholderText()));
+        for (QCheckBox* box : {rec.LogCheck, rec.FollowCheck})
+            EXPECT_LE(box->sizeHint().width(), box->width()) << box->objectName().toStdString();
+        EXPECT_FALSE(rec.LogCheck->toolTip().isEmpty()); // the whole name
+    });
+}
+
+// The export dialog's buttons speak the windows' language, not only Qt's English.
+TEST(RecFormFiles, ExportDialogButtonsFollowTheLanguage)
+{
+    InEachLanguage([](const QString& language) {
+        TRecExportDlg dlg(false);
+        const bool zh = language == QLatin1String("zh");
+        const QString ok = dlg.Buttons->button(QDialogButtonBox::Ok)->text();
+        const QString cancel = dlg.Buttons->button(QDialogButtonBox::Cancel)->text();
+        EXPECT_EQ(ok.toStdString(), zh ? "确定(&O)" : "&OK");
+        EXPECT_EQ(cancel.toStdString(), zh ? "取消(&C)" : "&Cancel");
+    });
 }

@@ -271,6 +271,28 @@ TEST(RecordModel, FrameCarriesWallTimeAndTheColumnShowsIt)
     EXPECT_EQ(model.Frame(1), RecordFrame{});
 }
 
+// A file's frames keep their own times, however far apart: a log of relative times followed
+// by wall-clock ones comes back out as it went in.
+TEST(RecordModel, FramesFromAFileKeepTheirTimes)
+{
+    std::vector<RecordFrame> frames(3);
+    const int64_t times[] = {1500000, 1797385271123456, 4102444800000000};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        frames[i].Number = int64_t(i) + 7;
+        frames[i].TimeUs = times[i];
+        frames[i].HasId = true;
+        frames[i].Id = 0x181;
+        frames[i].Data = QByteArray("\x10\x20", 2);
+    }
+    TRecordModel model;
+    model.SetFrames(frames);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(model.Frame(row), frames[size_t(row)]) << row;
+    const QTime local = QDateTime::fromMSecsSinceEpoch(times[1] / 1000).time();
+    EXPECT_EQ(model.index(1, TRecordModel::TimeCol).data().toString(),
+              QLocale::system().toString(local, TRecordModel::TimeFormat()));
+}
+
 // The window says how many earlier rows left it, and where they are when a log keeps them.
 TEST(RecForm, SaysHowManyRowsWereLetGo)
 {

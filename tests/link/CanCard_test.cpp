@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -52,6 +55,43 @@ public:
 private:
     QByteArray Request;
     std::thread Thread;
+};
+
+// A card line that hands over everything the card sent in one read and counts how often the
+// link sleeps waiting for more.
+class OneReadPort : public BytePort {
+public:
+    explicit OneReadPort(QByteArray answer, int* waits) : Answer(std::move(answer)), Waits(waits) {}
+    bool Open(const QString&, int32_t, QString*) override { return Opened = true; }
+    void Close() override { Opened = false; }
+    bool IsOpen() const override { return Opened; }
+    int64_t Write(const uint8_t*, int64_t count) override
+    {
+        Input += Answer; // the card answers a request at once
+        return count;
+    }
+    bool Drain(int) override { return true; }
+    void PurgeRead() override { Input.clear(); }
+    void PurgeWrite() override {}
+    int64_t BytesWaiting() override { return Input.size(); }
+    int64_t Read(uint8_t* out, int64_t max) override
+    {
+        const int64_t n = std::min<int64_t>(max, Input.size());
+        std::memcpy(out, Input.constData(), size_t(n));
+        Input.remove(0, n);
+        return n;
+    }
+    bool WaitForBytes(int) override
+    {
+        ++*Waits;
+        return false;
+    }
+
+private:
+    QByteArray Answer;
+    QByteArray Input;
+    int* Waits;
+    bool Opened = false;
 };
 
 class CanCardTest : public ::testing::Test {
@@ -160,4 +200,27 @@ TEST_F(CanCardTest, AFailedWriteIsNotLogged)
     uint8_t reply[8];
     EXPECT_FALSE(link.ReadCanReply(5, req, reply));
     EXPECT_TRUE(sink.Entries.empty());
+}
+
+TEST(CanCardLine, FramesOfOneReadAreTakenWithoutWaitingForTheLine)
+{
+    // The node's report and its reply arrive in one read; the reply must not wait for bytes
+    // that will never come (its stamp in the record would be late by the whole time-out).
+    CommSettings settings;
+    settings.PortName = QStringLiteral("card");
+    settings.IsCard = true;
+    settings.IsCAN = true;
+    TSerialMod serial{settings};
+    TCanLink link{settings, serial};
+    int waits = 0;
+    const QByteArray answer =
+        Card(2, Hex("85010000 10002000")) + Card(2, Hex("85050000 4B0B1000 56000000"));
+    serial.SetPortFactory([&] { return std::make_unique<OneReadPort>(answer, &waits); });
+    ASSERT_TRUE(serial.OpenPort(1));
+    const uint8_t req[8] = {0x40, 0x0B, 0x10, 0x00, 0, 0, 0, 0};
+    ASSERT_TRUE(link.GuardedSendCanToNode(0, 5, req, 8));
+    uint8_t reply[8] = {};
+    ASSERT_TRUE(link.ReadCanReply(5, req, reply));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(reply), 8), Hex("4B0B100056000000"));
+    EXPECT_EQ(waits, 0);
 }

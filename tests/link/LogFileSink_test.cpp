@@ -96,8 +96,19 @@ TEST_F(LogFileSinkTest, RefusesFilesItWouldSpoil)
     EXPECT_EQ(other.readAll(), "a,b\n1,2\n");
 }
 
+// Qt's own complaints, which would reach the CLI's stderr beside the real message.
+std::vector<QString> QtWarnings;
+
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        QtWarnings.push_back(text);
+}
+
 TEST_F(LogFileSinkTest, FullDiskStopsTheLoggingOnceAndTheFramesGoOn)
 {
+    QtWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
     // .log writes nothing on opening, so the first frame meets the full device.
     const QString path = Dir.filePath("full.log");
     ASSERT_TRUE(QFile::link("/dev/full", path));
@@ -117,6 +128,8 @@ TEST_F(LogFileSinkTest, FullDiskStopsTheLoggingOnceAndTheFramesGoOn)
     ASSERT_TRUE(QFile::link("/dev/full", csv));
     EXPECT_FALSE(Sink.Open(csv, &error));
     EXPECT_EQ(error, QStringLiteral("记录文件 %1：No space left on device").arg(csv));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(QtWarnings.empty()) << QtWarnings.front().toStdString();
 }
 
 TEST_F(LogFileSinkTest, RS485FramesAreCountedOutOfACanLog)
