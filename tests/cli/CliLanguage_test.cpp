@@ -49,13 +49,17 @@ TEST_P(CliLanguageTest, FailedReadAndBadUsageInTheChosenLanguage)
     EXPECT_FALSE(read.Err.contains(c.Chinese ? " not open" : "未打开")) << read.Err.toStdString();
     // The platform's own reason stays as the platform words it.
     EXPECT_TRUE(read.Err.contains(port)) << read.Err.toStdString();
-    // Without a settings file the link is only what the options say: the failure says so.
+    // Without a settings file and without a rate the link cannot open: the failure says why.
     const QString noFile = c.Chinese ? "未找到设置文件" : "no settings file";
-    EXPECT_TRUE(read.Err.contains(noFile)) << read.Err.toStdString();
+    EXPECT_FALSE(read.Err.contains(noFile)) << read.Err.toStdString();
+    const QStringList noRate{"--ini", dir.filePath("VeldrinE.INI"), "--port", port, "read", "version"};
+    const CliRun withoutFile = RunWithLocale(c, noRate);
+    EXPECT_EQ(withoutFile.Status, 1);
+    EXPECT_TRUE(withoutFile.Err.contains(noFile)) << withoutFile.Err.toStdString();
     QFile ini(dir.filePath("VeldrinE.INI"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.close();
-    const CliRun withFile = RunWithLocale(c, common + QStringList{"read", "version"});
+    const CliRun withFile = RunWithLocale(c, noRate);
     EXPECT_EQ(withFile.Status, 1);
     EXPECT_FALSE(withFile.Err.contains(noFile)) << withFile.Err.toStdString();
 
