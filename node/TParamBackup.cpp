@@ -166,24 +166,31 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
             result.Refused.push_back(r);
         }
     };
+    std::vector<const ParamRow*> linkRows;
     for (const ParamRow* row : rows) {
+        if (TParamTable::LinkRow(*row)) {
+            linkRows.push_back(row);
+            continue;
+        }
         // A row refused now may be taken once the others are in: a range end that would
         // cross the other end's old value.
-        write(row, TParamTable::LinkRow(*row) ? nullptr : &retry);
+        write(row, &retry);
         step();
     }
     for (const ParamRow* row : retry)
         write(row, nullptr);
-    result.Written = int(written.size());
-
-    // The link rows are checked by their write's answer; reading them back needs the new link.
+    // Read back while the node still answers at the address and rate the rows went to.
     for (const ParamRow* row : written) {
-        if (TParamTable::LinkRow(*row))
-            continue;
         if (auto d = Differs(*row, file.Find(row->Object)->Raw, priority))
             result.Differences.push_back(*d);
         step();
     }
+    // Bit rate and node address change the link: last, and checked by their write's answer.
+    for (const ParamRow* row : linkRows) {
+        write(row, nullptr);
+        step();
+    }
+    result.Written = int(written.size());
     if (progress)
         progress(steps, steps); // rows refused twice are never read back
     result.Ok = result.Refused.empty() && result.Differences.empty();
