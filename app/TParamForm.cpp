@@ -2,6 +2,7 @@
 
 #include "app/ErrorBox.h"
 #include "app/TParamModel.h"
+#include "node/NodeMessages.h"
 #include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
 
@@ -151,7 +152,8 @@ void TParamForm::ReadAll()
         Params->SetResult(r);
         failed += r.Ok ? 0 : 1;
     }
-    ShowResult(tr("读取 %1 行，%2 行无值").arg(results.size()).arg(failed));
+    ShowResult(NodeMessages::WithReason(tr("读取 %1 行，%2 行无值").arg(results.size()).arg(failed),
+                                        Ops->LinkFailureText()));
     SetBusy(false);
 }
 
@@ -209,8 +211,9 @@ bool TParamForm::BackupTo(const QString& path)
                                          ShowProgress());
     const bool stopped = StopAsked;
     SetBusy(false);
-    if (stopped) {
-        ShowResult(tr("备份已停止，未写文件"));
+    // A file without the rows not reached would restore only part of the node.
+    if (stopped || !Backup->LinkFailureText().isEmpty()) {
+        ShowResult(NodeMessages::WithReason(tr("备份已停止，未写文件"), Backup->LinkFailureText()));
         return false;
     }
     QString why;
@@ -267,8 +270,12 @@ bool TParamForm::CompareWith(const QString& path)
         Backup->Compare(*file, LinkRowsCheck->isChecked(), Priority, ShowProgress());
     SetBusy(false);
     ShowDifferences(d, {});
-    ShowResult(d.empty() ? tr("节点与文件一致") : tr("%1 行与文件不同").arg(d.size()));
-    return d.empty();
+    const QString lost = Backup->LinkFailureText();
+    if (!lost.isEmpty())
+        ShowResult(lost);
+    else
+        ShowResult(d.empty() ? tr("节点与文件一致") : tr("%1 行与文件不同").arg(d.size()));
+    return d.empty() && lost.isEmpty();
 }
 
 void TParamForm::ShowDifferences(const std::vector<RowDifference>& differences,

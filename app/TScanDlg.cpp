@@ -94,6 +94,8 @@ void TScanDlg::RunScan()
     }
     QString result = scanner.Cancelled() ? tr("已停止；找到 %1 个节点").arg(Hits.size())
                                          : tr("找到 %1 个节点").arg(Hits.size());
+    if (!scanner.LinkFailure().isEmpty())
+        result += u'\n' + scanner.LinkFailure();
     for (const QString& skipped : scanner.Skipped())
         result += u'\n' + tr("跳过的波特率 %1").arg(skipped);
     ResultLabel->setText(result);

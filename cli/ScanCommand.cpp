@@ -55,6 +55,9 @@ int RunScan(CliContext& c)
         c.Out << " " << h.Version << "\n";
     }
     c.Out.flush();
+    // The addresses after the failure were never asked: the list is not the whole bus.
+    if (!scanner.LinkFailure().isEmpty())
+        return session.Fail(scanner.LinkFailure());
     if (hits.empty())
         return session.Fail(CliLanguage::tr("no node answered"));
     return CliContext::Done;

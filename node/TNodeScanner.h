@@ -51,6 +51,9 @@ public:
     int EstimateMs(int rateCount) const;
 
     bool Cancelled() const { return WasCancelled; }
+    // Empty unless the link failed or a request could not be sent, which ends the scan
+    // there; else why.
+    const QString& LinkFailure() const { return FailureText; }
     const QStringList& Skipped() const { return SkippedRates; }
 
 private:
@@ -63,5 +66,6 @@ private:
     int TimeoutMs = DefaultTimeoutMs;
     uint8_t Priority = 0;
     bool WasCancelled = false;
+    QString FailureText;
     QStringList SkippedRates;
 };

@@ -52,6 +52,8 @@ std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& p
         if (progress && !progress(int(out.size()), total))
             break;
         out.push_back(ReadRow(row, priority));
+        if (!Ops.LinkFailureText().isEmpty())
+            return out;
     }
     if (progress && int(out.size()) == total)
         progress(total, total);

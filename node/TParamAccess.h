@@ -32,7 +32,8 @@ public:
     TParamAccess(const CommSettings& settings, TNodeOps& ops, const QLocale& locale = QLocale());
 
     RowResult ReadRow(const ParamRow& row, uint8_t priority);
-    // Every readable row in table order; the rows not reached when cancelled are left out.
+    // Every readable row in table order; the rows not reached when cancelled or when the link
+    // failed are left out.
     std::vector<RowResult> ReadAll(uint8_t priority, const Progress& progress = {});
     // Writes value (the catalogue's 16-bit rule) and checks that the node took it.
     RowResult WriteRow(const ParamRow& row, uint16_t value, uint8_t priority);

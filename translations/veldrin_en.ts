@@ -142,6 +142,10 @@
         <source>节点 %1 未接受写入的值 %2，仍保持 %3</source>
         <translation>Node %1 did not accept the written value %2 and keeps %3</translation>
     </message>
+    <message>
+        <source>连接断开：%1</source>
+        <translation>Link lost: %1</translation>
+    </message>
 </context>
 <context>
     <name>QSerialBytePort</name>

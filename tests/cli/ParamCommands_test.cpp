@@ -4,6 +4,7 @@
 #include "tests/support/LinkKinds.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -215,6 +216,33 @@ TEST_P(ParamCommandsTest, LinkSettingsMoveTheNodeOnlyAfterTheOtherRowsReadBack)
     QFile saved(cfgB);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("Node=0x5\n"));
+}
+
+TEST_P(ParamCommandsTest, ANodeGoneMidwayFailsTheCommandAndWritesNoFile)
+{
+    const QString file = Dir.filePath("part.json");
+    const struct {
+        QStringList Command;
+        QStringList NodeFaults; // slow enough that the node is gone before the end
+    } cases[] = {
+        {{"scan"}, {}},
+        {{"backup", file}, {"--delay", "150"}},
+    };
+    for (const auto& c : cases) {
+        NodeProgram node;
+        const QStringList cli = StartNode(node, QStringList{"-v"} + c.NodeFaults, "01");
+        ASSERT_FALSE(cli.isEmpty());
+        QProcess run;
+        ASSERT_TRUE(StartCli(run, cli + c.Command));
+        // Gone once it has given its version, with addresses or rows still to come.
+        ASSERT_TRUE(node.WaitForLog("56 32 2E 31")) << node.Log.toStdString();
+        node.Stop();
+        const CliRun r = FinishCli(run);
+        EXPECT_EQ(r.Status, 1) << c.Command.join(' ').toStdString() << r.Out.toStdString();
+        EXPECT_TRUE(r.Err.contains("CAN device") || r.Err.contains("serial port"))
+            << r.Err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_P(ParamCommandsTest, DamagedOrForeignBackupIsRefusedWithNothingWritten)
