@@ -180,10 +180,22 @@ bool TParamForm::WriteRow(int row, const QString& text)
         ErrorBox::Show(this, tr("%1 是只读参数").arg(p.NameText()));
         return false;
     }
+    // The zero row's write is the calibration: it takes the present position, not a value.
+    if (p.WriteTag == CZero) {
+        if (!Ask(this, tr("写入 %1 即以节点当前位置调零，不发送输入的数值。确实要调零吗？")
+                           .arg(p.NameText())))
+            return false;
+        return WriteValue(p, 0);
+    }
     const std::optional<uint16_t> value = ParseValue(text);
     if (!value) {
         ErrorBox::Show(this, tr("“%1” 不是 16 位数值（十进制 -32768..65535 或 0x 十六进制）")
                                  .arg(text));
+        return false;
+    }
+    // Bit rate, node address and interval travel in one byte: a larger value would arrive cut.
+    if (TParamTable::WriteValueOf(p, TParamTable::ValueOf(*value)) != *value) {
+        ErrorBox::Show(this, tr("%1 只能写入 0..255，“%2” 未写入").arg(p.NameText(), text));
         return false;
     }
     if (p.Name.isEmpty()
@@ -192,8 +204,13 @@ bool TParamForm::WriteRow(int row, const QString& text)
                           .arg(*value)
                           .arg(*value, 4, 16, QChar(u'0'))))
         return false;
+    return WriteValue(p, *value);
+}
+
+bool TParamForm::WriteValue(const ParamRow& p, uint16_t value)
+{
     SetBusy(true);
-    const RowResult w = Access->WriteRow(p, *value, Priority);
+    const RowResult w = Access->WriteRow(p, value, Priority);
     // The row then shows what the node holds, not what was typed.
     Params->SetResult(w.Ok && p.Readable() ? Access->ReadRow(p, Priority) : w);
     SetBusy(false);

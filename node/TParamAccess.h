@@ -35,7 +35,8 @@ public:
     // Every readable row in table order; the rows not reached when cancelled or when the link
     // failed are left out.
     std::vector<RowResult> ReadAll(uint8_t priority, const Progress& progress = {});
-    // Writes value (the catalogue's 16-bit rule) and checks that the node took it.
+    // Writes value (the catalogue's 16-bit rule: one byte for the bit rate, node address and
+    // interval, nothing for the zero calibration) and checks that the node took it.
     RowResult WriteRow(const ParamRow& row, uint16_t value, uint8_t priority);
 
     QString Decode(const ParamRow& row, const ParamValue& v) const;

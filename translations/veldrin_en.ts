@@ -916,6 +916,14 @@
         <source>连接：%1  %2</source>
         <translation>Link: %1  %2</translation>
     </message>
+    <message>
+        <source>写入 %1 即以节点当前位置调零，不发送输入的数值。确实要调零吗？</source>
+        <translation>Writing %1 calibrates the zero point at the node&apos;s present position; the value typed is not sent. Calibrate the zero point now?</translation>
+    </message>
+    <message>
+        <source>%1 只能写入 0..255，“%2” 未写入</source>
+        <translation>%1 takes only 0..255; &quot;%2&quot; was not written</translation>
+    </message>
 </context>
 <context>
     <name>TParamModel</name>

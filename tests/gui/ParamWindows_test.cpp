@@ -8,6 +8,7 @@
 #include "node/NodeCatalogue.h"
 #include "settings/TCommSetDlg.h"
 #include "sim/NodeProcess.h"
+#include "tests/support/RecordingSink.h"
 #include "tests/support/SimLinkRig.h"
 
 #include <QApplication>
@@ -88,10 +89,11 @@ TEST_P(ParamFormTest, ReadAllFillsEveryReadableRowAndAWriteShowsTheValueInForce)
     EXPECT_EQ(rig->Node->Configuration().IntervalMs, 120);
     EXPECT_EQ(Cell(*form, interval, TParamModel::RawCol).left(2), QStringLiteral("78"));
 
-    // Text that is no 16-bit value writes nothing.
-    EXPECT_FALSE(form->WriteRow(interval, QStringLiteral("70000")));
-    EXPECT_FALSE(form->WriteRow(interval, QStringLiteral("abc")));
-    EXPECT_EQ(Errors.size(), 2);
+    // Text that is no 16-bit value, or more than the one byte the interval travels in, writes
+    // nothing.
+    for (const char* bad : {"70000", "abc", "300", "-1"})
+        EXPECT_FALSE(form->WriteRow(interval, QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(Errors.size(), 4);
     EXPECT_EQ(rig->Node->Configuration().IntervalMs, 120);
 }
 
@@ -112,6 +114,26 @@ TEST_P(ParamFormTest, RowsWithoutAMeaningAreWrittenOnlyWhenConfirmed)
     EXPECT_TRUE(form->WriteRow(at, QStringLiteral("0x1234")));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(Cell(*form, at, TParamModel::RawCol).left(4), QStringLiteral("3412"));
+}
+
+TEST_P(ParamFormTest, TheZeroRowCalibratesOnlyWhenConfirmedAndSendsNoValue)
+{
+    auto rig = Rig(0x01);
+    RecordingSink sent;
+    rig->Serial->SetExchangeSink(&sent);
+    rig->Can->SetExchangeSink(&sent);
+    rig->Node->SetSetPoint(123, SimNode::NowMs());
+    auto form = Form(*rig);
+    const int zero = RowOfObject(*form, NodeCatalogue::WriteObjects[CZero]);
+    bool confirm = false;
+    form->SetConfirm([&](QWidget*, const QString&) { return confirm; });
+    EXPECT_FALSE(form->WriteRow(zero, QStringLiteral("555")));
+    EXPECT_TRUE(sent.Entries.empty());
+    confirm = true;
+    EXPECT_TRUE(form->WriteRow(zero, QStringLiteral("555")));
+    EXPECT_EQ(rig->Node->Configuration().Zero, 123);
+    ASSERT_FALSE(sent.Entries.empty());
+    EXPECT_EQ(sent.Entries.front().Data.mid(4, 4), QByteArray(4, '\0'));
 }
 
 TEST_P(ParamFormTest, RefusalsAndSilenceShowInPlaceOfAValue)
