@@ -62,6 +62,13 @@ void TScanDlg::RunScan()
 
     TNodeScanner scanner(Settings, Serial, Can);
     scanner.SetPriority(Priority);
+    // A sweep takes long: each node is listed as soon as it answers.
+    scanner.SetFoundHandler([this](const ScanHit& h) {
+        auto* item = new QTreeWidgetItem(NodeList);
+        item->setText(0, ValueFormat::Hex2(h.Node));
+        item->setText(1, SweptRates ? QString::number(h.Baud) : QString());
+        item->setText(2, h.Version.isEmpty() ? tr("（版本未读出）") : h.Version);
+    });
     // Between addresses the window repaints and takes the stop button.
     const auto progress = [this](int done, int total) {
         ScanBar->setMaximum(total);
@@ -85,12 +92,6 @@ void TScanDlg::RunScan()
         TLinkOpener(Settings, Serial, Can).OpenLink(true);
     } else {
         Hits = scanner.Scan(rate, progress);
-    }
-    for (const ScanHit& h : Hits) {
-        auto* item = new QTreeWidgetItem(NodeList);
-        item->setText(0, ValueFormat::Hex2(h.Node));
-        item->setText(1, SweptRates ? QString::number(h.Baud) : QString());
-        item->setText(2, h.Version.isEmpty() ? tr("（版本未读出）") : h.Version);
     }
     QString result = scanner.Cancelled() ? tr("已停止；找到 %1 个节点").arg(Hits.size())
                                          : tr("找到 %1 个节点").arg(Hits.size());

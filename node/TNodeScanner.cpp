@@ -36,10 +36,12 @@ bool TNodeScanner::ScanRate(int32_t baud, int offset, int total, const Progress&
         Own.NodeAddr = uint8_t(n);
         const std::optional<ParamValue> v = ops.ReadRow(ReadSVer, Priority);
         // An abort still shows a node at that address, but not its version.
-        if (v && !ops.LastReplyRefused())
-            hits.push_back({uint8_t(n), baud, ValueFormat::Version(v->data())});
-        else if (v)
-            hits.push_back({uint8_t(n), baud, QString()});
+        if (v) {
+            hits.push_back({uint8_t(n), baud,
+                            ops.LastReplyRefused() ? QString() : ValueFormat::Version(v->data())});
+            if (Found)
+                Found(hits.back());
+        }
         // The addresses after it were never asked: the list is not the whole bus.
         FailureText = ops.LinkFailureText();
         if (!FailureText.isEmpty())

@@ -37,6 +37,8 @@ public:
     void SetTimeout(int ms) { TimeoutMs = ms; }
     int Timeout() const { return TimeoutMs; }
     void SetPriority(uint8_t priority) { Priority = priority; }
+    // Told of each node as it answers, before the scan goes on.
+    void SetFoundHandler(std::function<void(const ScanHit&)> found) { Found = std::move(found); }
 
     // Scans at the link as it is; baud names the rate in the hits.
     std::vector<ScanHit> Scan(int32_t baud, const Progress& progress = {});
@@ -65,6 +67,7 @@ private:
     TCanLink& Can;
     int TimeoutMs = DefaultTimeoutMs;
     uint8_t Priority = 0;
+    std::function<void(const ScanHit&)> Found;
     bool WasCancelled = false;
     QString FailureText;
     QStringList SkippedRates;

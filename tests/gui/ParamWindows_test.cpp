@@ -233,11 +233,19 @@ TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
 
     QStringList found;
     QString linkShown;
+    int listedWhileRunning = -1;
     QTimer::singleShot(0, [&] {
         auto* scan = qobject_cast<TScanDlg*>(QApplication::activeModalWidget());
         if (!scan)
             return;
         linkShown = scan->LinkLabel->text();
+        // Between addresses 05 and 7F the first two nodes are listed while the scan goes on.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (scan->Running() && scan->ScanBar->value() > 0x05 && scan->ScanBar->value() < 0x7F)
+                listedWhileRunning = scan->NodeList->topLevelItemCount();
+        });
+        watch.start(1);
         scan->RunScan();
         for (int i = 0; i < scan->NodeList->topLevelItemCount(); ++i)
             found << scan->NodeList->topLevelItem(i)->text(0)
@@ -249,6 +257,7 @@ TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
     settings->ScanBtn->click();
     EXPECT_TRUE(linkShown.contains(pty)) << linkShown.toStdString();
     EXPECT_EQ(found, QStringList({"01 V2.1", "05 V2.1", "7F V2.1"}));
+    EXPECT_EQ(listedWhileRunning, 2);
     EXPECT_EQ(settings->CommNodeEdit->text(), QStringLiteral("05"));
     // The settings in force are untouched until the dialog is confirmed.
     EXPECT_EQ(settings->Settings().NodeAddr, 1);
