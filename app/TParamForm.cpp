@@ -233,6 +233,11 @@ bool TParamForm::BackupTo(const QString& path)
         ShowResult(NodeMessages::WithReason(tr("备份已停止，未写文件"), Backup->LinkFailureText()));
         return false;
     }
+    // Without the version no restore would take the file.
+    if (s.Version.isEmpty()) {
+        ShowResult(tr("节点未给出软件版本，未写文件"));
+        return false;
+    }
     QString why;
     if (!TParamBackup::SaveFile(path, s, &why)) {
         ErrorBox::Show(this, why);
@@ -266,6 +271,9 @@ bool TParamForm::RestoreFrom(const QString& path)
     SetBusy(true, false);
     const TParamBackup::RestoreResult r = Backup->Restore(*file, options, Priority, ShowProgress());
     SetBusy(false);
+    // What was read before is no longer the value in force.
+    if (r.Written > 0)
+        Params->ClearResults();
     ShowDifferences(r.Differences, r.Refused);
     if (r.Ok)
         ShowResult(r.Saved ? tr("已恢复 %1 行并保存配置").arg(r.Written)

@@ -924,6 +924,10 @@
         <source>%1 只能写入 0..255，“%2” 未写入</source>
         <translation>%1 takes only 0..255; &quot;%2&quot; was not written</translation>
     </message>
+    <message>
+        <source>节点未给出软件版本，未写文件</source>
+        <translation>The node did not give its software version; no file written</translation>
+    </message>
 </context>
 <context>
     <name>TParamModel</name>

@@ -179,6 +179,9 @@ TEST_P(ParamFormTest, RestoreThroughTheWindowMakesTheNodesCompareEqual)
 
     auto b = Rig(0x01);
     auto formB = Form(*b);
+    formB->ReadAll();
+    const int interval = RowOfObject(*formB, NodeCatalogue::WriteObjects[WriteInterv]);
+    const QString before = Cell(*formB, interval, TParamModel::RawCol);
     // Compare and restore show their progress; a restore cannot be stopped half-way.
     int stopOffered = 0;
     QObject::connect(formB->ReadBar, &QProgressBar::valueChanged, formB.get(),
@@ -195,6 +198,8 @@ TEST_P(ParamFormTest, RestoreThroughTheWindowMakesTheNodesCompareEqual)
     EXPECT_EQ(b->Node->Configuration().IntervalMs, 77);
     EXPECT_EQ(b->Node->Configuration().RangeLow, -500);
     EXPECT_EQ(b->Node->SavedConfig().IntervalMs, 77);
+    // Values read before the restore are no longer shown as if in force.
+    EXPECT_NE(Cell(*formB, interval, TParamModel::RawCol), before);
     EXPECT_TRUE(formB->CompareWith(file));
     EXPECT_EQ(formB->DiffList->topLevelItemCount(), 0);
 
@@ -215,6 +220,19 @@ INSTANTIATE_TEST_SUITE_P(Links, ParamFormTest, testing::ValuesIn(Cases),
 
 // The settings dialog's scan button in the main window, against veldrin-node serving three
 // addresses on a pseudo-terminal.
+TEST(ParamFormBackup, ANodeThatDoesNotAnswerLeavesNoFile)
+{
+    SimLinkRig rig(false, false, 0x01);
+    ASSERT_EQ(rig.Open(), QString());
+    rig.Node->SetNode(0x22);
+    TParamForm form(rig.S, *rig.Serial, *rig.Can);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("none.json"));
+    EXPECT_FALSE(form.BackupTo(file));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(form.ResultLabel->text().isEmpty());
+}
+
 TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
 {
     QProcess node;
