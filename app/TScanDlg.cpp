@@ -35,7 +35,7 @@ void TScanDlg::ShowEstimate()
 {
     TNodeScanner scanner(Settings, Serial, Can);
     const int rates = AllRatesCheck->isChecked() ? int(TNodeScanner::RatesFor(Settings.IsCAN).size()) : 1;
-    const int seconds = (scanner.EstimateMs(rates) + 999) / 1000;
+    const int seconds = scanner.EstimateSeconds(rates);
     EstimateLabel->setText(tr("节点 01..7F，约需 %1 秒").arg(seconds));
 }
 

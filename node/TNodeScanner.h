@@ -51,6 +51,8 @@ public:
     // What a scan of rateCount rates will take, in ms (each address waits out the time-out
     // unless it answers).
     int EstimateMs(int rateCount) const;
+    // The same to the nearest second, as the user is told it.
+    int EstimateSeconds(int rateCount) const { return (EstimateMs(rateCount) + 500) / 1000; }
 
     bool Cancelled() const { return WasCancelled; }
     // Empty unless the link failed or a request could not be sent, which ends the scan
