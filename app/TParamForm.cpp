@@ -2,6 +2,7 @@
 
 #include "app/ErrorBox.h"
 #include "app/TParamModel.h"
+#include "node/NodeMessages.h"
 #include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
 
@@ -151,7 +152,8 @@ void TParamForm::ReadAll()
         Params->SetResult(r);
         failed += r.Ok ? 0 : 1;
     }
-    ShowResult(tr("读取 %1 行，%2 行无值").arg(results.size()).arg(failed));
+    ShowResult(NodeMessages::WithReason(tr("读取 %1 行，%2 行无值").arg(results.size()).arg(failed),
+                                        Ops->LinkFailureText()));
     SetBusy(false);
 }
 
@@ -178,10 +180,22 @@ bool TParamForm::WriteRow(int row, const QString& text)
         ErrorBox::Show(this, tr("%1 是只读参数").arg(p.NameText()));
         return false;
     }
+    // The zero row's write is the calibration: it takes the present position, not a value.
+    if (p.WriteTag == CZero) {
+        if (!Ask(this, tr("写入 %1 即以节点当前位置调零，不发送输入的数值。确实要调零吗？")
+                           .arg(p.NameText())))
+            return false;
+        return WriteValue(p, 0);
+    }
     const std::optional<uint16_t> value = ParseValue(text);
     if (!value) {
         ErrorBox::Show(this, tr("“%1” 不是 16 位数值（十进制 -32768..65535 或 0x 十六进制）")
                                  .arg(text));
+        return false;
+    }
+    // Bit rate, node address and interval travel in one byte: a larger value would arrive cut.
+    if (TParamTable::WriteValueOf(p, TParamTable::ValueOf(*value)) != *value) {
+        ErrorBox::Show(this, tr("%1 只能写入 0..255，“%2” 未写入").arg(p.NameText(), text));
         return false;
     }
     if (p.Name.isEmpty()
@@ -190,8 +204,13 @@ bool TParamForm::WriteRow(int row, const QString& text)
                           .arg(*value)
                           .arg(*value, 4, 16, QChar(u'0'))))
         return false;
+    return WriteValue(p, *value);
+}
+
+bool TParamForm::WriteValue(const ParamRow& p, uint16_t value)
+{
     SetBusy(true);
-    const RowResult w = Access->WriteRow(p, *value, Priority);
+    const RowResult w = Access->WriteRow(p, value, Priority);
     // The row then shows what the node holds, not what was typed.
     Params->SetResult(w.Ok && p.Readable() ? Access->ReadRow(p, Priority) : w);
     SetBusy(false);
@@ -209,8 +228,14 @@ bool TParamForm::BackupTo(const QString& path)
                                          ShowProgress());
     const bool stopped = StopAsked;
     SetBusy(false);
-    if (stopped) {
-        ShowResult(tr("备份已停止，未写文件"));
+    // A file without the rows not reached would restore only part of the node.
+    if (stopped || !Backup->LinkFailureText().isEmpty()) {
+        ShowResult(NodeMessages::WithReason(tr("备份已停止，未写文件"), Backup->LinkFailureText()));
+        return false;
+    }
+    // Without the version no restore would take the file.
+    if (s.Version.isEmpty()) {
+        ShowResult(tr("节点未给出软件版本，未写文件"));
         return false;
     }
     QString why;
@@ -246,6 +271,9 @@ bool TParamForm::RestoreFrom(const QString& path)
     SetBusy(true, false);
     const TParamBackup::RestoreResult r = Backup->Restore(*file, options, Priority, ShowProgress());
     SetBusy(false);
+    // What was read before is no longer the value in force.
+    if (r.Written > 0)
+        Params->ClearResults();
     ShowDifferences(r.Differences, r.Refused);
     if (r.Ok)
         ShowResult(r.Saved ? tr("已恢复 %1 行并保存配置").arg(r.Written)
@@ -267,8 +295,12 @@ bool TParamForm::CompareWith(const QString& path)
         Backup->Compare(*file, LinkRowsCheck->isChecked(), Priority, ShowProgress());
     SetBusy(false);
     ShowDifferences(d, {});
-    ShowResult(d.empty() ? tr("节点与文件一致") : tr("%1 行与文件不同").arg(d.size()));
-    return d.empty();
+    const QString lost = Backup->LinkFailureText();
+    if (!lost.isEmpty())
+        ShowResult(lost);
+    else
+        ShowResult(d.empty() ? tr("节点与文件一致") : tr("%1 行与文件不同").arg(d.size()));
+    return d.empty() && lost.isEmpty();
 }
 
 void TParamForm::ShowDifferences(const std::vector<RowDifference>& differences,

@@ -45,6 +45,8 @@ public slots:
 
 private:
     int CurrentRow() const;
+    // Writes a value already checked and shows the row's value in force.
+    bool WriteValue(const ParamRow& p, uint16_t value);
     // Busy: the buttons that start work are off; Stop is on when the work can be stopped.
     void SetBusy(bool busy, bool stoppable = true);
     // Shows done of total in the bar and lets the window repaint; false once Stop was clicked.

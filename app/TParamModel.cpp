@@ -37,7 +37,8 @@ int TParamModel::RowOf(const ParamRow* row) const
 QString TParamModel::FailureText(const RowResult& r)
 {
     if (r.Refused && r.AbortCode)
-        return tr("拒绝：中止码 %1").arg(r.AbortCode, 8, 16, QChar(u'0')).toUpper();
+        return tr("拒绝：中止码 %1")
+            .arg(QString::number(r.AbortCode, 16).toUpper().rightJustified(8, u'0'));
     if (r.Refused)
         return tr("拒绝：%1").arg(r.Why);
     return r.Why.isEmpty() ? tr("无应答") : r.Why;

@@ -35,7 +35,7 @@ void TScanDlg::ShowEstimate()
 {
     TNodeScanner scanner(Settings, Serial, Can);
     const int rates = AllRatesCheck->isChecked() ? int(TNodeScanner::RatesFor(Settings.IsCAN).size()) : 1;
-    const int seconds = (scanner.EstimateMs(rates) + 999) / 1000;
+    const int seconds = scanner.EstimateSeconds(rates);
     EstimateLabel->setText(tr("节点 01..7F，约需 %1 秒").arg(seconds));
 }
 
@@ -62,6 +62,13 @@ void TScanDlg::RunScan()
 
     TNodeScanner scanner(Settings, Serial, Can);
     scanner.SetPriority(Priority);
+    // A sweep takes long: each node is listed as soon as it answers.
+    scanner.SetFoundHandler([this](const ScanHit& h) {
+        auto* item = new QTreeWidgetItem(NodeList);
+        item->setText(0, ValueFormat::Hex2(h.Node));
+        item->setText(1, SweptRates ? QString::number(h.Baud) : QString());
+        item->setText(2, h.Version.isEmpty() ? tr("（版本未读出）") : h.Version);
+    });
     // Between addresses the window repaints and takes the stop button.
     const auto progress = [this](int done, int total) {
         ScanBar->setMaximum(total);
@@ -86,14 +93,10 @@ void TScanDlg::RunScan()
     } else {
         Hits = scanner.Scan(rate, progress);
     }
-    for (const ScanHit& h : Hits) {
-        auto* item = new QTreeWidgetItem(NodeList);
-        item->setText(0, ValueFormat::Hex2(h.Node));
-        item->setText(1, SweptRates ? QString::number(h.Baud) : QString());
-        item->setText(2, h.Version.isEmpty() ? tr("（版本未读出）") : h.Version);
-    }
     QString result = scanner.Cancelled() ? tr("已停止；找到 %1 个节点").arg(Hits.size())
                                          : tr("找到 %1 个节点").arg(Hits.size());
+    if (!scanner.LinkFailure().isEmpty())
+        result += u'\n' + scanner.LinkFailure();
     for (const QString& skipped : scanner.Skipped())
         result += u'\n' + tr("跳过的波特率 %1").arg(skipped);
     ResultLabel->setText(result);

@@ -49,6 +49,9 @@ int RunBackup(CliContext& c)
     return CliSession::Run(c, backupCommand, 1, [&](CliSession& session) {
         TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
         const ParamSnapshot snap = backup.Take(session.LinkState(), session.Priority());
+        // A file without the rows after the failure would restore only part of the node.
+        if (!backup.LinkFailureText().isEmpty())
+            return session.Fail(backup.LinkFailureText());
         if (snap.Version.isEmpty())
             return session.Fail(CliLanguage::tr("the node did not give its version; no file written"));
         QString why;
@@ -114,6 +117,8 @@ int RunCompare(CliContext& c)
     for (const RowDifference& d : diffs)
         PrintDifference(c.Out, d);
     c.Out.flush();
+    if (!backup.LinkFailureText().isEmpty())
+        return session.Fail(backup.LinkFailureText());
     return diffs.empty() ? CliContext::Done : CliContext::Failed;
 }
 

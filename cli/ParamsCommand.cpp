@@ -26,6 +26,12 @@ int RunParams(CliContext& c)
                   << "\n";
             // A refusal is an answer too: the node is there.
             answered += (r.Ok || r.Refused) ? 1 : 0;
+            // The rows after it would only repeat that nothing can be sent.
+            const QString failure = session.Ops().LinkFailureText();
+            if (!failure.isEmpty()) {
+                c.Out.flush();
+                return session.Fail(failure);
+            }
         }
         c.Out.flush();
         return answered > 0 ? CliContext::Done : session.Fail(CliLanguage::tr("no row answered"));

@@ -30,7 +30,7 @@ int RunScan(CliContext& c)
     TNodeScanner scanner(s, session.SerialLink(), session.CanLink());
     scanner.SetPriority(session.Priority());
     const auto rates = allRates ? TNodeScanner::RatesFor(s.IsCAN) : std::vector<int32_t>{};
-    const int seconds = (scanner.EstimateMs(allRates ? int(rates.size()) : 1) + 999) / 1000;
+    const int seconds = scanner.EstimateSeconds(allRates ? int(rates.size()) : 1);
     c.Err << "veldrin-cli: scan: " << CliLanguage::tr("about %1 s").arg(seconds) << "\n";
     c.Err.flush();
 
@@ -55,6 +55,9 @@ int RunScan(CliContext& c)
         c.Out << " " << h.Version << "\n";
     }
     c.Out.flush();
+    // The addresses after the failure were never asked: the list is not the whole bus.
+    if (!scanner.LinkFailure().isEmpty())
+        return session.Fail(scanner.LinkFailure());
     if (hits.empty())
         return session.Fail(CliLanguage::tr("no node answered"));
     return CliContext::Done;

@@ -84,3 +84,8 @@ QString NodeMessages::UnreadableInput()
 {
     return tr("线路上收到无法识别的数据");
 }
+
+QString NodeMessages::LinkLost(const QString& reason)
+{
+    return tr("连接断开：%1").arg(reason);
+}

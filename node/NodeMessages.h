@@ -35,4 +35,6 @@ public:
     static QString CycleValueOutOfRange(const QString& field);
     static QString CycleIntervalOutOfRange();
     static QString UnreadableInput();
+    // The port or device of the link failed; reason: its own words.
+    static QString LinkLost(const QString& reason);
 };

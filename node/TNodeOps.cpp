@@ -69,6 +69,19 @@ QString TNodeOps::LastStatusText() const
     return NodeMessages::WithReason(text, StatusReason);
 }
 
+QString TNodeOps::LinkFailureText() const
+{
+    // CAN through the card travels on the serial port.
+    if (Settings.IsCAN && !Settings.IsCard) {
+        if (Can.IsLost())
+            return NodeMessages::LinkLost(Can.LostReason());
+    } else if (Serial.IsLost()) {
+        return NodeMessages::LinkLost(Serial.LostReason());
+    }
+    // A device that went away may refuse sends before its loss is noticed.
+    return Status == NodeStatus::SendFailed ? LastStatusText() : QString();
+}
+
 void TNodeOps::SetStatus(NodeStatus status)
 {
     Status = status;

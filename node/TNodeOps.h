@@ -94,6 +94,10 @@ public:
     void SetReplyTimeout(int ms) { ReplyTimeout = ms; }
     int ReplyTimeoutMs() const { return ReplyTimeout; }
 
+    // Empty while requests go out; once the active link's port or device failed, or the last
+    // request could not be sent, why. Work over many rows stops there.
+    QString LinkFailureText() const;
+
     NodeStatus LastStatus() const { return Status; }
     QString LastStatusText() const;
 

@@ -36,10 +36,16 @@ bool TNodeScanner::ScanRate(int32_t baud, int offset, int total, const Progress&
         Own.NodeAddr = uint8_t(n);
         const std::optional<ParamValue> v = ops.ReadRow(ReadSVer, Priority);
         // An abort still shows a node at that address, but not its version.
-        if (v && !ops.LastReplyRefused())
-            hits.push_back({uint8_t(n), baud, ValueFormat::Version(v->data())});
-        else if (v)
-            hits.push_back({uint8_t(n), baud, QString()});
+        if (v) {
+            hits.push_back({uint8_t(n), baud,
+                            ops.LastReplyRefused() ? QString() : ValueFormat::Version(v->data())});
+            if (Found)
+                Found(hits.back());
+        }
+        // The addresses after it were never asked: the list is not the whole bus.
+        FailureText = ops.LinkFailureText();
+        if (!FailureText.isEmpty())
+            return false;
     }
     return true;
 }
@@ -47,6 +53,7 @@ bool TNodeScanner::ScanRate(int32_t baud, int offset, int total, const Progress&
 std::vector<ScanHit> TNodeScanner::Scan(int32_t baud, const Progress& progress)
 {
     WasCancelled = false;
+    FailureText.clear();
     SkippedRates.clear();
     std::vector<ScanHit> hits;
     if (ScanRate(baud, 0, NodeCount, progress, hits) && progress)
@@ -58,6 +65,7 @@ std::vector<ScanHit> TNodeScanner::Sweep(const std::vector<int32_t>& rates,
                                          const RateSwitch& bringUp, const Progress& progress)
 {
     WasCancelled = false;
+    FailureText.clear();
     SkippedRates.clear();
     std::vector<ScanHit> hits;
     const int total = int(rates.size()) * NodeCount;

@@ -37,6 +37,8 @@ public:
     void SetTimeout(int ms) { TimeoutMs = ms; }
     int Timeout() const { return TimeoutMs; }
     void SetPriority(uint8_t priority) { Priority = priority; }
+    // Told of each node as it answers, before the scan goes on.
+    void SetFoundHandler(std::function<void(const ScanHit&)> found) { Found = std::move(found); }
 
     // Scans at the link as it is; baud names the rate in the hits.
     std::vector<ScanHit> Scan(int32_t baud, const Progress& progress = {});
@@ -49,8 +51,13 @@ public:
     // What a scan of rateCount rates will take, in ms (each address waits out the time-out
     // unless it answers).
     int EstimateMs(int rateCount) const;
+    // The same to the nearest second, as the user is told it.
+    int EstimateSeconds(int rateCount) const { return (EstimateMs(rateCount) + 500) / 1000; }
 
     bool Cancelled() const { return WasCancelled; }
+    // Empty unless the link failed or a request could not be sent, which ends the scan
+    // there; else why.
+    const QString& LinkFailure() const { return FailureText; }
     const QStringList& Skipped() const { return SkippedRates; }
 
 private:
@@ -62,6 +69,8 @@ private:
     TCanLink& Can;
     int TimeoutMs = DefaultTimeoutMs;
     uint8_t Priority = 0;
+    std::function<void(const ScanHit&)> Found;
     bool WasCancelled = false;
+    QString FailureText;
     QStringList SkippedRates;
 };

@@ -52,6 +52,8 @@ std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& p
         if (progress && !progress(int(out.size()), total))
             break;
         out.push_back(ReadRow(row, priority));
+        if (!Ops.LinkFailureText().isEmpty())
+            return out;
     }
     if (progress && int(out.size()) == total)
         progress(total, total);
@@ -66,10 +68,10 @@ RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t pr
         r.Why = tr("只读参数，不能写入");
         return r;
     }
-    // The bit rate, node address and interval travel in one byte.
+    // The bit rate, node address and interval travel in one byte; the zero calibration
+    // carries no value at all.
     const bool oneByte = TParamTable::WriteValueOf(row, TParamTable::ValueOf(0xFFFF)) == 0xFF;
-    if (oneByte)
-        value &= 0xFF;
+    value = TParamTable::WriteValueOf(row, TParamTable::ValueOf(value));
     RowResult r = Finish(row, Ops.WriteRow(row.WriteTag, value, priority));
     // On RS485 the node answers with the value in force: another value means it refused.
     if (r.Ok && !Settings.IsCAN && row.WriteTag != CZero) {

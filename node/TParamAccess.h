@@ -32,9 +32,11 @@ public:
     TParamAccess(const CommSettings& settings, TNodeOps& ops, const QLocale& locale = QLocale());
 
     RowResult ReadRow(const ParamRow& row, uint8_t priority);
-    // Every readable row in table order; the rows not reached when cancelled are left out.
+    // Every readable row in table order; the rows not reached when cancelled or when the link
+    // failed are left out.
     std::vector<RowResult> ReadAll(uint8_t priority, const Progress& progress = {});
-    // Writes value (the catalogue's 16-bit rule) and checks that the node took it.
+    // Writes value (the catalogue's 16-bit rule: one byte for the bit rate, node address and
+    // interval, nothing for the zero calibration) and checks that the node took it.
     RowResult WriteRow(const ParamRow& row, uint16_t value, uint8_t priority);
 
     QString Decode(const ParamRow& row, const ParamValue& v) const;

@@ -52,6 +52,11 @@ TParamBackup::TParamBackup(const CommSettings& settings, TSerialMod& serial, TCa
 
 TParamBackup::~TParamBackup() = default;
 
+QString TParamBackup::LinkFailureText() const
+{
+    return Ops->LinkFailureText();
+}
+
 ParamSnapshot TParamBackup::Take(const QString& link, uint8_t priority,
                                  const TParamAccess::Progress& progress)
 {
@@ -166,23 +171,45 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
             result.Refused.push_back(r);
         }
     };
+    // Nothing more is sent once the link failed; the rows not reached keep their values.
+    const auto linkUp = [&] { return Ops->LinkFailureText().isEmpty(); };
+    std::vector<const ParamRow*> linkRows;
     for (const ParamRow* row : rows) {
+        if (!linkUp())
+            break;
+        if (TParamTable::LinkRow(*row)) {
+            linkRows.push_back(row);
+            continue;
+        }
         // A row refused now may be taken once the others are in: a range end that would
         // cross the other end's old value.
-        write(row, TParamTable::LinkRow(*row) ? nullptr : &retry);
+        write(row, &retry);
         step();
     }
-    for (const ParamRow* row : retry)
+    for (const ParamRow* row : retry) {
+        if (!linkUp())
+            break;
         write(row, nullptr);
-    result.Written = int(written.size());
-
-    // The link rows are checked by their write's answer; reading them back needs the new link.
+    }
+    // Read back while the node still answers at the address and rate the rows went to.
     for (const ParamRow* row : written) {
-        if (TParamTable::LinkRow(*row))
-            continue;
+        if (!linkUp())
+            break;
         if (auto d = Differs(*row, file.Find(row->Object)->Raw, priority))
             result.Differences.push_back(*d);
         step();
+    }
+    // Bit rate and node address change the link: last, and checked by their write's answer.
+    for (const ParamRow* row : linkRows) {
+        if (!linkUp())
+            break;
+        write(row, nullptr);
+        step();
+    }
+    result.Written = int(written.size());
+    if (!linkUp()) {
+        result.Why = Ops->LinkFailureText();
+        return result;
     }
     if (progress)
         progress(steps, steps); // rows refused twice are never read back
@@ -211,6 +238,8 @@ std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool
     const std::vector<const ParamRow*> rows = RowsToWrite(file, linkSettings);
     int done = 0;
     for (const ParamRow* row : rows) {
+        if (!LinkFailureText().isEmpty())
+            break;
         if (auto d = Differs(*row, file.Find(row->Object)->Raw, priority))
             out.push_back(*d);
         if (progress)

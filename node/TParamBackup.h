@@ -68,10 +68,15 @@ public:
     RestoreResult Restore(const ParamSnapshot& file, const RestoreOptions& options,
                           uint8_t priority, const TParamAccess::Progress& progress = {});
     // Rows a restore writes (and with linkSettings the bit rate and node address) whose value
-    // on the node differs from the file. The progress is told after every row read.
+    // on the node differs from the file. The progress is told after every row read. Stops
+    // when the link fails.
     std::vector<RowDifference> Compare(const ParamSnapshot& file, bool linkSettings,
                                        uint8_t priority,
                                        const TParamAccess::Progress& progress = {});
+
+    // Empty while requests go out; else why the link failed. A snapshot taken while it failed
+    // lacks the rows after the failure; a restore or compare stops there.
+    QString LinkFailureText() const;
 
     static QByteArray ToJson(const ParamSnapshot& s);
     // Nullopt with the reason in *why for text that is not a whole, valid backup.

@@ -142,6 +142,10 @@
         <source>节点 %1 未接受写入的值 %2，仍保持 %3</source>
         <translation>Node %1 did not accept the written value %2 and keeps %3</translation>
     </message>
+    <message>
+        <source>连接断开：%1</source>
+        <translation>Link lost: %1</translation>
+    </message>
 </context>
 <context>
     <name>QSerialBytePort</name>
@@ -911,6 +915,18 @@
     <message>
         <source>连接：%1  %2</source>
         <translation>Link: %1  %2</translation>
+    </message>
+    <message>
+        <source>写入 %1 即以节点当前位置调零，不发送输入的数值。确实要调零吗？</source>
+        <translation>Writing %1 calibrates the zero point at the node&apos;s present position; the value typed is not sent. Calibrate the zero point now?</translation>
+    </message>
+    <message>
+        <source>%1 只能写入 0..255，“%2” 未写入</source>
+        <translation>%1 takes only 0..255; &quot;%2&quot; was not written</translation>
+    </message>
+    <message>
+        <source>节点未给出软件版本，未写文件</source>
+        <translation>The node did not give its software version; no file written</translation>
     </message>
 </context>
 <context>

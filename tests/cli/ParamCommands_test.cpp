@@ -4,6 +4,7 @@
 #include "tests/support/LinkKinds.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -187,6 +188,61 @@ TEST_P(ParamCommandsTest, BackupRestoredIntoAnotherNodeComparesEqual)
     QFile saved(cfgB);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("Obj300F=0xBEEF"));
+}
+
+TEST_P(ParamCommandsTest, LinkSettingsMoveTheNodeOnlyAfterTheOtherRowsReadBack)
+{
+    NodeProgram a;
+    NodeProgram b;
+    const QString cfgB = WriteConfig("b.cfg", "Node=0x3F\n");
+    const QStringList cliA = StartNode(a, {"--node", "05", "--config",
+                                           WriteConfig("a.cfg", "Baud=3\nInterval=77\n")}, "05");
+    const QStringList cliB = StartNode(b, {"--config", cfgB}, "3F");
+    ASSERT_FALSE(cliA.isEmpty());
+    ASSERT_FALSE(cliB.isEmpty());
+    const QString file = Dir.filePath("a.json");
+    ASSERT_FALSE(Backup(cliA, file).isEmpty());
+
+    const CliRun restore = RunCli(cliB + QStringList{"restore", file, "--link-settings", "--save"});
+    EXPECT_EQ(restore.Status, 0) << restore.Out.toStdString() << restore.Err.toStdString();
+    EXPECT_EQ(restore.Out, "13 rows written, saved\n");
+    // B now answers at 05, with A's bit rate code, and stored it there.
+    QStringList atNew = cliB;
+    atNew[atNew.indexOf("--node") + 1] = "05";
+    const CliRun after = RunCli(atNew + QStringList{"compare", file});
+    EXPECT_EQ(after.Status, 0) << after.Out.toStdString();
+    const CliRun params = RunCli(atNew + QStringList{"params"});
+    EXPECT_TRUE(params.Out.contains("3001 03000000")) << params.Out.toStdString();
+    QFile saved(cfgB);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("Node=0x5\n"));
+}
+
+TEST_P(ParamCommandsTest, ANodeGoneMidwayFailsTheCommandAndWritesNoFile)
+{
+    const QString file = Dir.filePath("part.json");
+    const struct {
+        QStringList Command;
+        QStringList NodeFaults; // slow enough that the node is gone before the end
+    } cases[] = {
+        {{"scan"}, {}},
+        {{"backup", file}, {"--delay", "150"}},
+    };
+    for (const auto& c : cases) {
+        NodeProgram node;
+        const QStringList cli = StartNode(node, QStringList{"-v"} + c.NodeFaults, "01");
+        ASSERT_FALSE(cli.isEmpty());
+        QProcess run;
+        ASSERT_TRUE(StartCli(run, cli + c.Command));
+        // Gone once it has given its version, with addresses or rows still to come.
+        ASSERT_TRUE(node.WaitForLog("56 32 2E 31")) << node.Log.toStdString();
+        node.Stop();
+        const CliRun r = FinishCli(run);
+        EXPECT_EQ(r.Status, 1) << c.Command.join(' ').toStdString() << r.Out.toStdString();
+        EXPECT_TRUE(r.Err.contains("CAN device") || r.Err.contains("serial port"))
+            << r.Err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_P(ParamCommandsTest, DamagedOrForeignBackupIsRefusedWithNothingWritten)

@@ -230,6 +230,9 @@ TEST_F(EnglishUi, ParameterWindowResultsAreEnglish)
         rig.Node->SetRefuseWrites(true);
         EXPECT_FALSE(form.WriteRow(interval, QStringLiteral("99")));
         shown << cell(NodeCatalogue::WriteObjects[WriteInterv]) << form.ResultLabel->text();
+        if (isCan) { // only the code's hex digits are capitals
+            EXPECT_EQ(shown.first(), QStringLiteral("Refused: abort code 06090030"));
+        }
         if (!isCan) { // the node keeps its value: the same words as the main window's write
             const StatusDetail kept{.Written = 99, .Held = uint16_t(SimNode::Config().IntervalMs)};
             EXPECT_TRUE(shown.last().contains(NodeMessages::StatusText(NodeStatus::WriteRefused, 0x01, kept)))

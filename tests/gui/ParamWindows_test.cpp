@@ -8,6 +8,7 @@
 #include "node/NodeCatalogue.h"
 #include "settings/TCommSetDlg.h"
 #include "sim/NodeProcess.h"
+#include "tests/support/RecordingSink.h"
 #include "tests/support/SimLinkRig.h"
 
 #include <QApplication>
@@ -88,10 +89,11 @@ TEST_P(ParamFormTest, ReadAllFillsEveryReadableRowAndAWriteShowsTheValueInForce)
     EXPECT_EQ(rig->Node->Configuration().IntervalMs, 120);
     EXPECT_EQ(Cell(*form, interval, TParamModel::RawCol).left(2), QStringLiteral("78"));
 
-    // Text that is no 16-bit value writes nothing.
-    EXPECT_FALSE(form->WriteRow(interval, QStringLiteral("70000")));
-    EXPECT_FALSE(form->WriteRow(interval, QStringLiteral("abc")));
-    EXPECT_EQ(Errors.size(), 2);
+    // Text that is no 16-bit value, or more than the one byte the interval travels in, writes
+    // nothing.
+    for (const char* bad : {"70000", "abc", "300", "-1"})
+        EXPECT_FALSE(form->WriteRow(interval, QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(Errors.size(), 4);
     EXPECT_EQ(rig->Node->Configuration().IntervalMs, 120);
 }
 
@@ -112,6 +114,26 @@ TEST_P(ParamFormTest, RowsWithoutAMeaningAreWrittenOnlyWhenConfirmed)
     EXPECT_TRUE(form->WriteRow(at, QStringLiteral("0x1234")));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(Cell(*form, at, TParamModel::RawCol).left(4), QStringLiteral("3412"));
+}
+
+TEST_P(ParamFormTest, TheZeroRowCalibratesOnlyWhenConfirmedAndSendsNoValue)
+{
+    auto rig = Rig(0x01);
+    RecordingSink sent;
+    rig->Serial->SetExchangeSink(&sent);
+    rig->Can->SetExchangeSink(&sent);
+    rig->Node->SetSetPoint(123, SimNode::NowMs());
+    auto form = Form(*rig);
+    const int zero = RowOfObject(*form, NodeCatalogue::WriteObjects[CZero]);
+    bool confirm = false;
+    form->SetConfirm([&](QWidget*, const QString&) { return confirm; });
+    EXPECT_FALSE(form->WriteRow(zero, QStringLiteral("555")));
+    EXPECT_TRUE(sent.Entries.empty());
+    confirm = true;
+    EXPECT_TRUE(form->WriteRow(zero, QStringLiteral("555")));
+    EXPECT_EQ(rig->Node->Configuration().Zero, 123);
+    ASSERT_FALSE(sent.Entries.empty());
+    EXPECT_EQ(sent.Entries.front().Data.mid(4, 4), QByteArray(4, '\0'));
 }
 
 TEST_P(ParamFormTest, RefusalsAndSilenceShowInPlaceOfAValue)
@@ -157,6 +179,9 @@ TEST_P(ParamFormTest, RestoreThroughTheWindowMakesTheNodesCompareEqual)
 
     auto b = Rig(0x01);
     auto formB = Form(*b);
+    formB->ReadAll();
+    const int interval = RowOfObject(*formB, NodeCatalogue::WriteObjects[WriteInterv]);
+    const QString before = Cell(*formB, interval, TParamModel::RawCol);
     // Compare and restore show their progress; a restore cannot be stopped half-way.
     int stopOffered = 0;
     QObject::connect(formB->ReadBar, &QProgressBar::valueChanged, formB.get(),
@@ -173,6 +198,8 @@ TEST_P(ParamFormTest, RestoreThroughTheWindowMakesTheNodesCompareEqual)
     EXPECT_EQ(b->Node->Configuration().IntervalMs, 77);
     EXPECT_EQ(b->Node->Configuration().RangeLow, -500);
     EXPECT_EQ(b->Node->SavedConfig().IntervalMs, 77);
+    // Values read before the restore are no longer shown as if in force.
+    EXPECT_NE(Cell(*formB, interval, TParamModel::RawCol), before);
     EXPECT_TRUE(formB->CompareWith(file));
     EXPECT_EQ(formB->DiffList->topLevelItemCount(), 0);
 
@@ -193,6 +220,19 @@ INSTANTIATE_TEST_SUITE_P(Links, ParamFormTest, testing::ValuesIn(Cases),
 
 // The settings dialog's scan button in the main window, against veldrin-node serving three
 // addresses on a pseudo-terminal.
+TEST(ParamFormBackup, ANodeThatDoesNotAnswerLeavesNoFile)
+{
+    SimLinkRig rig(false, false, 0x01);
+    ASSERT_EQ(rig.Open(), QString());
+    rig.Node->SetNode(0x22);
+    TParamForm form(rig.S, *rig.Serial, *rig.Can);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("none.json"));
+    EXPECT_FALSE(form.BackupTo(file));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(form.ResultLabel->text().isEmpty());
+}
+
 TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
 {
     QProcess node;
@@ -211,11 +251,19 @@ TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
 
     QStringList found;
     QString linkShown;
+    int listedWhileRunning = -1;
     QTimer::singleShot(0, [&] {
         auto* scan = qobject_cast<TScanDlg*>(QApplication::activeModalWidget());
         if (!scan)
             return;
         linkShown = scan->LinkLabel->text();
+        // Between addresses 05 and 7F the first two nodes are listed while the scan goes on.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (scan->Running() && scan->ScanBar->value() > 0x05 && scan->ScanBar->value() < 0x7F)
+                listedWhileRunning = scan->NodeList->topLevelItemCount();
+        });
+        watch.start(1);
         scan->RunScan();
         for (int i = 0; i < scan->NodeList->topLevelItemCount(); ++i)
             found << scan->NodeList->topLevelItem(i)->text(0)
@@ -227,6 +275,7 @@ TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
     settings->ScanBtn->click();
     EXPECT_TRUE(linkShown.contains(pty)) << linkShown.toStdString();
     EXPECT_EQ(found, QStringList({"01 V2.1", "05 V2.1", "7F V2.1"}));
+    EXPECT_EQ(listedWhileRunning, 2);
     EXPECT_EQ(settings->CommNodeEdit->text(), QStringLiteral("05"));
     // The settings in force are untouched until the dialog is confirmed.
     EXPECT_EQ(settings->Settings().NodeAddr, 1);
