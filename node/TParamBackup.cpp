@@ -27,6 +27,20 @@ std::optional<ParamValue> RawFromText(const QString& text)
     return ParamValue{uint8_t(bytes[0]), uint8_t(bytes[1]), uint8_t(bytes[2]), uint8_t(bytes[3])};
 }
 
+QString BusName(bool onCan)
+{
+    return onCan ? QStringLiteral("CAN") : QStringLiteral("RS485");
+}
+
+// Files that carry no "bus" say it in their link text, which names one of the two.
+std::optional<bool> BusFromLinkText(const QString& link)
+{
+    const bool can = link.contains(QLatin1String("CAN"));
+    if (can == link.contains(QLatin1String("RS485")))
+        return std::nullopt;
+    return can;
+}
+
 QString Damaged(const QString& what)
 {
     return QCoreApplication::translate("TParamBackup", "备份文件损坏：%1").arg(what);
@@ -64,6 +78,7 @@ ParamSnapshot TParamBackup::Take(const QString& link, uint8_t priority,
     s.Node = Settings.NodeAddr;
     s.Taken = QDateTime::currentDateTime();
     s.Link = link;
+    s.OnCan = Settings.IsCAN;
     for (const RowResult& r : Access->ReadAll(priority, progress)) {
         BackupRow row;
         row.Object = r.Row->Object;
@@ -132,6 +147,11 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
                                                   const TParamAccess::Progress& progress)
 {
     RestoreResult result;
+    if (options.LinkSettings && file.OnCan && *file.OnCan != Settings.IsCAN) {
+        result.Why = tr("备份取自 %1 连接，当前为 %2 连接，两者的波特率代码不同，未写入任何参数")
+                         .arg(BusName(*file.OnCan), BusName(Settings.IsCAN));
+        return result;
+    }
     const ParamRow* versionRow = TParamTable::FindObject(NodeCatalogue::ReadObjects[ReadSVer]);
     const RowResult version = Access->ReadRow(*versionRow, priority);
     if (!version.Ok) {
@@ -257,6 +277,8 @@ QByteArray TParamBackup::ToJson(const ParamSnapshot& s)
     root.insert("version", s.Version);
     root.insert("taken", s.Taken.toString(Qt::ISODate));
     root.insert("link", s.Link);
+    if (s.OnCan)
+        root.insert("bus", *s.OnCan ? "can" : "rs485");
     QJsonArray rows;
     for (const BackupRow& r : s.Rows) {
         const ParamRow* p = TParamTable::FindObject(r.Object);
@@ -309,6 +331,13 @@ std::optional<ParamSnapshot> TParamBackup::FromJson(const QByteArray& json, QStr
     if (!s.Taken.isValid())
         return fail(tr("日期时间无效"));
     s.Link = root.value("link").toString();
+    const QString bus = root.value("bus").toString();
+    if (bus == QLatin1String("can") || bus == QLatin1String("rs485"))
+        s.OnCan = bus == QLatin1String("can");
+    else if (root.contains("bus"))
+        return fail(tr("总线“%1”无效").arg(bus));
+    else
+        s.OnCan = BusFromLinkText(s.Link);
     if (!root.value("rows").isArray() || root.value("rows").toArray().isEmpty())
         return fail(tr("没有参数行"));
     std::set<uint16_t> seen;

@@ -25,6 +25,9 @@ struct ParamSnapshot {
     QString Version;
     QDateTime Taken;
     QString Link;
+    // Taken on CAN (true) or RS485 (false); unknown for a file that says neither. The bit-rate
+    // codes mean other rates on the two.
+    std::optional<bool> OnCan;
     std::vector<BackupRow> Rows;
 
     const BackupRow* Find(uint16_t object) const;

@@ -741,6 +741,14 @@
         <source>无法读取 %1：%2</source>
         <translation>Cannot read %1: %2</translation>
     </message>
+    <message>
+        <source>备份取自 %1 连接，当前为 %2 连接，两者的波特率代码不同，未写入任何参数</source>
+        <translation>The backup was taken on %1, this link is %2: their bit-rate codes differ, nothing written</translation>
+    </message>
+    <message>
+        <source>总线“%1”无效</source>
+        <translation>bad bus '%1'</translation>
+    </message>
 </context>
 <context>
     <name>TParamForm</name>

@@ -93,6 +93,9 @@ TEST(ParamBackupFile, RoundTripsAndRefusesDamage)
     ASSERT_EQ(back->Rows.size(), 2u);
     EXPECT_EQ(back->Rows[0].Raw, s.Rows[0].Raw);
     EXPECT_FALSE(back->Rows[1].HasValue);
+    EXPECT_EQ(back->OnCan, std::optional<bool>(false)); // from the link text of an older file
+    s.OnCan = true;
+    EXPECT_EQ(TParamBackup::FromJson(TParamBackup::ToJson(s), &why)->OnCan, std::optional<bool>(true));
 
     const char* damaged[] = {
         "",
@@ -111,12 +114,41 @@ TEST(ParamBackupFile, RoundTripsAndRefusesDamage)
             "taken":"yesterday","rows":[{"object":"2200","raw":"00000000"}]})",
         R"({"format":"veldrin-params","formatVersion":1,"node":"01","version":"V2.1",
             "taken":"2026-12-15T20:10:00","rows":[{"object":"2200"}]})",
+        R"({"format":"veldrin-params","formatVersion":1,"node":"01","version":"V2.1","bus":"usb",
+            "taken":"2026-12-15T20:10:00","rows":[{"object":"2200","raw":"00000000"}]})",
     };
     for (const char* text : damaged) {
         why.clear();
         EXPECT_FALSE(TParamBackup::FromJson(QByteArray(text), &why)) << text;
         EXPECT_TRUE(why.startsWith(QStringLiteral("备份文件损坏"))) << text;
     }
+}
+
+// A bit-rate code means another rate on the other kind of link: the link settings of a backup
+// go only to a node on the kind of link it was taken on; the other rows go anywhere.
+TEST(ParamBackupRestore, LinkSettingsOnlyOnTheKindOfLinkTheyCameFrom)
+{
+    SimLinkRig rig(false, false, 0x01);
+    ASSERT_EQ(rig.Open(), QString());
+    TParamBackup backup(rig.S, *rig.Serial, *rig.Can, QLocale::c());
+    ParamSnapshot file = backup.Take("RS485 sim 115200", 0);
+    for (BackupRow& row : file.Rows)
+        if (row.Object == 0x2200)
+            row.Raw = {0x4D, 0, 0, 0};
+    file.OnCan = true;
+
+    TParamBackup::RestoreOptions options;
+    options.LinkSettings = true;
+    TParamBackup::RestoreResult r = backup.Restore(file, options, 0);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Written, 0);
+    EXPECT_TRUE(r.Why.contains("CAN") && r.Why.contains("RS485")) << r.Why.toStdString();
+    EXPECT_EQ(rig.Node->Configuration().IntervalMs, 50);
+
+    options.LinkSettings = false;
+    r = backup.Restore(file, options, 0);
+    EXPECT_TRUE(r.Ok) << r.Why.toStdString();
+    EXPECT_EQ(rig.Node->Configuration().IntervalMs, 0x4D);
 }
 
 // Row access over the real link classes, with the simulated node behind the port or device.
