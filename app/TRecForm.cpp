@@ -1,6 +1,7 @@
 #include "app/TRecForm.h"
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
+#include "app/OffThread.h"
 #include "app/TRecExportDlg.h"
 #include "app/TRecordModel.h"
 
@@ -153,7 +154,9 @@ bool TRecForm::ExportTo(const QString& fileName, RecordFile::Format format, bool
             take(row);
     }
     RecordFile::Counts counts;
-    if (!RecordFile::Save(fileName, format, frames, &counts, error))
+    bool saved = false;
+    RunOffThread([&] { saved = RecordFile::Save(fileName, format, frames, &counts, error); });
+    if (!saved)
         return false;
     QString text = tr("已导出 %1 行到 %2").arg(counts.Written).arg(QFileInfo(fileName).fileName());
     if (counts.Skipped)
@@ -204,7 +207,9 @@ TRecForm* TRecForm::OpenFile(const QString& fileName)
 {
     std::vector<RecordFrame> frames;
     QString error;
-    if (!RecordFile::Load(fileName, &frames, &error)) {
+    bool loaded = false;
+    RunOffThread([&] { loaded = RecordFile::Load(fileName, &frames, &error); });
+    if (!loaded) {
         ErrorBox::Show(this, error);
         return nullptr;
     }

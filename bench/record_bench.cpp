@@ -1,10 +1,13 @@
 // Appends a million rows to the communication record and prints the rate and the memory a row
-// takes, with and without a table view attached.
+// takes, with and without a table view attached; then how long exporting them all takes, which
+// is how long the window stops reading the link.
 #include "app/TRecordModel.h"
+#include "link/RecordFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
 #include <cstdio>
@@ -62,6 +65,35 @@ void Run(const char* name, bool withView)
                 double(model.StoredBytes()) / Rows, double(rssGrowth) / Rows, screenNs / 1e3,
                 chars);
 }
+
+// The record window's export of every row: the frames taken from the model, then the file.
+void Export(const char* name, RecordFile::Format format)
+{
+    TRecordModel model;
+    const uint8_t frame[8] = {0x40, 0x0B, 0x10, 0x00, 0x56, 0x32, 0x2E, 0x31};
+    for (int i = 0; i < Rows; ++i) {
+        model.AddRecord(i & 1, true, 0x581, false, 8, frame);
+        if ((i + 1) % Batch == 0)
+            model.Flush();
+    }
+    model.Flush();
+    const QString file = QStringLiteral("/tmp/record_bench_export.%1").arg(name);
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<RecordFrame> frames;
+    frames.reserve(Rows);
+    for (int row = 0; row < model.rowCount(); ++row)
+        frames.push_back(model.Frame(row));
+    const qint64 takeNs = timer.nsecsElapsed();
+    RecordFile::Counts counts;
+    QString error;
+    const bool ok = RecordFile::Save(file, format, frames, &counts, &error);
+    const qint64 ns = timer.nsecsElapsed();
+    std::printf("export %-4s %d rows  %.0f ms (taking %.0f ms)  %.1f MB%s\n", name, counts.Written,
+                ns / 1e6, takeNs / 1e6, QFileInfo(file).size() / 1e6,
+                ok ? "" : qPrintable(QStringLiteral("  failed: ") + error));
+    QFile::remove(file);
+}
 }
 
 int main(int argc, char** argv)
@@ -71,5 +103,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Run("model", false);
     Run("model+view", true);
+    Export("csv", RecordFile::Format::Csv);
+    Export("log", RecordFile::Format::CanLog);
     return 0;
 }

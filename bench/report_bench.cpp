@@ -13,6 +13,9 @@
 // --modal S shows a modal window 5 s into the run for S seconds, as the record window is shown:
 // the poll pauses meanwhile and reports wait in the link.
 //
+// --export-at S exports the whole record as CSV S seconds into the run, as 导出… does, and
+// prints how long that took; reports keep coming meanwhile.
+//
 // --rate N has the node send N reports a second (9216 is RS485 at 921600 bit/s; 8000 is about
 // CAN at 1 Mbit/s). --minutes M runs longer and prints memory every minute (a soak run);
 // --record-limit ROWS keeps the record smaller so its limit is reached early.
@@ -20,7 +23,7 @@
 // --link card runs RS485 through the adapter card (not part of "both").
 //
 //   report_bench [--seconds S | --minutes M] [--link rs485|can|card|both] [--tool window|core|both]
-//                [--modal S] [--rate N] [--record-limit ROWS]
+//                [--modal S] [--export-at S] [--rate N] [--record-limit ROWS]
 #include "link/ExchangeText.h"
 #include "sim/NodeProcess.h"
 #include "app/TMainForm.h"
@@ -29,6 +32,7 @@
 #include "app/TRecordModel.h"
 #include "link/ExchangeSink.h"
 #include "link/NodeFrame.h"
+#include "link/RecordFile.h"
 #include "link/TCanLink.h"
 #include "link/TCanRxThread.h"
 #include "link/TLinkOpener.h"
@@ -41,6 +45,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -120,6 +125,7 @@ private:
 struct RunOptions {
     int Seconds = 60;
     int ModalSeconds = 0;
+    int ExportAtSeconds = 0;
     int Rate = 1000;       // reports a second from the node
     int64_t RecordLimit = 0; // rows the record keeps; 0: the default
 };
@@ -551,6 +557,19 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
                 modalClosed.start();
             });
         }
+        if (window && o.ExportAtSeconds > 0) {
+            QTimer::singleShot(o.ExportAtSeconds * 1000, &recForm, [&] {
+                const QString file = QDir::temp().filePath(QStringLiteral("report_bench_export.csv"));
+                QElapsedTimer took;
+                took.start();
+                QString error;
+                const bool ok = recForm.ExportTo(file, RecordFile::Format::Csv, false, &error);
+                std::printf("  export   %lld rows in %.0f ms%s\n", qlonglong(recForm.Model()->rowCount()),
+                            took.nsecsElapsed() / 1e6,
+                            ok ? "" : qPrintable(QStringLiteral(" failed: ") + error));
+                QFile::remove(file);
+            });
+        }
         // Memory over a long run: at the start, every minute, and at the end.
         TRecordModel& records = *recForm.Model();
         const auto memoryLine = [&](const char* when) {
@@ -710,14 +729,16 @@ int main(int argc, char** argv)
             o.RecordLimit = std::max<qlonglong>(0, a[++i].toLongLong());
         } else if (a[i] == "--link" && i + 1 < a.size()) {
             which = a[++i];
+        } else if (a[i] == "--export-at" && i + 1 < a.size()) {
+            o.ExportAtSeconds = std::max(0, a[++i].toInt());
         } else if (a[i] == "--modal" && i + 1 < a.size()) {
             o.ModalSeconds = std::max(0, a[++i].toInt());
         } else if (a[i] == "--tool" && i + 1 < a.size()) {
             tool = a[++i];
         } else {
             std::fprintf(stderr, "usage: report_bench [--seconds S | --minutes M] [--link rs485|can|card|both]\n"
-                                 "                    [--tool window|core|both] [--modal S] [--rate N]\n"
-                                 "                    [--record-limit ROWS]\n");
+                                 "                    [--tool window|core|both] [--modal S] [--export-at S]\n"
+                                 "                    [--rate N] [--record-limit ROWS]\n");
             return 2;
         }
     }

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -222,6 +224,35 @@ TEST(RecFormFiles, OpensSavedRecordReadOnly)
                       QStringLiteral("4"));
         }
         delete view;
+    }
+}
+
+// Writing or reading a long record takes a while: meanwhile the event loop goes on (the report
+// poll is a timer), so the link is read and no frame is lost to a full input queue.
+TEST(RecFormFiles, LongFileWorkLetsTimersRun)
+{
+    QTemporaryDir dir;
+    TRecForm form;
+    for (int i = 0; i < 100000; ++i)
+        form.AddRecord(i & 1, true, 0x625, false, 8, CanStd);
+    form.Model()->Flush();
+    const QString file = dir.filePath(QStringLiteral("long.csv"));
+    const std::function<bool()> work[] = {
+        [&] {
+            QString error;
+            return form.ExportTo(file, RecordFile::Format::Csv, false, &error);
+        },
+        [&] {
+            std::unique_ptr<TRecForm> view(form.OpenFile(file));
+            return view && view->Model()->rowCount() == 100000;
+        },
+    };
+    for (const auto& step : work) {
+        bool polled = false;
+        QTimer::singleShot(0, [&] { polled = true; });
+        EXPECT_TRUE(step());
+        EXPECT_TRUE(polled);
+        QTest::qWait(1);
     }
 }
 
