@@ -1,4 +1,5 @@
 #include "app/TPlotForm.h"
+#include "app/OffThread.h"
 #include "app/ErrorBox.h"
 
 #include <QChart>
@@ -298,12 +299,19 @@ bool TPlotForm::SavePng(const QString& fileName, QString* error)
 
 bool TPlotForm::ExportCsv(const QString& fileName, QString* error)
 {
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(Data.Csv()) >= 0 && file.commit())
-        return true;
-    if (error)
-        *error = tr("不能写入 %1：%2").arg(fileName, file.errorString());
-    return false;
+    // Formatting ten minutes of reports takes a while: the reports go on being read meanwhile.
+    const TPlotBuffer data = Data.Snapshot();
+    bool ok = false;
+    QString why;
+    RunOffThread([&] {
+        QSaveFile file(fileName);
+        ok = file.open(QIODevice::WriteOnly) && file.write(data.Csv()) >= 0 && file.commit();
+        if (!ok)
+            why = file.errorString();
+    });
+    if (!ok && error)
+        *error = tr("不能写入 %1：%2").arg(fileName, why);
+    return ok;
 }
 
 void TPlotForm::SaveAs(const QString& title, const QString& filter, const QString& suffix,

@@ -116,6 +116,15 @@ int main(int argc, char** argv)
     form.WindowSel->setCurrentText(QStringLiteral("全部"));
     const double fullUs = MeanUs(50, [&] { form.Redraw(); });
     std::printf("  全部 with 10 min (600000 samples): view+replace %.1f us\n", fullUs);
+    QElapsedTimer csvClock;
+    csvClock.start();
+    const qsizetype csvBytes = form.Buffer().Csv().size();
+    std::printf("  CSV export of the 10 min: %.0f ms, %.1f MB\n", csvClock.nsecsElapsed() / 1e6,
+                csvBytes / 1e6);
+    // The window formats a copy on another thread; only the copy holds up the window.
+    csvClock.restart();
+    const TPlotBuffer copy = form.Buffer().Snapshot();
+    std::printf("  copy of the 10 min for the export: %.1f ms\n", csvClock.nsecsElapsed() / 1e6);
 
     // What one second of 1 kHz reports costs the GUI thread: 1000 appends and ~33 redraws.
     form.WindowSel->setCurrentText(QStringLiteral("10 s"));

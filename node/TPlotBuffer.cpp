@@ -202,3 +202,16 @@ QByteArray TPlotBuffer::Csv() const
     }
     return out;
 }
+
+TPlotBuffer TPlotBuffer::Snapshot() const
+{
+    TPlotBuffer copy(cap, maxAge);
+    for (const Series s : {Series::Position, Series::Setpoint}) {
+        Ring& to = copy.Of(s);
+        Of(s).ForRuns(0, Of(s).Size(), [&](const Sample* run, qsizetype n) {
+            for (qsizetype i = 0; i < n; ++i)
+                to.Push(run[i], cap);
+        });
+    }
+    return copy;
+}

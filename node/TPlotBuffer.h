@@ -50,6 +50,8 @@ public:
     // then one line for each moment either series has a sample, in time order, with the
     // set-point in force and the position taken at that moment (empty when there is none).
     QByteArray Csv() const;
+    // A copy of the retained samples, to be read on another thread while this one goes on.
+    TPlotBuffer Snapshot() const;
 
 private:
     struct Sample {

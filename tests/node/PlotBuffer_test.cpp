@@ -165,3 +165,22 @@ TEST(PlotBuffer, CsvHoldsTheSetpointAndValueAtLooksBack)
     for (const auto& c : cases)
         EXPECT_EQ(b.ValueAt(c.S, c.Ms), c.Value) << c.Ms;
 }
+
+// A snapshot of a buffer that has wrapped holds the same samples, and is its own: what the
+// original takes afterwards does not reach it.
+TEST(PlotBuffer, SnapshotHoldsTheSamplesAndStaysApart)
+{
+    TPlotBuffer b(50, 1000000);
+    for (int i = 0; i < 120; ++i) {
+        b.Append(Series::Position, i, i);
+        if (i % 7 == 0)
+            b.Append(Series::Setpoint, i, -i);
+    }
+    const TPlotBuffer copy = b.Snapshot();
+    const QByteArray csv = b.Csv();
+    EXPECT_EQ(copy.Csv(), csv);
+    EXPECT_EQ(All(copy, Series::Position), All(b, Series::Position));
+    b.Append(Series::Position, 200, 1);
+    EXPECT_EQ(copy.Csv(), csv);
+    EXPECT_EQ(copy.LastMs(), 119);
+}
