@@ -145,13 +145,13 @@ void TParamForm::ReadAll()
         return;
     SetBusy(true);
     Params->ClearResults();
-    const std::vector<RowResult> results = Access->ReadAll(
-        Priority, ShowProgress());
     int failed = 0;
-    for (const RowResult& r : results) {
-        Params->SetResult(r);
-        failed += r.Ok ? 0 : 1;
-    }
+    // Each row shows its value as soon as it is read, so a long read shows where it is.
+    const std::vector<RowResult> results =
+        Access->ReadAll(Priority, ShowProgress(), [&](const RowResult& r) {
+            Params->SetResult(r);
+            failed += r.Ok ? 0 : 1;
+        });
     ShowResult(NodeMessages::WithReason(tr("读取 %1 行，%2 行无值").arg(results.size()).arg(failed),
                                         Ops->LinkFailureText()));
     SetBusy(false);

@@ -39,7 +39,8 @@ RowResult TParamAccess::ReadRow(const ParamRow& row, uint8_t priority)
     return Finish(row, Ops.ReadRow(row.ReadTag, priority));
 }
 
-std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& progress)
+std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& progress,
+                                             const std::function<void(const RowResult&)>& each)
 {
     std::vector<RowResult> out;
     const auto& rows = TParamTable::Rows();
@@ -52,6 +53,8 @@ std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& p
         if (progress && !progress(int(out.size()), total))
             break;
         out.push_back(ReadRow(row, priority));
+        if (each)
+            each(out.back());
         if (!Ops.LinkFailureText().isEmpty())
             return out;
     }

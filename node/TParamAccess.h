@@ -33,8 +33,9 @@ public:
 
     RowResult ReadRow(const ParamRow& row, uint8_t priority);
     // Every readable row in table order; the rows not reached when cancelled or when the link
-    // failed are left out.
-    std::vector<RowResult> ReadAll(uint8_t priority, const Progress& progress = {});
+    // failed are left out. each, when given, has every row as soon as it is read.
+    std::vector<RowResult> ReadAll(uint8_t priority, const Progress& progress = {},
+                                   const std::function<void(const RowResult&)>& each = {});
     // Writes value (the catalogue's 16-bit rule: one byte for the bit rate, node address and
     // interval, nothing for the zero calibration) and checks that the node took it.
     RowResult WriteRow(const ParamRow& row, uint16_t value, uint8_t priority);

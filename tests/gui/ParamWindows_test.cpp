@@ -70,8 +70,19 @@ TEST_P(ParamFormTest, ReadAllFillsEveryReadableRowAndAWriteShowsTheValueInForce)
 {
     auto rig = Rig(0x05);
     auto form = Form(*rig);
+    // Each step of the bar has the rows read so far on show.
+    std::vector<std::pair<int, int>> doneAndShown;
+    QObject::connect(form->ReadBar, &QProgressBar::valueChanged, [&](int done) {
+        int shown = 0;
+        for (int r = 0; r < form->Model()->rowCount(); ++r)
+            shown += Cell(*form, r, TParamModel::RawCol).isEmpty() ? 0 : 1;
+        doneAndShown.emplace_back(done, shown);
+    });
     form->ReadAll();
     EXPECT_EQ(form->ReadBar->value(), form->ReadBar->maximum());
+    EXPECT_GT(doneAndShown.size(), 10u);
+    for (const auto& [done, shown] : doneAndShown)
+        EXPECT_EQ(shown, done);
     for (int r = 0; r < form->Model()->rowCount(); ++r) {
         const ParamRow& row = form->Model()->RowAt(r);
         const QString raw = Cell(*form, r, TParamModel::RawCol);
