@@ -35,10 +35,7 @@ void CliOutput::Value(const QString& param, const QString& text, const QString& 
         Out.flush();
         return;
     }
-    Emit({{QStringLiteral("param"), param},
-          {QStringLiteral("value"), text},
-          {QStringLiteral("value2"), text2},
-          {QStringLiteral("raw"), QString::fromLatin1(raw.toHex().toUpper())}});
+    Emit(Kind::Value, {param, text, text2, QString::fromLatin1(raw.toHex().toUpper())});
 }
 
 void CliOutput::Report(const QString& position)
@@ -48,7 +45,7 @@ void CliOutput::Report(const QString& position)
         Out.flush();
         return;
     }
-    Emit({{Time, Now()}, {QStringLiteral("position"), position}});
+    Emit(Kind::Report, {Now(), position});
 }
 
 void CliOutput::Count(const QString& count)
@@ -68,27 +65,40 @@ void CliOutput::SetPoint(const QString& pwm, const QString& count, bool countCha
             Count(count);
         return;
     }
-    Emit({{Time, Now()}, {QStringLiteral("pwm"), pwm}, {QStringLiteral("count"), count}});
+    Emit(Kind::SetPoint, {Now(), pwm, count});
 }
 
-void CliOutput::Emit(const std::vector<Field>& fields)
+const QStringList& CliOutput::Names(Kind kind)
 {
+    static const QStringList value{QStringLiteral("param"), QStringLiteral("value"),
+                                   QStringLiteral("value2"), QStringLiteral("raw")};
+    static const QStringList report{Time, QStringLiteral("position")};
+    static const QStringList setPoint{Time, QStringLiteral("pwm"), QStringLiteral("count")};
+    return kind == Kind::Value ? value : kind == Kind::Report ? report : setPoint;
+}
+
+void CliOutput::Begin(Kind kind)
+{
+    if (Format != CliOptions::OutputFormat::Csv || HeaderDone)
+        return;
+    Out << Names(kind).join(u',') << "\n";
+    Out.flush();
+    HeaderDone = true;
+}
+
+void CliOutput::Emit(Kind kind, const QStringList& texts)
+{
+    const QStringList& names = Names(kind);
     QStringList parts;
     if (Format == CliOptions::OutputFormat::Csv) {
-        if (!HeaderDone) {
-            for (const Field& f : fields)
-                parts << f.first;
-            Out << parts.join(u',') << "\n";
-            parts.clear();
-            HeaderDone = true;
-        }
-        for (const Field& f : fields)
-            parts << CsvField(f.second);
+        Begin(kind);
+        for (const QString& text : texts)
+            parts << CsvField(text);
         Out << parts.join(u',') << "\n";
     } else {
-        for (const Field& f : fields)
-            parts << JsonString(f.first) + u':'
-                         + (f.first == Time ? f.second : JsonString(f.second));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            parts << JsonString(names[i]) + u':'
+                         + (names[i] == Time ? texts[i] : JsonString(texts[i]));
         Out << u'{' << parts.join(u',') << "}\n";
     }
     Out.flush();

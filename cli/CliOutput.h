@@ -5,15 +5,19 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QTextStream>
-#include <utility>
-#include <vector>
 
 // The results of read, monitor and cycle in the format --format names: text as the main
 // window shows them, CSV (a header line, then one line a result), or one JSON object a line.
 // Timestamps are seconds since the epoch with 6 decimals.
 class CliOutput {
 public:
+    enum class Kind { Value, Report, SetPoint };
+
     CliOutput(CliOptions::OutputFormat format, QTextStream& out) : Format(format), Out(out) {}
+
+    // CSV: the header line of the results to come, at once, so that a run without results
+    // still gives a file with its header.
+    void Begin(Kind kind);
 
     // read: the parameter, the value as shown (a second one for the temperature of the
     // measurement) and the raw value bytes.
@@ -27,9 +31,10 @@ public:
     void SetPoint(const QString& pwm, const QString& count, bool countChanged);
 
 private:
-    using Field = std::pair<QString, QString>; // name, text
-    // One result: in CSV the header goes first once; in JSON "time" is a number.
-    void Emit(const std::vector<Field>& fields);
+    static const QStringList& Names(Kind kind);
+    // One result, its texts in the order of the names: in CSV the header goes first once; in
+    // JSON "time" is a number.
+    void Emit(Kind kind, const QStringList& texts);
     QString Now() const;
 
     CliOptions::OutputFormat Format;

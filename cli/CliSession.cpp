@@ -36,6 +36,8 @@ CliSession::CliSession(CliContext& context, const CliCommand& command)
         Node = std::make_shared<SimNode>();
         if (s.NodeAddr >= 1 && s.NodeAddr <= 0x7F)
             Node->SetNode(s.NodeAddr);
+        else if (s.NodeAddr == 0) // nothing chose one: ask the node where it is
+            s.NodeAddr = Node->Node();
         Serial->SetPortFactory([this] {
             return std::make_unique<SimBytePort>(Node, C.Settings.IsCard);
         });

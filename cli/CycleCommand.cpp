@@ -52,6 +52,7 @@ int RunCycle(CliContext& c)
         TCycleTest cycle;
         cycle.Start(s.Timers);
         CliOutput output(c.Options.Format, c.Out);
+        output.Begin(CliOutput::Kind::SetPoint);
         output.Count(cycle.CountText());
         bool anyFailed = false;
         bool skipSaid = false;

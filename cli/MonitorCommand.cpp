@@ -73,6 +73,7 @@ int RunMonitor(CliContext& c)
         status = session.Fail();
     } else {
         CliOutput output(c.Options.Format, c.Out);
+        output.Begin(CliOutput::Kind::Report);
         QTimer poll;
         poll.setInterval(PollMs);
         bool noiseSaid = false;

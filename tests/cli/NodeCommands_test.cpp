@@ -537,6 +537,10 @@ TEST(NodeCommands, SimulatedNodeNeedsNoHardware)
         EXPECT_EQ(monitor.Status, 0) << what;
         EXPECT_TRUE(monitor.Out.startsWith("0.0\n")) << what << monitor.Out.toStdString();
     }
+    // Without a settings file or --node, as on a first run, the simulated node is found.
+    const CliRun first = RunCli({"--ini", dir.filePath("absent.INI"), "--simulate", "read", "version"});
+    EXPECT_EQ(first.Status, 0) << first.Err.toStdString();
+    EXPECT_EQ(first.Out, "V2.1\n");
 }
 
 TEST(NodeCommands, ScriptFormatsAreParsedByPython)
@@ -585,6 +589,17 @@ else:
         ASSERT_TRUE(py.waitForFinished(60000));
         EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString() << r.Out.toStdString();
         EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()), c.Parsed) << r.Out.toStdString();
+    }
+    // With nothing to report, the header still says what the columns would be.
+    {
+        NodeProgram node;
+        const QString pty = node.Start({"--pty", "--silent"});
+        ASSERT_TRUE(pty.startsWith("/dev/")) << pty.toStdString();
+        const CliRun silent = RunCli({"--ini", dir.filePath("absent.INI"), "--format", "csv", "--port",
+                                      pty, "--baud", "115200", "--node", "01", "monitor",
+                                      "--seconds", "0.3"});
+        EXPECT_EQ(silent.Status, 0) << silent.Err.toStdString();
+        EXPECT_EQ(silent.Out, "time,position\n");
     }
     // A line a report, each with its moment.
     const CliRun monitor = RunCli(base + QStringList{"--format", "csv", "monitor", "--seconds", "1"});
