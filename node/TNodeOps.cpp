@@ -177,20 +177,21 @@ std::optional<ParamValue> TNodeOps::ReadRow(int tag, uint8_t priority)
 
 std::optional<ParamValue> TNodeOps::WriteRow(int tag, uint16_t v, uint8_t priority)
 {
+    // The zero calibration answers with the new zero point, not the value sent.
     return RowExchange(NodeCatalogue::WriteCommand(tag, v), NodeCatalogue::WriteRequest(tag, v),
-                       priority);
+                       priority, tag != CZero);
 }
 
 std::optional<ParamValue> TNodeOps::RowExchange(const std::optional<SerialCommand>& cmd,
                                                 const std::optional<CanRequest>& req,
-                                                uint8_t priority)
+                                                uint8_t priority, bool written)
 {
     if (!cmd || !req) {
         Status = NodeStatus::BadTag;
         return std::nullopt;
     }
     ParamValue value{};
-    if (!Exchange(*cmd, *req, priority, &value))
+    if (!Exchange(*cmd, *req, priority, &value, written))
         return std::nullopt;
     return value;
 }

@@ -84,6 +84,7 @@ public:
     // One catalogue row by tag, undecoded: the reply's value bytes, or nullopt (LastStatus
     // says why). A CAN abort reply is an answer here; LastReplyRefused() tells it apart.
     std::optional<ParamValue> ReadRow(int tag, uint8_t priority);
+    // A write: on RS485 an answer with another value in force is WriteRefused.
     std::optional<ParamValue> WriteRow(int tag, uint16_t value, uint8_t priority);
     // The last CAN reply was an abort (byte 0 = 0x80); its code is in the value bytes.
     bool LastReplyRefused() const;
@@ -114,8 +115,10 @@ private:
     // Ok for a CAN reply, Refused with its abort code for a refusal; true when Ok.
     bool TakeCanReply(const uint8_t reply[8]);
     bool SendCanReportSwitch(const std::array<uint8_t, 2>& data, uint8_t priority);
+    // written: on RS485 an answer with another value is a write the node did not take.
     std::optional<ParamValue> RowExchange(const std::optional<SerialCommand>& cmd,
-                                          const std::optional<CanRequest>& req, uint8_t priority);
+                                          const std::optional<CanRequest>& req, uint8_t priority,
+                                          bool written = false);
     bool ReportPending() const;
     // Bytes or frames are waiting on the active link's input.
     bool ReportQueued() const;

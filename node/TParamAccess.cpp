@@ -13,7 +13,8 @@ RowResult TParamAccess::Finish(const ParamRow& row, const std::optional<ParamVal
 {
     RowResult r;
     r.Row = &row;
-    if (Ops.LastReplyRefused()) {
+    // A CAN abort, or an RS485 write answered with the value still in force.
+    if (Ops.LastReplyRefused() || Ops.LastStatus() == NodeStatus::WriteRefused) {
         r.Refused = true;
         r.AbortCode = Ops.LastAbortCode().value_or(0);
         r.Why = Ops.LastStatusText();
@@ -73,20 +74,8 @@ RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t pr
     }
     // The bit rate, node address and interval travel in one byte; the zero calibration
     // carries no value at all.
-    const bool oneByte = TParamTable::WriteValueOf(row, TParamTable::ValueOf(0xFFFF)) == 0xFF;
     value = TParamTable::WriteValueOf(row, TParamTable::ValueOf(value));
-    RowResult r = Finish(row, Ops.WriteRow(row.WriteTag, value, priority));
-    // On RS485 the node answers with the value in force: another value means it refused.
-    if (r.Ok && !Settings.IsCAN && row.WriteTag != CZero) {
-        const uint16_t held = oneByte ? r.Value[0] : uint16_t(r.Value[0] | r.Value[1] << 8);
-        if (held != value) {
-            r.Ok = false;
-            r.Refused = true;
-            r.Why = NodeMessages::StatusText(NodeStatus::WriteRefused, Settings.NodeAddr,
-                                             {.Written = value, .Held = held});
-        }
-    }
-    return r;
+    return Finish(row, Ops.WriteRow(row.WriteTag, value, priority));
 }
 
 QString TParamAccess::Decode(const ParamRow& row, const ParamValue& v) const
