@@ -91,42 +91,42 @@ std::optional<RecordFrame> ParseCsv(const QByteArray& line, QString* why)
 {
     const QList<QByteArray> f = line.split(',');
     if (f.size() != 6) {
-        *why = QCoreApplication::translate("RecordFile", "应有 6 列，实有 %1 列").arg(f.size());
+        *why = RecordFile::tr("应有 6 列，实有 %1 列").arg(f.size());
         return std::nullopt;
     }
     RecordFrame frame;
     if (!IsDigits(f[0]) || f[0].size() > 18 || f[0].toLongLong() < 1) {
-        *why = QCoreApplication::translate("RecordFile", "编号无效");
+        *why = RecordFile::tr("编号无效");
         return std::nullopt;
     }
     frame.Number = f[0].toLongLong();
     const auto time = ParseSeconds(f[1]);
     if (!time) {
-        *why = QCoreApplication::translate("RecordFile", "时间戳无效");
+        *why = RecordFile::tr("时间戳无效");
         return std::nullopt;
     }
     frame.TimeUs = *time;
     if (f[2] != "tx" && f[2] != "rx") {
-        *why = QCoreApplication::translate("RecordFile", "方向应为 tx 或 rx");
+        *why = RecordFile::tr("方向应为 tx 或 rx");
         return std::nullopt;
     }
     frame.Sent = f[2] == "tx";
     const auto id = ParseId(f[3]);
     if (!id) {
-        *why = QCoreApplication::translate("RecordFile", "ID 无效");
+        *why = RecordFile::tr("ID 无效");
         return std::nullopt;
     }
     // Two digits are a node address, as the record shows RS485 frames.
     frame.HasId = f[3].size() != 2;
     frame.Id = static_cast<int32_t>(*id);
     if ((f[4] != "0" && f[4] != "1") || (f[4] == "1" && !frame.HasId)) {
-        *why = QCoreApplication::translate("RecordFile", "扩展标志无效");
+        *why = RecordFile::tr("扩展标志无效");
         return std::nullopt;
     }
     frame.Extended = f[4] == "1";
     const auto data = ParseData(f[5]);
     if (!data) {
-        *why = QCoreApplication::translate("RecordFile", "数据无效");
+        *why = RecordFile::tr("数据无效");
         return std::nullopt;
     }
     frame.Data = *data;
@@ -139,7 +139,7 @@ std::optional<RecordFrame> ParseCanLog(const QByteArray& line, QString* why)
     const QList<QByteArray> f = line.simplified().split(' ');
     const bool hasDirection = f.size() == 4 && (f[3] == "T" || f[3] == "R");
     if (f.size() != 3 && !hasDirection) {
-        *why = QCoreApplication::translate("RecordFile", "不是 candump 记录行");
+        *why = RecordFile::tr("不是 candump 记录行");
         return std::nullopt;
     }
     RecordFrame frame;
@@ -148,12 +148,12 @@ std::optional<RecordFrame> ParseCanLog(const QByteArray& line, QString* why)
                           ? ParseSeconds(stamp.mid(1, stamp.size() - 2))
                           : std::nullopt;
     if (!time) {
-        *why = QCoreApplication::translate("RecordFile", "时间戳无效");
+        *why = RecordFile::tr("时间戳无效");
         return std::nullopt;
     }
     frame.TimeUs = *time;
     if (f[1].isEmpty()) {
-        *why = QCoreApplication::translate("RecordFile", "缺少接口名");
+        *why = RecordFile::tr("缺少接口名");
         return std::nullopt;
     }
     const qsizetype hash = f[2].indexOf('#');
@@ -161,21 +161,21 @@ std::optional<RecordFrame> ParseCanLog(const QByteArray& line, QString* why)
     const QByteArray dataText = f[2].mid(hash + 1);
     if (hash < 0 || dataText.startsWith('#') || dataText.startsWith('R')
         || dataText.startsWith('r')) {
-        *why = QCoreApplication::translate("RecordFile", "只能读取经典 CAN 数据帧");
+        *why = RecordFile::tr("只能读取经典 CAN 数据帧");
         return std::nullopt;
     }
     const auto id = ParseId(idText);
     frame.Extended = idText.size() > 3;
     if (!id || (idText.size() != 3 && idText.size() != 8)
         || *id > (frame.Extended ? MaxExtendedId : MaxStandardId)) {
-        *why = QCoreApplication::translate("RecordFile", "ID 无效");
+        *why = RecordFile::tr("ID 无效");
         return std::nullopt;
     }
     frame.HasId = true;
     frame.Id = static_cast<int32_t>(*id);
     const auto data = ParseData(dataText);
     if (!data || data->size() > MaxCanBytes) {
-        *why = QCoreApplication::translate("RecordFile", "数据无效");
+        *why = RecordFile::tr("数据无效");
         return std::nullopt;
     }
     frame.Data = *data;

@@ -84,9 +84,9 @@ QString ParamRow::ObjectText() const
 QString ParamRow::AccessText() const
 {
     if (Readable() && Writable())
-        return QCoreApplication::translate("TParamTable", "读写");
-    return Readable() ? QCoreApplication::translate("TParamTable", "只读")
-                      : QCoreApplication::translate("TParamTable", "只写");
+        return TParamTable::tr("读写");
+    return Readable() ? TParamTable::tr("只读")
+                      : TParamTable::tr("只写");
 }
 
 const std::vector<ParamRow>& TParamTable::Rows()

@@ -747,7 +747,7 @@
     </message>
     <message>
         <source>总线“%1”无效</source>
-        <translation>bad bus '%1'</translation>
+        <translation>bad bus &apos;%1&apos;</translation>
     </message>
 </context>
 <context>
