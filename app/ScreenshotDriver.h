@@ -7,8 +7,8 @@ class TMainForm;
 // Drives the main window for documentation screenshots: reads a few values, starts the
 // position reports, moves the set-point, then saves the window as a PNG, with the plot (also
 // zoomed in) and the record window beside it, the other tabs, the settings dialog and the
-// parameter table (read in full), and quits. On a real display the whole screen is saved too. Only used when the
-// VELDRINE_SCREENSHOT environment variable names the file.
+// parameter table (read in full), and quits. On a real display the whole screen is saved too.
+// Only used when the VELDRINE_SCREENSHOT environment variable names the file.
 class ScreenshotDriver : public QObject {
     Q_OBJECT
 public:

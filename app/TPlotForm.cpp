@@ -1,6 +1,6 @@
 #include "app/TPlotForm.h"
-#include "app/OffThread.h"
 #include "app/ErrorBox.h"
+#include "app/OffThread.h"
 
 #include <QChart>
 #include <QChartView>
