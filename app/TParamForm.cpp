@@ -194,7 +194,7 @@ bool TParamForm::WriteRow(int row, const QString& text)
         return false;
     }
     // Bit rate, node address and interval travel in one byte: a larger value would arrive cut.
-    if (TParamTable::WriteValueOf(p, TParamTable::ValueOf(*value)) != *value) {
+    if (Access->WriteValueOf(p, TParamTable::ValueOf(*value)) != *value) {
         ErrorBox::Show(this, tr("%1 只能写入 0..255，“%2” 未写入").arg(p.NameText(), text));
         return false;
     }
@@ -274,7 +274,9 @@ bool TParamForm::RestoreFrom(const QString& path)
     // What was read before is no longer the value in force.
     if (r.Written > 0)
         Params->ClearResults();
-    ShowDifferences(r.Differences, r.Refused);
+    std::vector<RowResult> notTaken = r.Refused;
+    notTaken.insert(notTaken.end(), r.Unconfirmed.begin(), r.Unconfirmed.end());
+    ShowDifferences(r.Differences, notTaken);
     if (r.Ok)
         ShowResult(r.Saved ? tr("已恢复 %1 行并保存配置").arg(r.Written)
                            : tr("已恢复 %1 行，读回一致").arg(r.Written));

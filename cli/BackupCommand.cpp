@@ -95,6 +95,9 @@ int RunRestore(CliContext& c)
     for (const RowResult& refused : r.Refused)
         c.Out << refused.Row->ObjectText() << " refused " << refused.Row->NameText() << " "
               << refused.Why << "\n";
+    for (const RowResult& sent : r.Unconfirmed)
+        c.Out << sent.Row->ObjectText() << " unconfirmed " << sent.Row->NameText() << " "
+              << sent.Why << "\n";
     for (const RowDifference& d : r.Differences)
         PrintDifference(c.Out, d);
     c.Out << r.Written << " rows written" << (r.Saved ? ", saved" : "") << "\n";

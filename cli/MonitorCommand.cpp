@@ -10,6 +10,7 @@
 #include "cli/SignalPipe.h"
 #include "link/TLinkReconnector.h"
 #include "node/TNodeOps.h"
+#include "node/ValueFormat.h"
 #include "settings/Convert.h"
 
 #include <QEventLoop>
@@ -77,6 +78,7 @@ int RunMonitor(CliContext& c)
         QTimer poll;
         poll.setInterval(PollMs);
         bool noiseSaid = false;
+        bool reported = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (session.LinkLost()) {
                 if (!reconnect)
@@ -91,6 +93,7 @@ int RunMonitor(CliContext& c)
                 if (!pos.isEmpty()) {
                     output.Report(pos);
                     resume.stop();
+                    reported = true;
                 }
             }
             if (ops.UnreadableInputSeen() && !noiseSaid) {
@@ -108,6 +111,15 @@ int RunMonitor(CliContext& c)
             end.start(int(seconds * 1000));
         if (!stopSignals.Caught() && (reconnect || !session.LinkLost()))
             loop.exec();
+        // An empty output alone does not tell a quiet node from a dead line.
+        if (!reported && !session.LinkLost()) {
+            c.Err << "veldrin-cli: " << monitorCommand.Name() << ": "
+                  << CliLanguage::tr("no position report came from node %1 (is its report "
+                                     "interval 0, or the node address or bit rate wrong?)")
+                         .arg(ValueFormat::Hex2(c.Settings.NodeAddr))
+                  << "\n";
+            c.Err.flush();
+        }
     }
     session.WhenLost({});
     if (session.LinkLost())

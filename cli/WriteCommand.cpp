@@ -93,8 +93,15 @@ int RunWrite(CliContext& c)
         return writeCommand.UsageError(c, req.Error);
 
     return CliSession::Run(c, writeCommand, 2, [&](CliSession& session) {
-        return session.Ops().WriteParam(req.Tag, req.Value, session.Priority()) ? CliContext::Done
-                                                                                : session.Fail();
+        TNodeOps& ops = session.Ops();
+        if (ops.WriteParam(req.Tag, req.Value, session.Priority()))
+            return CliContext::Done;
+        // Sent, and nothing says it failed: said, but not an error.
+        if (ops.LastStatus() == NodeStatus::NotConfirmed) {
+            c.Err << "veldrin-cli: " << writeCommand.Name() << ": " << ops.LastStatusText() << "\n";
+            return CliContext::Done;
+        }
+        return session.Fail();
     });
 }
 

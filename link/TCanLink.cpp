@@ -18,6 +18,11 @@
 namespace {
 
 constexpr int CardCanMaxBytes = 12; // identifier word and 8 data bytes
+// Command bytes of CiA 301 expedited SDO transfers.
+constexpr uint8_t CanUploadRequest = 0x40;
+constexpr uint8_t CanDownloadRequest = 0x20; // 0x20..0x3F, with its flags
+constexpr uint8_t CanDownloadResponse = 0x60;
+constexpr uint8_t CanAbortCommand = 0x80;
 
 } // namespace
 
@@ -260,6 +265,20 @@ bool FromNode(const CanMessage& msg, uint32_t base, uint8_t node)
     return node <= 0x7F && id == base + node;
 }
 
+// Whether a reply's command byte can answer the request's, as CANopen clients check it: a
+// read (upload) only by an upload response with 1 to 4 bytes, a write (download) only by the
+// download response, either by an abort. A late answer to a write then never answers a read.
+bool AnswersCommand(uint8_t reply, uint8_t request)
+{
+    if (reply == CanAbortCommand)
+        return true;
+    if (request == CanUploadRequest)
+        return reply == 0x4F || reply == 0x4B || reply == 0x47 || reply == 0x43;
+    if ((request & 0xE0) == CanDownloadRequest)
+        return reply == CanDownloadResponse;
+    return true; // a request of another kind: the object alone tells
+}
+
 } // namespace
 
 bool TCanLink::IsReportOf(const CanMessage& msg, uint8_t node)
@@ -270,7 +289,8 @@ bool TCanLink::IsReportOf(const CanMessage& msg, uint8_t node)
 bool TCanLink::IsReplyTo(const CanMessage& msg, uint8_t node, const uint8_t request[8])
 {
     return msg.Len == 8 && FromNode(msg, 0x580, node)
-           && std::memcmp(msg.Data + 1, request + 1, 3) == 0;
+           && std::memcmp(msg.Data + 1, request + 1, 3) == 0
+           && AnswersCommand(msg.Data[0], request[0]);
 }
 
 void TCanLink::HoldReport(const CanMessage& msg)

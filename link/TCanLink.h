@@ -74,7 +74,8 @@ public:
     // A position report: 4 bytes from 0x180 + node (node 0: any node).
     static bool IsReportOf(const CanMessage& msg, uint8_t node);
     // The reply to an 8-byte request: 8 bytes from 0x580 + node (node 0: any node) that
-    // repeat the request's object and sub-index in bytes 1-3.
+    // repeat the request's object and sub-index in bytes 1-3, with a command byte that answers
+    // the request's (a read: 0x4F, 0x4B, 0x47 or 0x43; a write: 0x60; either: abort 0x80).
     static bool IsReplyTo(const CanMessage& msg, uint8_t node, const uint8_t request[8]);
 
     // Why the last send failed, as the device tells it; empty when it gave no reason or the

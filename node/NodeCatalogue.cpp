@@ -85,6 +85,21 @@ std::optional<uint16_t> NodeCatalogue::WriteValue(int tag, int32_t value)
     }
 }
 
+uint16_t NodeCatalogue::ValueMask(int writeTag, bool isCan)
+{
+    switch (writeTag) {
+    case WriteBaud:
+    case WriteNode:
+        return 0x00FF;
+    case WriteInterv:
+        return isCan ? 0xFFFF : 0x00FF;
+    case CZero:
+        return 0;
+    default:
+        return 0xFFFF;
+    }
+}
+
 SerialCommand NodeCatalogue::SaveConfigCommand()
 {
     return {SaveCode, SaveSignature[0], SaveSignature[1], SaveSignature[2], SaveSignature[3]};

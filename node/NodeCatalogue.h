@@ -81,6 +81,11 @@ public:
     // value rule, and for a bit-rate index of -1 (no entry chosen: nothing to send).
     static std::optional<uint16_t> WriteValue(int tag, int32_t value);
 
+    // The bits of a write tag's value the node's row holds as the link reads it back: the low
+    // 8 for the bit rate and the node address, and for the interval on RS485 (read from d1
+    // only); none for CZero; otherwise the 16 bits a write has room for.
+    static uint16_t ValueMask(int writeTag, bool isCan);
+
     static SerialCommand SaveConfigCommand();
     static CanRequest SaveConfigRequest();
     static SerialCommand SetPwmCommand(int16_t value);

@@ -1,6 +1,8 @@
 #include "node/NodeMessages.h"
 
+#include "node/NodeCatalogue.h"
 #include "node/ValueFormat.h"
+#include "settings/BaudTables.h"
 
 namespace {
 QString Hex4(uint16_t value)
@@ -28,7 +30,9 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node, const StatusDe
         return tr("节点拒绝");
     case NodeStatus::WriteRefused:
         return tr("节点 %1 未接受写入的值 %2，仍保持 %3")
-            .arg(ValueFormat::Hex2(node), Hex4(detail.Written), Hex4(detail.Held));
+            .arg(ValueFormat::Hex2(node), detail.Written, detail.Held);
+    case NodeStatus::NotConfirmed:
+        return tr("节点 %1：写入的值 %2 已发送，未确认").arg(ValueFormat::Hex2(node), detail.Written);
     }
     return {};
 }
@@ -83,6 +87,31 @@ QString NodeMessages::CycleIntervalOutOfRange()
 QString NodeMessages::UnreadableInput()
 {
     return tr("线路上收到无法识别的数据");
+}
+
+QString NodeMessages::WrittenValue(int writeTag, uint16_t value, bool isCan,
+                                   const QLocale& locale)
+{
+    switch (writeTag) {
+    case WriteBaud: {
+        const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();
+        return value < items.size() ? items[value] : tr("代码 %1").arg(value);
+    }
+    case WriteNode:
+        return ValueFormat::Hex2(value);
+    case WriteInterv:
+        return QStringLiteral("%1 ms").arg(value);
+    case WriteRangeL:
+    case WriteRangeH: {
+        // Whole percent as the range fields show it, tenths only where the value has them.
+        const int16_t tenths = int16_t(value);
+        const QString percent = tenths % 10 == 0 ? ValueFormat::Decimal(tenths / 10)
+                                                 : ValueFormat::Tenths7(tenths, locale);
+        return QStringLiteral("%1 %").arg(percent);
+    }
+    default:
+        return QStringLiteral("0x") + Hex4(value);
+    }
 }
 
 QString NodeMessages::LinkLost(const QString& reason)

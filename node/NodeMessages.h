@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoreApplication>
+#include <QLocale>
 #include <QString>
 #include <cstdint>
 
@@ -12,14 +13,15 @@ enum class NodeStatus {
     NoValueRule,    // a write tag without a value: nothing sent
     BadTag,         // a tag outside the catalogue: nothing sent
     Refused,        // the node answered with a refusal (CAN: an abort code)
-    WriteRefused,   // the node answered a write with another value: the write did not take
+    WriteRefused,   // the node holds another value than the one written: the write did not take
+    NotConfirmed,   // a write went out, but whether the node took it cannot be told
 };
 
 // What a status text says beyond the status itself.
 struct StatusDetail {
     int ReplyWaitMs = 200; // NoReply: how long the answer was awaited
-    uint16_t Written = 0;  // WriteRefused: the value sent
-    uint16_t Held = 0;     // WriteRefused: the value the node answered with, still in force
+    QString Written;       // WriteRefused, NotConfirmed: the value sent, in the row's units
+    QString Held;          // WriteRefused: the value the node holds, in the row's units
 };
 
 // Every text the node operations hand to the windows, in one place; Chinese unless a
@@ -35,6 +37,10 @@ public:
     static QString CycleValueOutOfRange(const QString& field);
     static QString CycleIntervalOutOfRange();
     static QString UnreadableInput();
+    // A write tag's value as the row shows it: the bit-rate list entry, the node address in
+    // hex, the interval in ms, a range end in percent; hex for rows without a known meaning.
+    static QString WrittenValue(int writeTag, uint16_t value, bool isCan,
+                                const QLocale& locale = QLocale());
     // The port or device of the link failed; reason: its own words.
     static QString LinkLost(const QString& reason);
 };

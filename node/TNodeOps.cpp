@@ -4,6 +4,7 @@
 #include "link/TCanLink.h"
 #include "link/TCanRxThread.h"
 #include "link/TSerialMod.h"
+#include "node/TParamTable.h"
 #include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
@@ -116,7 +117,7 @@ bool TNodeOps::TakeCanReply(const uint8_t reply[8])
 }
 
 bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
-                        ParamValue* value, bool written)
+                        ParamValue* value, const WriteCheck* check)
 {
     const uint8_t node = Settings.NodeAddr;
     if (Settings.IsCAN) {
@@ -137,6 +138,9 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         const bool sent = Serial.SendNodeCommand(node, cmd.data());
         uint8_t frame[NodeFrameSize] = {};
         if (!Serial.ReadNodeReply(node, cmd[0], frame, ReplyTimeout)) {
+            // A node that takes a new address may answer from there, or not at all.
+            if (sent && check && check->Tag == WriteNode && ConfirmWrite(*check, nullptr, priority))
+                return true;
             if (sent)
                 SetNoReply(ReplyTimeout);
             else
@@ -145,16 +149,66 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         }
         if (value)
             *value = NodeCatalogue::ValueOfFrame(frame);
-        // A write is answered with the value now in force: another one means it did not take.
-        if (written && (frame[4] != cmd[1] || frame[5] != cmd[2])) {
-            SetStatus(NodeStatus::WriteRefused);
-            Detail.Written = uint16_t(cmd[1] | cmd[2] << 8);
-            Detail.Held = uint16_t(frame[4] | frame[5] << 8);
-            return false;
-        }
+        if (check)
+            return ConfirmWrite(*check, frame, priority);
     }
     SetStatus(NodeStatus::Ok);
     return true;
+}
+
+bool TNodeOps::ConfirmWrite(const WriteCheck& check, const uint8_t* frame, uint8_t priority)
+{
+    // The protocol does not say what a write's reply carries: one that repeats the value
+    // confirms it, anything else (zeros, the old value) is settled by what the node holds.
+    const uint16_t mask = NodeCatalogue::ValueMask(check.Tag, false);
+    const auto same = [&](uint16_t held) { return ((held ^ check.Value) & mask) == 0; };
+    if (frame && same(uint16_t(frame[4] | frame[5] << 8))) {
+        SetStatus(NodeStatus::Ok);
+        return true;
+    }
+    const std::optional<uint16_t> held = ReadBack(check, priority);
+    if (held && same(*held)) {
+        SetStatus(NodeStatus::Ok);
+        return true;
+    }
+    const QString written = NodeMessages::WrittenValue(check.Tag, check.Value & mask, false, Locale);
+    if (!frame && !held)
+        return false; // no answer to the write itself: the caller says so
+    SetStatus(held ? NodeStatus::WriteRefused : NodeStatus::NotConfirmed);
+    Detail.Written = written;
+    if (held)
+        Detail.Held = NodeMessages::WrittenValue(check.Tag, *held & mask, false, Locale);
+    return false;
+}
+
+std::optional<uint16_t> TNodeOps::ReadBack(const WriteCheck& check, uint8_t priority)
+{
+    const ParamRow* row = TParamTable::FindObject(NodeCatalogue::WriteObjects[check.Tag]);
+    // A new bit rate changes the line itself: nothing read at the old rate tells.
+    if (check.Tag == WriteBaud || !row || !row->Readable())
+        return std::nullopt;
+    std::optional<ParamValue> v;
+    if (check.Tag == WriteNode && uint8_t(check.Value) != Settings.NodeAddr) {
+        // Taken, the node answers at its new address; refused, at the old one.
+        v = ReadAt(uint8_t(check.Value), row->ReadTag, priority);
+        if (v && (*v)[0] == uint8_t(check.Value))
+            return (*v)[0];
+    }
+    v = ReadAt(Settings.NodeAddr, row->ReadTag, priority);
+    if (!v)
+        return std::nullopt;
+    return uint16_t((*v)[0] | (*v)[1] << 8);
+}
+
+std::optional<ParamValue> TNodeOps::ReadAt(uint8_t node, int readTag, uint8_t priority)
+{
+    if (node == Settings.NodeAddr)
+        return ReadRow(readTag, priority);
+    CommSettings at(Settings);
+    at.NodeAddr = node;
+    TNodeOps ops(at, Serial, Can, Locale);
+    ops.SetReplyTimeout(ReplyTimeout);
+    return ops.ReadRow(readTag, priority);
 }
 
 std::optional<ParamReading> TNodeOps::ReadParam(int tag, uint8_t priority)
@@ -178,20 +232,21 @@ std::optional<ParamValue> TNodeOps::ReadRow(int tag, uint8_t priority)
 std::optional<ParamValue> TNodeOps::WriteRow(int tag, uint16_t v, uint8_t priority)
 {
     // The zero calibration answers with the new zero point, not the value sent.
+    const WriteCheck check{tag, v};
     return RowExchange(NodeCatalogue::WriteCommand(tag, v), NodeCatalogue::WriteRequest(tag, v),
-                       priority, tag != CZero);
+                       priority, tag != CZero ? &check : nullptr);
 }
 
 std::optional<ParamValue> TNodeOps::RowExchange(const std::optional<SerialCommand>& cmd,
                                                 const std::optional<CanRequest>& req,
-                                                uint8_t priority, bool written)
+                                                uint8_t priority, const WriteCheck* check)
 {
     if (!cmd || !req) {
         Status = NodeStatus::BadTag;
         return std::nullopt;
     }
     ParamValue value{};
-    if (!Exchange(*cmd, *req, priority, &value, written))
+    if (!Exchange(*cmd, *req, priority, &value, check))
         return std::nullopt;
     return value;
 }
@@ -203,8 +258,9 @@ bool TNodeOps::WriteParam(int tag, int32_t value, uint8_t priority)
         Status = tag == WriteBaud ? NodeStatus::NoBaudSelected : NodeStatus::NoValueRule;
         return false;
     }
+    const WriteCheck check{tag, *v};
     return Exchange(*NodeCatalogue::WriteCommand(tag, *v), *NodeCatalogue::WriteRequest(tag, *v),
-                    priority, nullptr, true);
+                    priority, nullptr, &check);
 }
 
 std::optional<QString> TNodeOps::CalibrateZero(uint8_t priority)

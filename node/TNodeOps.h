@@ -41,9 +41,12 @@ public:
 
     // Reads one parameter; the decoded reply, or nullopt (LastStatus says why).
     std::optional<ParamReading> ReadParam(int tag, uint8_t priority);
-    // Writes one parameter; true when the node answered. Tags without a value rule send
+    // Writes one parameter; true when the node took it. Tags without a value rule send
     // nothing; WriteBaud with value -1 (no bit rate chosen) sends nothing.
     // value: the BaudSel index, the node address, the interval, or the range end in tenths.
+    // On RS485 a reply that repeats the value confirms the write; any other reply is checked
+    // by reading the row back: LastStatus WriteRefused when the node holds another value,
+    // NotConfirmed when that cannot be told (the bit rate, or no answer to the read).
     bool WriteParam(int tag, int32_t value, uint8_t priority);
     // Zero calibration: the new zero point as shown, or nullopt.
     std::optional<QString> CalibrateZero(uint8_t priority);
@@ -84,7 +87,7 @@ public:
     // One catalogue row by tag, undecoded: the reply's value bytes, or nullopt (LastStatus
     // says why). A CAN abort reply is an answer here; LastReplyRefused() tells it apart.
     std::optional<ParamValue> ReadRow(int tag, uint8_t priority);
-    // A write: on RS485 an answer with another value in force is WriteRefused.
+    // A write, checked as WriteParam checks it; the reply's value bytes when the node took it.
     std::optional<ParamValue> WriteRow(int tag, uint16_t value, uint8_t priority);
     // The last CAN reply was an abort (byte 0 = 0x80); its code is in the value bytes.
     bool LastReplyRefused() const;
@@ -103,9 +106,22 @@ public:
     QString LastStatusText() const;
 
 private:
-    // written: the request writes cmd's value, which the reply must then hold.
+    // A parameter write whose outcome an RS485 reply does not tell by itself.
+    struct WriteCheck {
+        int Tag = -1;
+        uint16_t Value = 0;
+    };
+    // check: the request writes that value, which the node must then hold.
     bool Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
-                  ParamValue* value, bool written = false);
+                  ParamValue* value, const WriteCheck* check = nullptr);
+    // RS485: decides a write from its reply (nullptr: none came) and, where needed, a read of
+    // the row; sets the status, true when the node holds the value.
+    bool ConfirmWrite(const WriteCheck& check, const uint8_t* frame, uint8_t priority);
+    // The row's value read after a write, where a read can tell: nullopt for the bit rate,
+    // a row without a read, or no answer. The node address is asked at the new address first.
+    std::optional<uint16_t> ReadBack(const WriteCheck& check, uint8_t priority);
+    // A read of one row from another node address, with this object's reply wait.
+    std::optional<ParamValue> ReadAt(uint8_t node, int readTag, uint8_t priority);
     // A new status without a reason or an abort code.
     void SetStatus(NodeStatus status);
     // NoReply after a wait of waitedMs.
@@ -115,10 +131,9 @@ private:
     // Ok for a CAN reply, Refused with its abort code for a refusal; true when Ok.
     bool TakeCanReply(const uint8_t reply[8]);
     bool SendCanReportSwitch(const std::array<uint8_t, 2>& data, uint8_t priority);
-    // written: on RS485 an answer with another value is a write the node did not take.
     std::optional<ParamValue> RowExchange(const std::optional<SerialCommand>& cmd,
                                           const std::optional<CanRequest>& req, uint8_t priority,
-                                          bool written = false);
+                                          const WriteCheck* check = nullptr);
     bool ReportPending() const;
     // Bytes or frames are waiting on the active link's input.
     bool ReportQueued() const;

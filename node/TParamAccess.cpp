@@ -21,6 +21,7 @@ RowResult TParamAccess::Finish(const ParamRow& row, const std::optional<ParamVal
         return r;
     }
     if (!reply) {
+        r.Unconfirmed = Ops.LastStatus() == NodeStatus::NotConfirmed;
         r.Why = Ops.LastStatusText();
         return r;
     }
@@ -72,10 +73,23 @@ RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t pr
         r.Why = tr("只读参数，不能写入");
         return r;
     }
-    // The bit rate, node address and interval travel in one byte; the zero calibration
-    // carries no value at all.
-    value = TParamTable::WriteValueOf(row, TParamTable::ValueOf(value));
+    value = WriteValueOf(row, TParamTable::ValueOf(value));
     return Finish(row, Ops.WriteRow(row.WriteTag, value, priority));
+}
+
+uint16_t TParamAccess::WriteValueOf(const ParamRow& row, const ParamValue& v) const
+{
+    if (!row.Writable())
+        return 0;
+    return uint16_t(v[0] | v[1] << 8) & NodeCatalogue::ValueMask(row.WriteTag, Settings.IsCAN);
+}
+
+bool TParamAccess::SameValue(const ParamRow& row, const ParamValue& wanted,
+                             const ParamValue& found) const
+{
+    if (!row.Writable())
+        return wanted == found;
+    return WriteValueOf(row, wanted) == WriteValueOf(row, found);
 }
 
 QString TParamAccess::Decode(const ParamRow& row, const ParamValue& v) const

@@ -17,6 +17,7 @@ struct RowResult {
     bool Ok = false;
     ParamValue Value{};  // the value bytes as received (valid when Ok)
     bool Refused = false; // the node said no: a CAN abort, an RS485 write not taken
+    bool Unconfirmed = false; // a write went out, but whether the node took it cannot be told
     uint32_t AbortCode = 0;
     QString Why;          // empty when Ok
 };
@@ -36,9 +37,16 @@ public:
     // failed are left out. each, when given, has every row as soon as it is read.
     std::vector<RowResult> ReadAll(uint8_t priority, const Progress& progress = {},
                                    const std::function<void(const RowResult&)>& each = {});
-    // Writes value (the catalogue's 16-bit rule: one byte for the bit rate, node address and
-    // interval, nothing for the zero calibration) and checks that the node took it.
+    // Writes value with the row's whole width on the active link (WriteValueOf) and checks
+    // that the node took it (TNodeOps::WriteRow).
     RowResult WriteRow(const ParamRow& row, uint16_t value, uint8_t priority);
+    // The value a write of the row carries on the active link for these value bytes: one
+    // byte for the bit rate and node address, the interval's 16 bits on CAN and 8 on RS485,
+    // nothing for the zero calibration, 16 bits otherwise.
+    uint16_t WriteValueOf(const ParamRow& row, const ParamValue& v) const;
+    // True when found holds wanted in the bits the row carries on the active link (all four
+    // bytes for a row that cannot be written).
+    bool SameValue(const ParamRow& row, const ParamValue& wanted, const ParamValue& found) const;
 
     QString Decode(const ParamRow& row, const ParamValue& v) const;
 

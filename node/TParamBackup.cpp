@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -121,7 +122,8 @@ std::optional<RowDifference> TParamBackup::Differs(const ParamRow& row, const Pa
                                                    uint8_t priority)
 {
     const RowResult r = Access->ReadRow(row, priority);
-    if (r.Ok && r.Value == wanted)
+    // Only the bits the row carries on this link: the rest of a reply is no part of it.
+    if (r.Ok && Access->SameValue(row, wanted, r.Value))
         return std::nullopt;
     RowDifference d;
     d.Row = &row;
@@ -165,51 +167,42 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
         return result;
     }
 
-    const std::vector<const ParamRow*> rows = RowsToWrite(file, options.LinkSettings);
+    std::vector<const ParamRow*> rows;
+    std::vector<const ParamRow*> linkRows;
+    for (const ParamRow* row : RowsToWrite(file, options.LinkSettings))
+        (TParamTable::LinkRow(*row) ? linkRows : rows).push_back(row);
+    OrderRangeEnds(rows, file, priority);
     // Each row once written and once read back (link rows: only written).
-    int steps = 0;
-    for (const ParamRow* row : rows)
-        steps += TParamTable::LinkRow(*row) ? 1 : 2;
+    const int steps = int(rows.size() * 2 + linkRows.size());
     int done = 0;
     const auto step = [&] {
         if (progress)
             progress(std::min(++done, steps), steps);
     };
-    std::vector<const ParamRow*> retry;
     std::vector<const ParamRow*> written;
     uint8_t newNode = Settings.NodeAddr;
-    auto write = [&](const ParamRow* row, std::vector<const ParamRow*>* again) {
-        const uint16_t v = TParamTable::WriteValueOf(*row, file.Find(row->Object)->Raw);
+    // Every row is written once: a write the node turned down is not sent again.
+    auto write = [&](const ParamRow* row) {
+        const uint16_t v = Access->WriteValueOf(*row, file.Find(row->Object)->Raw);
         const RowResult r = Access->WriteRow(*row, v, priority);
-        if (r.Ok) {
-            written.push_back(row);
+        if (r.Ok || r.Unconfirmed) {
             if (row->WriteTag == WriteNode)
                 newNode = uint8_t(v);
-        } else if (again) {
-            again->push_back(row);
-        } else {
-            result.Refused.push_back(r);
         }
+        if (r.Ok)
+            written.push_back(row);
+        else if (r.Unconfirmed)
+            result.Unconfirmed.push_back(r);
+        else
+            result.Refused.push_back(r);
     };
     // Nothing more is sent once the link failed; the rows not reached keep their values.
     const auto linkUp = [&] { return Ops->LinkFailureText().isEmpty(); };
-    std::vector<const ParamRow*> linkRows;
     for (const ParamRow* row : rows) {
         if (!linkUp())
             break;
-        if (TParamTable::LinkRow(*row)) {
-            linkRows.push_back(row);
-            continue;
-        }
-        // A row refused now may be taken once the others are in: a range end that would
-        // cross the other end's old value.
-        write(row, &retry);
+        write(row);
         step();
-    }
-    for (const ParamRow* row : retry) {
-        if (!linkUp())
-            break;
-        write(row, nullptr);
     }
     // Read back while the node still answers at the address and rate the rows went to.
     for (const ParamRow* row : written) {
@@ -219,12 +212,20 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
             result.Differences.push_back(*d);
         step();
     }
-    // Bit rate and node address change the link: last, and checked by their write's answer.
-    for (const ParamRow* row : linkRows) {
-        if (!linkUp())
-            break;
-        write(row, nullptr);
-        step();
+    // Bit rate and node address move the node: only once every other row is in, so a
+    // restore that failed leaves the node where it can still be reached.
+    const bool othersMatch = result.Refused.empty() && result.Differences.empty()
+                             && result.Unconfirmed.empty();
+    if (othersMatch) {
+        // Checked by their write alone: the bit rate cannot be read back at the old rate.
+        for (const ParamRow* row : linkRows) {
+            if (!linkUp())
+                break;
+            write(row);
+            step();
+        }
+    } else {
+        result.LinkRowsHeld = int(linkRows.size());
     }
     result.Written = int(written.size());
     if (!linkUp()) {
@@ -232,12 +233,17 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
         return result;
     }
     if (progress)
-        progress(steps, steps); // rows refused twice are never read back
-    result.Ok = result.Refused.empty() && result.Differences.empty();
+        progress(steps, steps); // rows refused are never read back
+    // A link row sent but not confirmed fails nothing: neither outcome can be told.
+    result.Ok = othersMatch && result.Refused.empty();
     if (!result.Ok) {
         result.Why = tr("%1 行被拒绝，%2 行读回不符")
                          .arg(result.Refused.size())
                          .arg(result.Differences.size());
+        if (!othersMatch && !result.Unconfirmed.empty())
+            result.Why += tr("，%1 行未能确认").arg(result.Unconfirmed.size());
+        if (result.LinkRowsHeld > 0)
+            result.Why += tr("；波特率和节点号未写入");
         return result;
     }
     if (options.Save) {
@@ -248,6 +254,24 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
         }
     }
     return result;
+}
+
+void TParamBackup::OrderRangeEnds(std::vector<const ParamRow*>& rows, const ParamSnapshot& file,
+                                  uint8_t priority)
+{
+    const auto at = [&](int tag) {
+        return std::find_if(rows.begin(), rows.end(),
+                            [tag](const ParamRow* r) { return r->WriteTag == tag; });
+    };
+    const auto low = at(WriteRangeL);
+    const auto high = at(WriteRangeH);
+    if (low == rows.end() || high == rows.end() || high < low)
+        return;
+    // A new low end above the node's high end is taken only once the high end moved up.
+    const RowResult now = Access->ReadRow(**high, priority);
+    const int16_t newLow = NodeCatalogue::Int16At(file.Find((*low)->Object)->Raw.data());
+    if (now.Ok && newLow > NodeCatalogue::Int16At(now.Value.data()))
+        std::iter_swap(low, high);
 }
 
 std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool linkSettings,

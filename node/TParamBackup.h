@@ -47,16 +47,22 @@ class TParamBackup {
     Q_DECLARE_TR_FUNCTIONS(TParamBackup)
 public:
     struct RestoreOptions {
-        bool LinkSettings = false; // also write bit rate and node address, last
+        bool LinkSettings = false; // also write bit rate and node address, last, and only
+                                   // when every other row matched
         bool Save = false;         // send save configuration once every row matches
         bool Force = false;        // accept a file taken from another software version
     };
     struct RestoreResult {
-        bool Ok = false;  // every row written and read back equal (and saved when asked)
+        // Every row written and read back equal (and saved when asked). Bit rate and node
+        // address sent but not confirmed (Unconfirmed) do not fail it.
+        bool Ok = false;
         QString Why;      // why nothing was written, or what went wrong
-        int Written = 0;
+        int Written = 0;  // rows the node took, each written once
         std::vector<RowResult> Refused;        // writes the node turned down
+        std::vector<RowResult> Unconfirmed;    // writes sent whose outcome cannot be told
         std::vector<RowDifference> Differences; // rows that read back otherwise
+        // Bit rate and node address rows not written because another row did not match.
+        int LinkRowsHeld = 0;
         bool Saved = false;
     };
 
@@ -90,6 +96,10 @@ public:
 private:
     static std::vector<const ParamRow*> RowsToWrite(const ParamSnapshot& file,
                                                     bool linkSettings);
+    // Puts the high range end before the low one when the new low lies above the node's
+    // present high end, so that neither write crosses the other end.
+    void OrderRangeEnds(std::vector<const ParamRow*>& rows, const ParamSnapshot& file,
+                        uint8_t priority);
     std::optional<RowDifference> Differs(const ParamRow& row, const ParamValue& wanted,
                                          uint8_t priority);
     bool SaveAt(uint8_t node, uint8_t priority);

@@ -11,6 +11,7 @@ SimCanPeer::SimCanPeer(SimNode& node, const SimFaults& faults) : Node(node), Fau
     if (Faults.ReportRate > 0)
         Node.SetReportRate(Faults.ReportRate);
     Node.SetRefuseWrites(Faults.RefuseWrites);
+    Node.SetWriteAck(Faults.WriteAck);
 }
 
 void SimCanPeer::Queue(int64_t dueMs, CanMessage frame, uint8_t sender)

@@ -1,5 +1,9 @@
 #pragma once
 
+// What the node answers to an RS485 parameter write (the protocol does not say): the value
+// now in force, zeros, or the value held before the write.
+enum class SimWriteAck { Value, Zeros, Old };
+
 // Misbehaviour a test can ask of the simulated node. Everything the node sends (replies and
 // reports) is affected, except that the delay applies to replies only.
 struct SimFaults {
@@ -16,4 +20,5 @@ struct SimFaults {
     bool ReportBeforeReply = false; // a position report leaves just before every reply
     bool StaleReply = false;  // a late answer to another request leaves just before every reply
     bool RefuseWrites = false; // parameter writes do not take: the old value stays and is answered
+    SimWriteAck WriteAck = SimWriteAck::Value; // RS485 parameter writes are answered so
 };

@@ -381,21 +381,28 @@ std::optional<SimNode::Rs485Frame> SimNode::HandleRs485(const uint8_t frame[Node
         std::memcpy(reply + 1, v.Bytes, 4);
     } else if (Param w = WriteParamForCode(code); w != Param::None) {
         const uint16_t spare = SpareObjectForCode(code, true);
+        // The row's value as a write answers it (the interval with its high byte in d2).
+        const auto held = [&] {
+            Value v = ReadValue(w, false, nowMs, w == Param::Spare ? spare : 0);
+            if (w == Param::Interval)
+                v.Bytes[1] = static_cast<uint8_t>(Cfg.IntervalMs >> 8);
+            return v;
+        };
+        const bool parameter = w != Param::Save && w != Param::SetPoint && w != Param::Zero;
+        const Value before = parameter ? held() : Value{};
         const WriteResult r = WriteValue(w, value, nowMs, false, spare);
         if (w == Param::Save) {
             if (r == WriteResult::Ok)
                 std::memcpy(reply + 1, "save", 4);
-        } else if (w == Param::Spare) {
-            const Value v = ReadValue(w, false, nowMs, spare);
-            std::memcpy(reply + 1, v.Bytes, 4);
         } else if (w == Param::SetPoint) {
             PutLe16(reply + 1, Target);
+        } else if (parameter && WriteAck == SimWriteAck::Zeros) {
+            // d1..d4 stay zero.
+        } else if (parameter && WriteAck == SimWriteAck::Old) {
+            std::memcpy(reply + 1, before.Bytes, 4);
         } else {
             // The value now in force: the new one, or the old one when refused.
-            const Value v = ReadValue(w, false, nowMs);
-            std::memcpy(reply + 1, v.Bytes, 4);
-            if (w == Param::Interval)
-                reply[2] = static_cast<uint8_t>(Cfg.IntervalMs >> 8);
+            std::memcpy(reply + 1, held().Bytes, 4);
         }
     } else {
         return std::nullopt; // unknown codes go unanswered

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/CanDevice.h"
 #include "link/NodeFrame.h"
+#include "sim/SimFaults.h"
 
 #include <QString>
 #include <array>
@@ -90,6 +91,9 @@ public:
     int ReportIntervalMs() const;
     // A fault option: writes of the bit rate, address, interval and range ends are refused.
     void SetRefuseWrites(bool on) { RefuseWrites = on; }
+    // A fault option: what an RS485 write of a parameter is answered with (the zero
+    // calibration still answers the new zero point).
+    void SetWriteAck(SimWriteAck ack) { WriteAck = ack; }
     // Positions of the reports due up to nowMs, oldest first. A long gap yields at most
     // MaxCatchUp reports (or 100 ms of them when faster): the node does not queue reports
     // while nobody asks for the time.
@@ -142,6 +146,7 @@ private:
     int64_t NextReportNs = 0;
     int64_t IntervalOverrideNs = 0;
     bool RefuseWrites = false;
+    SimWriteAck WriteAck = SimWriteAck::Value;
     uint64_t ReportCount = 0;
     bool ReportStamps = false;
     // Identifier format of the last CAN request, so replies and reports use the same.

@@ -84,12 +84,13 @@ int main(int argc, char** argv)
     const QCommandLineOption reportBeforeReply("report-before-reply", "Send a position report just before every reply.");
     const QCommandLineOption staleReply("stale-reply", "Send a late answer to another request just before every reply.");
     const QCommandLineOption refuseWrites("refuse-writes", "Refuse writes, changing nothing: on RS485 those of bit rate, address, interval and range (the old value is answered); on CAN every write (abort 0x06090030).");
+    const QCommandLineOption writeAck("write-ack", "What an RS485 parameter write is answered with: value (the value now in force, the default), zeros, or old (the value held before the write).", "value|zeros|old");
     const QCommandLineOption reportStamps("report-stamps", "Reports carry the time they leave (steady clock ms modulo 2000, less 1000) instead of the position.");
     const QCommandLineOption countReports("count-reports", "Print \"reports sent: N\" on stderr at exit.");
     const QCommandLineOption verbose({"v", "verbose"}, "Print every frame on stderr.");
     p.addOptions({pty, link, device, baud, card, can, node, interval, rate, config, silent, split, noise,
                   badSum, otherNode, delay, reportEvery, reportRate, falseStarts, reportBeforeReply, staleReply,
-                  refuseWrites, reportStamps, countReports, verbose});
+                  refuseWrites, writeAck, reportStamps, countReports, verbose});
     p.process(app);
 
     const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can));
@@ -145,6 +146,15 @@ int main(int argc, char** argv)
     faults.ReportBeforeReply = p.isSet(reportBeforeReply);
     faults.StaleReply = p.isSet(staleReply);
     faults.RefuseWrites = p.isSet(refuseWrites);
+    if (p.isSet(writeAck)) {
+        const QString ack = p.value(writeAck);
+        if (ack == QLatin1String("zeros"))
+            faults.WriteAck = SimWriteAck::Zeros;
+        else if (ack == QLatin1String("old"))
+            faults.WriteAck = SimWriteAck::Old;
+        else if (ack != QLatin1String("value"))
+            return Fail("--write-ack takes value, zeros or old");
+    }
     if (p.isSet(split)) {
         if (!ParseInt(p.value(split), 10, 1, 64, &faults.SplitBytes))
             return Fail("--split takes 1 to 64 bytes");

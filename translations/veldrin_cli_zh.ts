@@ -339,5 +339,9 @@
         <source>no settings file %1: give the link with --rs485 or --can, --port, --baud or --can-baud</source>
         <translation>未找到设置文件 %1：请用 --rs485 或 --can、--port、--baud 或 --can-baud 指定连接</translation>
     </message>
+    <message>
+        <source>no position report came from node %1 (is its report interval 0, or the node address or bit rate wrong?)</source>
+        <translation>节点 %1 没有发来位置上报（上报间隔是否为 0，或节点号、波特率不对？）</translation>
+    </message>
 </context>
 </TS>

@@ -146,6 +146,14 @@
         <source>连接断开：%1</source>
         <translation>Link lost: %1</translation>
     </message>
+    <message>
+        <source>节点 %1：写入的值 %2 已发送，未确认</source>
+        <translation>Node %1: written value %2 sent, not confirmed</translation>
+    </message>
+    <message>
+        <source>代码 %1</source>
+        <translation>code %1</translation>
+    </message>
 </context>
 <context>
     <name>QSerialBytePort</name>
@@ -748,6 +756,14 @@
     <message>
         <source>总线“%1”无效</source>
         <translation>bad bus &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>，%1 行未能确认</source>
+        <translation>, %1 rows not confirmed</translation>
+    </message>
+    <message>
+        <source>；波特率和节点号未写入</source>
+        <translation>; bit rate and node address not written</translation>
     </message>
 </context>
 <context>

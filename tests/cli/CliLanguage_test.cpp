@@ -224,7 +224,7 @@ const RunCase RunCases[] = {
      "interval 300 too large"},
     {"missing file", {}, {"compare"}, 2, "需要一个文件", "one file expected"},
     {"refused write", {"--refuse-writes"}, {"write", "interval", "30"}, 1,
-     "节点 01 未接受写入的值 001E，仍保持 0032", "Node 01 did not accept the written value 001E"},
+     "节点 01 未接受写入的值 30 ms，仍保持 50 ms", "Node 01 did not accept the written value 30 ms"},
     {"silent node", {"--silent"},
      {"cycle", "--pwm1", "10", "--pwm2", "-10", "--interval", "50", "--count", "1"}, 1,
      "节拍被跳过", "ticks are skipped"},

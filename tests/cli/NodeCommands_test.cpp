@@ -325,8 +325,19 @@ TEST_P(NodeCommandsTest, EveryAnswerBelongsToItsOwnRequest)
         {"false frame starts before each frame", {"--false-starts"},
          {{{"read", "version"}, 0, "V2.1\n", ""}, {{"read", "node"}, 0, "01\n", ""}}},
         {"refused writes", {"--refuse-writes"},
-         {{{"write", "interval", "30"}, 1, "", refused("001E", "0032")}, {{"read", "interval"}, 0, "50\n", ""},
-          {{"write", "rangel", "-50"}, 1, "", refused("FE0C", "FC18")}, {{"read", "rangel"}, 0, "-100\n", ""}}},
+         {{{"write", "interval", "30"}, 1, "", refused("30 ms", "50 ms")}, {{"read", "interval"}, 0, "50\n", ""},
+          {{"write", "rangel", "-50"}, 1, "", refused("-50 %", "-100 %")}, {{"read", "rangel"}, 0, "-100\n", ""}}},
+        // What a write's reply carries is not fixed: the node is asked what it holds.
+        {"writes answered with zeros", {"--write-ack", "zeros"},
+         {{{"write", "interval", "30"}, 0, "", ""}, {{"read", "interval"}, 0, "30\n", ""},
+          {{"write", "rangel", "-50"}, 0, "", ""}, {{"read", "rangel"}, 0, "-50\n", ""},
+          {{"write", "baud", "57.6k"}, 0, "",
+           "veldrin-cli: write: Node 01: written value 57.6k sent, not confirmed\n"},
+          {{"read", "baud"}, 0, "57.6k\n", ""}}},
+        {"writes answered with the old value", {"--write-ack", "old"},
+         {{{"write", "rangeh", "20"}, 0, "", ""}, {{"read", "rangeh"}, 0, "20\n", ""}}},
+        {"refused writes answered with zeros", {"--write-ack", "zeros", "--refuse-writes"},
+         {{{"write", "rangeh", "20"}, 1, "", refused("20 %", "100 %")}, {{"read", "rangeh"}, 0, "100\n", ""}}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(StartNode(c.Node)) << c.Name;

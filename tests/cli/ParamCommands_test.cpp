@@ -307,7 +307,7 @@ TEST_P(ParamCommandsTest, RefusedRowsAreNamedAndTheOthersWritten)
     const CliRun r = RunCli(cli + QStringList{"restore", file});
     EXPECT_EQ(r.Status, 1);
     const QString refusal = GetParam().IsCan ? "Node refused: 0x06090030 Value out of range"
-                                           : "Node 01 did not accept the written value 0900 and keeps FC18";
+                                           : "Node 01 did not accept the written value 230.4 % and keeps -100 %";
     EXPECT_TRUE(r.Out.contains("300A refused ReadRangeL/WriteRangeL " + refusal)) << r.Out.toStdString();
     const CliRun cmp = RunCli(cli + QStringList{"compare", file});
     EXPECT_EQ(cmp.Status, 1);

@@ -234,7 +234,8 @@ TEST_F(EnglishUi, ParameterWindowResultsAreEnglish)
             EXPECT_EQ(shown.first(), QStringLiteral("Refused: abort code 06090030"));
         }
         if (!isCan) { // the node keeps its value: the same words as the main window's write
-            const StatusDetail kept{.Written = 99, .Held = uint16_t(SimNode::Config().IntervalMs)};
+            const StatusDetail kept{.Written = "99 ms",
+                                    .Held = QString::number(SimNode::Config().IntervalMs) + " ms"};
             EXPECT_TRUE(shown.last().contains(NodeMessages::StatusText(NodeStatus::WriteRefused, 0x01, kept)))
                 << shown.last().toStdString();
         }

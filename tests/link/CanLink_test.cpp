@@ -373,6 +373,33 @@ TEST(CanReplyRule, NodeObjectLengthAndFunctionCode)
     }
 }
 
+// As CANopen clients match an SDO answer: a read only by an upload response or an abort, a
+// write only by the download response or an abort, so a late write acknowledgement of the
+// same object never answers a later read.
+TEST(CanReplyRule, TheCommandByteAnswersTheKindOfRequest)
+{
+    const uint8_t read[8] = {0x40, 0x0B, 0x30, 0x00, 0, 0, 0, 0};
+    const uint8_t write[8] = {0x22, 0x0B, 0x30, 0x00, 0xF4, 0x01, 0, 0};
+    const struct {
+        uint8_t Command;
+        bool AnswersRead;
+        bool AnswersWrite;
+    } cases[] = {
+        {0x4F, true, false}, {0x4B, true, false}, {0x47, true, false}, {0x43, true, false},
+        {0x60, false, true}, {0x80, true, true},  {0x42, false, false}, {0x00, false, false},
+        {0x22, false, false}, {0x40, false, false},
+    };
+    for (const auto& c : cases) {
+        CanMessage m;
+        m.Id = 0x585;
+        m.Len = 8;
+        const uint8_t data[8] = {c.Command, 0x0B, 0x30, 0x00, 0x32, 0, 0, 0};
+        std::copy(std::begin(data), std::end(data), m.Data);
+        EXPECT_EQ(TCanLink::IsReplyTo(m, 5, read), c.AnswersRead) << int(c.Command);
+        EXPECT_EQ(TCanLink::IsReplyTo(m, 5, write), c.AnswersWrite) << int(c.Command);
+    }
+}
+
 TEST_F(CanLinkTest, AReportDuringTheWaitIsKeptForThePollAndTheReplyStillTaken)
 {
     Open();

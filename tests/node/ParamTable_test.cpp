@@ -203,10 +203,12 @@ TEST_P(ParamAccessTest, SpareRowsKeepWhatIsWrittenAndRefusalsAreNamed)
         EXPECT_EQ(refused.AbortCode, 0x06090030u);
         EXPECT_TRUE(refused.Why.contains("06090030")) << refused.Why.toStdString();
     } else {
-        EXPECT_TRUE(refused.Why.contains("05DC")) << refused.Why.toStdString();
+        EXPECT_TRUE(refused.Why.contains("150 %")) << refused.Why.toStdString();
     }
+    // A bit rate the node answers otherwise cannot be read back at the old rate.
     const RowResult baud = Access->WriteRow(*TParamTable::FindObject(0x3001), 14, 0);
-    EXPECT_TRUE(baud.Refused);
+    EXPECT_EQ(baud.Refused, S.IsCAN);
+    EXPECT_EQ(baud.Unconfirmed, !S.IsCAN);
     EXPECT_EQ(Node->Configuration().BaudCode, 0);
 }
 
