@@ -225,6 +225,16 @@ TEST_P(NodeCommandsTest, MonitorPrintsPositionsAndStopsTheReports)
     EXPECT_TRUE(Node.WaitForLog(stop)) << Node.Log.right(2000).toStdString();
 }
 
+TEST_P(NodeCommandsTest, MonitorOfANodeThatReportsNothingSaysSo)
+{
+    ASSERT_TRUE(StartNode({"--interval", "0"}));
+    const CliRun r = Cli({"monitor", "--seconds", "0.5"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "veldrin-cli: monitor: no position report came from node 01 (is its report "
+                     "interval 0, or the node address or bit rate wrong?)\n");
+}
+
 TEST_P(NodeCommandsTest, LogHoldsTheFramesOfTheExchangeForOtherTools)
 {
     if (!HavePythonCan())
@@ -404,6 +414,24 @@ TEST_P(CanRepliesTest, StrayFramesNeverAnswerAndRefusalsExitWithTheirMeaning)
         EXPECT_EQ(r.Status, c.Status) << what << ": " << r.Err.toStdString();
         EXPECT_EQ(r.Out, c.Out) << what;
         EXPECT_EQ(r.Err, c.Err) << what;
+    }
+}
+
+// A write acknowledged too late for its wait must not answer the read that follows it: only
+// an upload response answers a read.
+TEST_P(CanRepliesTest, ALateWriteAcknowledgementNeverAnswersTheNextRead)
+{
+    ASSERT_TRUE(StartNode({"--delay", "300"}));
+    const CliRun write = Cli({"write", "rangeh", "50"});
+    EXPECT_EQ(write.Status, 1) << write.Err.toStdString();
+    const CliRun read = Cli({"read", "rangeh"});
+    // Its own answer comes 300 ms late too: in time only when the acknowledgement restarted
+    // the wait.
+    if (read.Status == 0) {
+        EXPECT_EQ(read.Out, "50\n");
+    } else {
+        EXPECT_EQ(read.Status, 1);
+        EXPECT_EQ(read.Out, "");
     }
 }
 

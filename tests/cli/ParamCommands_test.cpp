@@ -218,6 +218,76 @@ TEST_P(ParamCommandsTest, LinkSettingsMoveTheNodeOnlyAfterTheOtherRowsReadBack)
     EXPECT_TRUE(saved.readAll().contains("Node=0x5\n"));
 }
 
+// A node may answer a write with zeros or with its old value: the restore asks what it holds,
+// counts the rows it took, and so saves.
+TEST_P(ParamCommandsTest, RestoreToANodeThatAcknowledgesOtherwiseCountsAndSaves)
+{
+    NodeProgram a;
+    const QStringList cliA = StartNode(a, {"--config", WriteConfig(
+        "a.cfg", "Interval=77\nRangeLow=200\nRangeHigh=600\nObj300F=0xBEEF\n")}, "01");
+    ASSERT_FALSE(cliA.isEmpty());
+    const QString file = Dir.filePath("a.json");
+    ASSERT_FALSE(Backup(cliA, file).isEmpty());
+    for (const char* ack : {"zeros", "old"}) {
+        SCOPED_TRACE(ack);
+        NodeProgram b;
+        const QString cfgB = WriteConfig(QStringLiteral("b-%1.cfg").arg(ack), "Node=0x3F\nRangeHigh=100\n");
+        const QStringList cliB = StartNode(b, {"-v", "--write-ack", ack, "--config", cfgB}, "3F");
+        ASSERT_FALSE(cliB.isEmpty());
+        const CliRun restore = RunCli(cliB + QStringList{"restore", file, "--save"});
+        EXPECT_EQ(restore.Status, 0) << restore.Out.toStdString() << restore.Err.toStdString();
+        EXPECT_EQ(restore.Out, "11 rows written, saved\n");
+        EXPECT_EQ(RunCli(cliB + QStringList{"compare", file}).Status, 0);
+        QFile saved(cfgB);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("RangeLow=200"));
+        // Every row went out once.
+        const LinkKind& link = GetParam();
+        const QString writeRangeL = !link.IsCan ? "FE CA 3F 2B"
+                                    : link.IsCard ? "3F 06 00 00 22 0A 30" // in a card frame
+                                                  : "63F [8] 22 0A 30";
+        ASSERT_TRUE(b.WaitForLog(writeRangeL));
+        EXPECT_EQ(b.Log.count(writeRangeL), 1) << b.Log.toStdString();
+    }
+}
+
+// A clone in which a row was refused leaves the node where it is: bit rate and node address
+// go only once every other row matched.
+TEST_P(ParamCommandsTest, AFailedCloneDoesNotMoveTheNode)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBackedUpNode());
+    QJsonObject root = Root;
+    SetRaw(root, "3000", "05000000");
+    SetRaw(root, "3001", "03000000");
+    SetRaw(root, "300A", "00090000"); // beyond the working range's limits
+    const QString file = WriteJson("clone.json", root);
+    const CliRun r = RunCli(Cli + QStringList{"restore", file, "--link-settings", "--save"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Err.contains("1 rows refused, 0 rows read back otherwise; bit rate and node "
+                               "address not written")) << r.Err.toStdString();
+    const CliRun params = RunCli(Cli + QStringList{"params"});
+    EXPECT_TRUE(params.Out.contains("3000 01000000")) << params.Out.toStdString();
+    EXPECT_TRUE(params.Out.contains("3001 00000000")) << params.Out.toStdString();
+
+    // A clone that matched moves it; a bit rate answered with zeros is said to be unconfirmed.
+    NodeProgram zeros;
+    const QStringList cli = StartNode(zeros, {"--write-ack", "zeros"}, "01");
+    ASSERT_FALSE(cli.isEmpty());
+    SetRaw(root, "300A", "18FC0000");
+    const CliRun moved = RunCli(cli + QStringList{"restore", WriteJson("clone2.json", root),
+                                                  "--link-settings"});
+    EXPECT_EQ(moved.Status, 0) << moved.Err.toStdString();
+    if (GetParam().IsCan) {
+        EXPECT_EQ(moved.Out, "13 rows written\n");
+    } else {
+        EXPECT_EQ(moved.Out, "3001 unconfirmed ReadBaud/WriteBaud Node 01: written value 57.6k sent, "
+                             "not confirmed\n12 rows written\n");
+    }
+    QStringList atNew = cli;
+    atNew[atNew.indexOf("--node") + 1] = "05";
+    EXPECT_EQ(RunCli(atNew + QStringList{"read", "node"}).Out, "05\n");
+}
+
 TEST_P(ParamCommandsTest, ANodeGoneMidwayFailsTheCommandAndWritesNoFile)
 {
     const QString file = Dir.filePath("part.json");

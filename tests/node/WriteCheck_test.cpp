@@ -73,6 +73,15 @@ protected:
     RecordingSink Sink;
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TParamAccess> Access;
+
+    // The node at its address with a high range end of 10 %, the rest as it starts.
+    static SimNode::Config Narrow()
+    {
+        SimNode::Config cfg;
+        cfg.Node = 0x25;
+        cfg.RangeHigh = 100;
+        return cfg;
+    }
 };
 
 // The protocol does not say what a write's reply carries: a node answering zeros or its old
@@ -175,8 +184,9 @@ TEST_P(WriteCheckTest, ANewNodeAddressIsCheckedWhereTheNodeAnswers)
     Node.SetRefuseWrites(true);
     EXPECT_FALSE(Ops->WriteParam(WriteNode, 0x44, 0));
     EXPECT_EQ(Node.Node(), 0x33);
-    if (!IsCan())
+    if (!IsCan()) {
         EXPECT_EQ(Ops->LastStatusText(), QString::fromUtf8("节点 33 未接受写入的值 44，仍保持 33"));
+    }
 }
 
 // On CAN a late acknowledgement of a write must not answer a read of the same object: the
@@ -198,10 +208,11 @@ TEST(CanLateAck, AWriteAcknowledgedLateNeverAnswersTheNextRead)
         // The acknowledgement comes during this read; its own answer may come in time or not.
         const std::optional<ParamReading> r = ops.ReadParam(ReadRangeH, 0);
         EXPECT_EQ(rig.Node->Configuration().RangeHigh, 500);
-        if (r)
+        if (r) {
             EXPECT_EQ(r->Text, "50");
-        else
+        } else {
             EXPECT_EQ(ops.LastStatus(), NodeStatus::NoReply);
+        }
     }
 }
 
@@ -217,7 +228,7 @@ TEST_P(WriteCheckTest, RestoreCountsTheRowsTheNodeTookAndWritesEachOnce)
     cfg.Spare[0x3006] = 0x4242;
     Node.SetConfiguration(cfg);
     const ParamSnapshot file = backup.Take("test", 0);
-    Node.SetConfiguration(SimNode::Config{.Node = 0x25, .RangeHigh = 100});
+    Node.SetConfiguration(Narrow());
 
     for (SimWriteAck ack : AllAcks) {
         SCOPED_TRACE(AckName(ack));
@@ -234,7 +245,7 @@ TEST_P(WriteCheckTest, RestoreCountsTheRowsTheNodeTookAndWritesEachOnce)
         EXPECT_EQ(Node.SavedConfig().IntervalMs, 77);
         EXPECT_EQ(WritesSent(WriteRangeL), 1);
         EXPECT_EQ(WritesSent(WriteRangeH), 1);
-        Node.SetConfiguration(SimNode::Config{.Node = 0x25, .RangeHigh = 100});
+        Node.SetConfiguration(Narrow());
     }
 
     // Refused rows are named once and not written again.
