@@ -243,7 +243,7 @@ TEST_P(ParamCommandsTest, RestoreToANodeThatAcknowledgesOtherwiseCountsAndSaves)
         EXPECT_TRUE(saved.readAll().contains("RangeLow=200"));
         // Every row went out once.
         const LinkKind& link = GetParam();
-        const QString writeRangeL = !link.IsCan ? "FE CA 3F 2B"
+        const QString writeRangeL = !link.IsCan ? "< FE CA 3F 2B" // the node frame itself
                                     : link.IsCard ? "3F 06 00 00 22 0A 30" // in a card frame
                                                   : "63F [8] 22 0A 30";
         ASSERT_TRUE(b.WaitForLog(writeRangeL));
