@@ -20,8 +20,8 @@ enum class NodeStatus {
 // What a status text says beyond the status itself.
 struct StatusDetail {
     int ReplyWaitMs = 200; // NoReply: how long the answer was awaited
-    QString Written;       // WriteRefused, NotConfirmed: the value sent, in the row's units
-    QString Held;          // WriteRefused: the value the node holds, in the row's units
+    QString Written = {};  // WriteRefused, NotConfirmed: the value sent, in the row's units
+    QString Held = {};     // WriteRefused: the value the node holds, in the row's units
 };
 
 // Every text the node operations hand to the windows, in one place; Chinese unless a

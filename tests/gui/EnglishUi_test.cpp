@@ -311,6 +311,8 @@ TEST_F(EnglishUi, CoreTextsAreEnglish)
         logging,
         backup,
         NodeMessages::StatusText(NodeStatus::NoReply, 0x01, {.ReplyWaitMs = 30}),
+        NodeMessages::StatusText(NodeStatus::NotConfirmed, 0x01,
+                                 {.Written = NodeMessages::WrittenValue(WriteBaud, 99, false)}),
     };
     for (const QString& text : texts) {
         EXPECT_FALSE(text.isEmpty());

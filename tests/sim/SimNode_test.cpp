@@ -185,6 +185,40 @@ TEST_F(SimNodeTest, OutOfRangeWritesAreRefusedAndChangeNothing)
     }
 }
 
+// Real nodes differ in what a write's reply carries: the fault option answers zeros or the
+// value held before, whether the write took or not; the zero calibration keeps its answer.
+TEST_F(SimNodeTest, WriteAcknowledgementsCarryWhatTheOptionSays)
+{
+    const struct {
+        SimWriteAck Ack;
+        bool Refuse;
+        Bytes Reply; // d1..d4 to a range-high write of 500 over 800
+        int16_t Held;
+    } cases[] = {
+        {SimWriteAck::Value, false, {0xF4, 0x01, 0, 0}, 500},
+        {SimWriteAck::Zeros, false, {0, 0, 0, 0}, 500},
+        {SimWriteAck::Old, false, {0x20, 0x03, 0, 0}, 500},
+        {SimWriteAck::Value, true, {0x20, 0x03, 0, 0}, 800},
+        {SimWriteAck::Zeros, true, {0, 0, 0, 0}, 800},
+        {SimWriteAck::Old, true, {0x20, 0x03, 0, 0}, 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Ack) * 2 + int(c.Refuse));
+        SetUp();
+        node.SetWriteAck(c.Ack);
+        node.SetRefuseWrites(c.Refuse);
+        const auto r = Rs({0x2D, 0xF4, 0x01});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(Value(*r), c.Reply);
+        EXPECT_EQ(node.Configuration().RangeHigh, c.Held);
+        const auto zero = Rs({0x29});
+        ASSERT_TRUE(zero);
+        EXPECT_EQ(Value(*zero)[0], uint8_t(node.Configuration().Zero));
+    }
+    node.SetRefuseWrites(false);
+    node.SetWriteAck(SimWriteAck::Value);
+}
+
 TEST_F(SimNodeTest, PositionFollowsTheSetPointAtTheRateInsideTheRange)
 {
     node.SetRate(0.5);
