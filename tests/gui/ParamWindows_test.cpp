@@ -100,12 +100,22 @@ TEST_P(ParamFormTest, ReadAllFillsEveryReadableRowAndAWriteShowsTheValueInForce)
     EXPECT_EQ(rig->Node->Configuration().IntervalMs, 120);
     EXPECT_EQ(Cell(*form, interval, TParamModel::RawCol).left(2), QStringLiteral("78"));
 
-    // Text that is no 16-bit value, or more than the one byte the interval travels in, writes
-    // nothing.
-    for (const char* bad : {"70000", "abc", "300", "-1"})
-        EXPECT_FALSE(form->WriteRow(interval, QString::fromLatin1(bad))) << bad;
-    EXPECT_EQ(Errors.size(), 4);
+    // Text that is no 16-bit value, or on RS485 more than the one byte the interval is read
+    // in, writes nothing.
+    const bool can = GetParam().IsCan;
+    QStringList bad{"70000", "abc"};
+    if (!can)
+        bad << "300" << "-1";
+    for (const QString& text : bad)
+        EXPECT_FALSE(form->WriteRow(interval, text)) << text.toStdString();
+    EXPECT_EQ(Errors.size(), bad.size());
     EXPECT_EQ(rig->Node->Configuration().IntervalMs, 120);
+    // On CAN the interval is read as 16 bits, and written so.
+    if (can) {
+        ASSERT_TRUE(form->WriteRow(interval, QStringLiteral("300")));
+        EXPECT_EQ(rig->Node->Configuration().IntervalMs, 300);
+        EXPECT_EQ(Cell(*form, interval, TParamModel::ValueCol), QStringLiteral("300"));
+    }
 }
 
 TEST_P(ParamFormTest, RowsWithoutAMeaningAreWrittenOnlyWhenConfirmed)
