@@ -186,6 +186,40 @@ TEST_F(MainFormNode, UnreadableBytesAreSaidInTheStatusBar)
     Form->StopRptBtn->click();
 }
 
+// A node that acknowledges every write with zeros took the writes all the same: the window
+// says no failure, and says of the bit rate, which no read at the old rate can check, that it
+// went out unconfirmed.
+TEST_F(MainFormNode, WritesToANodeThatAcknowledgesWithZeros)
+{
+    for (const bool card : {false, true}) {
+        SCOPED_TRACE(card ? "through the card" : "direct");
+        QStringList args{"--pty", "--write-ack", "zeros"};
+        if (card)
+            args << "--card";
+        const QString pty = StartNode(args);
+        ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+        OpenWindow(QStringLiteral("IsCAN=0\nIsCard=%1\nPortName=%2\n").arg(int(card)).arg(pty).toLatin1());
+        Form->statusBar()->clearMessage();
+        Form->RangeHUpDown->SetPosition(20);
+        Form->WriteRangeHBtn->click();
+        Form->RptIntervEdit->setText(QStringLiteral("120"));
+        Form->WriteIntervBtn->click();
+        EXPECT_EQ(Form->statusBar()->currentMessage(), QString());
+        Form->RangeHUpDown->SetPosition(100);
+        Form->ReadRangeHBtn->click();
+        EXPECT_EQ(Form->RangeHUpDown->Position(), 20);
+        Form->ReadIntervBtn->click();
+        EXPECT_EQ(Form->RptIntervEdit->text(), QStringLiteral("120"));
+
+        Form->BaudSel->setCurrentIndex(3);
+        Form->WriteBaudBtn->click();
+        EXPECT_EQ(Form->statusBar()->currentMessage(),
+                  QStringLiteral("节点 01：写入的值 57.6k 已发送，未确认"));
+
+        TearDown();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MainFormNode, ::testing::ValuesIn(Links),
                          [](const auto& info) { return std::string(info.param.Name); });
 
