@@ -1,6 +1,8 @@
 // The status texts of refusals and of failures the link explains.
 #include "node/NodeMessages.h"
 
+#include "node/NodeCatalogue.h"
+
 #include <gtest/gtest.h>
 
 TEST(NodeMessages, RefusalsNameTheAbortCodeAndItsMeaning)
@@ -28,4 +30,29 @@ TEST(NodeMessages, AReasonFollowsTheStatusOnlyWhenThereIsOne)
     EXPECT_EQ(NodeMessages::WithReason(QStringLiteral("命令发送失败"), {}), QStringLiteral("命令发送失败"));
     EXPECT_EQ(NodeMessages::WithReason(QStringLiteral("命令发送失败"), QStringLiteral("CAN device can0 is not open")),
               QStringLiteral("命令发送失败：CAN device can0 is not open"));
+}
+
+TEST(NodeMessages, WrittenValuesAreShownInTheRowsUnits)
+{
+    const struct {
+        int Tag;
+        uint16_t Value;
+        bool IsCan;
+        const char* Text;
+    } cases[] = {
+        {WriteRangeH, 200, false, "20 %"},
+        {WriteRangeH, 1000, true, "100 %"},
+        {WriteRangeL, uint16_t(-205), false, "-20.5 %"},
+        {WriteRangeL, uint16_t(-5), false, "-0.5 %"},
+        {WriteInterv, 300, true, "300 ms"},
+        {WriteNode, 0x1A, false, "1A"},
+        {WriteBaud, 4, false, "115.2k"},
+        {WriteBaud, 4, true, "250k"},
+        {WriteBaud, 14, true, "代码 14"},
+        {3, 0xBEEF, false, "0xBEEF"}, // a row without a known meaning
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NodeMessages::WrittenValue(c.Tag, c.Value, c.IsCan, QLocale::c()),
+                  QString::fromUtf8(c.Text))
+            << c.Text;
 }
