@@ -339,5 +339,17 @@
         <source>no settings file %1: give the link with --rs485 or --can, --port, --baud or --can-baud</source>
         <translation>未找到设置文件 %1：请用 --rs485 或 --can、--port、--baud 或 --can-baud 指定连接</translation>
     </message>
+    <message>
+        <source>bad reply time-out &apos;%1&apos; (%2..%3 ms)</source>
+        <translation>无效的应答超时 &apos;%1&apos;（%2..%3 ms）</translation>
+    </message>
+    <message>
+        <source>how long a reply of the node is awaited (default 200)</source>
+        <translation>等待节点应答的毫秒数（默认 200）</translation>
+    </message>
+    <message>
+        <source>settings file: %1</source>
+        <translation>设置文件：%1</translation>
+    </message>
 </context>
 </TS>

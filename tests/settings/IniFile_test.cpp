@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "tests/support/TempIniFile.h"
 
@@ -163,6 +164,43 @@ TEST_F(IniFileTest, FailedSaveNamesTheFileAndLeavesNothingBehind)
     good.WriteInteger("Set", "PortNo", 1);
     ASSERT_TRUE(good.Save());
     EXPECT_EQ(QDir(file.DirPath()).entryList(QDir::Files | QDir::Hidden).size(), 2); // plainfile + ini
+}
+
+// A save through a link replaces the file it names and keeps the link; a device behind the
+// name is refused and stays a device; neither a device nor a huge file is read.
+TEST_F(IniFileTest, DevicesAndLinksAreNotReplacedOrReadWhole)
+{
+    Put("[Set]\nIsCAN=1\n");
+    const QString link = file.FilePath("Linked.INI");
+    ASSERT_TRUE(QFile::link(path, link));
+    IniFile linked(link);
+    linked.WriteInteger("Set", "NodeAddr", 5);
+    QString error;
+    ASSERT_TRUE(linked.Save(&error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Get(), QByteArray("[Set]\nIsCAN=1\nNodeAddr=5\n"));
+
+    const QString toNull = file.FilePath("Null.INI");
+    ASSERT_TRUE(QFile::link("/dev/null", toNull));
+    for (const QString& device : {toNull, QStringLiteral("/dev/null")}) {
+        IniFile ini(device);
+        ini.WriteInteger("Set", "NodeAddr", 5);
+        EXPECT_FALSE(ini.Save(&error));
+        EXPECT_TRUE(error.contains("不是普通文件")) << error.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(toNull).isSymLink());
+    EXPECT_FALSE(QFileInfo("/dev/null").isFile());
+
+    QFile big(file.FilePath("Big.INI"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(100 * 1024 * 1024)); // sparse
+    big.close();
+    for (const QString& unreadable : {QStringLiteral("/dev/zero"), file.FilePath("Big.INI")}) {
+        const IniFile ini(unreadable);
+        EXPECT_FALSE(ini.Readable()) << unreadable.toStdString();
+        EXPECT_FALSE(ini.ReadProblem().isEmpty());
+        EXPECT_FALSE(ini.Save(&error)); // never replaced by a file holding only our keys
+    }
 }
 
 } // namespace
