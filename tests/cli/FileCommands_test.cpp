@@ -1,21 +1,25 @@
-// Names that lead to no file: a device, a link to one, a pipe-like endless source or a file
-// far larger than a backup or settings file. Refused at once with a message; a device stays a
-// device; a save through a link to a file writes that file and keeps the link.
+// Names that lead to no file: a device, a link to one, a pipe, or a file far larger than a
+// backup or settings file. Refused at once with a message, and left as they were; a save
+// through a link to a file writes that file and keeps the link. Saves are tried on a pipe of
+// the test's own: a test must not risk a real device.
 #include "tests/cli/CliPrograms.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
 TEST(FileCommands, WhatIsNoFileIsRefusedBeforeAnythingIsReadOrSent)
 {
     QTemporaryDir dir;
-    const QString toNull = dir.filePath("null.json");
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const QString toPipe = dir.filePath("pipe.json");
     const QString toZero = dir.filePath("zero.json");
-    ASSERT_TRUE(QFile::link("/dev/null", toNull));
+    ASSERT_TRUE(QFile::link(pipe, toPipe));
     ASSERT_TRUE(QFile::link("/dev/zero", toZero));
     const QString big = dir.filePath("big.json");
     {
@@ -29,8 +33,9 @@ TEST(FileCommands, WhatIsNoFileIsRefusedBeforeAnythingIsReadOrSent)
         const char* Said;
     };
     const Case cases[] = {
-        {base + QStringList{"backup", toNull}, "is not a regular file"},
-        {base + QStringList{"backup", "/dev/null"}, "is not a regular file"},
+        {base + QStringList{"backup", toPipe}, "is not a regular file"},
+        {base + QStringList{"backup", pipe}, "is not a regular file"},
+        {base + QStringList{"restore", toPipe}, "is not a regular file"},
         {base + QStringList{"restore", "/dev/zero"}, "is not a regular file"},
         {base + QStringList{"restore", toZero}, "is not a regular file"},
         {base + QStringList{"compare", "/dev/urandom"}, "is not a regular file"},
@@ -46,8 +51,8 @@ TEST(FileCommands, WhatIsNoFileIsRefusedBeforeAnythingIsReadOrSent)
         EXPECT_TRUE(r.Out.isEmpty()) << what;
         EXPECT_TRUE(r.Err.contains(QLatin1String(c.Said))) << what << ": " << r.Err.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(toNull).isSymLink());
-    EXPECT_FALSE(QFileInfo("/dev/null").isFile());
+    EXPECT_TRUE(QFileInfo(toPipe).isSymLink());
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
 }
 
 TEST(FileCommands, ABackupThroughALinkWritesTheFileItNames)

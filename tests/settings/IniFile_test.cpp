@@ -7,6 +7,7 @@
 #include "tests/support/TempIniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -166,8 +167,8 @@ TEST_F(IniFileTest, FailedSaveNamesTheFileAndLeavesNothingBehind)
     EXPECT_EQ(QDir(file.DirPath()).entryList(QDir::Files | QDir::Hidden).size(), 2); // plainfile + ini
 }
 
-// A save through a link replaces the file it names and keeps the link; a device behind the
-// name is refused and stays a device; neither a device nor a huge file is read.
+// A save through a link replaces the file it names and keeps the link; what is no file behind
+// the name is refused and stays; neither a device nor a huge file is read.
 TEST_F(IniFileTest, DevicesAndLinksAreNotReplacedOrReadWhole)
 {
     Put("[Set]\nIsCAN=1\n");
@@ -180,16 +181,19 @@ TEST_F(IniFileTest, DevicesAndLinksAreNotReplacedOrReadWhole)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(Get(), QByteArray("[Set]\nIsCAN=1\nNodeAddr=5\n"));
 
-    const QString toNull = file.FilePath("Null.INI");
-    ASSERT_TRUE(QFile::link("/dev/null", toNull));
-    for (const QString& device : {toNull, QStringLiteral("/dev/null")}) {
-        IniFile ini(device);
+    // A pipe stands for a device: a test must not risk a real one.
+    const QString pipe = file.FilePath("pipe");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const QString toPipe = file.FilePath("Pipe.INI");
+    ASSERT_TRUE(QFile::link(pipe, toPipe));
+    for (const QString& notFile : {toPipe, pipe}) {
+        IniFile ini(notFile);
         ini.WriteInteger("Set", "NodeAddr", 5);
         EXPECT_FALSE(ini.Save(&error));
         EXPECT_TRUE(error.contains("不是普通文件")) << error.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(toNull).isSymLink());
-    EXPECT_FALSE(QFileInfo("/dev/null").isFile());
+    EXPECT_TRUE(QFileInfo(toPipe).isSymLink());
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
 
     QFile big(file.FilePath("Big.INI"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));

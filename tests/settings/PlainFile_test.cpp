@@ -81,6 +81,7 @@ TEST_F(PlainFileTest, ASaveGoesThroughALinkAndLeavesADeviceAlone)
     ASSERT_TRUE(QFile::link(Path("later.json"), Path("dangling.json")));
     ASSERT_TRUE(QFile::link("/dev/null", Path("null.json")));
     ASSERT_TRUE(QDir(Dir.path()).mkdir("folder"));
+    ASSERT_EQ(mkfifo(Path("pipe.json").toLocal8Bit().constData(), 0600), 0);
     struct Case {
         QString Given;
         QString Target; // empty: refused
@@ -91,8 +92,9 @@ TEST_F(PlainFileTest, ASaveGoesThroughALinkAndLeavesADeviceAlone)
         {Path("link.json"), Path("real.json")},
         {Path("chain.json"), Path("real.json")},
         {Path("dangling.json"), Path("later.json")},
-        {Path("null.json"), {}},
+        {Path("null.json"), {}}, // only asked, nothing written
         {"/dev/null", {}},
+        {Path("pipe.json"), {}},
         {Path("folder"), {}},
     };
     for (const Case& c : cases) {
