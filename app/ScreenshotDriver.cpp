@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QScreen>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 
@@ -72,6 +74,7 @@ void ScreenshotDriver::Step()
             rec->FindEdit->setText(QStringLiteral("B0A"));
             rec->FindNext(true);
         }
+        SaveState();
         delay = 500;
         break;
     }
@@ -110,6 +113,25 @@ void ScreenshotDriver::Step()
         return;
     }
     QTimer::singleShot(delay, this, &ScreenshotDriver::Step);
+}
+
+void ScreenshotDriver::SaveState() const
+{
+    QFile file(QString(FileName).replace(QStringLiteral(".png"), QStringLiteral("-state.txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    const auto place = [](const QWidget* w) {
+        if (!w || !w->isVisible())
+            return QString();
+        const QRect r = w->geometry();
+        return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QTextStream out(&file);
+    out << "link=" << Form.LinkStateLabel->text() << "\n"
+        << "node=" << Form.NodeEdit->text() << "\n"
+        << "version=" << Form.SVerLabel->text() << "\n"
+        << "PlotForm=" << place(Form.PlotForm()) << "\n"
+        << "RecForm=" << place(Form.GetRecForm()) << "\n";
 }
 
 void ScreenshotDriver::ShootModal(const QString& what)

@@ -30,7 +30,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,22 +182,15 @@ TMainForm::~TMainForm()
     Serial.reset();
 }
 
-void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& iniFileName)
+void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& /*iniFileName*/)
 {
     Sim = std::make_shared<SimNode>();
     Sim->SetRate(options.SimRate);
     Can->SetDeviceFactory(
         [this](const ::CommSettings&) { return std::make_unique<SimCanDevice>(Sim); });
-    if (QFileInfo::exists(iniFileName))
-        return;
-    // A first run without a settings file: a link that works at once, kept in memory only.
-    ::CommSettings& s = Settings();
-    s.IsCAN = false;
-    s.IsCard = false;
-    s.PortNo = 1;
-    s.SerialBaud = 115200;
-    s.CANBaud = 500000;
-    s.NodeAddr = Sim->Node();
+    // Key by key, whether or not there is a file: what it leaves unset gets a link that
+    // works at once, kept in memory only.
+    Settings().FillForSimulation(Sim->Node());
     CommSetDlg->ShowSettings();
 }
 
@@ -379,7 +371,8 @@ void TMainForm::OpenLink(bool afterDialog)
     if (Sim) {
         // The simulated port speaks the card framing or not from its creation on.
         const bool card = s.IsCard;
-        Serial->SetPortFactory([this, card] { return std::make_unique<SimBytePort>(Sim, card); });
+        Serial->SetPortFactory([this, card] { return std::make_unique<SimBytePort>(Sim, card); },
+                               QStringLiteral("simulated"));
         ConfigureSimulatedNode();
     }
     const bool wasDown = Reconnector->IsDown();

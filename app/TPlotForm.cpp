@@ -1,6 +1,7 @@
 #include "app/TPlotForm.h"
 #include "app/ErrorBox.h"
 #include "app/OffThread.h"
+#include "settings/PlainFile.h"
 
 #include <QChart>
 #include <QChartView>
@@ -289,11 +290,13 @@ void TPlotForm::ShowCursorAt(QPointF viewportPos)
 
 bool TPlotForm::SavePng(const QString& fileName, QString* error)
 {
+    QString why;
+    const QString target = PlainFile::SaveTarget(fileName, &why);
     const QPixmap image = ChartView->grab();
-    if (image.save(fileName, "PNG"))
+    if (!target.isEmpty() && image.save(target, "PNG"))
         return true;
     if (error)
-        *error = tr("不能写入 %1").arg(fileName);
+        *error = why.isEmpty() ? tr("不能写入 %1").arg(fileName) : why;
     return false;
 }
 
@@ -303,12 +306,15 @@ bool TPlotForm::ExportCsv(const QString& fileName, QString* error)
     const TPlotBuffer data = Data.Snapshot();
     bool ok = false;
     QString why;
-    RunOffThread([&] {
-        QSaveFile file(fileName);
-        ok = file.open(QIODevice::WriteOnly) && file.write(data.Csv()) >= 0 && file.commit();
-        if (!ok)
-            why = file.errorString();
-    });
+    const QString target = PlainFile::SaveTarget(fileName, &why);
+    if (!target.isEmpty()) {
+        RunOffThread([&] {
+            QSaveFile file(target);
+            ok = file.open(QIODevice::WriteOnly) && file.write(data.Csv()) >= 0 && file.commit();
+            if (!ok)
+                why = file.errorString();
+        });
+    }
     if (!ok && error)
         *error = tr("不能写入 %1：%2").arg(fileName, why);
     return ok;

@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -41,10 +43,13 @@ void WindowPlacement::FitOnScreen(QWidget* window)
         return;
     const QRect frame = window->frameGeometry();
     const QRect fitted = Fitted(frame, screen->availableGeometry());
-    if (fitted.size() != frame.size())
-        window->resize(window->size() - (frame.size() - fitted.size()));
-    if (fitted.topLeft() != frame.topLeft())
-        window->move(fitted.topLeft());
+    if (fitted == frame)
+        return;
+    // The frame's margins stay as they are; the client area follows the frame.
+    const QRect client = window->geometry();
+    window->setGeometry(client.translated(fitted.topLeft() - frame.topLeft())
+                            .adjusted(0, 0, fitted.width() - frame.width(),
+                                      fitted.height() - frame.height()));
 }
 
 QRect WindowPlacement::Parse(const QString& text)
@@ -65,16 +70,51 @@ QRect WindowPlacement::Parse(const QString& text)
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Window) {
-        if (event->type() == QEvent::Show && !Restored) {
+    if (watched != Window)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Show: {
+        if (!Restored) {
             Restored = true;
             Restore();
-            FitOnScreen(Window);
-        } else if (event->type() == QEvent::Hide && Restored) {
-            Remember();
         }
+        FitOnScreen(Window);
+        Shown = Window->geometry();
+        Settling = true;
+        MovedByProgram = false;
+        QPointer<WindowPlacement> self(this);
+        QTimer::singleShot(SettleMs, this, [self] {
+            if (self)
+                self->Settled();
+        });
+        break;
+    }
+    case QEvent::Move:
+    case QEvent::Resize:
+        // The window manager's placing and framing come from the window system.
+        if (Settling && !event->spontaneous())
+            MovedByProgram = true;
+        break;
+    case QEvent::Hide:
+        Settling = false;
+        if (Restored)
+            Remember();
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowPlacement::Settled()
+{
+    if (!Settling || !Window->isVisible())
+        return;
+    Settling = false;
+    // The frame is known by now: keep the title bar reachable.
+    FitOnScreen(Window);
+    if (!MovedByProgram)
+        Shown = Window->geometry();
 }
 
 void WindowPlacement::Restore()
@@ -82,24 +122,25 @@ void WindowPlacement::Restore()
     if (Name.isEmpty() || IniFileName.isEmpty())
         return;
     const QRect r = Parse(IniFile(IniFileName).ReadString(Section, Name, QString()));
-    if (!r.isValid())
-        return;
-    Window->resize(r.size());
-    Window->move(r.topLeft());
+    if (r.isValid())
+        Window->setGeometry(r);
 }
 
 void WindowPlacement::Remember()
 {
     if (Name.isEmpty() || IniFileName.isEmpty())
         return;
-    const QRect frame = Window->frameGeometry();
+    const QRect client = Window->geometry();
+    // Only what the user did is written, so a glance at a window leaves the file as it was.
+    if (client == Shown)
+        return;
+    Shown = client;
     const QString text = QStringLiteral("%1,%2,%3,%4")
-                             .arg(frame.x())
-                             .arg(frame.y())
-                             .arg(Window->width())
-                             .arg(Window->height());
+                             .arg(client.x())
+                             .arg(client.y())
+                             .arg(client.width())
+                             .arg(client.height());
     IniFile ini(IniFileName);
-    // Only a change is written, so a glance at a window leaves the file as it was.
     if (ini.ReadString(Section, Name, QString()) == text)
         return;
     ini.WriteString(Section, Name, text);

@@ -6,8 +6,10 @@
 class QWidget;
 
 // Keeps a window on its screen and, for a resizable window, remembers where the user left it:
-// `[Window]` in the settings file holds "<name>=x,y,width,height" (the frame's position and the
-// window's size). Installed on the window as an event filter; it lives as long as the window.
+// `[Window]` in the settings file holds "<name>=x,y,width,height", the window's client area
+// (what setGeometry takes back, so the window reopens exactly there whatever its frame).
+// Written only when the window was moved or resized while shown, not for a glance at it.
+// Installed on the window as an event filter; it lives as long as the window.
 class WindowPlacement : public QObject {
     Q_OBJECT
 public:
@@ -21,15 +23,23 @@ public:
     // "x,y,w,h" read back; an invalid rect for anything else.
     static QRect Parse(const QString& text);
 
+    // How long after showing the window manager may still place and frame the window; what
+    // it does meanwhile is not the user's doing.
+    static constexpr int SettleMs = 250;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Restore();
+    void Settled();
     void Remember();
 
     QWidget* Window;
     QString IniFileName;
     QString Name;
     bool Restored = false;
+    QRect Shown;          // the client area as placed at the last showing
+    bool Settling = false;
+    bool MovedByProgram = false; // while settling: a move or resize that was no window manager's
 };

@@ -82,12 +82,17 @@ int main(int argc, char** argv)
         // The windows take their texts when built, so the language is settled first.
         CommSettings fileSettings;
         fileSettings.IniFileName = options.IniFile;
-        LoadSettingsFile(fileSettings);
+        const bool readable = LoadSettingsFile(fileSettings);
         const QString language = AppLanguage::Resolve(options.Language, fileSettings.Language,
                                                       QLocale::system().name());
         if (!AppLanguage::Install(app, language))
             qWarning("No catalogue for the language '%s'; the windows stay Chinese.",
                      qPrintable(language));
+        // A settings file that is no file (or far too large) is said before any window opens;
+        // read again for the reason in the language just installed.
+        QString unreadable;
+        if (!readable && !LoadSettingsFile(fileSettings, &unreadable))
+            throw UserError(unreadable);
 
         MainFormOptions formOptions;
         formOptions.Simulate = options.Simulate;

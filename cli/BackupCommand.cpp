@@ -4,6 +4,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliSession.h"
 #include "node/TParamBackup.h"
+#include "settings/PlainFile.h"
 
 namespace {
 
@@ -46,6 +47,12 @@ std::optional<ParamSnapshot> Load(CliContext& c, const CliCommand& command, cons
 
 int RunBackup(CliContext& c)
 {
+    // A name that leads to a device is refused before the node is read for it.
+    QString notFile;
+    if (c.Args().size() == 1 && PlainFile::SaveTarget(c.Args().first(), &notFile).isEmpty()) {
+        c.Err << "veldrin-cli: " << backupCommand.Name() << ": " << notFile << "\n";
+        return CliContext::BadUsage;
+    }
     return CliSession::Run(c, backupCommand, 1, [&](CliSession& session) {
         TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
         const ParamSnapshot snap = backup.Take(session.LinkState(), session.Priority());

@@ -107,7 +107,8 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                    || arg == QStringLiteral("--baud") || arg == QStringLiteral("--can-baud")
                    || arg == QStringLiteral("--node") || arg == QStringLiteral("--priority")
                    || arg == QStringLiteral("--can-device") || arg == QStringLiteral("--log")
-                   || arg == QStringLiteral("--format") || arg == QStringLiteral("--lang")) {
+                   || arg == QStringLiteral("--format") || arg == QStringLiteral("--lang")
+                   || arg == QStringLiteral("--timeout")) {
             const auto v = value();
             if (!v || v->trimmed().isEmpty())
                 return fail(CliLanguage::tr("option %1 needs a value").arg(arg));
@@ -157,6 +158,14 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                 NodeAddr = HexByte(text);
                 if (!NodeAddr)
                     return fail(CliLanguage::tr("bad node number '%1' (hex 00..FF)").arg(text));
+            } else if (arg == QStringLiteral("--timeout")) {
+                const auto ms = ParseInt(text);
+                if (!ms || !CommSettings::ValidReplyTimeout(*ms))
+                    return fail(CliLanguage::tr("bad reply time-out '%1' (%2..%3 ms)")
+                                    .arg(text)
+                                    .arg(CommSettings::MinReplyTimeoutMs)
+                                    .arg(CommSettings::MaxReplyTimeoutMs));
+                ReplyTimeout = *ms;
             } else if (arg == QStringLiteral("--priority")) {
                 const auto p = HexByte(text);
                 if (!p)
@@ -207,6 +216,8 @@ void CliOptions::Apply(CommSettings& s) const
         s.CanPlugin = *CanPlugin;
     if (CanInterface)
         s.CanInterface = *CanInterface;
+    if (ReplyTimeout)
+        s.ReplyTimeout = *ReplyTimeout;
 }
 
 QString CliOptions::Usage()
@@ -226,6 +237,7 @@ QString CliOptions::Usage()
         {"--node HEX", QT_TRANSLATE_NOOP("CliLanguage", "node address")},
         {"--priority HEX", QT_TRANSLATE_NOOP("CliLanguage", "CAN priority byte")},
         {"--can-device PLUGIN:IFACE", QT_TRANSLATE_NOOP("CliLanguage", "QCanBus device, e.g. socketcan:can0")},
+        {"--timeout MS", QT_TRANSLATE_NOOP("CliLanguage", "how long a reply of the node is awaited (default 200)")},
         {"--simulate", QT_TRANSLATE_NOOP("CliLanguage", "talk to a simulated node in this process")},
         {"--log FILE", QT_TRANSLATE_NOOP("CliLanguage", "append every frame to FILE (.csv, or .log for CAN)")},
         {"--format text|csv|json", QT_TRANSLATE_NOOP("CliLanguage", "output of read, monitor and cycle (default text)")},

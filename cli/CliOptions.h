@@ -35,6 +35,7 @@ public:
     std::optional<int32_t> SerialBaud;
     std::optional<int32_t> CANBaud;
     std::optional<uint8_t> NodeAddr;
+    std::optional<int32_t> ReplyTimeout; // --timeout MS: ms a reply is awaited
     uint8_t Priority = 0;               // CAN priority byte (identifier bits 24 and up)
     std::optional<QString> CanPlugin;
     std::optional<QString> CanInterface;

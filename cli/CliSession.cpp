@@ -25,22 +25,14 @@ CliSession::CliSession(CliContext& context, const CliCommand& command)
     Serial = std::make_unique<TSerialMod>(s);
     Can = std::make_unique<TCanLink>(s, *Serial);
     if (C.Options.Simulate) {
-        // The simulated node needs no port or bus of its own, but the link still checks the
-        // rates, so a file without them gets the usual ones.
-        if (s.PortName.isEmpty())
-            s.PortName = QStringLiteral("simulated");
-        if (BaudToIndex(s.SerialBaud) < 0)
-            s.SerialBaud = 115200;
-        if (BaudToIndex(s.CANBaud) < 0)
-            s.CANBaud = 250000;
         Node = std::make_shared<SimNode>();
         if (s.NodeAddr >= 1 && s.NodeAddr <= 0x7F)
             Node->SetNode(s.NodeAddr);
-        else if (s.NodeAddr == 0) // nothing chose one: ask the node where it is
-            s.NodeAddr = Node->Node();
-        Serial->SetPortFactory([this] {
-            return std::make_unique<SimBytePort>(Node, C.Settings.IsCard);
-        });
+        // The link still checks the rates; nothing chose a node: ask the node where it is.
+        s.FillForSimulation(Node->Node());
+        Serial->SetPortFactory(
+            [this] { return std::make_unique<SimBytePort>(Node, C.Settings.IsCard); },
+            QStringLiteral("simulated"));
         Can->SetDeviceFactory(
             [this](const CommSettings&) { return std::make_unique<SimCanDevice>(Node); });
     }

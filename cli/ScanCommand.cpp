@@ -29,6 +29,9 @@ int RunScan(CliContext& c)
     CommSettings& s = c.Settings;
     TNodeScanner scanner(s, session.SerialLink(), session.CanLink());
     scanner.SetPriority(session.Priority());
+    // The scan's own short wait, unless a slow line asks for more.
+    if (c.Options.ReplyTimeout)
+        scanner.SetTimeout(*c.Options.ReplyTimeout);
     const auto rates = allRates ? TNodeScanner::RatesFor(s.IsCAN) : std::vector<int32_t>{};
     const int seconds = scanner.EstimateSeconds(allRates ? int(rates.size()) : 1);
     c.Err << "veldrin-cli: scan: " << CliLanguage::tr("about %1 s").arg(seconds) << "\n";

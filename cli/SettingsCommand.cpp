@@ -36,6 +36,8 @@ int RunSettings(CliContext& c)
         c.Out << "CanPlugin=" << s.CanPlugin << "\n";
     if (!s.CanInterface.isEmpty())
         c.Out << "CanInterface=" << s.CanInterface << "\n";
+    if (s.ReplyTimeout > 0)
+        c.Out << "ReplyTimeout=" << s.ReplyTimeoutMs() << "\n";
     return CliContext::Done;
 }
 

@@ -51,7 +51,11 @@ int main(int argc, char** argv)
 
     CommSettings settings;
     settings.IniFileName = options.IniFileName();
-    LoadSettingsFile(settings);
+    QString unreadable;
+    if (!LoadSettingsFile(settings, &unreadable)) {
+        err << "veldrin-cli: " << CliLanguage::tr("settings file: %1").arg(unreadable) << "\n";
+        return CliContext::BadUsage;
+    }
     options.Apply(settings);
     CliContext context{options, settings, out, err};
     const int status = command->Run(context);

@@ -1,6 +1,6 @@
 #include "link/LogFileSink.h"
 
-#include <QFileInfo>
+#include "settings/PlainFile.h"
 
 namespace {
 constexpr qint64 TailBytes = 4096; // enough for the last line of either format
@@ -19,13 +19,11 @@ bool LogFileSink::Open(const QString& fileName, QString* error)
     if (!format)
         return fail(tr("扩展名应为 .csv 或 .log"));
     Format = *format;
+    // Appended in place (through a link, to the file it names); a device is no log file.
+    if (const QString notFile = PlainFile::NotRegular(fileName); !notFile.isEmpty())
+        return fail(notFile);
     File.setFileName(fileName);
-    // A device such as /dev/full has no end to append at: Qt would complain on stderr.
-    const QFileInfo info(fileName);
-    QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
-    if (!info.exists() || info.isFile())
-        mode |= QIODevice::Append;
-    if (!File.open(mode))
+    if (!File.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::Append))
         return fail(File.errorString());
     Number = 0;
     Skipped = 0;

@@ -1,7 +1,8 @@
 #include "link/RecordFile.h"
 
+#include "settings/PlainFile.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cctype>
@@ -270,14 +271,17 @@ bool RecordFile::Write(QIODevice& out, Format format, const std::vector<RecordFr
 bool RecordFile::Save(const QString& fileName, Format format,
                       const std::vector<RecordFrame>& frames, Counts* counts, QString* error)
 {
-    QSaveFile file(fileName);
     QString why;
-    if (!file.open(QIODevice::WriteOnly))
-        why = file.errorString();
-    else if (!Write(file, format, frames, counts, &why))
-        file.cancelWriting();
-    else if (!file.commit())
-        why = file.errorString();
+    const QString target = PlainFile::SaveTarget(fileName, &why);
+    if (!target.isEmpty()) {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly))
+            why = file.errorString();
+        else if (!Write(file, format, frames, counts, &why))
+            file.cancelWriting();
+        else if (!file.commit())
+            why = file.errorString();
+    }
     if (why.isEmpty())
         return true;
     if (error)
@@ -333,13 +337,15 @@ bool RecordFile::Read(const QByteArray& text, Format format, std::vector<RecordF
 
 bool RecordFile::Load(const QString& fileName, std::vector<RecordFrame>* frames, QString* error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A record may be large (millions of rows), but it is a file: a device would never end.
+    QString unreadable;
+    const std::optional<QByteArray> read = PlainFile::ReadAll(fileName, PlainFile::NoLimit, &unreadable);
+    if (!read) {
         if (error)
-            *error = tr("%1 未能打开：%2").arg(fileName, file.errorString());
+            *error = tr("%1 未能打开：%2").arg(fileName, unreadable);
         return false;
     }
-    const QByteArray text = file.readAll();
+    const QByteArray& text = *read;
     std::optional<Format> format = FormatOf(fileName);
     if (!format)
         format = text.startsWith('(') ? Format::CanLog : Format::Csv;

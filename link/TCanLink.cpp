@@ -430,7 +430,7 @@ int TCanLink::ReadCanManualReply(uint8_t node, const uint8_t* request, int len, 
     int got;
     {
         BusyGuard busy(CanBusy);
-        got = WaitCanReplyMsg(node, request, len, msg, ReplyTimeoutMs);
+        got = WaitCanReplyMsg(node, request, len, msg, Settings.ReplyTimeoutMs());
     }
     FlagWaitingInput();
     return got;

@@ -44,15 +44,18 @@ TSerialMod::~TSerialMod()
     }
 }
 
-void TSerialMod::SetPortFactory(PortFactory factory)
+void TSerialMod::SetPortFactory(PortFactory factory, QString fixedPath)
 {
     ClosePort();
     Port.reset();
     Factory = std::move(factory);
+    FixedPath = std::move(fixedPath);
 }
 
 QString TSerialMod::PortPath(uint16_t portNo) const
 {
+    if (!FixedPath.isEmpty())
+        return FixedPath;
     if (!Settings.PortName.isEmpty())
         return Settings.PortName;
     if (portNo == 0)

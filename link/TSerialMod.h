@@ -26,10 +26,12 @@ public:
     ~TSerialMod() override;
 
     void SetExchangeSink(ExchangeSink* sink) { Sink = sink; }
-    void SetPortFactory(PortFactory factory);
+    // fixedPath: the one name the factory's ports go by whatever the settings say (a simulated
+    // node needs no port); empty: the settings name the port.
+    void SetPortFactory(PortFactory factory, QString fixedPath = {});
 
-    // The device path for a port number: PortName from the settings wins, else COMn on
-    // Windows and /dev/ttyS(n-1) on Linux.
+    // The device path for a port number: a factory's fixed path, else PortName from the
+    // settings, else COMn on Windows and /dev/ttyS(n-1) on Linux.
     QString PortPath(uint16_t portNo) const;
 
     // True when the port is open afterwards. A failure is reported through LinkError.
@@ -118,6 +120,7 @@ private:
     const CommSettings& Settings;
     ExchangeSink* Sink = nullptr;
     PortFactory Factory;
+    QString FixedPath;
     std::unique_ptr<BytePort> Port;
     uint16_t CurrentPortNo = 0;
     QString CurrentPath;

@@ -44,6 +44,11 @@ TNodeOps::TNodeOps(const CommSettings& settings, TSerialMod& serial, TCanLink& c
 {
 }
 
+int TNodeOps::ReplyTimeoutMs() const
+{
+    return ReplyTimeout > 0 ? ReplyTimeout : Settings.ReplyTimeoutMs();
+}
+
 uint8_t TNodeOps::GetPriority(const QString& text)
 {
     return uint8_t(ParseInt(QStringLiteral("$") + text).value_or(0));
@@ -124,8 +129,8 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         if (!Can.GuardedSendCanToNode(priority, node, req.data(), int(req.size())))
             return CanSendFailed();
         uint8_t reply[8] = {};
-        if (!Can.ReadCanReply(node, req.data(), reply, ReplyTimeout)) {
-            SetNoReply(ReplyTimeout);
+        if (!Can.ReadCanReply(node, req.data(), reply, ReplyTimeoutMs())) {
+            SetNoReply(ReplyTimeoutMs());
             return false;
         }
         if (!TakeCanReply(reply))
@@ -137,12 +142,12 @@ bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t
         // The reply wait runs even when the send failed: a late answer still counts.
         const bool sent = Serial.SendNodeCommand(node, cmd.data());
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(node, cmd[0], frame, ReplyTimeout)) {
+        if (!Serial.ReadNodeReply(node, cmd[0], frame, ReplyTimeoutMs())) {
             // A node that takes a new address may answer from there, or not at all.
             if (sent && check && check->Tag == WriteNode && ConfirmWrite(*check, nullptr, priority))
                 return true;
             if (sent)
-                SetNoReply(ReplyTimeout);
+                SetNoReply(ReplyTimeoutMs());
             else
                 SetStatus(NodeStatus::SendFailed);
             return false;
@@ -288,8 +293,8 @@ bool TNodeOps::SendPwm(int16_t value, uint8_t priority)
             return false;
         }
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(Settings.NodeAddr, cmd[0], frame, ReplyTimeout)) {
-            SetNoReply(ReplyTimeout);
+        if (!Serial.ReadNodeReply(Settings.NodeAddr, cmd[0], frame, ReplyTimeoutMs())) {
+            SetNoReply(ReplyTimeoutMs());
             return false;
         }
         SetStatus(NodeStatus::Ok);
@@ -458,8 +463,8 @@ bool TNodeOps::ReadManualReply()
     if (!Settings.IsCAN) {
         // Matched like any request, by the code of the typed d0.
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(Settings.NodeAddr, LastManual.Data[0], frame, ReplyTimeout)) {
-            SetNoReply(ReplyTimeout);
+        if (!Serial.ReadNodeReply(Settings.NodeAddr, LastManual.Data[0], frame, ReplyTimeoutMs())) {
+            SetNoReply(ReplyTimeoutMs());
             return false;
         }
         SetStatus(NodeStatus::Ok);
@@ -474,7 +479,7 @@ bool TNodeOps::ReadManualReply()
     }
     LastManualReply = CanMessage{};
     if (Can.ReadCanManualReply(node, LastManual.Data, LastManual.Len, LastManualReply) < 0) {
-        SetNoReply(TCanLink::ReplyTimeoutMs);
+        SetNoReply(Settings.ReplyTimeoutMs());
         return false;
     }
     // A refusal is still shown as the response; the status names its abort code.

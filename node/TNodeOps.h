@@ -94,9 +94,10 @@ public:
     // The abort code of the last CAN refusal.
     std::optional<uint32_t> LastAbortCode() const { return AbortCode; }
 
-    // The reply wait of every later exchange; a scan asks for less than the usual 200 ms.
+    // The reply wait of every later exchange; a scan asks for less than the settings' wait.
+    // 0: the settings' ReplyTimeoutMs(), read at each exchange.
     void SetReplyTimeout(int ms) { ReplyTimeout = ms; }
-    int ReplyTimeoutMs() const { return ReplyTimeout; }
+    int ReplyTimeoutMs() const;
 
     // Empty while requests go out; once the active link's port or device failed, or the last
     // request could not be sent, why. Work over many rows stops there.
@@ -146,7 +147,7 @@ private:
     NodeStatus Status = NodeStatus::Ok;
     QString StatusReason;            // the link's words for a CAN send that failed
     std::optional<uint32_t> AbortCode; // with Refused on CAN
-    int ReplyTimeout = 200;
+    int ReplyTimeout = 0;
     StatusDetail Detail;
     ManualCommand LastManual;
     CanMessage LastManualReply;

@@ -3,9 +3,9 @@
 #include "node/TNodeOps.h"
 #include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
+#include "settings/PlainFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -396,8 +396,15 @@ std::optional<ParamSnapshot> TParamBackup::FromJson(const QByteArray& json, QStr
 
 bool TParamBackup::SaveFile(const QString& path, const ParamSnapshot& s, QString* why)
 {
+    QString notFile;
+    const QString target = PlainFile::SaveTarget(path, &notFile);
+    if (target.isEmpty()) {
+        if (why)
+            *why = tr("无法写入 %1：%2").arg(path, notFile);
+        return false;
+    }
     // Written beside and renamed over: a failed save leaves an older backup whole.
-    QSaveFile f(path);
+    QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly) || f.write(ToJson(s)) < 0 || !f.commit()) {
         if (why)
             *why = tr("无法写入 %1：%2").arg(path, f.errorString());
@@ -408,11 +415,8 @@ bool TParamBackup::SaveFile(const QString& path, const ParamSnapshot& s, QString
 
 std::optional<ParamSnapshot> TParamBackup::LoadFile(const QString& path, QString* why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (why)
-            *why = tr("无法读取 %1：%2").arg(path, f.errorString());
+    const std::optional<QByteArray> text = PlainFile::ReadAll(path, PlainFile::SmallFileLimit, why);
+    if (!text)
         return std::nullopt;
-    }
-    return FromJson(f.readAll(), why);
+    return FromJson(*text, why);
 }

@@ -26,6 +26,26 @@ struct CommSettings {
     QString LogFile;      // continuous log of the frames (.csv or .log); empty: off
     int32_t RecordLimit = 0; // rows the record keeps in memory; 0: the default
     QString Language;     // language of the windows: zh (default), en, or system (the locale's)
+    int32_t ReplyTimeout = 0; // ms a node's reply is awaited; 0: the default
+
+    static constexpr int32_t DefaultReplyTimeoutMs = 200;
+    // The range offered; a slow node or a network serial server may need seconds.
+    static constexpr int32_t MinReplyTimeoutMs = 10;
+    static constexpr int32_t MaxReplyTimeoutMs = 10000;
+    static constexpr bool ValidReplyTimeout(int32_t ms)
+    {
+        return ms >= MinReplyTimeoutMs && ms <= MaxReplyTimeoutMs;
+    }
+    // The wait every reply of the node gets.
+    int ReplyTimeoutMs() const
+    {
+        return ValidReplyTimeout(ReplyTimeout) ? ReplyTimeout : DefaultReplyTimeoutMs;
+    }
+
+    // For the simulated node, which works at any port: what the settings leave unset (a rate
+    // outside the lists, node 00) gets a value it answers at, the node its own address; every
+    // setting that is set stays.
+    void FillForSimulation(uint8_t simulatedNode);
 
     CommSettings() = default;
     CommSettings(const CommSettings& o) { *this = o; }
@@ -49,6 +69,7 @@ struct CommSettings {
         LogFile = o.LogFile;
         RecordLimit = o.RecordLimit;
         Language = o.Language;
+        ReplyTimeout = o.ReplyTimeout;
         return *this;
     }
 };

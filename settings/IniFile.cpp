@@ -1,9 +1,9 @@
 #include "settings/IniFile.h"
 
 #include "settings/Convert.h"
+#include "settings/PlainFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -52,18 +52,12 @@ QByteArray AsWritten(const QByteArray& v)
 
 IniFile::IniFile(const QString& fileName) : Name(fileName)
 {
-    QFile f(Name);
-    if (!f.exists())
+    if (!QFileInfo::exists(Name)) // a link to nothing yet reads as a missing file
         return;
-    if (!f.open(QIODevice::ReadOnly)) {
-        ReadOk = false;
-        return;
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        ReadOk = false;
-    else
-        Parse(data);
+    const std::optional<QByteArray> data = PlainFile::ReadAll(Name, PlainFile::SmallFileLimit, &ReadWhy);
+    ReadOk = data.has_value();
+    if (ReadOk)
+        Parse(*data);
 }
 
 void IniFile::Parse(const QByteArray& data)
@@ -230,8 +224,12 @@ bool IniFile::Save(QString* error) const
         return false;
     };
     if (!ReadOk)
-        return fail(QStringLiteral("the existing file cannot be read"));
-    QSaveFile f(Name);
+        return fail(QStringLiteral("the existing file cannot be read (%1)").arg(ReadWhy));
+    QString why;
+    const QString target = PlainFile::SaveTarget(Name, &why);
+    if (target.isEmpty())
+        return fail(why);
+    QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly))
         return fail(f.errorString());
     const QByteArray bytes = ToBytes();

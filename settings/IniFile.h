@@ -18,6 +18,9 @@ public:
     // False when the file exists but could not be read; Save then refuses, so a file we could
     // not see is never replaced by one holding only our keys.
     bool Readable() const { return ReadOk; }
+    // Why it could not be read: no regular file, larger than a settings file can be, or the
+    // system's reason. Empty when Readable().
+    QString ReadProblem() const { return ReadWhy; }
 
     std::optional<QString> Value(const QString& section, const QString& key) const;
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
@@ -35,7 +38,8 @@ public:
     // The file's bytes as Save would write them.
     QByteArray ToBytes() const;
     // Writes a new file and renames it over the old one, so the old file stays whole on any
-    // failure. On failure *error gets "Error writing <file>: <reason>".
+    // failure; through a symbolic link, over the file it names. A device or other non-file
+    // there is refused. On failure *error gets "Error writing <file>: <reason>".
     bool Save(QString* error = nullptr) const;
 
 private:
@@ -55,6 +59,7 @@ private:
 
     QString Name;
     bool ReadOk = true;
+    QString ReadWhy;
     QByteArray Bom;
     QList<Line> Lines;
 };

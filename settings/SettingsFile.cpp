@@ -41,9 +41,14 @@ QString DefaultIniFileName()
     return IniFileBesidePrograms(name + QStringLiteral(".INI"));
 }
 
-bool LoadSettingsFile(CommSettings& s)
+bool LoadSettingsFile(CommSettings& s, QString* why)
 {
     const IniFile ini(s.IniFileName);
+    if (!ini.Readable()) {
+        if (why)
+            *why = ini.ReadProblem();
+        return false;
+    }
     // Each key defaults to the field's current value; integers are cut to the field's width.
     s.IsCard = ini.ReadBool(Set, "IsCard", s.IsCard);
     s.IsCAN = ini.ReadBool(Set, "IsCAN", s.IsCAN);
@@ -63,6 +68,9 @@ bool LoadSettingsFile(CommSettings& s)
     s.Language = ini.ReadString(Set, "Language", s.Language);
     // A limit that is not a positive count means the default.
     s.RecordLimit = std::max(0, ini.ReadInteger(Set, "RecordLimit", s.RecordLimit));
+    // Likewise a time-out outside the range the dialog offers.
+    const int32_t timeout = ini.ReadInteger(Set, "ReplyTimeout", s.ReplyTimeout);
+    s.ReplyTimeout = CommSettings::ValidReplyTimeout(timeout) ? timeout : 0;
     return true;
 }
 
@@ -93,5 +101,7 @@ bool SaveSettingsFile(const CommSettings& s, QString* error)
     extension("Language", s.Language);
     if (s.RecordLimit > 0 || ini.Value(Set, "RecordLimit"))
         ini.WriteInteger(Set, "RecordLimit", s.RecordLimit);
+    if (s.ReplyTimeout > 0 || ini.Value(Set, "ReplyTimeout"))
+        ini.WriteInteger(Set, "ReplyTimeout", s.ReplyTimeoutMs());
     return ini.Save(error);
 }

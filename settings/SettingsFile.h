@@ -15,8 +15,10 @@ QString IniFileIn(const QString& programDir, bool programDirWritable, const QStr
                   const QString& fileName);
 
 // Reads the eleven keys (and the extension keys) from settings.IniFileName into the fields;
-// missing files, sections, keys and non-numbers keep the current values. Always true.
-bool LoadSettingsFile(CommSettings& settings);
+// missing files, sections, keys and non-numbers keep the current values, each key on its own.
+// False, with the reason in *why, only when the file is there but cannot be read (no regular
+// file, too large for a settings file); every field then keeps its value.
+bool LoadSettingsFile(CommSettings& settings, QString* why = nullptr);
 // Writes the eleven keys (and any extension keys that are set) to settings.IniFileName,
 // keeping every other line of the file, through a new file renamed over the old one.
 // False with the platform-style message naming the file in *error.

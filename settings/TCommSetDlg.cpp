@@ -6,11 +6,15 @@
 
 #include <QCanBus>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 namespace {
@@ -42,8 +46,20 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(
     setFont(font);
     setupUi(this);
     // Labels take the width of their text, whichever language it is in.
-    for (QLabel* label : {Label1, Label2, CanDeviceLabel, LanguageLabel})
+    for (QLabel* label : {Label1, Label2, CanDeviceLabel, LanguageLabel, ReplyTimeoutLabel})
         label->adjustSize();
+    // A longer caption pushes its field right rather than under it.
+    const int timeoutLeft = ReplyTimeoutLabel->geometry().right() + 8;
+    if (ReplyTimeoutEdit->x() < timeoutLeft)
+        ReplyTimeoutEdit->move(timeoutLeft, ReplyTimeoutEdit->y());
+    ReplyTimeoutEdit->setRange(CommSettings::MinReplyTimeoutMs, CommSettings::MaxReplyTimeoutMs);
+    ReplyTimeoutEdit->setSingleStep(50);
+    PortHint = PortSel->toolTip();
+    // A long device path is read whole in the tooltip and in the list, which is as wide as
+    // its longest entry.
+    connect(PortSel, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        PortSel->setToolTip(text.isEmpty() ? PortHint : text + u'\n' + PortHint);
+    });
     // The language choice sits in the buttons' column; its label stands right before it.
     LanguageLabel->move(LanguageSel->x() - 8 - LanguageLabel->width(), LanguageLabel->y());
     SerialBaudSel->addItems(SerialBaudItems());
@@ -90,9 +106,16 @@ void TCommSetDlg::RefreshPortList()
         items << QStringLiteral("COM%1").arg(i);
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         items << info.systemLocation();
+    // These names stay the same when an adapter is plugged in again, unlike ttyUSBn.
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    for (const QFileInfo& link : byId.entryInfoList(QDir::System | QDir::Files, QDir::Name))
+        items << link.absoluteFilePath();
+    items << KnownPaths;
     items.removeDuplicates();
     PortSel->clear();
     PortSel->addItems(items);
+    PortSel->view()->setMinimumWidth(PortSel->view()->sizeHintForColumn(0)
+                                     + 2 * PortSel->view()->frameWidth() + 24);
 }
 
 bool TCommSetDlg::LoadSettings()
@@ -125,7 +148,10 @@ void TCommSetDlg::ShowSettings()
     SerialBaudSel->setVisible(!Comm.IsCAN);
     CANBaudSel->setVisible(Comm.IsCAN);
     if (!Comm.PortName.isEmpty()) {
-        // A device path from the file that this machine does not list is still offered.
+        // A device path from the file that this machine does not list is still offered, for
+        // as long as the program runs.
+        if (!KnownPaths.contains(Comm.PortName))
+            KnownPaths << Comm.PortName;
         int at = PortSel->findText(Comm.PortName);
         if (at < FixedPorts) {
             PortSel->addItem(Comm.PortName);
@@ -135,7 +161,10 @@ void TCommSetDlg::ShowSettings()
     } else {
         const int at = int(Comm.PortNo) - 1;
         PortSel->setCurrentIndex(at >= 0 && at < FixedPorts ? at : -1);
+        if (PortSel->currentIndex() < 0)
+            PortSel->setEditText(QString());
     }
+    ReplyTimeoutEdit->setValue(Comm.ReplyTimeoutMs());
     CANBaudSel->setCurrentIndex(BaudToIndex(Comm.CANBaud));
     SerialBaudSel->setCurrentIndex(BaudToIndex(Comm.SerialBaud));
     CommNodeEdit->setText(QStringLiteral("%1").arg(Comm.NodeAddr, 2, 16, QChar(u'0')).toUpper());
@@ -150,12 +179,18 @@ void TCommSetDlg::TakeSettings()
     Comm.IsCard = CardCheck->isChecked();
     Comm.IsCAN = CANCheck->isChecked();
     Comm.IsExt = ExtCheck->isChecked();
-    const int port = PortSel->currentIndex();
-    if (port >= FixedPorts) {
-        Comm.PortName = PortSel->itemText(port);
-    } else {
-        Comm.PortNo = uint16_t(port + 1);
+    // COMn names a port by number; anything else typed or picked is a device path.
+    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,4})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString port = PortSel->currentText().trimmed();
+    const QRegularExpressionMatch number = com.match(port);
+    if (port.isEmpty() || (number.hasMatch() && number.captured(1).toInt() <= 0xFFFF)) {
+        Comm.PortNo = uint16_t(port.isEmpty() ? 0 : number.captured(1).toInt());
         Comm.PortName.clear();
+    } else {
+        Comm.PortName = port;
+        if (!KnownPaths.contains(port))
+            KnownPaths << port;
     }
     Comm.SerialBaud = SerialIndexToBaud(SerialBaudSel->currentIndex());
     Comm.CANBaud = CanIndexToBaud(CANBaudSel->currentIndex());
@@ -170,6 +205,8 @@ void TCommSetDlg::TakeSettings()
     const QString language = LanguageSel->currentData().toString();
     if (language != LanguageOrDefault(Comm))
         Comm.Language = language;
+    if (ReplyTimeoutEdit->value() != Comm.ReplyTimeoutMs())
+        Comm.ReplyTimeout = ReplyTimeoutEdit->value();
     Comm.NodeAddr = uint8_t(StrToInt(QStringLiteral("$") + CommNodeEdit->text()));
 }
 

@@ -7,8 +7,9 @@
 class QComboBox;
 
 // The modal communication-settings dialog; it also holds the live CommSettings. Its controls
-// come from the form file. Beyond the original layout: the QCanBus device ("plugin:interface")
-// used while CAN runs without the adapter card, and the language of the windows.
+// come from the form file. Beyond the original layout: a port box that also takes a typed
+// device path, the reply time-out, the QCanBus device ("plugin:interface") used while CAN
+// runs without the adapter card, and the language of the windows.
 class TCommSetDlg : public QDialog, public Ui::TCommSetDlg {
     Q_OBJECT
 public:
@@ -42,10 +43,13 @@ private:
     void SerialCheckClick();
     void CANCheckClick();
     void UpdateCanDeviceState();
-    // COM1..COM4, then the machine's own serial ports.
+    // COM1..COM4, then the machine's own serial ports, their /dev/serial/by-id names and the
+    // device paths used since the start.
     void RefreshPortList();
     // The CAN device choices as "plugin:interface"; with scanPlugins, every QCanBus plugin's
     // devices too.
     void RefreshCanDevices(bool scanPlugins);
     ::CommSettings Comm;
+    QStringList KnownPaths;
+    QString PortHint;
 };

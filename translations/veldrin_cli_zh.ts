@@ -343,5 +343,17 @@
         <source>no position report came from node %1 (is its report interval 0, or the node address or bit rate wrong?)</source>
         <translation>节点 %1 没有发来位置上报（上报间隔是否为 0，或节点号、波特率不对？）</translation>
     </message>
+    <message>
+        <source>bad reply time-out &apos;%1&apos; (%2..%3 ms)</source>
+        <translation>无效的应答超时 &apos;%1&apos;（%2..%3 ms）</translation>
+    </message>
+    <message>
+        <source>how long a reply of the node is awaited (default 200)</source>
+        <translation>等待节点应答的毫秒数（默认 200）</translation>
+    </message>
+    <message>
+        <source>settings file: %1</source>
+        <translation>设置文件：%1</translation>
+    </message>
 </context>
 </TS>

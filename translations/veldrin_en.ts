@@ -156,6 +156,25 @@
     </message>
 </context>
 <context>
+    <name>PlainFile</name>
+    <message>
+        <source>%1 是文件夹，不是普通文件</source>
+        <translation>%1 is a folder, not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 不是普通文件（是设备或管道）</source>
+        <translation>%1 is not a regular file (a device or a pipe)</translation>
+    </message>
+    <message>
+        <source>%1 大于 %2 MiB，不是本工具的文件</source>
+        <translation>%1 is larger than %2 MiB: not a file of this tool</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>QSerialBytePort</name>
     <message>
         <source>无法打开 %1：%2</source>
@@ -380,6 +399,18 @@
     <message>
         <source>扫描</source>
         <translation>Scan</translation>
+    </message>
+    <message>
+        <source>COM1..COM4、本机串口，或键入设备路径</source>
+        <translation>COM1..COM4, this machine's serial ports, or a typed device path</translation>
+    </message>
+    <message>
+        <source>应答超时：</source>
+        <translation>Time-out:</translation>
+    </message>
+    <message>
+        <source>等待节点应答的时间，毫秒（默认 200）；慢的节点或网络串口服务器需要更长</source>
+        <translation>How long a reply of the node is awaited, in ms (default 200); a slow node or a network serial server needs longer</translation>
     </message>
 </context>
 <context>
@@ -744,10 +775,6 @@
     <message>
         <source>无法写入 %1：%2</source>
         <translation>Cannot write %1: %2</translation>
-    </message>
-    <message>
-        <source>无法读取 %1：%2</source>
-        <translation>Cannot read %1: %2</translation>
     </message>
     <message>
         <source>备份取自 %1 连接，当前为 %2 连接，两者的波特率代码不同，未写入任何参数</source>

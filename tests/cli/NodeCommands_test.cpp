@@ -376,6 +376,29 @@ TEST_P(NodeCommandsTest, MonitorSaysWhenTheLineCarriesUnreadableBytes)
     EXPECT_TRUE(r.Err.contains("unreadable bytes on the line")) << r.Err.toStdString();
 }
 
+// A node (or a network serial server) that answers in 250 ms: never heard within the usual
+// 200 ms, every time with a wait long enough.
+TEST_P(NodeCommandsTest, ASlowNodeAnswersWithinALongerReplyTimeout)
+{
+    ASSERT_TRUE(StartNode({"--delay", "250"}));
+    const CliRun usual = Cli({"read", "version"});
+    EXPECT_EQ(usual.Status, 1);
+    EXPECT_EQ(usual.Err, "veldrin-cli: read: Node 01 did not reply within 200 ms\n");
+    for (const QStringList& args : {QStringList{"--timeout", "1500", "read", "version"},
+                                    QStringList{"read", "--timeout=1500", "version"}}) {
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.Status, 0) << args.join(' ').toStdString() << ": " << r.Err.toStdString();
+        EXPECT_EQ(r.Out, "V2.1\n");
+    }
+    const CliRun written = Cli({"--timeout", "1500", "write", "interval", "30"});
+    EXPECT_EQ(written.Status, 0) << written.Err.toStdString();
+    const CliRun back = Cli({"--timeout", "1500", "read", "interval"});
+    EXPECT_EQ(back.Out, "30\n") << back.Err.toStdString();
+    const CliRun shorter = Cli({"--timeout", "100", "read", "node"});
+    EXPECT_EQ(shorter.Status, 1);
+    EXPECT_EQ(shorter.Err, "veldrin-cli: read: Node 01 did not reply within 100 ms\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, NodeCommandsTest, testing::ValuesIn(Links),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -533,6 +556,10 @@ TEST(NodeCommands, BadInputExitsTwoBeforeTouchingTheLink)
         {{"cycle", "--speed", "1"}, "unknown option --speed"},
         {{"monitor", "--seconds", "-1"}, "bad number of seconds '-1'"},
         {{"monitor", "5"}, "unexpected argument '5'"},
+        {{"--timeout", "0", "read", "version"}, "bad reply time-out '0' (10..10000 ms)"},
+        {{"--timeout", "slow", "read", "version"}, "bad reply time-out 'slow'"},
+        {{"read", "version", "--timeout", "20000"}, "bad reply time-out '20000'"},
+        {{"read", "version", "--timeout"}, "option --timeout needs a value"},
     };
     for (const Case& c : cases) {
         const CliRun r = RunCli(base + c.Args);

@@ -52,6 +52,7 @@ TEST_F(SettingsCommandTest, OverridesApplyForOneCallAndNeverWriteTheFile)
         {{"--baud=9600", "--can-baud=666000"}, {"SerialBaud=9600", "CANBaud=666000"}},
         {{"--can-device", "virtualcan:tcp://127.0.0.1:41999/can0"},
          {"CanPlugin=virtualcan", "CanInterface=tcp://127.0.0.1:41999/can0"}},
+        {{"--timeout", "750"}, {"ReplyTimeout=750"}},
     };
     for (const Case& c : cases) {
         // Global options may also follow the command.

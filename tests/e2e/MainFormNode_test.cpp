@@ -5,8 +5,10 @@
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "link/NodeFrame.h"
+#include "settings/TCommSetDlg.h"
 #include "sim/NodeProcess.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -15,7 +17,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -218,6 +222,37 @@ TEST_F(MainFormNode, WritesToANodeThatAcknowledgesWithZeros)
 
         TearDown();
     }
+}
+
+// A node that answers in 250 ms is never heard within the usual wait; a longer 应答超时 chosen
+// in the settings dialog makes every read answer, and stays in the file for the next start.
+TEST_F(MainFormNode, ASlowNodeAnswersOnceTheDialogGivesItLonger)
+{
+    const QString pty = StartNode({"--pty", "--delay", "250"});
+    ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+    OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
+    Form->ReadSVerBtn->click();
+    EXPECT_TRUE(Form->SVerLabel->text().isEmpty());
+    QTest::qWait(400); // the late answer passes
+
+    TCommSetDlg* dlg = Form->GetCommSetDlg();
+    bool set = false;
+    QTimer::singleShot(0, Form.get(), [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == dlg; }, 10000));
+        dlg->ReplyTimeoutEdit->setValue(1500);
+        set = true;
+        dlg->accept();
+    });
+    Form->CommSetBtn->click();
+    ASSERT_TRUE(set);
+    for (int read = 0; read < 3; ++read) {
+        Form->SVerLabel->clear();
+        Form->ReadSVerBtn->click();
+        EXPECT_EQ(Form->SVerLabel->text(), QStringLiteral("V2.1")) << read;
+    }
+    QFile ini(Dir.filePath(QStringLiteral("VeldrinE.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("ReplyTimeout=1500\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MainFormNode, ::testing::ValuesIn(Links),

@@ -2,12 +2,16 @@
 #include "settings/TCommSetDlg.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include "tests/support/TempIniFile.h"
@@ -39,7 +43,8 @@ TEST_F(CommSetDlgTest, LayoutCaptionsAndTabOrder)
 {
     auto d = Make();
     EXPECT_EQ(d->windowTitle(), "通信设置");
-    EXPECT_EQ(d->size(), QSize(456, 228));
+    // Taller than the original by the reply time-out's row.
+    EXPECT_EQ(d->size(), QSize(456, 256));
     EXPECT_EQ(d->minimumSize(), d->maximumSize());
     EXPECT_EQ(d->font().pixelSize(), 13);
     struct Place {
@@ -50,7 +55,7 @@ TEST_F(CommSetDlgTest, LayoutCaptionsAndTabOrder)
     const Place places[] = {
         {d->SerialCheck, {24, 24, 73, 17}, "RS485"},
         {d->CANCheck, {24, 48, 73, 17}, "CAN"},
-        {d->PortSel, {104, 24, 97, 21}, ""},
+        {d->PortSel, {104, 24, 185, 21}, ""}, // wider, for device paths
         {d->ExtCheck, {104, 48, 73, 17}, "扩展帧"},
         {d->SerialBaudSel, {104, 72, 97, 21}, ""},
         {d->CANBaudSel, {104, 72, 97, 21}, ""},
@@ -70,13 +75,18 @@ TEST_F(CommSetDlgTest, LayoutCaptionsAndTabOrder)
     EXPECT_EQ(d->Label2->pos(), QPoint(24, 112));
     EXPECT_EQ(d->Label2->text(), "节点号：");
     EXPECT_EQ(d->CommNodeEdit->maxLength(), 3);
-    EXPECT_FALSE(d->PortSel->isEditable());
+    EXPECT_TRUE(d->PortSel->isEditable()); // a device path may be typed
     EXPECT_FALSE(d->SerialBaudSel->isEditable());
     EXPECT_FALSE(d->CANBaudSel->isEditable());
-    // The added device box sits clear of every original control.
-    for (const Place& p : places)
-        EXPECT_FALSE(d->CanDeviceSel->geometry().intersects(p.rect));
-    EXPECT_TRUE(d->rect().contains(d->CanDeviceSel->geometry()));
+    // The added boxes sit clear of every original control and of each other.
+    for (QWidget* added : {static_cast<QWidget*>(d->CanDeviceSel), static_cast<QWidget*>(d->CanDeviceLabel),
+                           static_cast<QWidget*>(d->ReplyTimeoutEdit),
+                           static_cast<QWidget*>(d->ReplyTimeoutLabel)}) {
+        for (const Place& p : places)
+            EXPECT_FALSE(added->geometry().intersects(p.rect)) << added->objectName().toStdString();
+        EXPECT_TRUE(d->rect().contains(added->geometry()));
+    }
+    EXPECT_FALSE(d->CanDeviceSel->geometry().intersects(d->ReplyTimeoutEdit->geometry()));
 
     const QWidget* order[] = {d->SerialCheck, d->PortSel,      d->CANCheck,  d->ExtCheck,
                               d->SerialBaudSel, d->CANBaudSel, d->CommNodeEdit, d->CardCheck,
@@ -331,6 +341,77 @@ TEST_F(CommSetDlgTest, UnwritableFileThrowsWithItsName)
         EXPECT_TRUE(e.Message().startsWith("Error writing " + d.Settings().IniFileName))
             << e.Message().toStdString();
     }
+}
+
+// A device path is typed into the port box; COMn typed is the port number; a path used
+// once stays offered after a COM port was chosen.
+TEST_F(CommSetDlgTest, PortBoxTakesATypedPathAndKeepsItOffered)
+{
+    Put("[Set]\nPortNo=1\n");
+    auto d = Make();
+    struct Case {
+        const char* Typed;
+        uint16_t PortNo;
+        const char* PortName;
+    };
+    const Case cases[] = {
+        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0", 1,
+         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"},
+        {"com3", 3, ""},
+        {" /tmp/veldrin-node-link ", 3, "/tmp/veldrin-node-link"},
+        {"COM12", 12, ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        d->show();
+        d->PortSel->setEditText(QString::fromUtf8(c.Typed));
+        d->SaveSettings();
+        d->hide();
+        EXPECT_EQ(d->Settings().PortNo, c.PortNo) << c.Typed;
+        EXPECT_EQ(d->Settings().PortName, QString::fromUtf8(c.PortName)) << c.Typed;
+        auto again = Make(); // as the file has it
+        EXPECT_EQ(again->Settings().PortName, QString::fromUtf8(c.PortName)) << c.Typed;
+    }
+    // Shown again after COM3 and the others: both paths are still in the list, in full.
+    d->show();
+    for (const char* path : {cases[0].PortName, cases[2].PortName})
+        EXPECT_GE(d->PortSel->findText(QString::fromUtf8(path)), 4) << path;
+    EXPECT_GE(d->PortSel->view()->minimumWidth(),
+              d->PortSel->fontMetrics().horizontalAdvance(QString::fromUtf8(cases[0].PortName)));
+    d->PortSel->setCurrentIndex(d->PortSel->findText(QString::fromUtf8(cases[0].PortName)));
+    EXPECT_TRUE(d->PortSel->toolTip().startsWith(QString::fromUtf8(cases[0].PortName)));
+    d->hide();
+}
+
+// Where the machine has them, the adapters are offered under their lasting names.
+TEST_F(CommSetDlgTest, PortListOffersTheLastingNamesOfAdapters)
+{
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    const QFileInfoList links = byId.entryInfoList(QDir::System | QDir::Files);
+    auto d = Make();
+    for (const QFileInfo& link : links)
+        EXPECT_GE(d->PortSel->findText(link.absoluteFilePath()), 4) << link.absoluteFilePath().toStdString();
+    if (links.isEmpty())
+        GTEST_SKIP() << "no serial adapter on this machine";
+}
+
+TEST_F(CommSetDlgTest, ReplyTimeoutIsShownAndWrittenOnlyOnceChanged)
+{
+    Put("[Set]\nIsCAN=0\n");
+    auto d = Make();
+    EXPECT_EQ(d->ReplyTimeoutEdit->value(), 200);
+    EXPECT_EQ(d->ReplyTimeoutEdit->minimum(), 10);
+    EXPECT_EQ(d->ReplyTimeoutEdit->maximum(), 10000);
+    d->SaveSettings();
+    EXPECT_FALSE(Get().contains("ReplyTimeout"));
+    EXPECT_EQ(d->Settings().ReplyTimeoutMs(), 200);
+
+    d->ReplyTimeoutEdit->setValue(600);
+    d->SaveSettings();
+    EXPECT_TRUE(Get().contains("ReplyTimeout=600\n"));
+    EXPECT_EQ(d->Settings().ReplyTimeoutMs(), 600);
+    auto again = Make();
+    EXPECT_EQ(again->ReplyTimeoutEdit->value(), 600);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/TRecordModel.h"
 #include "link/RecordFile.h"
 #include "settings/CommSettings.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempIniFile.h"
 
 #include <QApplication>
@@ -335,20 +336,22 @@ TEST(RecFormFiles, LoggingSwitch)
 
         // A full disk: the write fails, logging stops and says so; the frames go on.
         const QString full = ini.FilePath(QStringLiteral("full.log"));
-        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
         emit rec.LoggingRequested(full);
         ASSERT_TRUE(main.Logging().IsLogging());
         main.statusBar()->clearMessage();
         const int32_t before = rec.RunningNumber();
-        main.Logging().LogSent(true, CanStd, 8, 0x625, false);
-        main.Logging().LogSent(true, CanStd, 8, 0x625, false);
+        {
+            const FileSizeLimit diskFull(0);
+            main.Logging().LogSent(true, CanStd, 8, 0x625, false);
+            main.Logging().LogSent(true, CanStd, 8, 0x625, false);
+        }
         EXPECT_EQ(rec.RunningNumber(), before + 2);
         EXPECT_FALSE(main.Logging().IsLogging());
         QTRY_VERIFY_WITH_TIMEOUT(!main.statusBar()->currentMessage().isEmpty(), 10000);
         EXPECT_FALSE(rec.LogCheck->isChecked());
         // The reason, whole in the room the status bar leaves beside a long link text.
         const QString said = main.statusBar()->currentMessage();
-        EXPECT_TRUE(said.contains(QStringLiteral("No space left on device"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("File too large"))) << said.toStdString();
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         const auto* link = main.statusBar()->findChild<QLabel*>(QStringLiteral("LinkStateLabel"));

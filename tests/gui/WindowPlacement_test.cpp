@@ -66,8 +66,7 @@ TEST(WindowPlacement, SizeAndPositionComeBackFromTheWindowSection)
     QWidget again;
     new WindowPlacement(&again, ini, "PlotForm");
     again.show();
-    EXPECT_EQ(again.size(), QSize(420, 310));
-    EXPECT_EQ(again.frameGeometry().topLeft(), stored.topLeft());
+    EXPECT_EQ(again.geometry(), stored); // the client area, exactly as left
 }
 
 TEST(WindowPlacement, AWindowNeverShownWritesNothing)
@@ -96,6 +95,52 @@ TEST(WindowPlacement, AStoredPlaceOffTheScreenIsPulledBack)
     EXPECT_TRUE(available.contains(w.frameGeometry()))
         << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
         << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+}
+
+// Opening and closing a window without moving it leaves the file as it was (or absent), also
+// after the window manager's moment to place it; a window reopens exactly where it was left,
+// start after start, so nothing creeps.
+TEST(WindowPlacement, OnlyAMoveOrResizeIsWrittenAndThePlaceComesBackExactly)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("VeldrinE.INI");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QWidget w;
+        new WindowPlacement(&w, ini, "RecForm");
+        for (int showing = 0; showing < 2; ++showing) {
+            w.show();
+            QTest::qWait(WindowPlacement::SettleMs * 2);
+            w.hide();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(ini));
+
+    const QRect left(available.topLeft() + QPoint(40, 30), QSize(500, 350));
+    {
+        QWidget w;
+        new WindowPlacement(&w, ini, "RecForm");
+        w.show();
+        QTest::qWait(WindowPlacement::SettleMs * 2);
+        w.setGeometry(left);
+        w.hide();
+    }
+    const QByteArray written = [&] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_EQ(WindowPlacement::Parse(IniFile(ini).ReadString("Window", "RecForm", "")), left) << written.toStdString();
+    for (int start = 0; start < 3; ++start) {
+        QWidget w;
+        new WindowPlacement(&w, ini, "RecForm");
+        w.show();
+        QTest::qWait(WindowPlacement::SettleMs * 2);
+        EXPECT_EQ(w.geometry(), left) << start;
+        w.hide();
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), written) << start;
+    }
 }
 
 } // namespace

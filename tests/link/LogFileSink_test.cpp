@@ -2,9 +2,11 @@
 // overwritten, and a failing file stops the logging but never the frames.
 #include "link/LogFileSink.h"
 #include "link/RecordFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingSink.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -105,31 +107,45 @@ void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
         QtWarnings.push_back(text);
 }
 
-TEST_F(LogFileSinkTest, FullDiskStopsTheLoggingOnceAndTheFramesGoOn)
+TEST_F(LogFileSinkTest, AFailedWriteStopsTheLoggingOnceAndTheFramesGoOn)
 {
     QtWarnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
-    // .log writes nothing on opening, so the first frame meets the full device.
+    // .log writes nothing on opening, so the first frame meets the limit.
     const QString path = Dir.filePath("full.log");
-    ASSERT_TRUE(QFile::link("/dev/full", path));
     std::vector<QString> reasons;
     Sink.SetFailureHandler([&](const QString& why) { reasons.push_back(why); });
-    ASSERT_TRUE(Sink.Open(path, nullptr));
-    Exchange(Sink);
-    Exchange(Sink);
+    QString error;
+    {
+        const FileSizeLimit full(0);
+        ASSERT_TRUE(Sink.Open(path, nullptr));
+        Exchange(Sink);
+        Exchange(Sink);
+        // A CSV file meets it with its header, when it is opened.
+        EXPECT_FALSE(Sink.Open(Dir.filePath("full.csv"), &error));
+    }
     ASSERT_EQ(reasons.size(), 1u);
-    EXPECT_EQ(reasons[0], QStringLiteral("记录文件 %1 已停止：No space left on device").arg(path));
+    EXPECT_EQ(reasons[0], QStringLiteral("记录文件 %1 已停止：File too large").arg(path));
     EXPECT_FALSE(Sink.IsLogging());
     EXPECT_EQ(Next.Entries.size(), 4u);
-
-    // A CSV file meets it with its header, when it is opened.
-    QString error;
-    const QString csv = Dir.filePath("full.csv");
-    ASSERT_TRUE(QFile::link("/dev/full", csv));
-    EXPECT_FALSE(Sink.Open(csv, &error));
-    EXPECT_EQ(error, QStringLiteral("记录文件 %1：No space left on device").arg(csv));
+    EXPECT_EQ(error, QStringLiteral("记录文件 %1：File too large").arg(Dir.filePath("full.csv")));
     qInstallMessageHandler(previous);
     EXPECT_TRUE(QtWarnings.empty()) << QtWarnings.front().toStdString();
+}
+
+// A log is appended where it is; a device is no log file, also behind a link, and stays as it
+// was.
+TEST_F(LogFileSinkTest, ADeviceIsRefusedWithAReason)
+{
+    for (const char* device : {"/dev/null", "/dev/full"}) {
+        const QString link = Dir.filePath(QStringLiteral("device%1.csv").arg(device[5]));
+        ASSERT_TRUE(QFile::link(device, link));
+        QString error;
+        EXPECT_FALSE(Sink.Open(link, &error)) << device;
+        EXPECT_TRUE(error.contains(QStringLiteral("不是普通文件"))) << error.toStdString();
+        EXPECT_FALSE(Sink.IsLogging());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
 }
 
 TEST_F(LogFileSinkTest, RS485FramesAreCountedOutOfACanLog)

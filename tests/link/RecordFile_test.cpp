@@ -3,8 +3,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -149,6 +151,41 @@ TEST(RecordFile, LoadAndSaveNameTheFile)
     const QString unwritable = dir.filePath("no/such/dir/run.csv");
     EXPECT_FALSE(RecordFile::Save(unwritable, RecordFile::Format::Csv, BenchRun(), nullptr, &error));
     EXPECT_TRUE(error.startsWith(unwritable + " 未能写入：")) << error.toStdString();
+}
+
+// An export through a link to a file replaces that file and keeps the link; one to something
+// else (a pipe here: a test must not risk a real device) is refused and it stays; a device is
+// never opened as a record (it would not end).
+TEST(RecordFile, DevicesAreNeitherReplacedNorRead)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath("run.csv");
+    const QString link = dir.filePath("latest.csv");
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const QString toPipe = dir.filePath("pipe.csv");
+    const QString toZero = dir.filePath("zero.log");
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(QFile::link(pipe, toPipe));
+    ASSERT_TRUE(QFile::link("/dev/zero", toZero));
+    QString error;
+    ASSERT_TRUE(RecordFile::Save(link, RecordFile::Format::Csv, BenchRun(), nullptr, &error))
+        << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    std::vector<RecordFrame> back;
+    ASSERT_TRUE(RecordFile::Load(real, &back, &error)) << error.toStdString();
+    EXPECT_EQ(back.size(), BenchRun().size());
+
+    for (const QString& notFile : {toPipe, pipe}) {
+        EXPECT_FALSE(RecordFile::Save(notFile, RecordFile::Format::Csv, BenchRun(), nullptr, &error));
+        EXPECT_TRUE(error.contains("不是普通文件")) << error.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(toPipe).isSymLink());
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+    for (const QString& device : {toZero, QStringLiteral("/dev/urandom")}) {
+        EXPECT_FALSE(RecordFile::Load(device, nullptr, &error));
+        EXPECT_TRUE(error.contains("不是普通文件")) << error.toStdString();
+    }
 }
 
 } // namespace

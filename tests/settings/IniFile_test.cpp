@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "tests/support/TempIniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -163,6 +165,46 @@ TEST_F(IniFileTest, FailedSaveNamesTheFileAndLeavesNothingBehind)
     good.WriteInteger("Set", "PortNo", 1);
     ASSERT_TRUE(good.Save());
     EXPECT_EQ(QDir(file.DirPath()).entryList(QDir::Files | QDir::Hidden).size(), 2); // plainfile + ini
+}
+
+// A save through a link replaces the file it names and keeps the link; what is no file behind
+// the name is refused and stays; neither a device nor a huge file is read.
+TEST_F(IniFileTest, DevicesAndLinksAreNotReplacedOrReadWhole)
+{
+    Put("[Set]\nIsCAN=1\n");
+    const QString link = file.FilePath("Linked.INI");
+    ASSERT_TRUE(QFile::link(path, link));
+    IniFile linked(link);
+    linked.WriteInteger("Set", "NodeAddr", 5);
+    QString error;
+    ASSERT_TRUE(linked.Save(&error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Get(), QByteArray("[Set]\nIsCAN=1\nNodeAddr=5\n"));
+
+    // A pipe stands for a device: a test must not risk a real one.
+    const QString pipe = file.FilePath("pipe");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const QString toPipe = file.FilePath("Pipe.INI");
+    ASSERT_TRUE(QFile::link(pipe, toPipe));
+    for (const QString& notFile : {toPipe, pipe}) {
+        IniFile ini(notFile);
+        ini.WriteInteger("Set", "NodeAddr", 5);
+        EXPECT_FALSE(ini.Save(&error));
+        EXPECT_TRUE(error.contains("不是普通文件")) << error.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(toPipe).isSymLink());
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+
+    QFile big(file.FilePath("Big.INI"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(100 * 1024 * 1024)); // sparse
+    big.close();
+    for (const QString& unreadable : {QStringLiteral("/dev/zero"), file.FilePath("Big.INI")}) {
+        const IniFile ini(unreadable);
+        EXPECT_FALSE(ini.Readable()) << unreadable.toStdString();
+        EXPECT_FALSE(ini.ReadProblem().isEmpty());
+        EXPECT_FALSE(ini.Save(&error)); // never replaced by a file holding only our keys
+    }
 }
 
 } // namespace

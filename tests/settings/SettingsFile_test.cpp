@@ -179,4 +179,72 @@ TEST_F(SettingsFileTest, FailedSaveReportsTheFile)
     EXPECT_TRUE(error.startsWith("Error writing " + s.IniFileName)) << error.toStdString();
 }
 
+TEST_F(SettingsFileTest, ReplyTimeoutIsWrittenOnlyWhenSet)
+{
+    Put("[Set]\r\nIsCAN=0\r\n");
+    ASSERT_TRUE(LoadSettingsFile(s));
+    EXPECT_EQ(s.ReplyTimeoutMs(), 200);
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    EXPECT_FALSE(Get().contains("ReplyTimeout"));
+
+    s.ReplyTimeout = 750;
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    EXPECT_TRUE(Get().contains("ReplyTimeout=750\r\n"));
+    CommSettings back;
+    back.IniFileName = s.IniFileName;
+    LoadSettingsFile(back);
+    EXPECT_EQ(back.ReplyTimeoutMs(), 750);
+
+    // Outside the range the dialog offers: the default, not a wait of no time or of hours.
+    for (const char* bad : {"0", "-5", "9", "10001", "slow", ""}) {
+        Put(QByteArray("[Set]\r\nReplyTimeout=") + bad + "\r\n");
+        CommSettings fresh;
+        fresh.IniFileName = s.IniFileName;
+        LoadSettingsFile(fresh);
+        EXPECT_EQ(fresh.ReplyTimeoutMs(), 200) << bad;
+    }
+}
+
+TEST_F(SettingsFileTest, AFileThatIsNoFileIsSaidAndLeavesTheFields)
+{
+    s.NodeAddr = 7;
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        s.IniFileName = device;
+        QString why;
+        EXPECT_FALSE(LoadSettingsFile(s, &why));
+        EXPECT_TRUE(why.contains(device)) << why.toStdString();
+        EXPECT_EQ(s.NodeAddr, 7);
+    }
+}
+
+// The simulated node answers whatever the file leaves out, key by key; what it sets stays.
+TEST_F(SettingsFileTest, SimulationFillsOnlyWhatIsUnset)
+{
+    struct Case {
+        QByteArray File;
+        int32_t Serial, Can;
+        uint8_t Node;
+    };
+    const Case cases[] = {
+        {"", 115200, 250000, 0x01},
+        {"[Window]\r\nRecForm=10,10,300,200\r\n", 115200, 250000, 0x01},
+        {"[Set]\r\nNodeAddr=5\r\n", 115200, 250000, 0x05},
+        {"[Set]\r\nSerialBaud=9600\r\nCANBaud=500000\r\nNodeAddr=0\r\n", 9600, 500000, 0x01},
+        {"[Set]\r\nSerialBaud=1234\r\n", 115200, 250000, 0x01},
+    };
+    for (const Case& c : cases) {
+        if (c.File.isEmpty())
+            QFile::remove(s.IniFileName);
+        else
+            Put(c.File);
+        CommSettings fresh;
+        fresh.IniFileName = s.IniFileName;
+        LoadSettingsFile(fresh);
+        fresh.FillForSimulation(0x01);
+        EXPECT_EQ(fresh.SerialBaud, c.Serial) << c.File.toStdString();
+        EXPECT_EQ(fresh.CANBaud, c.Can) << c.File.toStdString();
+        EXPECT_EQ(fresh.NodeAddr, c.Node) << c.File.toStdString();
+    }
+}
+
 } // namespace
