@@ -92,7 +92,18 @@ protected:
         return n;
     }
 
-    QString LinkText() const { return Form->LinkStateLabel->text(); }
+    QString LinkText() const { return Form->LinkStateText(); }
+
+    int SentRows()
+    {
+        TRecordModel* model = Rec->Model();
+        model->Flush();
+        int n = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            n += !model->IsMarker(row)
+                 && model->index(row, TRecordModel::DirectionCol).data().toString() == QStringLiteral("发送");
+        return n;
+    }
 
     QTemporaryDir Dir;
     QString Ini;
@@ -115,10 +126,16 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
     ASSERT_TRUE(Node.waitForFinished(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("连接断开")); }, 20000))
         << LinkText().toStdString();
+    // The reason is the port's going away, not an unrelated error number.
+    EXPECT_FALSE(LinkText().contains(QStringLiteral("File exists"))) << LinkText().toStdString();
+    if (!GetParam().IsCan) {
+        EXPECT_TRUE(LinkText().contains(QStringLiteral("设备已拔出或另一端已关闭")))
+            << LinkText().toStdString();
+    }
     // An operation now fails at once with the loss as its reason, and nothing is lost.
     Form->ReadSVerBtn->click();
-    EXPECT_TRUE(Form->statusBar()->currentMessage().contains(QStringLiteral("连接断开")))
-        << Form->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("连接断开")))
+        << Form->StatusText().toStdString();
     EXPECT_TRUE(Form->StopRptBtn->isEnabled());
     const int before = ReportRows();
 
@@ -138,6 +155,42 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
     EXPECT_TRUE(notes.first().startsWith(QStringLiteral("连接断开"))) << notes.join('\n').toStdString();
     EXPECT_TRUE(notes.last().startsWith(QStringLiteral("已重新连接"))) << notes.join('\n').toStdString();
     Form->StopRptBtn->click();
+    Stop(again);
+}
+
+// While the link is down no set-point can reach the node: the cycle waits, says so, counts
+// nothing, and goes on once the link is back.
+TEST_P(MainFormReconnect, TheCyclePausesWhileTheLinkIsLost)
+{
+    ASSERT_FALSE(NodeProcess::Start(Node, NodeArgs).isEmpty());
+    OpenWindow();
+    Form->PWM1Edit->setText(QStringLiteral("10.0"));
+    Form->PWM2Edit->setText(QStringLiteral("20.0"));
+    Form->IntervEdit->setText(QStringLiteral("50"));
+    Form->TimersEdit->setText(QStringLiteral("0"));
+    Form->StartTimerBtn->click();
+    ASSERT_TRUE(Form->RptTimer->isActive());
+    auto count = [&] { return Form->Label22->text().toInt(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= 2; }, 20000)) << Form->StatusText().toStdString();
+
+    Node.kill();
+    ASSERT_TRUE(Node.waitForFinished(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StatusText().contains(QStringLiteral("循环测试已暂停")); }, 20000))
+        << Form->StatusText().toStdString();
+    const int paused = count();
+    const int sent = SentRows();
+    // Ticks keep falling due all along; none of them sends or counts.
+    QTest::qWait(1000);
+    EXPECT_EQ(count(), paused);
+    EXPECT_EQ(SentRows(), sent);
+    EXPECT_TRUE(Form->StopTimerBtn->isEnabled());
+    EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("循环测试已暂停"))) << Form->StatusText().toStdString();
+
+    QProcess again;
+    ASSERT_FALSE(NodeProcess::Start(again, NodeArgs).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count() >= paused + 2; }, 30000)) << Form->StatusText().toStdString();
+    EXPECT_FALSE(Form->StatusText().contains(QStringLiteral("循环测试已暂停"))) << Form->StatusText().toStdString();
+    Form->StopTimerBtn->click();
     Stop(again);
 }
 
