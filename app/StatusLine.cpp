@@ -1,6 +1,5 @@
 #include "app/StatusLine.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
@@ -18,16 +17,11 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
     Message->setObjectName(QStringLiteral("MessageLabel"));
     Message->setWordWrap(true);
     Message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Link = new QLabel(this);
     Link->setObjectName(QStringLiteral("LinkStateLabel"));
-    Link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Gap);
-    row->addWidget(Message, 1);
-    row->addWidget(Link, 0);
+    // Placed by hand: a layout would let the link label's width push the window wider.
+    Height = Link->sizeHint().height();
     NoteTimer = new QTimer(this);
     NoteTimer->setSingleShot(true);
     NoteTimer->setInterval(NoteMs);
@@ -82,23 +76,54 @@ void StatusLine::resizeEvent(QResizeEvent* event)
     Arrange();
 }
 
+void StatusLine::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Arrange(); // the style sheet's font and padding are known from now on
+}
+
+void StatusLine::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        Arrange();
+}
+
+QSize StatusLine::sizeHint() const
+{
+    return {0, Height};
+}
+
 void StatusLine::Arrange()
 {
     const QFontMetrics fm = Link->fontMetrics();
+    // Padding the style sheet gives the labels.
+    const auto frame = [](const QLabel* l) {
+        const QMargins m = l->contentsMargins();
+        return m.left() + m.right() + 2 * l->margin() + 2;
+    };
     const int room = std::max(0, width() - (MessageFull.isEmpty() ? 0 : Gap));
-    const int wantLink = fm.horizontalAdvance(LinkFull) + 2;
-    const int wantMessage = MessageFull.isEmpty()
-                                ? 0
-                                : Message->fontMetrics().horizontalAdvance(MessageFull) + 2;
-    const int minLink = std::min(wantLink, fm.averageCharWidth() * MinLinkChars);
+    const int wantLink = fm.horizontalAdvance(LinkFull) + frame(Link);
+    const int wantMessage =
+        MessageFull.isEmpty()
+            ? 0
+            : Message->fontMetrics().horizontalAdvance(MessageFull) + frame(Message);
+    const int minLink = std::min({wantLink, fm.averageCharWidth() * MinLinkChars, room});
     // The message first; the link state takes what is left, but never less than a glimpse.
     const int linkWidth = std::clamp(room - wantMessage, minLink, std::max(minLink, wantLink));
-    Link->setFixedWidth(linkWidth);
-    Link->setText(fm.elidedText(LinkFull, Qt::ElideRight, linkWidth - 2));
+    Link->setText(fm.elidedText(LinkFull, Qt::ElideRight, std::max(0, linkWidth - frame(Link))));
     Link->setToolTip(LinkHint.isEmpty() ? LinkFull : LinkFull + QLatin1Char('\n') + LinkHint);
-    // A message wider than its room wraps: the line grows instead of cutting it.
-    const int messageWidth = std::max(1, room - linkWidth);
-    const int lines = Message->heightForWidth(messageWidth);
-    Message->setMinimumHeight(MessageFull.isEmpty() ? 0 : std::max(lines, 0));
     Message->setToolTip(MessageFull);
+    // A message wider than its room wraps: the line grows instead of cutting it.
+    const int messageWidth = std::max(0, room - linkWidth);
+    const int lineHeight = Link->sizeHint().height();
+    const int height = MessageFull.isEmpty() || messageWidth == 0
+                           ? lineHeight
+                           : std::max(lineHeight, Message->heightForWidth(messageWidth));
+    Message->setGeometry(0, 0, messageWidth, height);
+    Link->setGeometry(width() - linkWidth, 0, linkWidth, height);
+    if (height != Height) {
+        Height = height;
+        updateGeometry();
+    }
 }

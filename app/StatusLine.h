@@ -16,6 +16,10 @@ public:
 
     explicit StatusLine(QWidget* parent = nullptr);
 
+    // As wide as the status bar leaves it, as high as the message needs.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     // The link state as given (the label may show it elided).
     void SetLinkText(const QString& text);
     QString LinkText() const { return LinkFull; }
@@ -35,6 +39,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void SetMessage(const QString& text, bool failure);
@@ -49,4 +55,5 @@ private:
     QString LinkHint;
     QString MessageFull;
     bool Failure = false;
+    int Height = 0;
 };

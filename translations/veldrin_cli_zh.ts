@@ -339,5 +339,9 @@
         <source>no settings file %1: give the link with --rs485 or --can, --port, --baud or --can-baud</source>
         <translation>未找到设置文件 %1：请用 --rs485 或 --can、--port、--baud 或 --can-baud 指定连接</translation>
     </message>
+    <message>
+        <source>node number %1 is outside 01..7F: a scan will not find the node and CAN cannot reach it; add --force to send it</source>
+        <translation>节点号 %1 不在 01..7F 内：扫描找不到该节点，CAN 也不能访问它；确要写入请加 --force</translation>
+    </message>
 </context>
 </TS>

@@ -486,8 +486,8 @@ TEST(NodeCommands, BadInputExitsTwoBeforeTouchingTheLink)
         {{"write", "node", "XYZ"}, "'$XYZ' is not a valid integer value"},
         {{"write", "node", "1234"}, "at most 3 hex digits"},
         // The node would get the low 8 bits (00), out of reach.
-        {{"write", "node", "100"}, "node number 100 does not fit 8 bits"},
-        {{"write", "node", "1FF"}, "node number 1FF does not fit 8 bits"},
+        {{"write", "node", "100"}, "Node number 100 does not fit 8 bits"},
+        {{"write", "node", "1FF"}, "Node number 1FF does not fit 8 bits"},
         // On RS485 the window asks first; here it takes --force.
         {{"write", "node", "80"}, "add --force"},
         {{"write", "node", "0"}, "add --force"},

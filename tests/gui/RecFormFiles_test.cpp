@@ -1,6 +1,5 @@
 #include "app/AppLanguage.h"
 #include "app/ErrorBox.h"
-#include "app/StatusLine.h"
 #include "app/TMainForm.h"
 #include "app/TRecExportDlg.h"
 #include "app/TRecForm.h"
@@ -339,13 +338,12 @@ TEST(RecFormFiles, LoggingSwitch)
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
         emit rec.LoggingRequested(full);
         ASSERT_TRUE(main.Logging().IsLogging());
-        main.Status->ClearFailure();
         const int32_t before = rec.RunningNumber();
         main.Logging().LogSent(true, CanStd, 8, 0x625, false);
         main.Logging().LogSent(true, CanStd, 8, 0x625, false);
         EXPECT_EQ(rec.RunningNumber(), before + 2);
         EXPECT_FALSE(main.Logging().IsLogging());
-        QTRY_VERIFY_WITH_TIMEOUT(!main.StatusText().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(main.StatusText().contains(QStringLiteral("No space left on device")), 10000);
         EXPECT_FALSE(rec.LogCheck->isChecked());
         // The reason, whole in its own place beside a long link text.
         const QString said = main.StatusText();
