@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -9,6 +10,21 @@ namespace {
 // The link state keeps at least this much of itself beside a long message.
 constexpr int MinLinkChars = 12;
 constexpr int Gap = 12;
+
+// The narrowest width at which the label lays its text out on one line, padding included.
+int OneLineWidth(const QLabel* label)
+{
+    const int oneLine = label->heightForWidth(1 << 20);
+    int low = 0;
+    int high = label->fontMetrics().horizontalAdvance(label->text()) + 16;
+    while (label->heightForWidth(high) > oneLine)
+        high *= 2;
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (label->heightForWidth(mid) > oneLine ? low : high) = mid;
+    }
+    return high;
+}
 }
 
 StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
@@ -16,7 +32,6 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
     Message = new QLabel(this);
     Message->setObjectName(QStringLiteral("MessageLabel"));
     Message->setWordWrap(true);
-    Message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Link = new QLabel(this);
     Link->setObjectName(QStringLiteral("LinkStateLabel"));
     Link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -66,7 +81,14 @@ void StatusLine::SetMessage(const QString& text, bool failure)
     MessageFull = text;
     Failure = failure && !text.isEmpty();
     Message->setText(text);
-    Message->setStyleSheet(Failure ? QStringLiteral("color: #B02020;") : QString());
+    // The style sheet colours a failure; without one the palette does.
+    Message->setProperty("failure", Failure);
+    Message->style()->unpolish(Message);
+    Message->style()->polish(Message);
+    QPalette palette = Message->parentWidget()->palette();
+    if (Failure)
+        palette.setColor(QPalette::WindowText, QColor(0xB0, 0x20, 0x20));
+    Message->setPalette(palette);
     Arrange();
 }
 
@@ -100,14 +122,11 @@ void StatusLine::Arrange()
     // Padding the style sheet gives the labels.
     const auto frame = [](const QLabel* l) {
         const QMargins m = l->contentsMargins();
-        return m.left() + m.right() + 2 * l->margin() + 2;
+        return m.left() + m.right() + 2 * l->margin() + 4;
     };
     const int room = std::max(0, width() - (MessageFull.isEmpty() ? 0 : Gap));
     const int wantLink = fm.horizontalAdvance(LinkFull) + frame(Link);
-    const int wantMessage =
-        MessageFull.isEmpty()
-            ? 0
-            : Message->fontMetrics().horizontalAdvance(MessageFull) + frame(Message);
+    const int wantMessage = MessageFull.isEmpty() ? 0 : OneLineWidth(Message);
     const int minLink = std::min({wantLink, fm.averageCharWidth() * MinLinkChars, room});
     // The message first; the link state takes what is left, but never less than a glimpse.
     const int linkWidth = std::clamp(room - wantMessage, minLink, std::max(minLink, wantLink));

@@ -80,30 +80,22 @@ protected:
         Form->SetRecForm(Rec.get());
     }
 
-    // Frames taken so far: with the reports on, nearly all of them reports.
-    int ReportRows()
+    // Frames in one direction so far ("接收" or "发送"); received, with the reports on, are
+    // nearly all of them reports.
+    int RowsOf(const QString& direction)
     {
         TRecordModel* model = Rec->Model();
         model->Flush();
         int n = 0;
         for (int row = 0; row < model->rowCount(); ++row)
             n += !model->IsMarker(row)
-                 && model->index(row, TRecordModel::DirectionCol).data().toString() == QStringLiteral("接收");
+                 && model->index(row, TRecordModel::DirectionCol).data().toString() == direction;
         return n;
     }
+    int ReportRows() { return RowsOf(QStringLiteral("接收")); }
+    int SentRows() { return RowsOf(QStringLiteral("发送")); }
 
     QString LinkText() const { return Form->LinkStateText(); }
-
-    int SentRows()
-    {
-        TRecordModel* model = Rec->Model();
-        model->Flush();
-        int n = 0;
-        for (int row = 0; row < model->rowCount(); ++row)
-            n += !model->IsMarker(row)
-                 && model->index(row, TRecordModel::DirectionCol).data().toString() == QStringLiteral("发送");
-        return n;
-    }
 
     QTemporaryDir Dir;
     QString Ini;
