@@ -171,12 +171,18 @@ TEST_P(MainFormReconnect, TheCyclePausesWhileTheLinkIsLost)
         << Form->StatusText().toStdString();
     const int paused = count();
     const int sent = SentRows();
-    // Ticks keep falling due all along; none of them sends or counts.
+    // Ticks keep falling due all along; none of them counts, and while the link is down none
+    // sends. (A virtual CAN bus whose hub went with the node comes back at once, without it.)
     QTest::qWait(1000);
-    EXPECT_EQ(count(), paused);
-    EXPECT_EQ(SentRows(), sent);
+    EXPECT_EQ(count(), paused) << LinkText().toStdString();
     EXPECT_TRUE(Form->StopTimerBtn->isEnabled());
-    EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("循环测试已暂停"))) << Form->StatusText().toStdString();
+    if (LinkText().contains(QStringLiteral("连接断开"))) {
+        EXPECT_EQ(SentRows(), sent);
+        EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("循环测试已暂停")))
+            << Form->StatusText().toStdString();
+    } else {
+        EXPECT_TRUE(GetParam().IsCan) << LinkText().toStdString();
+    }
 
     QProcess again;
     ASSERT_FALSE(NodeProcess::Start(again, NodeArgs).isEmpty());
