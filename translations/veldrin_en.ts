@@ -163,7 +163,7 @@
     </message>
     <message>
         <source>串口 %1 已断开：设备已拔出或另一端已关闭</source>
-        <translation>Serial port %1 is gone: the device was unplugged or the other end closed</translation>
+        <translation>serial port %1 is gone: the device was unplugged or the other end closed</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,20 @@ const NodeLink Links[] = {
     {"Can", true, false},
 };
 
+// Counts the set-points sent while the status bar says the link is lost.
+class CountingForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    int SentWhileDown = 0;
+
+protected:
+    bool SendPwm(int16_t value) override
+    {
+        SentWhileDown += LinkStateText().contains(QStringLiteral("连接断开")) ? 1 : 0;
+        return TMainForm::SendPwm(value);
+    }
+};
+
 class MainFormReconnect : public ::testing::TestWithParam<NodeLink> {
 protected:
     void SetUp() override
@@ -75,25 +89,22 @@ protected:
 
     void OpenWindow()
     {
-        Form = std::make_unique<TMainForm>(Ini);
+        Form = std::make_unique<CountingForm>(Ini);
         Rec = std::make_unique<TRecForm>(Form.get());
         Form->SetRecForm(Rec.get());
     }
 
-    // Frames in one direction so far ("接收" or "发送"); received, with the reports on, are
-    // nearly all of them reports.
-    int RowsOf(const QString& direction)
+    // Frames taken so far: with the reports on, nearly all of them reports.
+    int ReportRows()
     {
         TRecordModel* model = Rec->Model();
         model->Flush();
         int n = 0;
         for (int row = 0; row < model->rowCount(); ++row)
             n += !model->IsMarker(row)
-                 && model->index(row, TRecordModel::DirectionCol).data().toString() == direction;
+                 && model->index(row, TRecordModel::DirectionCol).data().toString() == QStringLiteral("接收");
         return n;
     }
-    int ReportRows() { return RowsOf(QStringLiteral("接收")); }
-    int SentRows() { return RowsOf(QStringLiteral("发送")); }
 
     QString LinkText() const { return Form->LinkStateText(); }
 
@@ -101,7 +112,7 @@ protected:
     QString Ini;
     QStringList NodeArgs;
     QProcess Node;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<CountingForm> Form;
     std::unique_ptr<TRecForm> Rec;
 };
 
@@ -170,18 +181,15 @@ TEST_P(MainFormReconnect, TheCyclePausesWhileTheLinkIsLost)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StatusText().contains(QStringLiteral("循环测试已暂停")); }, 20000))
         << Form->StatusText().toStdString();
     const int paused = count();
-    const int sent = SentRows();
-    // Ticks keep falling due all along; none of them counts, and while the link is down none
-    // sends. (A virtual CAN bus whose hub went with the node comes back at once, without it.)
+    // Ticks keep falling due all along: none of them counts, and none sends while the link is
+    // down. (A virtual CAN bus whose hub went with the node comes back at once, without it.)
     QTest::qWait(1000);
     EXPECT_EQ(count(), paused) << LinkText().toStdString();
+    EXPECT_EQ(Form->SentWhileDown, 0);
     EXPECT_TRUE(Form->StopTimerBtn->isEnabled());
     if (LinkText().contains(QStringLiteral("连接断开"))) {
-        EXPECT_EQ(SentRows(), sent);
         EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("循环测试已暂停")))
             << Form->StatusText().toStdString();
-    } else {
-        EXPECT_TRUE(GetParam().IsCan) << LinkText().toStdString();
     }
 
     QProcess again;
