@@ -10,6 +10,18 @@ ErrorBox::Presenter& CurrentPresenter()
     static ErrorBox::Presenter presenter;
     return presenter;
 }
+
+ErrorBox::Asker& CurrentAsker()
+{
+    static ErrorBox::Asker asker;
+    return asker;
+}
+
+QString Title()
+{
+    const QString title = QApplication::applicationDisplayName();
+    return title.isEmpty() ? QStringLiteral("Veldrin") : title;
+}
 }
 
 QString ErrorBox::MessageText(const QString& message)
@@ -26,10 +38,7 @@ void ErrorBox::Show(QWidget* parent, const QString& message)
         CurrentPresenter()(parent, text);
         return;
     }
-    QString title = QApplication::applicationDisplayName();
-    if (title.isEmpty())
-        title = QStringLiteral("Veldrin");
-    QMessageBox::critical(parent, title, text);
+    QMessageBox::critical(parent, Title(), text);
 }
 
 bool ErrorBox::Run(QWidget* parent, const std::function<void()>& body)
@@ -51,4 +60,16 @@ bool ErrorBox::Run(QWidget* parent, const std::function<void()>& body)
 void ErrorBox::SetPresenter(Presenter presenter)
 {
     CurrentPresenter() = std::move(presenter);
+}
+
+bool ErrorBox::Ask(QWidget* parent, const QString& question)
+{
+    if (CurrentAsker())
+        return CurrentAsker()(parent, question);
+    return QMessageBox::question(parent, Title(), question) == QMessageBox::Yes;
+}
+
+void ErrorBox::SetAsker(Asker asker)
+{
+    CurrentAsker() = std::move(asker);
 }

@@ -17,4 +17,10 @@ public:
     static bool Run(QWidget* parent, const std::function<void()>& body);
     // Replaces the message box (tests); an empty presenter restores it.
     static void SetPresenter(Presenter presenter);
+
+    // A yes/no question before something the user may not mean; true for yes.
+    using Asker = std::function<bool(QWidget* parent, const QString& question)>;
+    static bool Ask(QWidget* parent, const QString& question);
+    // Replaces the question box (tests); an empty asker restores it.
+    static void SetAsker(Asker asker);
 };

@@ -2,6 +2,7 @@
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
 #include "app/SetpointGuard.h"
+#include "app/StatusLine.h"
 #include "app/TParamForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
@@ -17,6 +18,7 @@
 #include "link/Vpcomm.h"
 #include "node/NodeCatalogue.h"
 #include "node/TNodeOps.h"
+#include "node/TParamTable.h"
 #include "node/ValueFormat.h"
 #include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
@@ -43,6 +45,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 
 namespace {
 // A poll tick reads every waiting report, but gives the event loop back after this long, so a
@@ -97,14 +100,14 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
             ShowFailure();
     });
 
-    LinkStateLabel = new QLabel(this);
-    LinkStateLabel->setObjectName(QStringLiteral("LinkStateLabel"));
+    Status = new StatusLine(this);
+    LinkStateLabel = Status->LinkLabel();
     LinkStateLabel->setCursor(Qt::PointingHandCursor);
-    LinkStateLabel->setToolTip(tr("单击或按 F5 重新打开连接"));
+    Status->SetLinkHint(tr("单击或按 F5 重新打开连接"));
     LinkStateLabel->installEventFilter(this);
     auto* reconnectKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(reconnectKey, &QShortcut::activated, this, &TMainForm::ReconnectNow);
-    statusBar()->addPermanentWidget(LinkStateLabel);
+    statusBar()->addPermanentWidget(Status, 1);
     ParamBtn = new QPushButton(tr("参数表>"), this);
     ParamBtn->setObjectName(QStringLiteral("ParamBtn"));
     // The status bar squeezes its widgets; the caption keeps its room in either language.
@@ -147,13 +150,12 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     connect(Can.get(), &TCanLink::LinkError, this, linkError);
     // A write can fail while a link reports from its own thread: say it from this one.
     LogSink.SetFailureHandler([this](const QString&) {
-        // Short, or the status bar cuts the reason off beside a long link text; it stays until
-        // the next message, as the logging stays off.
+        // It stays until the next operation ends, as the logging stays off.
         const QString text = tr("记录到文件已停止：%1").arg(LogSink.StopReason());
         QMetaObject::invokeMethod(
             this,
             [this, text] {
-                statusBar()->showMessage(text);
+                Status->ShowFailure(text);
                 if (RecForm)
                     RecForm->ShowLogging(false, {});
             },
@@ -345,6 +347,7 @@ void TMainForm::LoadTimerSettings()
     TimersEdit->setText(QString::number(s.Timers));
     RptTimer->setInterval(s.Inter);
     NodeEdit->setText(QStringLiteral("%1").arg(s.NodeAddr, 2, 16, QLatin1Char('0')).toUpper());
+    KeepHeld(WriteNode); // the node the settings talk to
     CommSetDlg->FillBaudList(BaudSel);
 }
 
@@ -381,7 +384,7 @@ void TMainForm::OpenLink(bool afterDialog)
     PriEdit->setVisible(s.IsCAN);
     PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
     if (Sim && result.Ok)
-        LinkStateLabel->setText(SimulatedLinkText());
+        Status->SetLinkText(SimulatedLinkText());
     else if (!(wasDown && result.Ok)) // else LinkBack said so already
         ShowLinkState(result.State);
 }
@@ -451,7 +454,7 @@ QString TMainForm::SimulatedLinkText() const
 void TMainForm::ShowLinkState(const QString& text)
 {
     // Nobody may take the simulated node for hardware.
-    LinkStateLabel->setText(Sim ? tr("模拟节点 | %1").arg(text) : text);
+    Status->SetLinkText(Sim ? tr("模拟节点 | %1").arg(text) : text);
 }
 
 void TMainForm::SetRecForm(TRecForm* recForm)
@@ -471,8 +474,10 @@ bool TMainForm::SetLogFile(const QString& fileName)
     if (!fileName.isEmpty()) {
         QString error;
         ok = LogSink.Open(fileName, &error);
-        ShowStatus(ok ? tr("记录到文件 %1").arg(fileName)
-                      : tr("不能记录到文件：%1").arg(error));
+        if (ok)
+            ShowStatus(tr("记录到文件 %1").arg(fileName));
+        else
+            Status->ShowFailure(tr("不能记录到文件：%1").arg(error));
     }
     if (RecForm)
         RecForm->ShowLogging(LogSink.IsLogging(), LogSink.FileName());
@@ -487,7 +492,17 @@ bool TMainForm::SetLogFile(const QString& fileName)
 
 void TMainForm::ShowStatus(const QString& text)
 {
-    statusBar()->showMessage(text, 5000);
+    Status->ShowNote(text);
+}
+
+QString TMainForm::StatusText() const
+{
+    return Status->MessageText();
+}
+
+QString TMainForm::LinkStateText() const
+{
+    return Status->LinkText();
 }
 
 // ---------------------------------------------------------------- exchange view
@@ -524,7 +539,7 @@ void TMainForm::EditExit(QLineEdit* edit, TUpDown* upDown)
     }
     // The field goes back to the value in force, so what it shows is what the node has.
     edit->setText(PwmText(upDown->Position()));
-    ShowStatus(tr("PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送").arg(text));
+    Status->ShowFailure(tr("PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送").arg(text));
 }
 
 void TMainForm::PWMBarChange()
@@ -615,12 +630,24 @@ uint8_t TMainForm::GetPriority() const
     return TNodeOps::GetPriority(PriEdit->currentText());
 }
 
-void TMainForm::ShowFailure()
+QString TMainForm::FailureText() const
 {
     if (Reconnector->IsDown())
-        ShowStatus(tr("%1（连接断开：%2）").arg(Ops->LastStatusText(), Reconnector->Reason()));
+        return tr("%1（连接断开：%2）").arg(Ops->LastStatusText(), Reconnector->Reason());
+    return Ops->LastStatusText();
+}
+
+void TMainForm::ShowFailure()
+{
+    Status->ShowFailure(FailureText());
+}
+
+void TMainForm::EndOperation(bool ok, const QString& failure)
+{
+    if (ok)
+        Status->ClearFailure();
     else
-        ShowStatus(Ops->LastStatusText());
+        Status->ShowFailure(failure.isEmpty() ? FailureText() : failure);
 }
 
 void TMainForm::ShowPosition(const QString& text)
@@ -664,16 +691,28 @@ void TMainForm::ShowReading(const ParamReading& r)
     };
     switch (r.Tag) {
     case ReadBaud: BaudSel->setCurrentIndex(r.Index); break;
-    case ReadNode: NodeEdit->setText(r.Text); break;
-    case ReadInterv: RptIntervEdit->setText(r.Text); break;
+    case ReadNode:
+        NodeEdit->setText(r.Text);
+        KeepHeld(WriteNode);
+        break;
+    case ReadInterv:
+        RptIntervEdit->setText(r.Text);
+        KeepHeld(WriteInterv);
+        break;
     case ReadPos: ShowPosition(r.Text); break;
     case ReadMeasu:
         CurrentLabel->setText(r.Text);
         TempLabel->setText(r.Text2);
         break;
     case ReadSVer: SVerLabel->setText(r.Text); break;
-    case ReadRangeL: showRange(RangeLUpDown, RangeLEdit, r.Position); break;
-    case ReadRangeH: showRange(RangeHUpDown, RangeHEdit, r.Position); break;
+    case ReadRangeL:
+        showRange(RangeLUpDown, RangeLEdit, r.Position);
+        KeepHeld(WriteRangeL);
+        break;
+    case ReadRangeH:
+        showRange(RangeHUpDown, RangeHEdit, r.Position);
+        KeepHeld(WriteRangeH);
+        break;
     case ReadZero: ZeroEdit->setText(r.Text); break;
     default: break;
     }
@@ -687,36 +726,78 @@ void TMainForm::ReadBtnClick(QObject* sender)
     const std::optional<ParamReading> reading = Ops->ReadParam(tag, GetPriority());
     if (reading)
         ShowReading(*reading);
-    else
-        ShowFailure();
+    EndOperation(reading.has_value());
 }
 
-int32_t TMainForm::WriteValueOf(int tag)
+std::optional<int32_t> TMainForm::WriteValueOf(int tag)
 {
+    int32_t shown = 0;
+    int32_t widest = INT32_MAX;
     switch (tag) {
     case WriteBaud: return BaudSel->currentIndex();
-    case WriteNode: return TNodeOps::NodeValueFromText(NodeEdit->text());
-    case WriteInterv: {
-        // The node keeps one byte: a larger value would go out cut to its low 8 bits.
-        const int32_t value = TNodeOps::IntervalValueFromText(RptIntervEdit->text());
-        if (value < 0 || value > MaxReportInterval)
-            throw UserError(tr("上报间隔 %1 超出范围 0..%2 ms").arg(value).arg(MaxReportInterval));
-        return value;
-    }
-    case WriteRangeL: return RangeValueOf(RangeLEdit, RangeLUpDown, tr("工作范围低"));
-    case WriteRangeH: return RangeValueOf(RangeHEdit, RangeHUpDown, tr("工作范围高"));
+    case WriteNode: shown = TNodeOps::NodeValueFromText(NodeEdit->text()); break;
+    case WriteInterv:
+        shown = TNodeOps::IntervalValueFromText(RptIntervEdit->text());
+        widest = MaxReportInterval; // this field's write carries one byte
+        break;
+    // The text as typed is what goes out; the arrows follow it.
+    case WriteRangeL: shown = StrToInt(RangeLEdit->text()); break;
+    case WriteRangeH: shown = StrToInt(RangeHEdit->text()); break;
     default: return 0;
+    }
+    const ParamRow* row = TParamTable::FindWrite(tag);
+    const WriteCheck check = TParamTable::CheckWrite(*row, shown, Settings().IsCAN, widest);
+    if (check.Result == WriteCheck::Refused)
+        throw UserError(check.Text);
+    if (check.Result == WriteCheck::Ask && !ErrorBox::Ask(this, check.Text))
+        return std::nullopt;
+    if (tag == WriteRangeL)
+        RangeLUpDown->SetPosition(shown);
+    else if (tag == WriteRangeH)
+        RangeHUpDown->SetPosition(shown);
+    // Range ends go out in tenths, signed.
+    return tag == WriteNode || tag == WriteInterv ? int32_t(check.Value)
+                                                  : int32_t(int16_t(check.Value));
+}
+
+QLineEdit* TMainForm::FieldOf(int writeTag) const
+{
+    switch (writeTag) {
+    case WriteNode: return NodeEdit;
+    case WriteInterv: return RptIntervEdit;
+    case WriteRangeL: return RangeLEdit;
+    case WriteRangeH: return RangeHEdit;
+    default: return nullptr;
     }
 }
 
-int32_t TMainForm::RangeValueOf(QLineEdit* edit, TUpDown* upDown, const QString& name)
+void TMainForm::KeepHeld(int writeTag)
 {
-    // The text as typed is what goes out; the arrows follow it.
-    const int32_t value = StrToInt(edit->text());
-    if (value < upDown->Min() || value > upDown->Max())
-        throw UserError(tr("%1 %2 超出范围 %3..%4").arg(name).arg(value).arg(upDown->Min()).arg(upDown->Max()));
-    upDown->SetPosition(value);
-    return value * 10;
+    if (QLineEdit* field = FieldOf(writeTag))
+        Held[writeTag] = field->text();
+}
+
+void TMainForm::ShowHeld(int writeTag, bool askNode)
+{
+    QLineEdit* field = FieldOf(writeTag);
+    const ParamRow* row = TParamTable::FindWrite(writeTag);
+    if (!field || !row)
+        return;
+    // The field shows what the node holds, not the value that did not go in: asked again
+    // after the node refused, else as last seen (blank when never seen).
+    if (askNode) {
+        ClearReadout(row->ReadTag);
+        if (const std::optional<ParamReading> reading = Ops->ReadParam(row->ReadTag, GetPriority()))
+            ShowReading(*reading);
+        return;
+    }
+    const QString held = Held.value(writeTag);
+    if (TUpDown* upDown = writeTag == WriteRangeL ? RangeLUpDown
+                          : writeTag == WriteRangeH ? RangeHUpDown : nullptr) {
+        if (const std::optional<int32_t> v = ParseInt(held))
+            upDown->SetPosition(*v);
+    }
+    field->setText(held);
 }
 
 void TMainForm::WriteBtnClick(QObject* sender)
@@ -726,22 +807,29 @@ void TMainForm::WriteBtnClick(QObject* sender)
         const std::optional<QString> zero = Ops->CalibrateZero(GetPriority());
         if (zero)
             ZeroEdit->setText(*zero);
-        else
-            ShowFailure();
+        EndOperation(zero.has_value());
         return;
     }
-    int32_t value = 0;
-    if (!ErrorBox::Run(this, [&] { value = WriteValueOf(tag); }))
-        return; // a value that is no number: nothing sent
-    if (!Ops->WriteParam(tag, value, GetPriority()))
-        ShowFailure();
+    std::optional<int32_t> value;
+    if (!ErrorBox::Run(this, [&] { value = WriteValueOf(tag); }) || !value) {
+        ShowHeld(tag, false); // nothing sent
+        return;
+    }
+    const bool ok = Ops->WriteParam(tag, *value, GetPriority());
+    const NodeStatus status = Ops->LastStatus();
+    const QString failure = ok ? QString() : FailureText();
+    if (ok)
+        KeepHeld(tag);
+    // A value the node did not take leaves its field; without an answer nothing is known.
+    else if (status == NodeStatus::Refused || status == NodeStatus::WriteRefused)
+        ShowHeld(tag, true);
+    EndOperation(ok, failure);
 }
 
 void TMainForm::SaveConfigBtnClick()
 {
     ClearExchangeView();
-    if (!Ops->SaveConfig(GetPriority()))
-        ShowFailure();
+    EndOperation(Ops->SaveConfig(GetPriority()));
 }
 
 void TMainForm::SendBtnClick()
@@ -750,8 +838,7 @@ void TMainForm::SendBtnClick()
     bool sent = false;
     if (!ErrorBox::Run(this, [&] { sent = Ops->SendManualCommand(CmdEdit->text(), GetPriority()); }))
         return;
-    if (!sent || !Ops->ReadManualReply())
-        ShowFailure();
+    EndOperation(sent && Ops->ReadManualReply());
 }
 
 bool TMainForm::SendPwm(int16_t value)
@@ -759,8 +846,7 @@ bool TMainForm::SendPwm(int16_t value)
     ClearExchangeView();
     Plot->AddSetpoint(Clock.elapsed(), value);
     const bool ok = Ops->SendPwm(value, GetPriority());
-    if (!ok)
-        ShowFailure();
+    EndOperation(ok);
     return ok;
 }
 
@@ -791,12 +877,14 @@ void TMainForm::StartTimerBtnClick()
     if (s.Inter > 0)
         RptTimer->start();
     Cycle.Start(s.Timers);
+    CyclePaused = false;
     ShowCycleCount();
 }
 
 void TMainForm::StopTimerBtnClick()
 {
     RptTimer->stop();
+    CyclePaused = false;
     StopTimerBtn->setEnabled(false);
     StartTimerBtn->setEnabled(true);
     TimerPanel->setEnabled(true);
@@ -804,14 +892,31 @@ void TMainForm::StopTimerBtnClick()
 
 void TMainForm::RptTimerTimer()
 {
-    const TCycleTest::Tick tick = Cycle.NextTick(Settings());
+    // Nothing reaches the node while its link is known to be down: the cycle waits where it
+    // is and goes on once the link is back.
+    if (Reconnector->IsDown()) {
+        if (!CyclePaused) {
+            CyclePaused = true;
+            Status->ShowFailure(
+                tr("循环测试已暂停（连接断开：%1），连接恢复后继续").arg(Reconnector->Reason()));
+        }
+        return;
+    }
+    if (CyclePaused) {
+        CyclePaused = false;
+        ShowStatus(tr("连接已恢复，循环测试继续"));
+    }
     QElapsedTimer took;
     took.start();
-    const bool acknowledged = SendPwm(tick.Pwm);
+    const bool acknowledged = SendPwm(Cycle.NextPwm(Settings()));
+    const TCycleTest::Tick tick = Cycle.Sent(Settings(), acknowledged);
     // The timer drops the ticks that fall due while a set-point waits for its answer.
     if (took.elapsed() > RptTimer->interval()) {
         const QString skipped = tr("节点应答慢于循环间隔 %1 ms，节拍被跳过").arg(RptTimer->interval());
-        ShowStatus(acknowledged ? skipped : tr("%1；%2").arg(Ops->LastStatusText(), skipped));
+        if (acknowledged)
+            ShowStatus(skipped);
+        else
+            Status->ShowFailure(tr("%1；%2").arg(FailureText(), skipped));
     }
     if (tick.CountChanged)
         ShowCycleCount();
@@ -824,10 +929,10 @@ void TMainForm::StartRptBtnClick()
 {
     ClearExchangeView();
     // The buttons say "reporting" only once the node was told so.
-    if (!Ops->StartReports(GetPriority())) {
-        ShowFailure();
+    const bool started = Ops->StartReports(GetPriority());
+    EndOperation(started);
+    if (!started)
         return;
-    }
     StartRptBtn->setEnabled(false);
     StopRptBtn->setEnabled(true);
     StopTail.invalidate();
@@ -840,9 +945,10 @@ void TMainForm::StopRptBtnClick()
     StopRptBtn->setEnabled(false);
     StartRptBtn->setEnabled(true);
     ClearExchangeView();
-    if (!Ops->StopReports(GetPriority())) {
+    const bool stopped = Ops->StopReports(GetPriority());
+    EndOperation(stopped);
+    if (!stopped) {
         RecvTimer->stop();
-        ShowFailure();
         return;
     }
     // The node sent reports until the stop reached it: the position field ends on the last
@@ -912,7 +1018,7 @@ void TMainForm::ParamBtnClick()
 {
     TParamForm form(Settings(), *Serial, *Can, this);
     form.SetPriority(GetPriority());
-    form.SetLinkText(LinkStateLabel->text());
+    form.SetLinkText(Status->LinkText());
     form.exec();
 }
 

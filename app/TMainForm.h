@@ -5,13 +5,16 @@
 #include "ui_TMainForm.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QLabel;
+class StatusLine;
 class QPushButton;
 class QTimer;
 class SetpointGuard;
@@ -73,9 +76,14 @@ public:
                       const uint8_t* data) override;
     void ClearExchangeView();
 
-    // The link state, kept in the status bar until replaced; a passing message.
+    // The link state, kept in the status bar until replaced (elided there, in full in its
+    // tooltip); a passing message.
     void ShowLinkState(const QString& text);
     void ShowStatus(const QString& text);
+    // The message in the status bar (a failure stays until the next operation ends) and the
+    // link state in full.
+    QString StatusText() const;
+    QString LinkStateText() const;
     // Continuous logging of every frame to the file (.csv or .log), or off for an empty name;
     // kept in the settings. False, said in the status bar, when the file cannot be used.
     bool SetLogFile(const QString& fileName);
@@ -93,7 +101,8 @@ public:
 
     QTimer* RptTimer = nullptr;
     QTimer* RecvTimer = nullptr;
-    QLabel* LinkStateLabel = nullptr;
+    QLabel* LinkStateLabel = nullptr; // in Status
+    StatusLine* Status = nullptr;
     // After a reconnection: asks again for reports once a second until one arrives (a bus
     // may come back before the node on it does).
     QTimer* ResumeTimer = nullptr;
@@ -106,6 +115,8 @@ public:
     bool PwmUpdating = false;
     bool CyclePwm1Next = true;
     int32_t CycleCount = 0;
+    // The cycle waits for a lost link.
+    bool CyclePaused = false;
 
 public slots:
     void CommSetBtnClick();
@@ -172,13 +183,22 @@ private:
     void StopReportsOnExit();
     void ShowReading(const ParamReading& reading);
     // The value a write button sends, from its control; throws UserError for a text that is
-    // no number or out of the field's range.
-    int32_t WriteValueOf(int tag);
-    // A range end typed in whole percent, in tenths.
-    int32_t RangeValueOf(QLineEdit* edit, TUpDown* upDown, const QString& name);
+    // no number or that the node cannot hold; nullopt when the user declined to send it.
+    std::optional<int32_t> WriteValueOf(int tag);
+    // The edit a write tag sends from.
+    QLineEdit* FieldOf(int writeTag) const;
+    // The field's text is the node's value (read, or written and taken).
+    void KeepHeld(int writeTag);
+    // After a write that did not go in: the field shows the value the node holds again,
+    // read from it (askNode, after a refusal) or as last seen.
+    void ShowHeld(int writeTag, bool askNode);
     // Shows a position in PosLabel and adds it to the plot.
     void ShowPosition(const QString& text);
+    // Why the last operation failed, with the link's loss when it is down.
+    QString FailureText() const;
     void ShowFailure();
+    // An operation ended: a failure is shown until the next one ends, a success clears it.
+    void EndOperation(bool ok, const QString& failure = QString());
     void ShowCycleCount();
     // The link failed / is back after a failure: status bar, a note in the record, reports.
     void LinkDown(const QString& link, const QString& reason);
@@ -197,6 +217,8 @@ private:
     std::unique_ptr<TLinkOpener> LinkOpener;
     std::unique_ptr<TLinkReconnector> Reconnector;
     TCycleTest Cycle;
+    // By write tag: the text its field showed when the node last confirmed it.
+    QHash<int, QString> Held;
     QElapsedTimer Clock; // one time base for the plot's positions and set-points
     bool Centred = false;
 };

@@ -10,31 +10,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QMessageBox>
+#include <QItemSelectionModel>
 #include <QTreeWidget>
 #include <algorithm>
 #include <optional>
 
-namespace {
-
-// A typed value in the 16 bits a write carries: decimal -32768..65535 or hex after 0x or $.
-std::optional<uint16_t> ParseValue(const QString& typed)
-{
-    const QString text = typed.trimmed();
-    bool ok = false;
-    int value = 0;
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        value = text.mid(2).toInt(&ok, 16);
-    else if (text.startsWith(u'$'))
-        value = text.mid(1).toInt(&ok, 16);
-    else
-        value = text.toInt(&ok, 10);
-    if (!ok || value < -32768 || value > 65535)
-        return std::nullopt;
-    return uint16_t(value);
-}
-
-} // namespace
 
 TParamForm::TParamForm(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
                        QWidget* parent)
@@ -55,10 +35,7 @@ TParamForm::TParamForm(const CommSettings& settings, TSerialMod& serial, TCanLin
                               std::max(ParamView->columnWidth(TParamModel::RawCol), rawWidth));
     // The values arrive after the columns are sized: their column takes the room left.
     ParamView->horizontalHeader()->setSectionResizeMode(TParamModel::ValueCol, QHeaderView::Stretch);
-    Ask = [](QWidget* p, const QString& question) {
-        return QMessageBox::question(p, QApplication::applicationDisplayName(), question)
-               == QMessageBox::Yes;
-    };
+    Ask = [](QWidget* p, const QString& question) { return ErrorBox::Ask(p, question); };
     Pick = [](QWidget* p, bool save) {
         const QString filter = tr("参数备份 (*.json);;所有文件 (*)");
         return save ? QFileDialog::getSaveFileName(p, tr("备份参数"), QString(), filter)
@@ -73,6 +50,16 @@ TParamForm::TParamForm(const CommSettings& settings, TSerialMod& serial, TCanLin
     connect(ReadRowBtn, &QPushButton::clicked, this, [this] { ReadRow(CurrentRow()); });
     connect(WriteRowBtn, &QPushButton::clicked, this,
             [this] { WriteRow(CurrentRow(), ValueEdit->text()); });
+    // 新值 says the unit and range of the row it would be written to.
+    connect(ParamView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& index) {
+                const QString unit = index.isValid() && Params->RowAt(index.row()).Writable()
+                                         ? TParamTable::WriteUnitText(Params->RowAt(index.row()),
+                                                                      Settings.IsCAN)
+                                         : QString();
+                ValueEdit->setPlaceholderText(unit);
+                ValueEdit->setToolTip(unit);
+            });
     connect(ReadAllBtn, &QPushButton::clicked, this, &TParamForm::ReadAll);
     connect(StopBtn, &QPushButton::clicked, this, [this] { StopAsked = true; });
     connect(BackupBtn, &QPushButton::clicked, this, [this] {
@@ -187,30 +174,41 @@ bool TParamForm::WriteRow(int row, const QString& text)
             return false;
         return WriteValue(p, 0);
     }
-    const std::optional<uint16_t> value = ParseValue(text);
-    if (!value) {
-        ErrorBox::Show(this, tr("“%1” 不是 16 位数值（十进制 -32768..65535 或 0x 十六进制）")
-                                 .arg(text));
+    // Typed in the unit the row shows and checked as the main window checks it.
+    const WriteCheck check = TParamTable::CheckTyped(p, text, Settings.IsCAN);
+    if (check.Result == WriteCheck::Refused) {
+        ErrorBox::Show(this, check.Text);
+        ShowHeld(p);
         return false;
     }
-    // Bit rate, node address and interval travel in one byte: a larger value would arrive cut.
-    if (Access->WriteValueOf(p, TParamTable::ValueOf(*value)) != *value) {
-        ErrorBox::Show(this, tr("%1 只能写入 0..255，“%2” 未写入").arg(p.NameText(), text));
+    const bool unknown = p.Name.isEmpty();
+    const QString question =
+        unknown ? tr("参数 %1 的含义未知。确实要写入 %2（0x%3）吗？")
+                      .arg(p.NameText())
+                      .arg(check.Value)
+                      .arg(check.Value, 4, 16, QChar(u'0'))
+                : check.Text;
+    if ((unknown || check.Result == WriteCheck::Ask) && !Ask(this, question)) {
+        ShowHeld(p);
         return false;
     }
-    if (p.Name.isEmpty()
-        && !Ask(this, tr("参数 %1 的含义未知。确实要写入 %2（0x%3）吗？")
-                          .arg(p.NameText())
-                          .arg(*value)
-                          .arg(*value, 4, 16, QChar(u'0'))))
-        return false;
-    return WriteValue(p, *value);
+    return WriteValue(p, check.Value);
+}
+
+void TParamForm::ShowHeld(const ParamRow& p)
+{
+    // What was typed is not in force: 新值 shows what the node was last seen to hold (the
+    // row shows it too), or nothing when that is not known.
+    ValueEdit->setText(Params->HeldText(Params->RowOf(&p)));
 }
 
 bool TParamForm::WriteValue(const ParamRow& p, uint16_t value)
 {
+    const QString held = Params->HeldText(Params->RowOf(&p));
     SetBusy(true);
     const RowResult w = Access->WriteRow(p, value, Priority);
+    if (!w.Ok)
+        ValueEdit->setText(held);
     // The row then shows what the node holds, not what was typed.
     Params->SetResult(w.Ok && p.Readable() ? Access->ReadRow(p, Priority) : w);
     SetBusy(false);

@@ -45,6 +45,8 @@ public slots:
 
 private:
     int CurrentRow() const;
+    // After a value was refused: 新值 shows the value in force, not the refused one.
+    void ShowHeld(const ParamRow& p);
     // Writes a value already checked and shows the row's value in force.
     bool WriteValue(const ParamRow& p, uint16_t value);
     // Busy: the buttons that start work are off; Stop is on when the work can be stopped.

@@ -115,3 +115,11 @@ void TParamModel::ClearResults()
         s = {};
     endResetModel();
 }
+
+QString TParamModel::HeldText(int row) const
+{
+    if (row < 0 || row >= int(States.size()))
+        return {};
+    const State& st = States[size_t(row)];
+    return st.Known && st.Result.Ok ? Access.Decode(RowAt(row), st.Result.Value) : QString();
+}

@@ -23,6 +23,8 @@ public:
     // Puts an exchange's outcome on its row.
     void SetResult(const RowResult& result);
     void ClearResults();
+    // The value the row last showed from the node, as shown; empty when none is known.
+    QString HeldText(int row) const;
     // The text the value columns show for a row the node refused or did not answer.
     static QString FailureText(const RowResult& r);
 

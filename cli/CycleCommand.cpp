@@ -73,11 +73,12 @@ int RunCycle(CliContext& c)
                     loop.quit();
                 return; // no set-point goes out, none is counted, while the link is down
             }
-            const TCycleTest::Tick tick = cycle.NextTick(s);
+            const int16_t pwm = cycle.NextPwm(s);
             took.start();
             // A set-point that fails neither stops nor pauses the test, and is not printed
-            // as sent: only acknowledged set-points are.
-            const bool acknowledged = session.Ops().SendPwm(tick.Pwm, session.Priority());
+            // as sent: only acknowledged set-points are, and only cycles whose two set-points
+            // were acknowledged are counted.
+            const bool acknowledged = session.Ops().SendPwm(pwm, session.Priority());
             if (!skipSaid && took.elapsed() > s.Inter) {
                 skipSaid = true;
                 c.Err << "veldrin-cli: cycle: "
@@ -94,11 +95,12 @@ int RunCycle(CliContext& c)
                     lostSaid = true; // the line just written names the lost link
                     if (!reconnect)
                         loop.quit();
-                    return;
+                    return; // the cycle waits where it is
                 }
             }
+            const TCycleTest::Tick tick = cycle.Sent(s, acknowledged);
             if (acknowledged)
-                output.SetPoint(ValueFormat::PwmText(tick.Pwm), cycle.CountText(), tick.CountChanged);
+                output.SetPoint(ValueFormat::PwmText(pwm), cycle.CountText(), tick.CountChanged);
             else if (tick.CountChanged)
                 output.Count(cycle.CountText());
             if (tick.Stop)

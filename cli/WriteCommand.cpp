@@ -5,6 +5,8 @@
 #include "cli/CliContext.h"
 #include "cli/CliSession.h"
 #include "node/TNodeOps.h"
+#include "node/TParamTable.h"
+#include "node/ValueFormat.h"
 #include "settings/BaudTables.h"
 #include "settings/Convert.h"
 
@@ -13,7 +15,7 @@
 namespace {
 
 int RunWrite(CliContext& c);
-const CliCommand writeCommand(QStringLiteral("write"), QStringLiteral("write PARAM VALUE"),
+const CliCommand writeCommand(QStringLiteral("write"), QStringLiteral("write PARAM VALUE [--force]"),
                               QT_TRANSLATE_NOOP("CliLanguage", "write baud node interval rangel rangeh"), RunWrite);
 
 // The tag and value to send, or a message for bad input.
@@ -52,16 +54,26 @@ Request RangeRequest(int tag, const QString& text, int min, int max)
     return {tag, *v * 10, {}};
 }
 
-Request MakeRequest(const QString& param, const QString& text, bool isCan)
+// force: an RS485 node address outside 01..7F is sent (the window asks first).
+Request MakeRequest(const QString& param, const QString& text, bool isCan, bool force)
 {
     const QString p = param.toLower();
     if (p == QLatin1String("baud"))
         return BaudRequest(text, isCan);
     if (p == QLatin1String("node")) {
-        // The node box takes at most three hex digits; the node gets the low 8 bits.
+        // The node box takes at most three hex digits.
         if (text.size() > 3)
             return {-1, 0, CliLanguage::tr("bad node number '%1' (at most 3 hex digits)").arg(text)};
-        return {WriteNode, TNodeOps::NodeValueFromText(text), {}};
+        // The window's rule: what does not fit 8 bits, or is no CAN node, is not sent.
+        const WriteCheck check = TParamTable::CheckWrite(
+            *TParamTable::FindWrite(WriteNode), TNodeOps::NodeValueFromText(text), isCan);
+        if (check.Result == WriteCheck::Refused)
+            return {-1, 0, check.Text};
+        if (check.Result == WriteCheck::Ask && !force)
+            return {-1, 0, CliLanguage::tr("node number %1 is outside 01..7F: a scan will not find "
+                                           "the node and CAN cannot reach it; add --force to send it")
+                               .arg(ValueFormat::Hex2(check.Value))};
+        return {WriteNode, int32_t(check.Value), {}};
     }
     if (p == QLatin1String("interval")) {
         if (!Matches(text, QStringLiteral("[0-9]*")))
@@ -81,18 +93,20 @@ Request MakeRequest(const QString& param, const QString& text, bool isCan)
 
 int RunWrite(CliContext& c)
 {
-    if (c.Args().size() != 2)
+    QStringList args = c.Args();
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
+    if (args.size() != 2)
         return writeCommand.UsageError(c, CliLanguage::tr("a parameter and a value expected"));
     Request req;
     try {
-        req = MakeRequest(c.Args()[0], c.Args()[1].trimmed(), c.Settings.IsCAN);
+        req = MakeRequest(args[0], args[1].trimmed(), c.Settings.IsCAN, force);
     } catch (const ConvertError& e) {
         req.Error = e.Message();
     }
     if (req.Tag < 0)
         return writeCommand.UsageError(c, req.Error);
 
-    return CliSession::Run(c, writeCommand, 2, [&](CliSession& session) {
+    return CliSession::Run(c, writeCommand, int(c.Args().size()), [&](CliSession& session) {
         TNodeOps& ops = session.Ops();
         if (ops.WriteParam(req.Tag, req.Value, session.Priority()))
             return CliContext::Done;

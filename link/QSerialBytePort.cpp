@@ -1,12 +1,33 @@
 #include "link/QSerialBytePort.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSerialPortInfo>
 #include <algorithm>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/ioctl.h>
 #endif
+
+namespace {
+
+// The line was hung up: the other end of a pseudo-terminal closed, or the adapter is gone.
+// QSerialPort then reports whatever errno an earlier call left behind ("File exists").
+bool Gone([[maybe_unused]] QSerialPort& port)
+{
+#ifdef Q_OS_UNIX
+    pollfd p{int(port.handle()), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        return true;
+    return !QFileInfo::exists(QSerialPortInfo(port).systemLocation());
+#else
+    return false;
+#endif
+}
+
+} // namespace
 
 QSerialBytePort::QSerialBytePort()
 {
@@ -204,8 +225,10 @@ void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
         Port.clearError();
         return;
     }
-    const QString reason = QSerialBytePort::tr("串口 %1 故障：%2")
-                               .arg(OpenName, Port.errorString());
+    const bool gone = error == QSerialPort::DeviceNotFoundError || Gone(Port);
+    const QString reason =
+        gone ? QSerialBytePort::tr("串口 %1 已断开：设备已拔出或另一端已关闭").arg(OpenName)
+             : QSerialBytePort::tr("串口 %1 故障：%2").arg(OpenName, Port.errorString());
     Port.close();
     Port.clearError();
     if (OnError)

@@ -34,19 +34,32 @@ void TCycleTest::StoreTimerSettings(const Input& in, CommSettings& settings,
 void TCycleTest::Start(int32_t timers)
 {
     CyclePwm1Next = true;
+    Pwm1Sent = false;
     CycleCount = timers > 0 ? timers : 0;
+}
+
+int16_t TCycleTest::NextPwm(const CommSettings& settings) const
+{
+    return CyclePwm1Next ? settings.PWM1 : settings.PWM2;
 }
 
 TCycleTest::Tick TCycleTest::NextTick(const CommSettings& settings)
 {
+    return Sent(settings, true);
+}
+
+TCycleTest::Tick TCycleTest::Sent(const CommSettings& settings, bool acknowledged)
+{
     Tick t;
+    t.Pwm = NextPwm(settings);
     if (CyclePwm1Next) {
         CyclePwm1Next = false;
-        t.Pwm = settings.PWM1;
+        Pwm1Sent = acknowledged;
         return t;
     }
     CyclePwm1Next = true;
-    t.Pwm = settings.PWM2;
+    if (!acknowledged || !Pwm1Sent)
+        return t;
     t.CountChanged = true;
     if (settings.Timers > 0) {
         --CycleCount;

@@ -18,7 +18,8 @@ public:
     };
 
     // What a tick asks the window to do, in this order: send Pwm, show the count when
-    // CountChanged, stop the test when Stop.
+    // CountChanged, stop the test when Stop. From Sent, CountChanged and Stop follow what
+    // went out.
     struct Tick {
         int16_t Pwm = 0;
         bool CountChanged = false;
@@ -39,10 +40,19 @@ public:
     // Starts a run: the next tick sends PWM1; counts down from Timers when positive,
     // else counts completed cycles up from 0.
     void Start(int32_t timers);
-    // One timer tick; PWM1, PWM2 and Timers are taken from the settings at every tick.
+    // One timer tick whose set-point is taken as sent; PWM1, PWM2 and Timers are taken from
+    // the settings at every tick.
     Tick NextTick(const CommSettings& settings);
+    // The set-point the next tick sends.
+    int16_t NextPwm(const CommSettings& settings) const;
+    // The tick after its set-point was sent (acknowledged) or not: the cycle goes on either
+    // way, but only a cycle whose two set-points both went out is counted. A tick that is
+    // not sent at all (the link is down) calls neither, and the cycle waits where it is.
+    Tick Sent(const CommSettings& settings, bool acknowledged);
 
     bool CyclePwm1Next = true;
     int32_t CycleCount = 0;
+    // The PWM1 of the cycle under way went out.
+    bool Pwm1Sent = false;
     QString CountText() const { return QString::number(CycleCount); }
 };

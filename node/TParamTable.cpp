@@ -1,6 +1,10 @@
 #include "node/TParamTable.h"
 
+#include "node/ValueFormat.h"
 #include "settings/BaudTables.h"
+#include "settings/Convert.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -160,4 +164,138 @@ QString TParamTable::RawText(const ParamValue& v)
 {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(v.data()), 4).toHex())
         .toUpper();
+}
+
+const ParamRow* TParamTable::FindWrite(int writeTag)
+{
+    for (const ParamRow& row : Rows())
+        if (row.WriteTag == writeTag)
+            return &row;
+    return nullptr;
+}
+
+QString TParamTable::FieldName(const ParamRow& row)
+{
+    switch (row.WriteTag) {
+    case WriteBaud: return tr("波特率");
+    case WriteNode: return tr("节点号");
+    case WriteInterv: return tr("上报间隔");
+    case WriteRangeL: return tr("工作范围低");
+    case WriteRangeH: return tr("工作范围高");
+    default: return row.NameText();
+    }
+}
+
+namespace {
+
+// The range of a row's value in the unit it shows; the scale turns it into what a write
+// carries.
+struct ShownRange {
+    int32_t Min = -32768;
+    int32_t Max = 65535;
+    int32_t Scale = 1;
+};
+
+ShownRange RangeOf(const ParamRow& row, bool isCan)
+{
+    switch (row.WriteTag) {
+    case WriteBaud: return {0, int32_t((isCan ? CanBaudItems() : SerialBaudItems()).size()) - 1, 1};
+    case WriteNode: return {0, 0xFF, 1};
+    // As wide as the write carries it.
+    case WriteInterv: return {0, int32_t(NodeCatalogue::ValueMask(WriteInterv, isCan)), 1};
+    case WriteRangeL: return {-100, 0, 10};
+    case WriteRangeH: return {0, 100, 10};
+    default: return {};
+    }
+}
+
+QString NodeText(int32_t v)
+{
+    return v < 0 ? QString::number(v) : ValueFormat::Hex2(uint32_t(v));
+}
+
+} // namespace
+
+QString TParamTable::WriteUnitText(const ParamRow& row, bool isCan)
+{
+    const ShownRange r = RangeOf(row, isCan);
+    switch (row.WriteTag) {
+    case WriteBaud: return tr("波特率列表项或其序号 0..%1").arg(r.Max);
+    case WriteNode: return isCan ? tr("十六进制 01..7F") : tr("十六进制 01..7F（00、80..FF 先确认）");
+    case WriteInterv: return tr("ms，%1..%2").arg(r.Min).arg(r.Max);
+    case WriteRangeL:
+    case WriteRangeH: return tr("整数百分比 %1..%2").arg(r.Min).arg(r.Max);
+    case CZero: return tr("不取数值：以当前位置调零");
+    default: return tr("十进制 -32768..65535 或 0x 十六进制");
+    }
+}
+
+WriteCheck TParamTable::CheckWrite(const ParamRow& row, int32_t shown, bool isCan,
+                                   int32_t widest)
+{
+    ShownRange r = RangeOf(row, isCan);
+    r.Max = std::min(r.Max, widest);
+    WriteCheck c;
+    const QString name = FieldName(row);
+    if (row.WriteTag == WriteNode) {
+        const QString node = NodeText(shown);
+        if (shown < r.Min || shown > r.Max)
+            return {WriteCheck::Refused, 0, tr("节点号 %1 超出 8 位（节点号为 01..7F），未写入").arg(node)};
+        c.Value = uint16_t(shown);
+        if (shown >= 1 && shown <= 0x7F)
+            return c;
+        if (isCan)
+            return {WriteCheck::Refused, 0, tr("CAN 节点号只能是 01..7F，%1 未写入").arg(node)};
+        c.Result = WriteCheck::Ask;
+        c.Text = tr("节点号 %1 不在 01..7F 内：写入后扫描找不到该节点，CAN 也不能访问它。确实要写入吗？")
+                     .arg(node);
+        return c;
+    }
+    if (shown < r.Min || shown > r.Max) {
+        QString range = QStringLiteral("%1..%2").arg(r.Min).arg(r.Max);
+        if (row.WriteTag == WriteInterv)
+            range += QStringLiteral(" ms");
+        else if (row.WriteTag == WriteRangeL || row.WriteTag == WriteRangeH)
+            range += QStringLiteral(" %");
+        return {WriteCheck::Refused, 0, tr("%1 %2 超出范围 %3").arg(name).arg(shown).arg(range)};
+    }
+    c.Value = uint16_t(shown * r.Scale);
+    return c;
+}
+
+WriteCheck TParamTable::CheckTyped(const ParamRow& row, const QString& typed, bool isCan)
+{
+    const QString text = typed.trimmed();
+    std::optional<int32_t> shown;
+    switch (row.WriteTag) {
+    case WriteBaud: {
+        const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();
+        for (qsizetype i = 0; i < items.size() && !shown; ++i)
+            if (items[i].compare(text, Qt::CaseInsensitive) == 0)
+                shown = int32_t(i);
+        if (!shown && !text.isEmpty() && text.front().isDigit())
+            shown = ParseInt(text);
+        break;
+    }
+    case WriteNode:
+        // Hex as the node field takes it; a leading "0x" or "$" is taken too.
+        shown = ParseInt(text.startsWith(u'$') || text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                             ? text
+                             : QStringLiteral("$") + text);
+        break;
+    case WriteInterv:
+    case WriteRangeL:
+    case WriteRangeH:
+        // Decimal only: "0x32" percent is no unit a row shows.
+        if (!text.contains(u'$') && !text.contains(u'x', Qt::CaseInsensitive))
+            shown = ParseInt(text);
+        break;
+    default:
+        shown = ParseInt(text);
+        break;
+    }
+    if (!shown)
+        return {WriteCheck::Refused, 0,
+                tr("“%1”不是 %2 的值（%3）").arg(typed, FieldName(row), WriteUnitText(row, isCan))};
+    return CheckWrite(row, *shown, isCan);
 }

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 // One parameter of the node: a row of the read catalogue, of the write catalogue, or of both
@@ -26,6 +27,17 @@ struct ParamRow {
     QString ObjectText() const;
     // "读写", "只读" or "只写".
     QString AccessText() const;
+};
+
+// A value for a write, checked against what the node can hold.
+struct WriteCheck {
+    enum Verdict { Ok, Ask, Refused };
+    Verdict Result = Ok;
+    // What the write carries: the list index, the address, the interval, the range end in
+    // tenths, or the 16 raw bits of a row without a known meaning.
+    uint16_t Value = 0;
+    // Ask: the question to put before sending; Refused: why nothing may be sent.
+    QString Text;
 };
 
 // Every parameter of both catalogues, in object order of the read catalogue and then the
@@ -55,4 +67,23 @@ public:
         return uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24;
     }
     static QString RawText(const ParamValue& v); // "2C010000": bytes 0..3 as received
+
+    // The row a write tag writes.
+    static const ParamRow* FindWrite(int writeTag);
+    // The name a refusal gives the row: the main window's field name where it has one.
+    static QString FieldName(const ParamRow& row);
+    // How a value for the row is typed, in the unit its value shows, with its range
+    // ("整数百分比 -100..0").
+    static QString WriteUnitText(const ParamRow& row, bool isCan);
+    // A value in the unit the row shows (the bit rate's list index, the node address, ms,
+    // whole percent; raw 16 bits for rows without a known meaning) checked against what
+    // the node can hold. The node address must fit 8 bits; on CAN it must be 01..7F, on
+    // RS485 anything else is asked first (it puts the node out of reach of a scan).
+    // widest: a field that sends fewer bits than the row holds (the main window's interval).
+    static WriteCheck CheckWrite(const ParamRow& row, int32_t shown, bool isCan,
+                                 int32_t widest = INT32_MAX);
+    // The same for typed text: a bit rate as its list entry or index, the node address in
+    // hex, the interval in decimal ms, a range end in whole percent; raw values in decimal
+    // or hex after 0x.
+    static WriteCheck CheckTyped(const ParamRow& row, const QString& typed, bool isCan);
 };

@@ -355,5 +355,9 @@
         <source>settings file: %1</source>
         <translation>设置文件：%1</translation>
     </message>
+    <message>
+        <source>node number %1 is outside 01..7F: a scan will not find the node and CAN cannot reach it; add --force to send it</source>
+        <translation>节点号 %1 不在 01..7F 内：扫描找不到该节点，CAN 也不能访问它；确要写入请加 --force</translation>
+    </message>
 </context>
 </TS>

@@ -188,6 +188,10 @@
         <source>串口 %1 故障：%2</source>
         <translation>serial port %1 failed: %2</translation>
     </message>
+    <message>
+        <source>串口 %1 已断开：设备已拔出或另一端已关闭</source>
+        <translation>serial port %1 is gone: the device was unplugged or the other end closed</translation>
+    </message>
 </context>
 <context>
     <name>QtCanDevice</name>
@@ -611,22 +615,6 @@
         <translation>PWM value “%1” is not valid: a number from -100.0 to 100.0 is expected; nothing was sent</translation>
     </message>
     <message>
-        <source>上报间隔 %1 超出范围 0..%2 ms</source>
-        <translation>Report interval %1 is outside 0..%2 ms</translation>
-    </message>
-    <message>
-        <source>工作范围低</source>
-        <translation>Working range low</translation>
-    </message>
-    <message>
-        <source>工作范围高</source>
-        <translation>Working range high</translation>
-    </message>
-    <message>
-        <source>%1 %2 超出范围 %3..%4</source>
-        <translation>%1 %2 is outside %3..%4</translation>
-    </message>
-    <message>
         <source>节点应答慢于循环间隔 %1 ms，节拍被跳过</source>
         <translation>The node answers slower than the cycle interval of %1 ms; ticks were skipped</translation>
     </message>
@@ -693,6 +681,14 @@
     <message>
         <source>记录到文件已停止：%1</source>
         <translation>Logging stopped: %1</translation>
+    </message>
+    <message>
+        <source>循环测试已暂停（连接断开：%1），连接恢复后继续</source>
+        <translation>Cycle test paused (link lost: %1); it goes on when the link is back</translation>
+    </message>
+    <message>
+        <source>连接已恢复，循环测试继续</source>
+        <translation>Link is back; the cycle test goes on</translation>
     </message>
 </context>
 <context>
@@ -900,10 +896,6 @@
         <translation>%1 is read-only</translation>
     </message>
     <message>
-        <source>“%1” 不是 16 位数值（十进制 -32768..65535 或 0x 十六进制）</source>
-        <translation>&quot;%1&quot; is no 16-bit value (decimal -32768..65535 or 0x hex)</translation>
-    </message>
-    <message>
         <source>参数 %1 的含义未知。确实要写入 %2（0x%3）吗？</source>
         <translation>The meaning of parameter %1 is unknown. Write %2 (0x%3) anyway?</translation>
     </message>
@@ -970,10 +962,6 @@
     <message>
         <source>写入 %1 即以节点当前位置调零，不发送输入的数值。确实要调零吗？</source>
         <translation>Writing %1 calibrates the zero point at the node&apos;s present position; the value typed is not sent. Calibrate the zero point now?</translation>
-    </message>
-    <message>
-        <source>%1 只能写入 0..255，“%2” 未写入</source>
-        <translation>%1 takes only 0..255; &quot;%2&quot; was not written</translation>
     </message>
     <message>
         <source>节点未给出软件版本，未写文件</source>
@@ -1044,6 +1032,74 @@
     <message>
         <source>代码 %1 不在波特率列表中</source>
         <translation>code %1 is not in the bit-rate list</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Bit rate</translation>
+    </message>
+    <message>
+        <source>节点号</source>
+        <translation>Node number</translation>
+    </message>
+    <message>
+        <source>上报间隔</source>
+        <translation>Report interval</translation>
+    </message>
+    <message>
+        <source>工作范围低</source>
+        <translation>Working range low</translation>
+    </message>
+    <message>
+        <source>工作范围高</source>
+        <translation>Working range high</translation>
+    </message>
+    <message>
+        <source>波特率列表项或其序号 0..%1</source>
+        <translation>an entry of the bit-rate list or its index 0..%1</translation>
+    </message>
+    <message>
+        <source>十六进制 01..7F</source>
+        <translation>hex 01..7F</translation>
+    </message>
+    <message>
+        <source>十六进制 01..7F（00、80..FF 先确认）</source>
+        <translation>hex 01..7F (00 and 80..FF after a question)</translation>
+    </message>
+    <message>
+        <source>ms，%1..%2</source>
+        <translation>ms, %1..%2</translation>
+    </message>
+    <message>
+        <source>整数百分比 %1..%2</source>
+        <translation>whole percent %1..%2</translation>
+    </message>
+    <message>
+        <source>不取数值：以当前位置调零</source>
+        <translation>no value: calibrates the zero at the present position</translation>
+    </message>
+    <message>
+        <source>十进制 -32768..65535 或 0x 十六进制</source>
+        <translation>decimal -32768..65535 or hex after 0x</translation>
+    </message>
+    <message>
+        <source>节点号 %1 超出 8 位（节点号为 01..7F），未写入</source>
+        <translation>Node number %1 does not fit 8 bits (node numbers are 01..7F); not written</translation>
+    </message>
+    <message>
+        <source>CAN 节点号只能是 01..7F，%1 未写入</source>
+        <translation>CAN node numbers are 01..7F; %1 was not written</translation>
+    </message>
+    <message>
+        <source>节点号 %1 不在 01..7F 内：写入后扫描找不到该节点，CAN 也不能访问它。确实要写入吗？</source>
+        <translation>Node number %1 is outside 01..7F: a scan will not find the node afterwards, and CAN cannot reach it. Write it anyway?</translation>
+    </message>
+    <message>
+        <source>%1 %2 超出范围 %3</source>
+        <translation>%1 %2 is outside %3</translation>
+    </message>
+    <message>
+        <source>“%1”不是 %2 的值（%3）</source>
+        <translation>&quot;%1&quot; is no value for %2 (%3)</translation>
     </message>
 </context>
 <context>

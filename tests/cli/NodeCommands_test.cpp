@@ -174,6 +174,21 @@ TEST_P(NodeCommandsTest, CommandsPrintWhatTheMainWindowShows)
     }
 }
 
+TEST_P(NodeCommandsTest, AnRs485NodeAddressOutsideTheScanGoesOutOnlyWithForce)
+{
+    if (GetParam().Can)
+        GTEST_SKIP() << "CAN refuses such an address";
+    ASSERT_TRUE(StartNode());
+    const CliRun refused = Cli({"write", "node", "85"});
+    EXPECT_EQ(refused.Status, 2) << refused.Err.toStdString();
+    EXPECT_EQ(Cli({"read", "node"}).Out, "01\n");
+    EXPECT_FALSE(Rows(Cli({"-v", "write", "node", "85"}).Err).contains("\tTx\t"));
+    // With --force the write goes out (this node then refuses it, as a real one may not).
+    const CliRun forced = Cli({"-v", "write", "node", "85", "--force"});
+    EXPECT_NE(forced.Status, 2) << forced.Err.toStdString();
+    EXPECT_TRUE(Rows(forced.Err).contains("\tTx\t")) << forced.Err.toStdString();
+}
+
 TEST_P(NodeCommandsTest, VerboseRowsShowEachFrameOfTheExchange)
 {
     ASSERT_TRUE(StartNode());
@@ -532,6 +547,14 @@ TEST(NodeCommands, BadInputExitsTwoBeforeTouchingTheLink)
         {{"write", "interval", ""}, "'' is not a valid integer value"},
         {{"write", "node", "XYZ"}, "'$XYZ' is not a valid integer value"},
         {{"write", "node", "1234"}, "at most 3 hex digits"},
+        // The node would get the low 8 bits (00), out of reach.
+        {{"write", "node", "100"}, "Node number 100 does not fit 8 bits"},
+        {{"write", "node", "1FF"}, "Node number 1FF does not fit 8 bits"},
+        // On RS485 the window asks first; here it takes --force.
+        {{"write", "node", "80"}, "add --force"},
+        {{"write", "node", "0"}, "add --force"},
+        {{"--can", "write", "node", "0"}, "CAN node numbers are 01..7F"},
+        {{"--can", "write", "node", "80", "--force"}, "CAN node numbers are 01..7F"},
         {{"write", "rangel", "5"}, "bad range end '5'"},
         {{"write", "rangeh", "101"}, "bad range end '101'"},
         {{"write", "baud", "8"}, "bad bit rate '8'"},

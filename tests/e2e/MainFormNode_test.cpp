@@ -100,8 +100,8 @@ TEST_P(MainFormNode, ReadsTheVersionWithExactFrames)
                        .arg(pty)
                        .toLatin1());
     }
-    ASSERT_FALSE(Form->LinkStateLabel->text().contains(QStringLiteral("未")))
-        << Form->LinkStateLabel->text().toStdString();
+    ASSERT_FALSE(Form->LinkStateText().contains(QStringLiteral("未")))
+        << Form->LinkStateText().toStdString();
 
     // The virtual bus may take a moment to connect; the first reads may go unanswered.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -153,7 +153,7 @@ TEST_F(MainFormNode, ReplyFromAnotherNodeIsNoReply)
     EXPECT_TRUE(Form->SVerLabel->text().isEmpty());
     EXPECT_TRUE(Form->RspLabel->text().isEmpty());
     EXPECT_FALSE(Form->CmdLabel->text().isEmpty());
-    EXPECT_EQ(Form->statusBar()->currentMessage(), QStringLiteral("节点 01 未在 200 ms 内应答"));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("节点 01 未在 200 ms 内应答"));
 }
 
 // Reports still in flight after the stop, and a reply that comes late: every read still shows
@@ -183,7 +183,7 @@ TEST_F(MainFormNode, UnreadableBytesAreSaidInTheStatusBar)
     Form->StartRptBtn->click();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return Form->statusBar()->currentMessage()
+            return Form->StatusText()
                    == QStringLiteral("线路上收到无法识别的数据");
         },
         20000));

@@ -31,6 +31,20 @@ const NodeLink Links[] = {
     {"Can", true, false},
 };
 
+// Counts the set-points sent while the status bar says the link is lost.
+class CountingForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    int SentWhileDown = 0;
+
+protected:
+    bool SendPwm(int16_t value) override
+    {
+        SentWhileDown += LinkStateText().contains(QStringLiteral("连接断开")) ? 1 : 0;
+        return TMainForm::SendPwm(value);
+    }
+};
+
 class MainFormReconnect : public ::testing::TestWithParam<NodeLink> {
 protected:
     void SetUp() override
@@ -75,7 +89,7 @@ protected:
 
     void OpenWindow()
     {
-        Form = std::make_unique<TMainForm>(Ini);
+        Form = std::make_unique<CountingForm>(Ini);
         Rec = std::make_unique<TRecForm>(Form.get());
         Form->SetRecForm(Rec.get());
     }
@@ -92,13 +106,13 @@ protected:
         return n;
     }
 
-    QString LinkText() const { return Form->LinkStateLabel->text(); }
+    QString LinkText() const { return Form->LinkStateText(); }
 
     QTemporaryDir Dir;
     QString Ini;
     QStringList NodeArgs;
     QProcess Node;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<CountingForm> Form;
     std::unique_ptr<TRecForm> Rec;
 };
 
@@ -115,10 +129,16 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
     ASSERT_TRUE(Node.waitForFinished(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("连接断开")); }, 20000))
         << LinkText().toStdString();
+    // The reason is the port's going away, not an unrelated error number.
+    EXPECT_FALSE(LinkText().contains(QStringLiteral("File exists"))) << LinkText().toStdString();
+    if (!GetParam().IsCan) {
+        EXPECT_TRUE(LinkText().contains(QStringLiteral("设备已拔出或另一端已关闭")))
+            << LinkText().toStdString();
+    }
     // An operation now fails at once with the loss as its reason, and nothing is lost.
     Form->ReadSVerBtn->click();
-    EXPECT_TRUE(Form->statusBar()->currentMessage().contains(QStringLiteral("连接断开")))
-        << Form->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("连接断开")))
+        << Form->StatusText().toStdString();
     EXPECT_TRUE(Form->StopRptBtn->isEnabled());
     const int before = ReportRows();
 
@@ -138,6 +158,45 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
     EXPECT_TRUE(notes.first().startsWith(QStringLiteral("连接断开"))) << notes.join('\n').toStdString();
     EXPECT_TRUE(notes.last().startsWith(QStringLiteral("已重新连接"))) << notes.join('\n').toStdString();
     Form->StopRptBtn->click();
+    Stop(again);
+}
+
+// While the link is down no set-point can reach the node: the cycle waits, says so, counts
+// nothing, and goes on once the link is back.
+TEST_P(MainFormReconnect, TheCyclePausesWhileTheLinkIsLost)
+{
+    ASSERT_FALSE(NodeProcess::Start(Node, NodeArgs).isEmpty());
+    OpenWindow();
+    Form->PWM1Edit->setText(QStringLiteral("10.0"));
+    Form->PWM2Edit->setText(QStringLiteral("20.0"));
+    Form->IntervEdit->setText(QStringLiteral("50"));
+    Form->TimersEdit->setText(QStringLiteral("0"));
+    Form->StartTimerBtn->click();
+    ASSERT_TRUE(Form->RptTimer->isActive());
+    auto count = [&] { return Form->Label22->text().toInt(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= 2; }, 20000)) << Form->StatusText().toStdString();
+
+    Node.kill();
+    ASSERT_TRUE(Node.waitForFinished(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StatusText().contains(QStringLiteral("循环测试已暂停")); }, 20000))
+        << Form->StatusText().toStdString();
+    const int paused = count();
+    // Ticks keep falling due all along: none of them counts, and none sends while the link is
+    // down. (A virtual CAN bus whose hub went with the node comes back at once, without it.)
+    QTest::qWait(1000);
+    EXPECT_EQ(count(), paused) << LinkText().toStdString();
+    EXPECT_EQ(Form->SentWhileDown, 0);
+    EXPECT_TRUE(Form->StopTimerBtn->isEnabled());
+    if (LinkText().contains(QStringLiteral("连接断开"))) {
+        EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("循环测试已暂停")))
+            << Form->StatusText().toStdString();
+    }
+
+    QProcess again;
+    ASSERT_FALSE(NodeProcess::Start(again, NodeArgs).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count() >= paused + 2; }, 30000)) << Form->StatusText().toStdString();
+    EXPECT_FALSE(Form->StatusText().contains(QStringLiteral("循环测试已暂停"))) << Form->StatusText().toStdString();
+    Form->StopTimerBtn->click();
     Stop(again);
 }
 

@@ -150,6 +150,42 @@ TEST_F(EnglishUi, NoWindowShowsChineseAndCaptionsFit)
     }
 }
 
+// In English a failure beside a long link text: the message is whole (wrapped if need be), the
+// link text gives way, elided, and its tooltip holds it in full; the window keeps its width.
+TEST_F(EnglishUi, StatusMessagesAreWholeBesideALongLinkText)
+{
+    TMainForm form(file.Path());
+    form.show();
+    QApplication::processEvents();
+    const int width = form.width();
+    const QString link = QStringLiteral(
+        "Link lost: RS485 /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 "
+        "115200: Resource temporarily unavailable");
+    form.ShowLinkState(link);
+    form.ReadSVerBtn->click(); // no port: a failure in English
+    QApplication::processEvents();
+    const QString said = form.StatusText();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_FALSE(HasCjk(said)) << said.toStdString();
+    const auto* message = form.findChild<QLabel*>(QStringLiteral("MessageLabel"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), said);
+    const QRect need = message->fontMetrics().boundingRect(
+        QRect(0, 0, message->width(), 10000), Qt::TextWordWrap, said);
+    EXPECT_LE(need.height(), message->contentsRect().height()) << said.toStdString();
+    EXPECT_LE(need.width(), message->contentsRect().width()) << said.toStdString();
+    EXPECT_LE(message->mapTo(&form, QPoint(message->width(), 0)).x(),
+              form.LinkStateLabel->mapTo(&form, QPoint(0, 0)).x());
+    EXPECT_EQ(form.LinkStateText(), link);
+    EXPECT_TRUE(form.LinkStateLabel->toolTip().contains(link));
+    EXPECT_NE(form.LinkStateLabel->text(), link);
+    EXPECT_LE(form.LinkStateLabel->fontMetrics().horizontalAdvance(form.LinkStateLabel->text()),
+              form.LinkStateLabel->width());
+    EXPECT_EQ(form.width(), width);
+    EXPECT_LE(form.LinkStateLabel->mapTo(&form, QPoint(form.LinkStateLabel->width(), 0)).x(),
+              form.ParamBtn->mapTo(&form, QPoint(0, 0)).x());
+}
+
 // A blank stretch at least this large inside the settings dialog reads as a gap in the layout.
 bool HasEmptyArea(QWidget* dialog, const QList<QRect>& taken, QSize area)
 {

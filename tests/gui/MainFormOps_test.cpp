@@ -1,6 +1,7 @@
 // The main window's node operations, clicked through the real window against the in-process
 // simulated node on each of the four links.
 #include "app/ErrorBox.h"
+#include "app/StatusLine.h"
 #include "app/TMainForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
@@ -97,7 +98,11 @@ protected:
         Node = Form->Simulated();
         ErrorBox::SetPresenter([this](QWidget*, const QString& text) { Errors << text; });
     }
-    void TearDown() override { ErrorBox::SetPresenter({}); }
+    void TearDown() override
+    {
+        ErrorBox::SetPresenter({});
+        ErrorBox::SetAsker({});
+    }
 
     int Rows()
     {
@@ -118,7 +123,7 @@ protected:
         Node->SetSetPoint(position, Now());
         Node->SetPosition(position, Now());
     }
-    QString Status() const { return Form->statusBar()->currentMessage(); }
+    QString Status() const { return Form->StatusText(); }
 
     QTemporaryDir Dir;
     std::unique_ptr<RecordingForm> Form;
@@ -129,7 +134,7 @@ protected:
 
 TEST_P(MainFormOps, OpensTheLinkAndSaysItIsSimulated)
 {
-    const QString state = Form->LinkStateLabel->text();
+    const QString state = Form->LinkStateText();
     EXPECT_TRUE(state.startsWith(QStringLiteral("模拟节点"))) << state.toStdString();
     EXPECT_FALSE(state.contains(QStringLiteral("未"))) << state.toStdString(); // no failure
     EXPECT_EQ(Form->PriEdit->isHidden(), !GetParam().IsCan);
@@ -220,6 +225,70 @@ TEST_P(MainFormOps, WriteButtonsChangeTheNodeAndSaveStoresIt)
     EXPECT_EQ(Node->Node(), 0x2A);
     EXPECT_EQ(Form->Settings().NodeAddr, 1);
     EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_P(MainFormOps, NodeNumbersTheNodeCannotHoldAreRefusedOrAskedFirst)
+{
+    const bool can = GetParam().IsCan;
+    QStringList questions;
+    bool answer = false;
+    ErrorBox::SetAsker([&](QWidget*, const QString& q) {
+        questions << q;
+        return answer;
+    });
+    struct Case {
+        const char* Text;
+        bool Refused; // else asked first
+    };
+    // 1FF went out as FF and 100 as 00; CAN has no node 00 or above 7F; on RS485 such an
+    // address puts the node out of reach of a scan, so it is asked first.
+    const Case cases[] = {{"1FF", true}, {"100", true}, {"0", can}, {"80", can}, {"FF", can}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Errors.clear();
+        questions.clear();
+        Form->NodeEdit->setText(QString::fromLatin1(c.Text));
+        Form->WriteNodeBtn->click();
+        EXPECT_EQ(Errors.size(), c.Refused ? 1 : 0) << Errors.join('|').toStdString();
+        EXPECT_EQ(questions.size(), c.Refused ? 0 : 1);
+        // Not sent: the field shows the node's address again.
+        EXPECT_EQ(Form->NodeEdit->text(), QStringLiteral("01"));
+    }
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Node->Node(), 1);
+    if (can)
+        return;
+    // Confirmed, it goes out; this node refuses it, and the field shows what it holds.
+    answer = true;
+    Form->NodeEdit->setText(QStringLiteral("80"));
+    Form->WriteNodeBtn->click();
+    EXPECT_GT(SentRows(), 0);
+    EXPECT_EQ(Node->Node(), 1);
+    EXPECT_EQ(Form->NodeEdit->text(), QStringLiteral("01"));
+    EXPECT_FALSE(Status().isEmpty());
+}
+
+TEST_P(MainFormOps, AFailureStaysUntilTheNextOperationEnds)
+{
+    Form->Settings().NodeAddr = 0x25; // nobody there
+    Form->ReadSVerBtn->click();
+    const QString failure = Status();
+    EXPECT_TRUE(failure.contains(QStringLiteral("25"))) << failure.toStdString();
+    // Longer than a passing note lasts.
+    QTest::qWait(StatusLine::NoteMs + 1000);
+    EXPECT_EQ(Status(), failure);
+    // A later success means the failure is no longer true.
+    Form->Settings().NodeAddr = 1;
+    Form->ReadSVerBtn->click();
+    EXPECT_EQ(Form->SVerLabel->text(), QStringLiteral("V2.1"));
+    EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
+    // And the next failure replaces nothing but itself.
+    Form->Settings().NodeAddr = 0x25;
+    Form->SaveConfigBtn->click();
+    EXPECT_FALSE(Status().isEmpty());
+    Form->Settings().NodeAddr = 1;
+    Form->SaveConfigBtn->click();
+    EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
 }
 
 TEST_P(MainFormOps, ConversionErrorsSendNothing)
@@ -607,9 +676,9 @@ TEST_P(MainFormOps, WritesSendTheTypedValueOrRefuseIt)
     const Bad cases[] = {
         {Form->RptIntervEdit, Form->WriteIntervBtn, "300", QStringLiteral("上报间隔 300 超出范围 0..255 ms.")},
         {Form->RptIntervEdit, Form->WriteIntervBtn, "256", QStringLiteral("上报间隔 256 超出范围 0..255 ms.")},
-        {Form->RangeLEdit, Form->WriteRangeLBtn, "-150", QStringLiteral("工作范围低 -150 超出范围 -100..0.")},
-        {Form->RangeLEdit, Form->WriteRangeLBtn, "5", QStringLiteral("工作范围低 5 超出范围 -100..0.")},
-        {Form->RangeHEdit, Form->WriteRangeHBtn, "101", QStringLiteral("工作范围高 101 超出范围 0..100.")},
+        {Form->RangeLEdit, Form->WriteRangeLBtn, "-150", QStringLiteral("工作范围低 -150 超出范围 -100..0 %")},
+        {Form->RangeLEdit, Form->WriteRangeLBtn, "5", QStringLiteral("工作范围低 5 超出范围 -100..0 %")},
+        {Form->RangeHEdit, Form->WriteRangeHBtn, "101", QStringLiteral("工作范围高 101 超出范围 0..100 %")},
         {Form->RangeHEdit, Form->WriteRangeHBtn, "", QStringLiteral("'' is not a valid integer value.")},
     };
     for (const Bad& c : cases) {
@@ -618,7 +687,15 @@ TEST_P(MainFormOps, WritesSendTheTypedValueOrRefuseIt)
         c.Edit->setText(QString::fromLatin1(c.Text));
         c.Button->click();
         EXPECT_EQ(Errors, QStringList{c.Message});
+        // The refused text leaves the field: it shows the value last written again (the
+        // interval was never read here, so it is blank rather than a guess).
+        const QString held = c.Edit == Form->RangeLEdit   ? QStringLiteral("-50")
+                             : c.Edit == Form->RangeHEdit ? QStringLiteral("75")
+                                                          : QString();
+        EXPECT_EQ(c.Edit->text(), held);
     }
+    EXPECT_EQ(Form->RangeLUpDown->Position(), -50);
+    EXPECT_EQ(Form->RangeHUpDown->Position(), 75);
     EXPECT_EQ(Rows(), rows); // nothing sent
     EXPECT_EQ(Node->Configuration().IntervalMs, 50);
     EXPECT_EQ(Node->Configuration().RangeLow, -500);
@@ -721,7 +798,7 @@ TEST(MainFormSimulate, SimulatedNodeFollowsTheSettingsAndNamesNoDevice)
         MainFormOptions options;
         options.Simulate = true;
         TMainForm form(ini, options);
-        EXPECT_EQ(form.LinkStateLabel->text(), QString::fromUtf8(c.State));
+        EXPECT_EQ(form.LinkStateText(), QString::fromUtf8(c.State));
         form.ReadSVerBtn->click();
         EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
         form.ReadBaudBtn->click();

@@ -177,7 +177,7 @@ TEST_F(MainFormTest, CycleFieldsTakeTypedPercentages)
         EXPECT_EQ(form.PWM1UpDown->Position(), c.Position);
         EXPECT_EQ(form.PWM1Edit->text(), c.Shown);
         if (c.Refused) {
-            EXPECT_TRUE(form.statusBar()->currentMessage().contains(QLatin1String(c.Typed)));
+            EXPECT_TRUE(form.StatusText().contains(QLatin1String(c.Typed)));
         }
     }
 }

@@ -118,6 +118,58 @@ TEST_P(ParamFormTest, ReadAllFillsEveryReadableRowAndAWriteShowsTheValueInForce)
     }
 }
 
+TEST_P(ParamFormTest, ValuesAreTypedInTheUnitTheRowShowsAndCheckedAsTheMainWindowChecks)
+{
+    auto rig = Rig(0x01);
+    auto form = Form(*rig);
+    const int low = RowOfObject(*form, NodeCatalogue::WriteObjects[WriteRangeL]);
+    const int high = RowOfObject(*form, NodeCatalogue::WriteObjects[WriteRangeH]);
+    // The row shows whole percent, and so it is typed: -50 is -50.0 %, not -5.0 %.
+    ASSERT_TRUE(form->WriteRow(low, QStringLiteral("-50")));
+    EXPECT_EQ(rig->Node->Configuration().RangeLow, -500);
+    EXPECT_EQ(Cell(*form, low, TParamModel::ValueCol), QStringLiteral("-50"));
+    ASSERT_TRUE(form->WriteRow(high, QStringLiteral("75")));
+    EXPECT_EQ(rig->Node->Configuration().RangeHigh, 750);
+
+    // What the main window refuses, the table refuses: nothing goes out, and 新值 shows the
+    // value the node holds instead of the refused one.
+    struct Bad {
+        int Row;
+        const char* Text;
+        const char* Held;
+    };
+    const Bad cases[] = {{low, "50", "-50"},    {low, "-101", "-50"}, {high, "101", "75"},
+                         {high, "-5", "75"},    {low, "0x10", "-50"}, {high, "7.5", "75"}};
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Errors.clear();
+        form->ValueEdit->setText(QString::fromLatin1(c.Text));
+        EXPECT_FALSE(form->WriteRow(c.Row, form->ValueEdit->text()));
+        EXPECT_EQ(Errors.size(), 1);
+        EXPECT_EQ(form->ValueEdit->text(), QString::fromLatin1(c.Held));
+    }
+    EXPECT_EQ(rig->Node->Configuration().RangeLow, -500);
+    EXPECT_EQ(rig->Node->Configuration().RangeHigh, 750);
+
+    // The node address in hex, as its row shows it; more than 8 bits never goes out.
+    const int node = RowOfObject(*form, NodeCatalogue::WriteObjects[WriteNode]);
+    Errors.clear();
+    EXPECT_FALSE(form->WriteRow(node, QStringLiteral("1FF")));
+    EXPECT_EQ(Errors.size(), 1);
+    QStringList asked;
+    form->SetConfirm([&](QWidget*, const QString& q) {
+        asked << q;
+        return false;
+    });
+    Errors.clear();
+    EXPECT_FALSE(form->WriteRow(node, QStringLiteral("80")));
+    // CAN has no such node; RS485 asks first.
+    EXPECT_EQ(Errors.size(), GetParam().IsCan ? 1 : 0);
+    EXPECT_EQ(asked.size(), GetParam().IsCan ? 0 : 1);
+    ASSERT_TRUE(form->WriteRow(node, QStringLiteral("2A")));
+    EXPECT_EQ(rig->Node->Node(), 0x2A);
+}
+
 TEST_P(ParamFormTest, RowsWithoutAMeaningAreWrittenOnlyWhenConfirmed)
 {
     auto rig = Rig(0x01);

@@ -332,13 +332,12 @@ TEST(RecFormFiles, LoggingSwitch)
         emit rec.LoggingRequested(ini.FilePath(QStringLiteral("no/such/dir/run.log")));
         EXPECT_FALSE(main.Logging().IsLogging());
         EXPECT_FALSE(rec.LogCheck->isChecked());
-        EXPECT_FALSE(main.statusBar()->currentMessage().isEmpty());
+        EXPECT_FALSE(main.StatusText().isEmpty());
 
         // A full disk: the write fails, logging stops and says so; the frames go on.
         const QString full = ini.FilePath(QStringLiteral("full.log"));
         emit rec.LoggingRequested(full);
         ASSERT_TRUE(main.Logging().IsLogging());
-        main.statusBar()->clearMessage();
         const int32_t before = rec.RunningNumber();
         {
             const FileSizeLimit diskFull(0);
@@ -347,16 +346,20 @@ TEST(RecFormFiles, LoggingSwitch)
         }
         EXPECT_EQ(rec.RunningNumber(), before + 2);
         EXPECT_FALSE(main.Logging().IsLogging());
-        QTRY_VERIFY_WITH_TIMEOUT(!main.statusBar()->currentMessage().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(main.StatusText().contains(QStringLiteral("File too large")), 10000);
         EXPECT_FALSE(rec.LogCheck->isChecked());
-        // The reason, whole in the room the status bar leaves beside a long link text.
-        const QString said = main.statusBar()->currentMessage();
+        // The reason, whole in its own place beside a long link text.
+        const QString said = main.StatusText();
         EXPECT_TRUE(said.contains(QStringLiteral("File too large"))) << said.toStdString();
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         const auto* link = main.statusBar()->findChild<QLabel*>(QStringLiteral("LinkStateLabel"));
+        const auto* message = main.statusBar()->findChild<QLabel*>(QStringLiteral("MessageLabel"));
         ASSERT_NE(link, nullptr);
-        EXPECT_LE(main.statusBar()->fontMetrics().horizontalAdvance(said), link->geometry().left())
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), said);
+        EXPECT_LE(message->mapTo(&main, QPoint(message->width(), 0)).x(),
+                  link->mapTo(&main, QPoint(0, 0)).x())
             << said.toStdString() << " beside " << link->text().toStdString();
     }
 }

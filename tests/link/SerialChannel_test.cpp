@@ -456,6 +456,9 @@ TEST_F(SerialChannel, OtherEndClosingIsNoticedWhileIdle)
     EXPECT_TRUE(mod.IsLost());
     EXPECT_FALSE(mod.IsOpen());
     EXPECT_TRUE(mod.LostReason().contains(pty.SlavePath())) << mod.LostReason().toStdString();
+    // The line hung up; not whatever error number an earlier call left ("File exists").
+    EXPECT_TRUE(mod.LostReason().contains(QStringLiteral("设备已拔出或另一端已关闭")))
+        << mod.LostReason().toStdString();
     const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
     EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
     EXPECT_EQ(lost.count(), 1); // said once

@@ -47,6 +47,39 @@ TEST(CycleTest, EndlessRunCountsUpForZeroAndNegative)
     }
 }
 
+TEST(CycleTest, OnlyCyclesWhoseSetPointsBothWentOutAreCounted)
+{
+    CommSettings s;
+    s.PWM1 = 100;
+    s.PWM2 = 200;
+    s.Timers = 2;
+    TCycleTest cycle;
+    cycle.Start(s.Timers);
+    // sent: whether each tick's set-point went out; the count after it.
+    const struct {
+        bool Sent;
+        int16_t Pwm;
+        const char* Count;
+        bool Changed;
+        bool Stop;
+    } ticks[] = {
+        {true, 100, "2", false, false},  {false, 200, "2", false, false}, // PWM2 lost
+        {false, 100, "2", false, false}, {true, 200, "2", false, false},  // PWM1 lost
+        {true, 100, "2", false, false},  {true, 200, "1", true, false},
+        {true, 100, "1", false, false},  {true, 200, "0", true, true},
+    };
+    int i = 0;
+    for (const auto& t : ticks) {
+        SCOPED_TRACE(i++);
+        EXPECT_EQ(cycle.NextPwm(s), t.Pwm);
+        const TCycleTest::Tick tick = cycle.Sent(s, t.Sent);
+        EXPECT_EQ(tick.Pwm, t.Pwm);
+        EXPECT_EQ(tick.CountChanged, t.Changed);
+        EXPECT_EQ(tick.Stop, t.Stop);
+        EXPECT_EQ(cycle.CountText(), t.Count);
+    }
+}
+
 TEST(CycleTest, RestartResetsTheCountAndBeginsWithPwm1)
 {
     CommSettings s;
