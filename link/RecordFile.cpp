@@ -149,14 +149,14 @@ const char* Find(QByteArrayView text, qsizetype from, char c)
         std::memchr(text.data() + from, c, static_cast<size_t>(text.size() - from)));
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 bool IsDigits(QByteArrayView text)
 {
-    if (text.isEmpty())
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
 
 // Digits already checked, at most 18 of them.
@@ -168,19 +168,47 @@ int64_t DigitsValue(QByteArrayView text)
     return v;
 }
 
-// "S.F": seconds with 1 to 9 decimals, into microseconds.
+// The digits from *p on, at most maxDigits of them; nullopt for none or too many.
+std::optional<uint64_t> TakeDigits(const char*& p, const char* end, int maxDigits, int* count)
+{
+    uint64_t v = 0; // wraps harmlessly past maxDigits: the text is refused then
+    const char* from = p;
+    for (; p < end && IsDigit(*p); ++p)
+        v = v * 10 + uint64_t(*p - '0');
+    *count = int(p - from);
+    if (*count == 0 || *count > maxDigits)
+        return std::nullopt;
+    return v;
+}
+
+// "S.F": seconds (at most 12 digits) with 1 to 9 decimals, into microseconds.
 std::optional<int64_t> ParseSeconds(QByteArrayView text)
 {
-    const char* dot = Find(text, 0, '.');
-    const qsizetype wholeSize = dot ? dot - text.data() : text.size();
-    const QByteArrayView whole = text.first(wholeSize);
-    const QByteArrayView frac = dot ? text.sliced(wholeSize + 1) : QByteArrayView("0");
-    if (!IsDigits(whole) || !IsDigits(frac) || whole.size() > 12 || frac.size() > 9)
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    int digits = 0;
+    const auto whole = TakeDigits(p, end, 12, &digits);
+    if (!whole)
         return std::nullopt;
-    int64_t ns = DigitsValue(frac);
-    for (qsizetype i = frac.size(); i < 9; ++i)
-        ns *= 10;
-    return DigitsValue(whole) * UsPerSecond + (ns + 500) / 1000;
+    uint64_t ns = 0;
+    if (p < end) {
+        if (*p++ != '.')
+            return std::nullopt;
+        const auto frac = TakeDigits(p, end, 9, &digits);
+        if (!frac || p != end)
+            return std::nullopt;
+        ns = *frac;
+        for (; digits < 9; ++digits)
+            ns *= 10;
+    }
+    return int64_t(*whole) * UsPerSecond + int64_t(ns + 500) / 1000;
+}
+
+// A whole field against a word, without a string made for either.
+template <size_t N>
+bool Is(QByteArrayView field, const char (&word)[N])
+{
+    return field.size() == qsizetype(N - 1) && std::memcmp(field.data(), word, N - 1) == 0;
 }
 
 std::optional<uint32_t> ParseId(QByteArrayView text)
@@ -247,11 +275,11 @@ std::optional<RecordFrame> ParseCsv(QByteArrayView line, QString* why)
         return std::nullopt;
     }
     frame.TimeUs = *time;
-    if (f[2] != "tx" && f[2] != "rx") {
+    if (!Is(f[2], "tx") && !Is(f[2], "rx")) {
         *why = RecordFile::tr("方向应为 tx 或 rx");
         return std::nullopt;
     }
-    frame.Sent = f[2] == "tx";
+    frame.Sent = Is(f[2], "tx");
     const auto id = ParseId(f[3]);
     if (!id) {
         *why = RecordFile::tr("ID 无效");
@@ -260,11 +288,11 @@ std::optional<RecordFrame> ParseCsv(QByteArrayView line, QString* why)
     // Two digits are a node address, as the record shows RS485 frames.
     frame.HasId = f[3].size() != 2;
     frame.Id = static_cast<int32_t>(*id);
-    if ((f[4] != "0" && f[4] != "1") || (f[4] == "1" && !frame.HasId)) {
+    if ((!Is(f[4], "0") && !Is(f[4], "1")) || (Is(f[4], "1") && !frame.HasId)) {
         *why = RecordFile::tr("扩展标志无效");
         return std::nullopt;
     }
-    frame.Extended = f[4] == "1";
+    frame.Extended = Is(f[4], "1");
     if (!ParseData(f[5], &frame.Data)) {
         *why = RecordFile::tr("数据无效");
         return std::nullopt;
@@ -287,7 +315,7 @@ std::optional<RecordFrame> ParseCanLog(QByteArrayView line, QString* why)
         if (at > from)
             f[size_t(count++)] = line.sliced(from, at - from);
     }
-    const bool hasDirection = count == 4 && (f[3] == "T" || f[3] == "R");
+    const bool hasDirection = count == 4 && (Is(f[3], "T") || Is(f[3], "R"));
     if (count != 3 && !hasDirection) {
         *why = RecordFile::tr("不是 candump 记录行");
         return std::nullopt;
@@ -327,15 +355,26 @@ std::optional<RecordFrame> ParseCanLog(QByteArrayView line, QString* why)
         *why = RecordFile::tr("数据无效");
         return std::nullopt;
     }
-    frame.Sent = hasDirection && f[3] == "T";
+    frame.Sent = hasDirection && Is(f[3], "T");
     return frame;
 }
 
 bool IsText(QByteArrayView line)
 {
-    for (char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t' && c != '\r') || u > 0x7E)
+    constexpr uint64_t Ones = 0x0101010101010101;
+    constexpr uint64_t Highs = 0x8080808080808080;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    // Eight bytes at a time while none is below 0x20 or above 0x7E (a borrow or carry between
+    // bytes only sends a word to the byte-wise check).
+    for (uint64_t w; end - p >= 8; p += 8) {
+        std::memcpy(&w, p, sizeof w);
+        if (((w - 0x20 * Ones) | (w + Ones) | w) & Highs)
+            break;
+    }
+    for (; p < end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if ((u < 0x20 && u != '\t' && u != '\r') || u > 0x7E)
             return false;
     }
     return true;
@@ -453,7 +492,7 @@ bool RecordFile::Read(const QByteArray& text, Format format, std::vector<RecordF
 {
     std::vector<RecordFrame> read;
     if (frames)
-        read.reserve(size_t(std::count(text.begin(), text.end(), '\n')));
+        read.reserve(size_t(text.size() / 48)); // about a line's length
     auto fail = [&](qsizetype lineNo, const QString& why) {
         if (error)
             *error = tr("第 %1 行：%2").arg(lineNo).arg(why);
