@@ -7,15 +7,28 @@ void TPlotBuffer::Ring::Push(Sample x, qsizetype capacity)
 {
     if (!buf) {
         buf = std::make_unique_for_overwrite<Sample[]>(static_cast<size_t>(capacity));
+        blocks = std::make_unique_for_overwrite<Block[]>(
+            static_cast<size_t>((capacity + BlockSamples - 1) / BlockSamples));
         size = capacity;
     }
-    if (count == size) { // full: the oldest sample makes room
-        buf[head] = x;
+    const qsizetype at = count == size ? head : Physical(head + count);
+    if (count == size) // full: the oldest sample makes room
         head = Physical(head + 1);
-        return;
+    else
+        ++count;
+    buf[at] = x;
+    // A block starts afresh with its first sample: its others are written after it, in order.
+    Block& b = blocks[at / BlockSamples];
+    const auto place = static_cast<qint32>(at % BlockSamples);
+    if (place == 0) {
+        b = {x.tenths, x.tenths, 0, 0};
+    } else if (x.tenths < b.loV) {
+        b.loV = x.tenths;
+        b.lo = place;
+    } else if (x.tenths > b.hiV) {
+        b.hiV = x.tenths;
+        b.hi = place;
     }
-    buf[Physical(head + count)] = x;
-    ++count;
 }
 
 void TPlotBuffer::Ring::PopFront()
@@ -27,6 +40,7 @@ void TPlotBuffer::Ring::PopFront()
 void TPlotBuffer::Ring::Clear()
 {
     buf.reset();
+    blocks.reset();
     size = head = count = 0;
 }
 
@@ -143,7 +157,24 @@ QList<QPointF> TPlotBuffer::View(Series s, qint64 fromMs, qint64 toMs, int bucke
             }
         };
         r.ForRuns(first, last, [&](const Sample* p, qsizetype count) {
+            const qsizetype physical = r.PhysicalOf(p);
             for (qsizetype i = 0; i < count; ++i, ++k) {
+                // A whole block inside the open bucket counts by its lowest and highest.
+                if (lo >= 0 && (physical + i) % BlockSamples == 0 && count - i >= BlockSamples
+                    && p[i + BlockSamples - 1].ms - fromMs < nextEdge) {
+                    const Block& b = r.BlockAt(physical + i);
+                    if (b.loV < loV) {
+                        lo = k + b.lo;
+                        loV = b.loV;
+                    }
+                    if (b.hiV > hiV) {
+                        hi = k + b.hi;
+                        hiV = b.hiV;
+                    }
+                    i += BlockSamples - 1;
+                    k += BlockSamples - 1;
+                    continue;
+                }
                 const qint64 d = p[i].ms - fromMs;
                 const qint32 v = p[i].tenths;
                 if (d >= nextEdge) {
