@@ -7,6 +7,7 @@
 //   record_bench [--files] [--no-python]   (--files: only the file figures)
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
+#include "link/LogFileSink.h"
 #include "link/RecordFile.h"
 
 #include <QApplication>
@@ -139,6 +140,26 @@ void Import(const char* name, const QString& file)
                 ok ? "" : qPrintable(QStringLiteral("  failed: ") + error));
 }
 
+// Continuous logging (记录到文件): each frame one line written through to the file at once.
+void Logging(const QString& dir, const char* name)
+{
+    constexpr int Frames = 200000;
+    LogFileSink sink;
+    QString error;
+    if (!sink.Open(QStringLiteral("%1/logged.%2").arg(dir, QString::fromLatin1(name)), &error)) {
+        std::printf("logging %s failed: %s\n", name, qPrintable(error));
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = CpuMs();
+    for (int i = 0; i < Frames; ++i)
+        sink.ShowExchange(i & 1, true, 0x581, false, 8, ExportBytes);
+    const double cpuMs = CpuMs() - cpu;
+    std::printf("log    %-4s %d frames as they come: %.2f us a frame (CPU %.2f us), one write each\n",
+                name, Frames, timer.nsecsElapsed() / 1e3 / Frames, cpuMs * 1e3 / Frames);
+}
+
 // As 打开… does: the file read, a read-only record window made and shown at its last rows.
 void Open(const char* name, const QString& file)
 {
@@ -234,6 +255,8 @@ int main(int argc, char** argv)
     Import("log", log);
     Open("csv", csv);
     Open("log", log);
+    Logging(dir.path(), "csv");
+    Logging(dir.path(), "log");
     if (!app.arguments().contains(QStringLiteral("--no-python")))
         PythonCan(dir.path());
     return 0;
