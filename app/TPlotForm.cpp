@@ -1,11 +1,13 @@
 #include "app/TPlotForm.h"
 #include "app/ErrorBox.h"
 #include "app/OffThread.h"
+#include "app/TPlotTrace.h"
 #include "settings/PlainFile.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -26,7 +28,12 @@
 
 namespace {
 
-constexpr int RedrawIntervalMs = 30;
+// A redraw of the chart costs 2-3 ms of the window's thread, most of it the chart laying out
+// its moved time axis and painting the plot area: about 16 a second keep the plot under 5 % of
+// the thread. Never more often than the screen refreshes.
+constexpr int RedrawIntervalMs = 60;
+// New samples that would not reach the next pixel column yet wait at most this long.
+constexpr int MaxStaleMs = 1000;
 constexpr qint64 MinSpanMs = 10000; // the time axis never shows less than this
 
 // Dark graphite with a ruby accent, the colours of the windows' style sheet.
@@ -59,8 +66,12 @@ double TickStep(double span)
 void FitTicks(QValueAxis* axis)
 {
     const double step = TickStep(axis->max() - axis->min());
-    axis->setTickInterval(step);
-    axis->setLabelFormat(step >= 1 ? "%.0f" : step >= 0.1 ? "%.1f" : "%.2f");
+    const QString format = step >= 1 ? "%.0f" : step >= 0.1 ? "%.1f" : "%.2f";
+    // Setting either, even to what it is, lays the whole chart out again: not at every redraw.
+    if (axis->tickInterval() != step)
+        axis->setTickInterval(step);
+    if (axis->labelFormat() != format)
+        axis->setLabelFormat(format);
 }
 
 constexpr qreal WheelZoom = 0.8; // one notch in; the other way undoes it
@@ -83,14 +94,13 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     WindowSel->addItem(QStringLiteral("60 s"), qint64(60000));
     WindowSel->addItem(tr("全部"), qint64(0));
 
+    // The points as drawn; the chart holds only their keys (see TPlotTrace).
     PosSeries = new QLineSeries(this);
     PosSeries->setName(tr("位置"));
-    // 1.5 px with plain joins: a 2 px or round-joined pen makes each dense frame about three
-    // times dearer to stroke.
-    PosSeries->setPen(QPen(Ruby, 1.5));
+    PosSeries->setPen(QPen(Ruby, 0));
     SetSeries = new QLineSeries(this);
     SetSeries->setName(tr("设定值"));
-    SetSeries->setPen(QPen(Setpoint, 1.5));
+    SetSeries->setPen(QPen(Setpoint, 0));
 
     Chart = new QChart;
     Chart->setTheme(QChart::ChartThemeDark);
@@ -102,8 +112,14 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     Chart->setPlotAreaBackgroundVisible(true);
     Chart->setMargins(QMargins(6, 4, 14, 6));
     Chart->layout()->setContentsMargins(0, 0, 0, 0); // fill the view, no white frame
-    Chart->addSeries(SetSeries); // under the position line
-    Chart->addSeries(PosSeries);
+    // Empty series for the legend, the axes and mapping the cursor, as the curves would be.
+    for (QLineSeries* curve : {SetSeries, PosSeries}) {
+        auto* key = new QLineSeries(this);
+        key->setName(curve->name());
+        key->setPen(QPen(curve->color(), 2));
+        Chart->addSeries(key);
+        Keys.push_back(key);
+    }
 
     QFont small = AppFont();
     small.setPixelSize(12);
@@ -131,10 +147,20 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     ValueAxis->setLabelFormat("%.0f");
     Chart->addAxis(TimeAxis, Qt::AlignBottom);
     Chart->addAxis(ValueAxis, Qt::AlignLeft);
-    for (QLineSeries* s : {SetSeries, PosSeries}) {
-        s->attachAxis(TimeAxis);
-        s->attachAxis(ValueAxis);
+    for (QLineSeries* key : Keys) {
+        key->attachAxis(TimeAxis);
+        key->attachAxis(ValueAxis);
     }
+    SetTrace = new TPlotTrace(Chart, TimeAxis, ValueAxis, SetSeries);
+    PosTrace = new TPlotTrace(Chart, TimeAxis, ValueAxis, PosSeries);
+    // Over the grid and axes, under the legend, as the chart's own series are; the position
+    // over the set-point.
+    SetTrace->setZValue(Chart->legend()->zValue() - 0.5);
+    PosTrace->setZValue(Chart->legend()->zValue() - 0.25);
+    connect(Chart, &QChart::plotAreaChanged, this, [this] {
+        SetTrace->AreaChanged();
+        PosTrace->AreaChanged();
+    });
     Chart->legend()->setAlignment(Qt::AlignTop);
     Chart->legend()->setFont(AppFont());
     Chart->legend()->setLabelColor(DarkText);
@@ -143,8 +169,13 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     // The view comes with a chart of its own, which it lets go of when given this one.
     std::unique_ptr<QChart> placeholder(ChartView->chart());
     ChartView->setChart(Chart);
-    ChartView->setRenderHint(QPainter::Antialiasing);
+    // Crisp one-pixel grid lines and curves; text keeps its own anti-aliasing.
+    ChartView->setRenderHint(QPainter::Antialiasing, false);
     ChartView->setBackgroundBrush(DarkWindow);
+    // Labels and grid lines move at every redraw: no index to keep, nothing to save around them.
+    ChartView->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+    ChartView->setOptimizationFlags(QGraphicsView::DontSavePainterState
+                                    | QGraphicsView::DontAdjustForAntialiasing);
     // Left drag zooms to a rectangle, right click zooms out; the wheel, a middle or Ctrl
     // drag and the arrow keys are handled here.
     ChartView->setRubberBand(QChartView::RectangleRubberBand);
@@ -154,8 +185,13 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     for (QValueAxis* axis : {TimeAxis, ValueAxis}) {
         connect(axis, &QValueAxis::rangeChanged, this, [this, axis] {
             FitTicks(axis);
-            if (!Drawing)
+            SetTrace->update();
+            PosTrace->update();
+            if (!Drawing) {
+                // Zoomed or panned: the points behind the new axes come with the next tick.
                 Zoomed = true;
+                Wanted = true;
+            }
         });
     }
     // Room for the longest caption of any language, with the style sheet's padding.
@@ -205,6 +241,8 @@ void TPlotForm::Clear()
 void TPlotForm::Redraw()
 {
     Dirty = false;
+    Wanted = false;
+    SinceDrawn.start();
     // One bucket per pixel column of the plot; 2 points each at most.
     const int buckets = std::max(100, int(Chart->plotArea().width()));
     if (Zoomed) {
@@ -215,6 +253,8 @@ void TPlotForm::Redraw()
         PosSeries->replace(Data.View(TPlotBuffer::Series::Position, fromMs, toMs, buckets));
         SetSeries->replace(Data.View(TPlotBuffer::Series::Setpoint, fromMs, toMs, buckets,
                                      TPlotBuffer::Shape::Step));
+        SetTrace->update();
+        PosTrace->update();
         ShowValues();
         return;
     }
@@ -228,10 +268,14 @@ void TPlotForm::Redraw()
     PosSeries->replace(Data.View(TPlotBuffer::Series::Position, fromMs, endMs, buckets));
     SetSeries->replace(Data.View(TPlotBuffer::Series::Setpoint, fromMs, endMs, buckets,
                                  TPlotBuffer::Shape::Step));
+    SetTrace->update();
+    PosTrace->update();
 
     TimeAxis->setRange(fromMs / 1000.0, axisEnd / 1000.0);
-    ValueAxis->setRange(-100, 100);
+    if (ValueAxis->min() != -100 || ValueAxis->max() != 100)
+        ValueAxis->setRange(-100, 100);
     Drawing = false;
+    NextColumnMs = endMs + (axisEnd - fromMs) / std::max(1, buckets);
     ShowValues();
 }
 
@@ -262,13 +306,11 @@ void TPlotForm::ZoomAbout(QPointF at, qreal factor)
                       at.y() - (at.y() - area.top()) * factor, area.width() * factor,
                       area.height() * factor);
     Chart->zoomIn(rect);
-    Redraw();
 }
 
 void TPlotForm::Pan(qreal dx, qreal dy)
 {
     Chart->scroll(dx, dy);
-    Redraw();
 }
 
 void TPlotForm::ShowCursorAt(QPointF viewportPos)
@@ -278,7 +320,7 @@ void TPlotForm::ShowCursorAt(QPointF viewportPos)
         CursorLabel->clear();
         return;
     }
-    const QPointF value = Chart->mapToValue(at, PosSeries);
+    const QPointF value = Chart->mapToValue(at, Keys.back());
     const qint64 ms = qint64(std::llround(value.x() * 1000));
     QString text = tr("时间 %1 s").arg(value.x(), 0, 'f', 3);
     if (const auto pos = Data.ValueAt(TPlotBuffer::Series::Position, ms))
@@ -423,6 +465,10 @@ void TPlotForm::FitOnScreen()
 
 void TPlotForm::ShowValues()
 {
+    if (Shown == std::pair(LastPos, LastSet) && ShownHas == std::pair(HasPos, HasSet))
+        return;
+    Shown = {LastPos, LastSet};
+    ShownHas = {HasPos, HasSet};
     QStringList parts;
     if (HasPos)
         parts << tr("位置 %1 %").arg(Percent(LastPos));
@@ -433,8 +479,18 @@ void TPlotForm::ShowValues()
 
 void TPlotForm::RedrawTimerTimer()
 {
-    if (Dirty && !PauseCheck->isChecked())
+    if (Wanted) {
         Redraw();
+        return;
+    }
+    if (!Dirty || PauseCheck->isChecked())
+        return;
+    // A wide window moves by a pixel column only every so often: until then only the values.
+    if (!Zoomed && Data.LastMs() < NextColumnMs && SinceDrawn.elapsed() < MaxStaleMs) {
+        ShowValues();
+        return;
+    }
+    Redraw();
 }
 
 void TPlotForm::PauseCheckClick(bool paused)
@@ -448,7 +504,10 @@ void TPlotForm::showEvent(QShowEvent* event)
 {
     FitOnScreen();
     QWidget::showEvent(event);
-    RedrawTimer->start();
+    // One redraw a tick at most, and never more often than the screen refreshes.
+    const qreal hz = screen() ? screen()->refreshRate() : 0;
+    RedrawTimer->start(hz > 0 ? std::max(RedrawIntervalMs, int(std::ceil(1000 / hz)))
+                              : RedrawIntervalMs);
     Redraw(); // samples that came while hidden
 }
 

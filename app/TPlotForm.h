@@ -2,16 +2,21 @@
 #include "node/TPlotBuffer.h"
 #include "ui_TPlotForm.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 class QLineSeries;
 class QTimer;
+class TPlotTrace;
 class QValueAxis;
 class QChart;
 
 // The position plot: the node's reported positions and the set-points sent to it against time,
 // non-modal. Adding a sample only stores it; a timer redraws a decimated view while the window is
-// visible, so reports every millisecond cost the caller next to nothing.
+// visible, at most at the screen's rate, so reports every millisecond cost the caller next to
+// nothing. Zooming and panning move the axes at once and bring the points with the next tick.
 class TPlotForm : public QWidget, public Ui::TPlotForm {
     Q_OBJECT
 public:
@@ -43,6 +48,7 @@ public:
 
     // WindowSel offers 10 s, 30 s, 60 s and the whole run.
     QChart* Chart = nullptr;
+    // The points drawn (at most two per pixel column), kept out of the chart (see TPlotTrace).
     QLineSeries* PosSeries = nullptr;
     QLineSeries* SetSeries = nullptr;
     QValueAxis* TimeAxis = nullptr;
@@ -70,7 +76,15 @@ private:
     void ZoomAbout(QPointF chartPos, qreal factor);
 
     TPlotBuffer Data;
-    bool Dirty = true;
+    std::vector<QLineSeries*> Keys; // in the chart, empty: set-point, position
+    TPlotTrace* SetTrace = nullptr;
+    TPlotTrace* PosTrace = nullptr;
+    bool Dirty = true;  // new samples
+    bool Wanted = false; // new axes, drawn whether paused or not
+    qint64 NextColumnMs = 0; // newest sample time that reaches the next pixel column
+    QElapsedTimer SinceDrawn;
+    std::pair<int, int> Shown{0, 0}; // the values line as it shows, position and set-point
+    std::pair<bool, bool> ShownHas{false, false};
     qint64 FrozenMs = 0;
     int LastPos = 0;
     int LastSet = 0;

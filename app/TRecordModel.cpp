@@ -41,14 +41,15 @@ QString TRecordModel::TimeFormat()
 void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len,
                              const uint8_t* data)
 {
-    Queue(MakeRow(sent, hasId, id, extended, len, data));
+    Row row = MakeRow(sent, hasId, id, extended, len, data);
+    Stamp(row);
+    Queue(row);
 }
 
 TRecordModel::Row TRecordModel::MakeRow(bool sent, bool hasId, int32_t id, bool extended, int len,
                                         const uint8_t* data)
 {
     Row row{};
-    Stamp(row);
     row.Id = id;
     if (len < 0 || !data)
         len = 0;

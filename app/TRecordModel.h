@@ -87,6 +87,7 @@ signals:
 
 private:
     void Stamp(Row& row) const;
+    // Unstamped: a record from a file keeps its times aside.
     Row MakeRow(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
     int64_t Number(int row) const;
     void Queue(const Row& row);

@@ -1,7 +1,13 @@
 // Appends a million rows to the communication record and prints the rate and the memory a row
-// takes, with and without a table view attached; then how long exporting them all takes, which
-// is how long the window stops reading the link.
+// takes, with and without a table view attached; then exporting them all, reading the files
+// back, and opening one in the record window. Beside the file figures: python-can's own writers
+// and readers for the same frames in the same run, with Debian's Python (/usr/bin/python3,
+// package python3-can); left out when it is missing.
+//
+//   record_bench [--files] [--no-python]   (--files: only the file figures)
+#include "app/TRecForm.h"
 #include "app/TRecordModel.h"
+#include "link/LogFileSink.h"
 #include "link/RecordFile.h"
 
 #include <QApplication>
@@ -9,14 +15,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMap>
+#include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
 constexpr int Rows = 1000000;
 // One flush per this many rows: a busy link's worth of frames per 30 ms batch.
 constexpr int Batch = 2000;
+
+// CPU time of the whole process (the file threads included) in ms: on a machine busy with
+// other work the wall time mostly measures the others.
+double CpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 long RssBytes()
 {
@@ -66,18 +85,23 @@ void Run(const char* name, bool withView)
                 chars);
 }
 
-// The record window's export of every row: the frames taken from the model, then the file.
-void Export(const char* name, RecordFile::Format format)
+const uint8_t ExportBytes[8] = {0x40, 0x0B, 0x10, 0x00, 0x56, 0x32, 0x2E, 0x31};
+
+// Milliseconds of each file step ("write csv", "read log"...), for the ratios at the end.
+QMap<QString, double> Ours;
+
+// The record window's export of every row: the frames taken from the model, then the file,
+// which is kept for the reading figures.
+QString Export(const QString& dir, const char* name, RecordFile::Format format)
 {
     TRecordModel model;
-    const uint8_t frame[8] = {0x40, 0x0B, 0x10, 0x00, 0x56, 0x32, 0x2E, 0x31};
     for (int i = 0; i < Rows; ++i) {
-        model.AddRecord(i & 1, true, 0x581, false, 8, frame);
+        model.AddRecord(i & 1, true, 0x581, false, 8, ExportBytes);
         if ((i + 1) % Batch == 0)
             model.Flush();
     }
     model.Flush();
-    const QString file = QStringLiteral("/tmp/record_bench_export.%1").arg(name);
+    const QString file = QStringLiteral("%1/ours.%2").arg(dir, QString::fromLatin1(name));
     QElapsedTimer timer;
     timer.start();
     std::vector<RecordFrame> frames;
@@ -87,12 +111,130 @@ void Export(const char* name, RecordFile::Format format)
     const qint64 takeNs = timer.nsecsElapsed();
     RecordFile::Counts counts;
     QString error;
+    const double cpu = CpuMs();
     const bool ok = RecordFile::Save(file, format, frames, &counts, &error);
-    const qint64 ns = timer.nsecsElapsed();
-    std::printf("export %-4s %d rows  %.0f ms (taking %.0f ms)  %.1f MB%s\n", name, counts.Written,
-                ns / 1e6, takeNs / 1e6, QFileInfo(file).size() / 1e6,
+    const double writeMs = (timer.nsecsElapsed() - takeNs) / 1e6;
+    const double writeCpu = CpuMs() - cpu;
+    Ours[QStringLiteral("write ") + QLatin1String(name)] = writeCpu;
+    std::printf("export %-4s %d rows: taking them %.0f ms, writing %.0f ms (CPU %.0f ms = %.2f us a "
+                "row), %.1f MB%s\n",
+                name, counts.Written, takeNs / 1e6, writeMs, writeCpu, writeCpu * 1e3 / Rows,
+                QFileInfo(file).size() / 1e6,
                 ok ? "" : qPrintable(QStringLiteral("  failed: ") + error));
-    QFile::remove(file);
+    return file;
+}
+
+void Import(const char* name, const QString& file)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = CpuMs();
+    std::vector<RecordFrame> frames;
+    QString error;
+    const bool ok = RecordFile::Load(file, &frames, &error);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    const double cpuMs = CpuMs() - cpu;
+    Ours[QStringLiteral("read ") + QLatin1String(name)] = cpuMs;
+    std::printf("import %-4s %zu rows: %.0f ms (CPU %.0f ms = %.2f us a row)%s\n", name,
+                frames.size(), ms, cpuMs, cpuMs * 1e3 / Rows,
+                ok ? "" : qPrintable(QStringLiteral("  failed: ") + error));
+}
+
+// Continuous logging (记录到文件): each frame one line written through to the file at once.
+void Logging(const QString& dir, const char* name)
+{
+    constexpr int Frames = 200000;
+    LogFileSink sink;
+    QString error;
+    if (!sink.Open(QStringLiteral("%1/logged.%2").arg(dir, QString::fromLatin1(name)), &error)) {
+        std::printf("logging %s failed: %s\n", name, qPrintable(error));
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = CpuMs();
+    for (int i = 0; i < Frames; ++i)
+        sink.ShowExchange(i & 1, true, 0x581, false, 8, ExportBytes);
+    const double cpuMs = CpuMs() - cpu;
+    std::printf("log    %-4s %d frames as they come: %.2f us a frame (CPU %.2f us), one write each\n",
+                name, Frames, timer.nsecsElapsed() / 1e3 / Frames, cpuMs * 1e3 / Frames);
+}
+
+// As 打开… does: the file read, a read-only record window made and shown at its last rows.
+void Open(const char* name, const QString& file)
+{
+    TRecForm owner;
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = CpuMs();
+    TRecForm* view = owner.OpenFile(file);
+    if (!view) {
+        std::printf("open %s failed\n", name);
+        return;
+    }
+    view->show();
+    view->RecList->scrollToBottom();
+    view->RecList->viewport()->repaint();
+    const qint64 ns = timer.nsecsElapsed();
+    std::printf("open   %-4s %d rows in the record window: %.0f ms to the first paint (CPU %.0f ms)\n",
+                name, view->Model()->rowCount(), ns / 1e6, CpuMs() - cpu);
+    timer.restart();
+    delete view;
+    std::printf("       closing it: %.0f ms\n", timer.nsecsElapsed() / 1e6);
+}
+
+// python-can writing and reading the same frames: prints its lines and the ratios to ours.
+void PythonCan(const QString& dir)
+{
+    const char* script = R"py(
+import sys, time
+try:
+    import can
+except ImportError:
+    print("python-can missing")
+    sys.exit(0)
+n, d = int(sys.argv[1]), sys.argv[2]
+data = bytes([0x40, 0x0B, 0x10, 0x00, 0x56, 0x32, 0x2E, 0x31])
+msgs = [can.Message(timestamp=1702650000.0 + i * 1e-3, arbitration_id=0x581, is_extended_id=False,
+                    is_rx=bool(i & 1), channel="can0", data=data) for i in range(n)]
+for name, writer, reader in (("csv", can.CSVWriter, can.CSVReader),
+                             ("log", can.CanutilsLogWriter, can.CanutilsLogReader)):
+    path = "%s/python-can.%s" % (d, name)
+    t, c = time.perf_counter(), time.process_time()
+    w = writer(path)
+    for m in msgs:
+        w.on_message_received(m)
+    w.stop()
+    wt, wc = time.perf_counter() - t, time.process_time() - c
+    t, c = time.perf_counter(), time.process_time()
+    k = sum(1 for _ in reader(path))
+    rt, rc = time.perf_counter() - t, time.process_time() - c
+    print("python-can %s %s: writing %.0f ms (CPU %.0f ms = %.2f us a row), "
+          "reading %.0f ms (CPU %.0f ms = %.2f us a row), %d rows"
+          % (can.__version__, name, wt * 1e3, wc * 1e3, wc * 1e6 / n, rt * 1e3, rc * 1e3,
+             rc * 1e6 / n, k))
+    print("figure write %s %f" % (name, wc * 1e3))
+    print("figure read %s %f" % (name, rc * 1e3))
+)py";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(script), QString::number(Rows), dir});
+    if (!python.waitForFinished(-1) || python.exitCode() != 0) {
+        std::printf("python-can did not run: %s\n", python.readAllStandardError().constData());
+        return;
+    }
+    QMap<QString, double> theirs;
+    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 4 && f[0] == "figure")
+            theirs[QString::fromLatin1(f[1] + ' ' + f[2])] = f[3].toDouble();
+        else if (!line.isEmpty())
+            std::printf("%s\n", line.constData());
+    }
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+        if (Ours.value(it.key()) > 0)
+            std::printf("python-can / ours (CPU), %s: %.1f times\n", qPrintable(it.key()),
+                        it.value() / Ours.value(it.key()));
 }
 }
 
@@ -101,9 +243,21 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    Run("model", false);
-    Run("model+view", true);
-    Export("csv", RecordFile::Format::Csv);
-    Export("log", RecordFile::Format::CanLog);
+    const bool filesOnly = app.arguments().contains(QStringLiteral("--files"));
+    if (!filesOnly) {
+        Run("model", false);
+        Run("model+view", true);
+    }
+    QTemporaryDir dir;
+    const QString csv = Export(dir.path(), "csv", RecordFile::Format::Csv);
+    const QString log = Export(dir.path(), "log", RecordFile::Format::CanLog);
+    Import("csv", csv);
+    Import("log", log);
+    Open("csv", csv);
+    Open("log", log);
+    Logging(dir.path(), "csv");
+    Logging(dir.path(), "log");
+    if (!app.arguments().contains(QStringLiteral("--no-python")))
+        PythonCan(dir.path());
     return 0;
 }

@@ -12,4 +12,9 @@ public:
     static QString Id(bool hasId, int32_t id, bool extended);
     // The command/response line: "ID-DATA" for frames with an identifier, bare data otherwise.
     static QString Line(bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
+
+    // The same digits written into room the caller has made, for files written line by line:
+    // at most max(8, width) for an identifier, 2 * len for data. Each returns the end.
+    static char* PutId(char* out, uint32_t id, int width);
+    static char* PutHex(char* out, const uint8_t* data, qsizetype len);
 };

@@ -91,16 +91,16 @@ void LogFileSink::ShowExchange(bool sent, bool hasId, int32_t id, bool extended,
     frame.HasId = hasId;
     frame.Extended = extended;
     frame.Id = id;
+    // The bytes are only read while the line is made: no copy of them.
     if (len > 0 && data)
-        frame.Data = QByteArray(reinterpret_cast<const char*>(data), len);
-    const QByteArray line = Format == RecordFile::Format::Csv ? RecordFile::CsvLine(frame)
-                                                              : RecordFile::CanLogLine(frame);
-    if (line.isEmpty()) {
+        frame.Data = QByteArray::fromRawData(reinterpret_cast<const char*>(data), len);
+    Line.resize(0); // keeps its room: no allocation per frame
+    if (!RecordFile::AppendLine(Line, Format, frame)) {
         ++Skipped;
         return;
     }
     // Unbuffered: the line is in the file once write returns.
-    if (File.write(line) != line.size())
+    if (File.write(Line) != Line.size())
         Fail(File.errorString());
 }
 

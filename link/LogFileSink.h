@@ -49,6 +49,7 @@ private:
     RecordFile::Format Format = RecordFile::Format::Csv;
     RecordClock Clock;
     int64_t Number = 0;
+    QByteArray Line; // the line being written, its room kept from frame to frame
     int Skipped = 0;
     QString StopWhy;
 };

@@ -1,24 +1,52 @@
 #include "link/RecordFile.h"
+#include "link/ExchangeText.h"
 
 #include "settings/PlainFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <cctype>
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
 
 const QByteArray Header = QByteArrayLiteral("number,timestamp,direction,id,extended,data");
-constexpr const char* Interface = "can0";
+constexpr char Interface[] = "can0";
 constexpr int MaxCanBytes = 8;
 constexpr uint32_t MaxStandardId = 0x7FF;
 constexpr uint32_t MaxExtendedId = 0x1FFFFFFF;
 constexpr int64_t UsPerSecond = 1000000;
+// The most a line takes besides its data's hex digits (a CSV line: 20 + 28 + 3 + 8 + 2 + 5).
+constexpr qsizetype LineRoom = 80;
+// Bytes gathered before one write to the file.
+constexpr qsizetype ChunkBytes = qsizetype(1) << 16;
 
-} // namespace
+// Digits are written by hand into room the caller has made: no string made per field keeps
+// a row at about the cost of its bytes.
+char* PutUnsigned(char* out, uint64_t v)
+{
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
 
-QByteArray RecordFile::SecondsText(int64_t us)
+char* PutSigned(char* out, int64_t v)
+{
+    if (v >= 0)
+        return PutUnsigned(out, static_cast<uint64_t>(v));
+    *out++ = '-';
+    return PutUnsigned(out, 0 - static_cast<uint64_t>(v));
+}
+
+char* PutSeconds(char* out, int64_t us)
 {
     // Floor division, so a moment before the epoch still gets a fraction in 0..999999.
     int64_t s = us / UsPerSecond;
@@ -27,91 +55,232 @@ QByteArray RecordFile::SecondsText(int64_t us)
         frac += UsPerSecond;
         --s;
     }
-    return QByteArray::number(s) + '.' + QByteArray::number(frac).rightJustified(6, '0');
+    out = PutSigned(out, s);
+    *out++ = '.';
+    for (int i = 5; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    return out + 6;
 }
 
-namespace {
-
-QByteArray HexId(uint32_t id, int width)
+char* PutHex(char* out, const QByteArray& data)
 {
-    return QByteArray::number(id, 16).toUpper().rightJustified(width, '0');
+    return ExchangeText::PutHex(out, reinterpret_cast<const uint8_t*>(data.constData()), data.size());
 }
 
-QByteArray HexData(const QByteArray& data)
+qsizetype RoomFor(const RecordFrame& f)
 {
-    return data.toHex().toUpper();
+    return LineRoom + 2 * f.Data.size();
 }
 
-bool IsDigits(const QByteArray& text)
+// The line into at least RoomFor(f) bytes; nullptr for a frame the format cannot carry.
+char* PutLine(char* out, RecordFile::Format format, const RecordFrame& f)
 {
-    if (text.isEmpty())
+    const auto id = static_cast<uint32_t>(f.Id);
+    if (format == RecordFile::Format::Csv) {
+        out = PutSigned(out, f.Number);
+        *out++ = ',';
+        out = PutSeconds(out, f.TimeUs);
+        *out++ = ',';
+        *out++ = f.Sent ? 't' : 'r';
+        *out++ = 'x';
+        *out++ = ',';
+        // The record's own widths, except that a CAN identifier needs no more than 3 digits.
+        out = ExchangeText::PutId(out, id, f.HasId ? (f.Extended ? 8 : 3) : 2);
+        *out++ = ',';
+        *out++ = f.Extended ? '1' : '0';
+        *out++ = ',';
+        out = PutHex(out, f.Data);
+        *out++ = '\n';
+        return out;
+    }
+    if (!f.HasId || f.Data.size() > MaxCanBytes || id > (f.Extended ? MaxExtendedId : MaxStandardId))
+        return nullptr;
+    *out++ = '(';
+    out = PutSeconds(out, f.TimeUs);
+    *out++ = ')';
+    *out++ = ' ';
+    for (const char* c = Interface; *c; ++c)
+        *out++ = *c;
+    *out++ = ' ';
+    out = ExchangeText::PutId(out, id, f.Extended ? 8 : 3);
+    *out++ = '#';
+    out = PutHex(out, f.Data);
+    *out++ = ' ';
+    *out++ = f.Sent ? 'T' : 'R';
+    *out++ = '\n';
+    return out;
+}
+
+// The value of a hex digit in either case, -1 for any other character.
+constexpr std::array<int8_t, 256> HexValues = [] {
+    std::array<int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[size_t(c)] = c >= '0' && c <= '9'   ? int8_t(c - '0')
+                       : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
+                                              : int8_t(-1);
+    return t;
+}();
+
+int HexValue(char c)
+{
+    return HexValues[static_cast<unsigned char>(c)];
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+QByteArrayView Trimmed(QByteArrayView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && IsSpace(text[from]))
+        ++from;
+    while (to > from && IsSpace(text[to - 1]))
+        --to;
+    return text.sliced(from, to - from);
+}
+
+const char* Find(QByteArrayView text, qsizetype from, char c)
+{
+    return static_cast<const char*>(
+        std::memchr(text.data() + from, c, static_cast<size_t>(text.size() - from)));
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsDigits(QByteArrayView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+// Digits already checked, at most 18 of them.
+int64_t DigitsValue(QByteArrayView text)
+{
+    int64_t v = 0;
+    for (char c : text)
+        v = v * 10 + (c - '0');
+    return v;
+}
+
+// The digits from *p on, at most maxDigits of them; nullopt for none or too many.
+std::optional<uint64_t> TakeDigits(const char*& p, const char* end, int maxDigits, int* count)
+{
+    uint64_t v = 0; // wraps harmlessly past maxDigits: the text is refused then
+    const char* from = p;
+    for (; p < end && IsDigit(*p); ++p)
+        v = v * 10 + uint64_t(*p - '0');
+    *count = int(p - from);
+    if (*count == 0 || *count > maxDigits)
+        return std::nullopt;
+    return v;
+}
+
+// "S.F": seconds (at most 12 digits) with 1 to 9 decimals, into microseconds.
+std::optional<int64_t> ParseSeconds(QByteArrayView text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    int digits = 0;
+    const auto whole = TakeDigits(p, end, 12, &digits);
+    if (!whole)
+        return std::nullopt;
+    uint64_t ns = 0;
+    if (p < end) {
+        if (*p++ != '.')
+            return std::nullopt;
+        const auto frac = TakeDigits(p, end, 9, &digits);
+        if (!frac || p != end)
+            return std::nullopt;
+        ns = *frac;
+        for (; digits < 9; ++digits)
+            ns *= 10;
+    }
+    return int64_t(*whole) * UsPerSecond + int64_t(ns + 500) / 1000;
+}
+
+// A whole field against a word, without a string made for either.
+template <size_t N>
+bool Is(QByteArrayView field, const char (&word)[N])
+{
+    return field.size() == qsizetype(N - 1) && std::memcmp(field.data(), word, N - 1) == 0;
+}
+
+std::optional<uint32_t> ParseId(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 8)
+        return std::nullopt;
+    uint32_t v = 0;
+    for (char c : text) {
+        const int d = HexValue(c);
+        if (d < 0)
+            return std::nullopt;
+        v = v << 4 | uint32_t(d);
+    }
+    return v;
+}
+
+// Pairs of hex digits into bytes; false for any other text.
+bool ParseData(QByteArrayView text, QByteArray* data)
+{
+    if (text.size() % 2 != 0)
         return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
+    QByteArray bytes(text.size() / 2, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); i += 2) {
+        const int hi = HexValue(text[i]);
+        const int lo = HexValue(text[i + 1]);
+        if (hi < 0 || lo < 0)
             return false;
+        *out++ = static_cast<char>(hi << 4 | lo);
+    }
+    *data = std::move(bytes);
     return true;
-}
-
-bool IsHex(const QByteArray& text)
-{
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
-
-// "S.F": seconds with 1 to 9 decimals, into microseconds.
-std::optional<int64_t> ParseSeconds(const QByteArray& text)
-{
-    const qsizetype dot = text.indexOf('.');
-    const QByteArray whole = dot < 0 ? text : text.left(dot);
-    QByteArray frac = dot < 0 ? QByteArray("0") : text.mid(dot + 1);
-    if (!IsDigits(whole) || !IsDigits(frac) || whole.size() > 12 || frac.size() > 9)
-        return std::nullopt;
-    frac = frac.leftJustified(9, '0');
-    const int64_t ns = frac.toLongLong();
-    return whole.toLongLong() * UsPerSecond + (ns + 500) / 1000;
-}
-
-std::optional<uint32_t> ParseId(const QByteArray& text)
-{
-    if (text.isEmpty() || text.size() > 8 || !IsHex(text))
-        return std::nullopt;
-    return static_cast<uint32_t>(text.toULong(nullptr, 16));
-}
-
-std::optional<QByteArray> ParseData(const QByteArray& text)
-{
-    if (text.size() % 2 != 0 || !IsHex(text))
-        return std::nullopt;
-    return QByteArray::fromHex(text);
 }
 
 // A CSV line; the reason in *why when it is not one.
-std::optional<RecordFrame> ParseCsv(const QByteArray& line, QString* why)
+std::optional<RecordFrame> ParseCsv(QByteArrayView line, QString* why)
 {
-    const QList<QByteArray> f = line.split(',');
-    if (f.size() != 6) {
-        *why = RecordFile::tr("应有 6 列，实有 %1 列").arg(f.size());
+    constexpr int Columns = 6;
+    std::array<QByteArrayView, Columns> f;
+    int count = 0;
+    for (qsizetype at = 0;;) {
+        const char* comma = Find(line, at, ',');
+        const qsizetype end = comma ? comma - line.data() : line.size();
+        if (count < Columns)
+            f[size_t(count)] = line.sliced(at, end - at);
+        ++count;
+        if (!comma)
+            break;
+        at = end + 1;
+    }
+    if (count != Columns) {
+        *why = RecordFile::tr("应有 6 列，实有 %1 列").arg(count);
         return std::nullopt;
     }
     RecordFrame frame;
-    if (!IsDigits(f[0]) || f[0].size() > 18 || f[0].toLongLong() < 1) {
+    if (!IsDigits(f[0]) || f[0].size() > 18 || DigitsValue(f[0]) < 1) {
         *why = RecordFile::tr("编号无效");
         return std::nullopt;
     }
-    frame.Number = f[0].toLongLong();
+    frame.Number = DigitsValue(f[0]);
     const auto time = ParseSeconds(f[1]);
     if (!time) {
         *why = RecordFile::tr("时间戳无效");
         return std::nullopt;
     }
     frame.TimeUs = *time;
-    if (f[2] != "tx" && f[2] != "rx") {
+    if (!Is(f[2], "tx") && !Is(f[2], "rx")) {
         *why = RecordFile::tr("方向应为 tx 或 rx");
         return std::nullopt;
     }
-    frame.Sent = f[2] == "tx";
+    frame.Sent = Is(f[2], "tx");
     const auto id = ParseId(f[3]);
     if (!id) {
         *why = RecordFile::tr("ID 无效");
@@ -120,33 +289,42 @@ std::optional<RecordFrame> ParseCsv(const QByteArray& line, QString* why)
     // Two digits are a node address, as the record shows RS485 frames.
     frame.HasId = f[3].size() != 2;
     frame.Id = static_cast<int32_t>(*id);
-    if ((f[4] != "0" && f[4] != "1") || (f[4] == "1" && !frame.HasId)) {
+    if ((!Is(f[4], "0") && !Is(f[4], "1")) || (Is(f[4], "1") && !frame.HasId)) {
         *why = RecordFile::tr("扩展标志无效");
         return std::nullopt;
     }
-    frame.Extended = f[4] == "1";
-    const auto data = ParseData(f[5]);
-    if (!data) {
+    frame.Extended = Is(f[4], "1");
+    if (!ParseData(f[5], &frame.Data)) {
         *why = RecordFile::tr("数据无效");
         return std::nullopt;
     }
-    frame.Data = *data;
     return frame;
 }
 
 // A candump -L line, with or without its direction.
-std::optional<RecordFrame> ParseCanLog(const QByteArray& line, QString* why)
+std::optional<RecordFrame> ParseCanLog(QByteArrayView line, QString* why)
 {
-    const QList<QByteArray> f = line.simplified().split(' ');
-    const bool hasDirection = f.size() == 4 && (f[3] == "T" || f[3] == "R");
-    if (f.size() != 3 && !hasDirection) {
+    // The words between runs of white space; a fifth one is enough to refuse the line.
+    std::array<QByteArrayView, 5> f;
+    int count = 0;
+    for (qsizetype at = 0; at < line.size() && count < int(f.size());) {
+        while (at < line.size() && IsSpace(line[at]))
+            ++at;
+        const qsizetype from = at;
+        while (at < line.size() && !IsSpace(line[at]))
+            ++at;
+        if (at > from)
+            f[size_t(count++)] = line.sliced(from, at - from);
+    }
+    const bool hasDirection = count == 4 && (Is(f[3], "T") || Is(f[3], "R"));
+    if (count != 3 && !hasDirection) {
         *why = RecordFile::tr("不是 candump 记录行");
         return std::nullopt;
     }
     RecordFrame frame;
-    const QByteArray& stamp = f[0];
-    const auto time = stamp.startsWith('(') && stamp.endsWith(')')
-                          ? ParseSeconds(stamp.mid(1, stamp.size() - 2))
+    const QByteArrayView stamp = f[0];
+    const auto time = stamp.size() >= 2 && stamp.startsWith('(') && stamp.endsWith(')')
+                          ? ParseSeconds(stamp.sliced(1, stamp.size() - 2))
                           : std::nullopt;
     if (!time) {
         *why = RecordFile::tr("时间戳无效");
@@ -157,11 +335,11 @@ std::optional<RecordFrame> ParseCanLog(const QByteArray& line, QString* why)
         *why = RecordFile::tr("缺少接口名");
         return std::nullopt;
     }
-    const qsizetype hash = f[2].indexOf('#');
-    const QByteArray idText = f[2].left(hash);
-    const QByteArray dataText = f[2].mid(hash + 1);
-    if (hash < 0 || dataText.startsWith('#') || dataText.startsWith('R')
-        || dataText.startsWith('r')) {
+    const char* hash = Find(f[2], 0, '#');
+    const qsizetype idSize = hash ? hash - f[2].data() : f[2].size();
+    const QByteArrayView idText = f[2].first(idSize);
+    const QByteArrayView dataText = hash ? f[2].sliced(idSize + 1) : f[2];
+    if (!hash || dataText.startsWith('#') || dataText.startsWith('R') || dataText.startsWith('r')) {
         *why = RecordFile::tr("只能读取经典 CAN 数据帧");
         return std::nullopt;
     }
@@ -174,27 +352,42 @@ std::optional<RecordFrame> ParseCanLog(const QByteArray& line, QString* why)
     }
     frame.HasId = true;
     frame.Id = static_cast<int32_t>(*id);
-    const auto data = ParseData(dataText);
-    if (!data || data->size() > MaxCanBytes) {
+    if (dataText.size() > 2 * MaxCanBytes || !ParseData(dataText, &frame.Data)) {
         *why = RecordFile::tr("数据无效");
         return std::nullopt;
     }
-    frame.Data = *data;
-    frame.Sent = hasDirection && f[3] == "T";
+    frame.Sent = hasDirection && Is(f[3], "T");
     return frame;
 }
 
-bool IsText(const QByteArray& line)
+bool IsText(QByteArrayView line)
 {
-    for (char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t' && c != '\r') || u > 0x7E)
+    constexpr uint64_t Ones = 0x0101010101010101;
+    constexpr uint64_t Highs = 0x8080808080808080;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    // Eight bytes at a time while none is below 0x20 or above 0x7E (a borrow or carry between
+    // bytes only sends a word to the byte-wise check).
+    for (uint64_t w; end - p >= 8; p += 8) {
+        std::memcpy(&w, p, sizeof w);
+        if (((w - 0x20 * Ones) | (w + Ones) | w) & Highs)
+            break;
+    }
+    for (; p < end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if ((u < 0x20 && u != '\t' && u != '\r') || u > 0x7E)
             return false;
     }
     return true;
 }
 
 } // namespace
+
+QByteArray RecordFile::SecondsText(int64_t us)
+{
+    char text[32];
+    return QByteArray(text, PutSeconds(text, us) - text);
+}
 
 std::optional<RecordFile::Format> RecordFile::FormatOf(const QString& fileName)
 {
@@ -213,56 +406,65 @@ QByteArray RecordFile::CsvHeader()
 
 QByteArray RecordFile::CsvLine(const RecordFrame& f)
 {
-    const auto id = static_cast<uint32_t>(f.Id);
-    // The record's own widths, except that a CAN identifier needs no more than 3 digits.
-    const QByteArray idText = f.HasId ? HexId(id, f.Extended ? 8 : 3) : HexId(id, 2);
-    return QByteArray::number(f.Number) + ',' + SecondsText(f.TimeUs) + ','
-           + (f.Sent ? "tx" : "rx") + ',' + idText + ',' + (f.Extended ? '1' : '0') + ','
-           + HexData(f.Data) + '\n';
+    QByteArray line;
+    AppendLine(line, Format::Csv, f);
+    return line;
 }
 
 QByteArray RecordFile::CanLogLine(const RecordFrame& f)
 {
-    const auto id = static_cast<uint32_t>(f.Id);
-    if (!f.HasId || f.Data.size() > MaxCanBytes || id > (f.Extended ? MaxExtendedId : MaxStandardId))
-        return {};
-    return '(' + SecondsText(f.TimeUs) + ") " + Interface + ' ' + HexId(id, f.Extended ? 8 : 3) + '#'
-           + HexData(f.Data) + (f.Sent ? " T\n" : " R\n");
+    QByteArray line;
+    AppendLine(line, Format::CanLog, f);
+    return line;
+}
+
+bool RecordFile::AppendLine(QByteArray& out, Format format, const RecordFrame& frame)
+{
+    const qsizetype at = out.size();
+    out.resize(at + RoomFor(frame));
+    const char* end = PutLine(out.data() + at, format, frame);
+    out.resize(end ? end - out.constData() : at);
+    return end != nullptr;
 }
 
 bool RecordFile::Write(QIODevice& out, Format format, const std::vector<RecordFrame>& frames,
                        Counts* counts, QString* error)
 {
     Counts c;
-    QByteArray chunk;
-    if (format == Format::Csv)
-        chunk = CsvHeader();
-    auto put = [&](bool last) {
-        if (chunk.size() < (1 << 16) && !last)
+    // One chunk for the whole file: filled with lines, written, filled again.
+    std::vector<char> chunk(size_t(ChunkBytes + LineRoom));
+    qsizetype used = 0;
+    auto put = [&] {
+        const qsizetype n = used;
+        used = 0;
+        if (out.write(chunk.data(), n) == n)
             return true;
-        const bool ok = out.write(chunk) == chunk.size();
-        chunk.clear();
-        return ok;
-    };
-    for (const RecordFrame& f : frames) {
-        const QByteArray line = format == Format::Csv ? CsvLine(f) : CanLogLine(f);
-        if (line.isEmpty()) {
-            ++c.Skipped;
-            continue;
-        }
-        chunk += line;
-        ++c.Written;
-        if (!put(false)) {
-            if (error)
-                *error = out.errorString();
-            return false;
-        }
-    }
-    if (!put(true)) {
         if (error)
             *error = out.errorString();
         return false;
+    };
+    if (format == Format::Csv) {
+        const QByteArray header = CsvHeader();
+        used = std::copy(header.begin(), header.end(), chunk.data()) - chunk.data();
     }
+    for (const RecordFrame& f : frames) {
+        const qsizetype room = RoomFor(f);
+        if (qsizetype(chunk.size()) - used < room) {
+            if (!put())
+                return false;
+            if (qsizetype(chunk.size()) < room) // longer than any frame the links make
+                chunk.resize(size_t(room));
+        }
+        const char* end = PutLine(chunk.data() + used, format, f);
+        if (!end) {
+            ++c.Skipped;
+            continue;
+        }
+        used = end - chunk.data();
+        ++c.Written;
+    }
+    if (!put())
+        return false;
     if (counts)
         *counts = c;
     return true;
@@ -293,31 +495,35 @@ bool RecordFile::Read(const QByteArray& text, Format format, std::vector<RecordF
                       QString* error)
 {
     std::vector<RecordFrame> read;
+    if (frames)
+        read.reserve(size_t(text.size() / 48)); // about a line's length
     auto fail = [&](qsizetype lineNo, const QString& why) {
         if (error)
             *error = tr("第 %1 行：%2").arg(lineNo).arg(why);
         return false;
     };
+    const QByteArrayView all(text);
     qsizetype at = 0;
     qsizetype lineNo = 0;
-    while (at < text.size()) {
+    while (at < all.size()) {
         ++lineNo;
-        const qsizetype end = text.indexOf('\n', at);
+        const char* newline = Find(all, at, '\n');
         // Every line ends with its end of line: a last line without one was cut off.
-        if (end < 0)
+        if (!newline)
             return fail(lineNo, tr("行不完整（文件被截断）"));
-        QByteArray line = text.mid(at, end - at);
+        const qsizetype end = newline - all.data();
+        QByteArrayView line = all.sliced(at, end - at);
         at = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         if (!IsText(line))
             return fail(lineNo, tr("不是文本"));
         if (format == Format::Csv && lineNo == 1) {
-            if (!IsCsvHeader(line))
+            if (Trimmed(line) != Header)
                 return fail(lineNo, tr("表头应为 %1").arg(QString::fromLatin1(Header)));
             continue;
         }
-        if (line.trimmed().isEmpty())
+        if (Trimmed(line).isEmpty())
             continue;
         QString why;
         std::optional<RecordFrame> frame = format == Format::Csv ? ParseCsv(line, &why)
@@ -359,12 +565,12 @@ bool RecordFile::Load(const QString& fileName, std::vector<RecordFrame>* frames,
 
 bool RecordFile::IsCsvHeader(const QByteArray& line)
 {
-    return line.trimmed() == Header;
+    return Trimmed(line) == Header;
 }
 
 std::optional<int64_t> RecordFile::CsvNumber(const QByteArray& line)
 {
     QString why;
-    const auto frame = ParseCsv(line.trimmed(), &why);
+    const auto frame = ParseCsv(Trimmed(line), &why);
     return frame ? std::optional<int64_t>(frame->Number) : std::nullopt;
 }

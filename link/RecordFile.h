@@ -31,6 +31,9 @@ public:
     // Empty for a frame the format cannot carry: an RS485 frame, an identifier wider than a
     // CAN frame's, more than 8 data bytes.
     static QByteArray CanLogLine(const RecordFrame& frame);
+    // The frame's line added to the end of out, whose room is reused from line to line; false,
+    // with out as it was, for a frame the format cannot carry.
+    static bool AppendLine(QByteArray& out, Format format, const RecordFrame& frame);
 
     struct Counts {
         int Written = 0;

@@ -7,15 +7,28 @@ void TPlotBuffer::Ring::Push(Sample x, qsizetype capacity)
 {
     if (!buf) {
         buf = std::make_unique_for_overwrite<Sample[]>(static_cast<size_t>(capacity));
+        blocks = std::make_unique_for_overwrite<Block[]>(
+            static_cast<size_t>((capacity + BlockSamples - 1) / BlockSamples));
         size = capacity;
     }
-    if (count == size) { // full: the oldest sample makes room
-        buf[head] = x;
+    const qsizetype at = count == size ? head : Physical(head + count);
+    if (count == size) // full: the oldest sample makes room
         head = Physical(head + 1);
-        return;
+    else
+        ++count;
+    buf[at] = x;
+    // A block starts afresh with its first sample: its others are written after it, in order.
+    Block& b = blocks[at / BlockSamples];
+    const auto place = static_cast<qint32>(at % BlockSamples);
+    if (place == 0) {
+        b = {x.tenths, x.tenths, 0, 0};
+    } else if (x.tenths < b.loV) {
+        b.loV = x.tenths;
+        b.lo = place;
+    } else if (x.tenths > b.hiV) {
+        b.hiV = x.tenths;
+        b.hi = place;
     }
-    buf[Physical(head + count)] = x;
-    ++count;
 }
 
 void TPlotBuffer::Ring::PopFront()
@@ -27,6 +40,7 @@ void TPlotBuffer::Ring::PopFront()
 void TPlotBuffer::Ring::Clear()
 {
     buf.reset();
+    blocks.reset();
     size = head = count = 0;
 }
 
@@ -143,7 +157,24 @@ QList<QPointF> TPlotBuffer::View(Series s, qint64 fromMs, qint64 toMs, int bucke
             }
         };
         r.ForRuns(first, last, [&](const Sample* p, qsizetype count) {
+            const qsizetype physical = r.PhysicalOf(p);
             for (qsizetype i = 0; i < count; ++i, ++k) {
+                // A whole block inside the open bucket counts by its lowest and highest.
+                if (lo >= 0 && (physical + i) % BlockSamples == 0 && count - i >= BlockSamples
+                    && p[i + BlockSamples - 1].ms - fromMs < nextEdge) {
+                    const Block& b = r.BlockAt(physical + i);
+                    if (b.loV < loV) {
+                        lo = k + b.lo;
+                        loV = b.loV;
+                    }
+                    if (b.hiV > hiV) {
+                        hi = k + b.hi;
+                        hiV = b.hiV;
+                    }
+                    i += BlockSamples - 1;
+                    k += BlockSamples - 1;
+                    continue;
+                }
                 const qint64 d = p[i].ms - fromMs;
                 const qint32 v = p[i].tenths;
                 if (d >= nextEdge) {
@@ -178,11 +209,50 @@ std::optional<int> TPlotBuffer::ValueAt(Series s, qint64 ms) const
     return r.At(after - 1).tenths;
 }
 
+namespace {
+
+// The most one CSV line takes: the time and two values, each at most 20 digits, sign and point.
+constexpr qsizetype CsvLineRoom = 3 * 22 + 3;
+
+// v / 10^decimals with exactly that many decimals, as printing the quotient would give, written
+// from the integer: times and tenths have no fractions to round.
+char* PutFixed(char* out, qint64 v, int decimals)
+{
+    quint64 u = v < 0 ? 0 - quint64(v) : quint64(v);
+    if (v < 0)
+        *out++ = '-';
+    char digits[24];
+    int n = 0;
+    for (int i = 0; i < decimals || u != 0 || n <= decimals; ++i) {
+        if (i == decimals)
+            digits[n++] = '.';
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    }
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+} // namespace
+
 QByteArray TPlotBuffer::Csv() const
 {
-    const auto pct = [](qint32 tenths) { return QByteArray::number(tenths / 10.0, 'f', 1); };
     QByteArray out("time_s,setpoint_pct,position_pct\n");
     out.reserve((pos.Size() + set.Size()) * 24 + out.size());
+    auto line = [&out](qint64 ms, std::optional<qint32> setpoint, std::optional<qint32> position) {
+        const qsizetype at = out.size();
+        out.resize(at + CsvLineRoom);
+        char* p = PutFixed(out.data() + at, ms, 3);
+        *p++ = ',';
+        if (setpoint)
+            p = PutFixed(p, *setpoint, 1);
+        *p++ = ',';
+        if (position)
+            p = PutFixed(p, *position, 1);
+        *p++ = '\n';
+        out.resize(p - out.constData());
+    };
     qsizetype p = 0, q = 0;
     std::optional<qint32> setpoint;
     while (p < pos.Size() || q < set.Size()) {
@@ -191,14 +261,13 @@ QByteArray TPlotBuffer::Csv() const
         while (q < set.Size() && set.At(q).ms == t)
             setpoint = set.At(q++).tenths;
         // Several positions in one ms each get their line.
-        bool line = false;
+        bool any = false;
         while (p < pos.Size() && pos.At(p).ms == t) {
-            out += QByteArray::number(t / 1000.0, 'f', 3) + ',' + (setpoint ? pct(*setpoint) : "") +
-                   ',' + pct(pos.At(p++).tenths) + '\n';
-            line = true;
+            line(t, setpoint, pos.At(p++).tenths);
+            any = true;
         }
-        if (!line)
-            out += QByteArray::number(t / 1000.0, 'f', 3) + ',' + pct(*setpoint) + ",\n";
+        if (!any)
+            line(t, setpoint, std::nullopt);
     }
     return out;
 }

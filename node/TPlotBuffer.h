@@ -11,8 +11,9 @@
 // A bounded store of two time series, the node's reported position and the set-points sent to
 // it, for the position plot. Appends are O(1) amortised; reading a window yields at most two
 // points per bucket (the bucket's minimum and maximum in time order), so the cost of drawing
-// depends on the plot's width, not on how many samples arrived. Not thread-safe: use it from
-// one thread (the GUI thread).
+// depends on the plot's width, not on how many samples arrived. Each run of BlockSamples keeps
+// its own minimum and maximum as it fills, so reading ten minutes costs a pass over the runs,
+// not over the samples. Not thread-safe: use it from one thread (the GUI thread).
 class TPlotBuffer {
 public:
     enum class Series { Position, Setpoint };
@@ -58,6 +59,15 @@ private:
         qint64 ms;
         qint32 tenths;
     };
+    static constexpr qsizetype BlockSamples = 64;
+    // The lowest and highest value of a block's samples, the first of each in time order, by
+    // their place in the block.
+    struct Block {
+        qint32 loV;
+        qint32 hiV;
+        qint32 lo;
+        qint32 hi;
+    };
     // A ring allocated at its full capacity on first use but left uninitialised, so memory is
     // only touched as samples arrive and no append ever copies the store.
     class Ring {
@@ -69,6 +79,10 @@ private:
         const Sample& At(qsizetype i) const { return buf[Physical(head + i)]; }
         const Sample& Front() const { return At(0); }
         const Sample& Back() const { return At(count - 1); }
+        // Blocks are aligned in the store: samples i to i + BlockSamples - 1 for i a multiple
+        // of BlockSamples, in time order as long as they lie in one run.
+        const Block& BlockAt(qsizetype physical) const { return blocks[physical / BlockSamples]; }
+        qsizetype PhysicalOf(const Sample* p) const { return p - buf.get(); }
         // Index of the first sample with ms >= t (Size() when none).
         qsizetype LowerBound(qint64 t) const;
         // Calls fn(const Sample*, n) for the samples [from, to) as at most two contiguous runs.
@@ -88,6 +102,7 @@ private:
     private:
         qsizetype Physical(qsizetype i) const { return i < size ? i : i - size; }
         std::unique_ptr<Sample[]> buf;
+        std::unique_ptr<Block[]> blocks;
         qsizetype size = 0;
         qsizetype head = 0;
         qsizetype count = 0;

@@ -1,6 +1,8 @@
 #include "app/TPlotForm.h"
 
 #include <QChart>
+#include <QChartView>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineSeries>
@@ -86,6 +88,48 @@ TEST_F(PlotForm, BurstIsDrawnDecimatedWithinTheTimeWindow)
         for (qsizetype k = 1; k < set.size(); ++k)
             ASSERT_TRUE(set[k].x() == set[k - 1].x() || set[k].y() == set[k - 1].y()) << k;
     }
+}
+
+// One-sample peaks in a minute of a flat line reach the screen, each at its own place, however
+// far the minute is reduced to the plot's columns.
+TEST_F(PlotForm, OneSamplePeaksAreDrawn)
+{
+    struct Peak {
+        qint64 Ms;
+        int Tenths;
+    };
+    const Peak peaks[] = {{12345, 900}, {31234, -900}, {47000, 550}};
+    for (qint64 t = 0; t < 60000; ++t) {
+        int v = 0;
+        for (const Peak& p : peaks)
+            if (p.Ms == t)
+                v = p.Tenths;
+        form.AddPosition(t, v);
+    }
+    form.WindowSel->setCurrentText(QStringLiteral("60 s"));
+    form.Redraw();
+    QTest::qWait(100); // the chart lays its axes out from the event loop
+    ASSERT_LT(form.PosSeries->count(), 60000); // reduced to the columns
+    const QImage image = form.ChartView->grab().toImage();
+    const QColor line("#f06a8a");
+    auto drawnNear = [&](QPointF value, int reach) {
+        const QPointF at = form.ChartView->mapFromScene(
+            form.Chart->mapToScene(form.Chart->mapToPosition(value)));
+        for (int dx = -reach; dx <= reach; ++dx)
+            for (int dy = -reach; dy <= reach; ++dy)
+                if (image.pixelColor(int(at.x()) + dx, int(at.y()) + dy) == line)
+                    return true;
+        return false;
+    };
+    for (const Peak& p : peaks) {
+        SCOPED_TRACE(p.Ms);
+        EXPECT_TRUE(drawnNear(QPointF(p.Ms / 1000.0, p.Tenths / 10.0), 2));
+        // Half way up to the tip the line is there too: the peak is drawn whole.
+        EXPECT_TRUE(drawnNear(QPointF(p.Ms / 1000.0, p.Tenths / 20.0), 2));
+    }
+    // Nothing where no sample was.
+    EXPECT_FALSE(drawnNear(QPointF(20.0, 60.0), 3));
+    EXPECT_TRUE(drawnNear(QPointF(20.0, 0.0), 2));
 }
 
 TEST_F(PlotForm, PauseFreezesTheViewWhileSamplesAreStillKept)

@@ -135,6 +135,160 @@ TEST(RecordFile, BadFilesAreRefusedByLine)
     }
 }
 
+// The lines as plain string building makes them, to hold the hand-written digits against.
+QByteArray ReferenceLine(const RecordFrame& f, RecordFile::Format format)
+{
+    const auto hex = [](uint32_t v, int width) {
+        return QByteArray::number(v, 16).toUpper().rightJustified(width, '0');
+    };
+    const QByteArray seconds = QByteArray::number(f.TimeUs / 1000000) + '.'
+                               + QByteArray::number(f.TimeUs % 1000000).rightJustified(6, '0');
+    const auto id = static_cast<uint32_t>(f.Id);
+    if (format == RecordFile::Format::Csv)
+        return QByteArray::number(f.Number) + ',' + seconds + ',' + (f.Sent ? "tx" : "rx") + ','
+               + hex(id, f.HasId ? (f.Extended ? 8 : 3) : 2) + ',' + (f.Extended ? '1' : '0') + ','
+               + f.Data.toHex().toUpper() + '\n';
+    return '(' + seconds + ") can0 " + hex(id, f.Extended ? 8 : 3) + '#' + f.Data.toHex().toUpper()
+           + (f.Sent ? " T\n" : " R\n");
+}
+
+// Edge values and a spread of ordinary ones: the widest identifiers, 0 to 8 bytes, moments
+// from the epoch to the largest a file can state, numbers up to 18 digits.
+std::vector<RecordFrame> EdgeFrames()
+{
+    const int64_t times[] = {0, 1, 999999, 1000000, 1702650000123456, 4294967296000001,
+                             253402300799999999 /* 9999-12-31 */, 999999999999999999};
+    const int64_t numbers[] = {1, 9, 10, 999999999999999999};
+    std::vector<RecordFrame> frames;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 2000; ++i) {
+        RecordFrame f;
+        f.Number = i < 4 ? numbers[i] : int64_t(i) * 7919 + 1;
+        f.TimeUs = i < 8 ? times[i] : int64_t(next()) * 1000003 + next() % 1000000;
+        f.Sent = next() & 1;
+        f.HasId = true;
+        f.Extended = i % 3 == 0;
+        const uint32_t edges[] = {0, 1, 0x7FF, 0x1FFFFFFF};
+        f.Id = int32_t(i < 16 ? edges[i % 4] & (f.Extended ? 0x1FFFFFFF : 0x7FF)
+                              : next() % (f.Extended ? 0x20000000u : 0x800u));
+        const int len = i % 9;
+        for (int k = 0; k < len; ++k)
+            f.Data.append(char(i < 9 ? 0xFF : next() >> 24));
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+TEST(RecordFile, EdgeValuesAreWrittenAsStringsWouldMakeThemAndReadBack)
+{
+    const std::vector<RecordFrame> frames = EdgeFrames();
+    for (const RecordFile::Format format : {RecordFile::Format::Csv, RecordFile::Format::CanLog}) {
+        const bool csv = format == RecordFile::Format::Csv;
+        QByteArray expected = csv ? RecordFile::CsvHeader() : QByteArray();
+        for (const RecordFrame& f : frames) {
+            expected += ReferenceLine(f, format);
+            ASSERT_EQ(csv ? RecordFile::CsvLine(f) : RecordFile::CanLogLine(f),
+                      ReferenceLine(f, format));
+        }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(RecordFile::Write(buffer, format, frames, nullptr, nullptr));
+        ASSERT_EQ(buffer.data(), expected);
+        std::vector<RecordFrame> back;
+        QString error;
+        ASSERT_TRUE(RecordFile::Read(buffer.data(), format, &back, &error)) << error.toStdString();
+        std::vector<RecordFrame> want = frames;
+        if (!csv)
+            for (size_t i = 0; i < want.size(); ++i)
+                want[i].Number = int64_t(i) + 1;
+        EXPECT_EQ(back, want);
+    }
+}
+
+TEST(RecordFile, Rs485AddressesAndLongFramesGoThroughCsv)
+{
+    std::vector<RecordFrame> frames;
+    for (const uint32_t address : {0x00u, 0x01u, 0xFFu})
+        frames.push_back(Frame(int64_t(address) + 1, 1702650000000000, false, false, address, false,
+                               "FECA011A00000000E50A"));
+    // Longer than the write chunk: still one whole line.
+    frames.push_back({9, 1702650000000001, true, false, false, 0x02, QByteArray(50000, '\xA5')});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(RecordFile::Write(buffer, RecordFile::Format::Csv, frames, nullptr, nullptr));
+    EXPECT_TRUE(buffer.data().contains("\n1,1702650000.000000,rx,00,0,FECA"));
+    EXPECT_TRUE(buffer.data().contains("\n256,1702650000.000000,rx,FF,0,FECA"));
+    std::vector<RecordFrame> back;
+    ASSERT_TRUE(RecordFile::Read(buffer.data(), RecordFile::Format::Csv, &back, nullptr));
+    EXPECT_EQ(back, frames);
+}
+
+TEST(RecordFile, OddLinesAreRefusedWithTheLineAtFault)
+{
+    const QByteArray head = "number,timestamp,direction,id,extended,data\n"
+                            "1,1702650000.123456,tx,625,0,4000\n";
+    const QByteArray logHead = "(1702650000.1) can0 625#40\n\n";
+    struct Case {
+        const char* Name;
+        RecordFile::Format Format;
+        QByteArray Line;
+        const char* Error; // nullptr: the line is read
+    };
+    using F = RecordFile::Format;
+    const Case cases[] = {
+        {"19-digit number", F::Csv, "1234567890123456789,1.0,tx,625,0,40\n", "编号无效"},
+        {"18-digit number", F::Csv, "999999999999999999,1.0,tx,625,0,40\n", nullptr},
+        {"spaced number", F::Csv, " 2,1.0,tx,625,0,40\n", "编号无效"},
+        {"13-digit seconds", F::Csv, "2,1234567890123.0,tx,625,0,40\n", "时间戳无效"},
+        {"10 decimals", F::Csv, "2,1.0123456789,tx,625,0,40\n", "时间戳无效"},
+        {"9 decimals", F::Csv, "2,1.012345678,tx,625,0,40\n", nullptr},
+        {"no decimals", F::Csv, "2,1702650000,tx,625,0,40\n", nullptr},
+        {"point, no decimals", F::Csv, "2,1702650000.,tx,625,0,40\n", "时间戳无效"},
+        {"no whole seconds", F::Csv, "2,.5,tx,625,0,40\n", "时间戳无效"},
+        {"two points", F::Csv, "2,1.2.3,tx,625,0,40\n", "时间戳无效"},
+        {"negative time", F::Csv, "2,-1.000000,tx,625,0,40\n", "时间戳无效"},
+        {"empty id", F::Csv, "2,1.0,tx,,0,40\n", "ID 无效"},
+        {"hex-like id", F::Csv, "2,1.0,tx,62G,0,40\n", "ID 无效"},
+        {"extended flag 2", F::Csv, "2,1.0,tx,625,2,40\n", "扩展标志无效"},
+        {"data not hex", F::Csv, "2,1.0,tx,625,0,4G\n", "数据无效"},
+        {"data with a space", F::Csv, "2,1.0,tx,625,0,40 \n", "数据无效"},
+        {"seven columns", F::Csv, "2,1.0,tx,625,0,40,\n", "应有 6 列，实有 7 列"},
+        {"lower-case data", F::Csv, "2,1.0,rx,1f000581,1,abcdef\n", nullptr},
+        {"tabs and CRLF", F::CanLog, "(1.5)\tcan0\t625#40\tR\r\n", nullptr},
+        {"five words", F::CanLog, "(1.5) can0 625#40 T x\n", "不是 candump 记录行"},
+        {"other direction", F::CanLog, "(1.5) can0 625#40 X\n", "不是 candump 记录行"},
+        {"bare stamp", F::CanLog, "( can0 625#40\n", "时间戳无效"},
+        {"empty stamp", F::CanLog, "() can0 625#40\n", "时间戳无效"},
+        {"no hash", F::CanLog, "(1.5) can0 62540\n", "只能读取经典 CAN 数据帧"},
+        {"remote, lower case", F::CanLog, "(1.5) can0 625#r\n", "只能读取经典 CAN 数据帧"},
+        {"4-digit id", F::CanLog, "(1.5) can0 1234#40\n", "ID 无效"},
+        {"9-digit id", F::CanLog, "(1.5) can0 123456789#40\n", "ID 无效"},
+        {"extended past 29 bits", F::CanLog, "(1.5) can0 20000000#40\n", "ID 无效"},
+        {"widest extended", F::CanLog, "(1.5) can0 1FFFFFFF#0011223344556677\n", nullptr},
+        {"odd data", F::CanLog, "(1.5) can0 625#4\n", "数据无效"},
+        {"data not hex", F::CanLog, "(1.5) can0 625#4X\n", "数据无效"},
+        {"non-text", F::CanLog, "(1.5) can0 625#40\x7F\n", "不是文本"},
+    };
+    for (const Case& c : cases) {
+        const bool csv = c.Format == F::Csv;
+        // The line between two good ones, always line 3.
+        const QByteArray text = (csv ? head : logHead) + c.Line
+                                + (csv ? "3,2.0,rx,625,0,\n" : "(2.0) can0 625#\n");
+        std::vector<RecordFrame> frames = BenchRun();
+        QString error;
+        const bool read = RecordFile::Read(text, c.Format, &frames, &error);
+        if (!c.Error) {
+            EXPECT_TRUE(read) << c.Name << ": " << error.toStdString();
+            EXPECT_EQ(frames.size(), 3u) << c.Name;
+            continue;
+        }
+        EXPECT_FALSE(read) << c.Name;
+        EXPECT_EQ(error.toStdString(), std::string("第 3 行：") + c.Error) << c.Name;
+        EXPECT_EQ(frames, BenchRun()) << c.Name;
+    }
+}
+
 TEST(RecordFile, LoadAndSaveNameTheFile)
 {
     QTemporaryDir dir;

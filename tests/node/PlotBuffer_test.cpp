@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 using Series = TPlotBuffer::Series;
 using Shape = TPlotBuffer::Shape;
 
@@ -94,6 +97,57 @@ TEST(PlotBuffer, DecimatedViewIsBoundedAndKeepsSpikes)
     }
 }
 
+// Whatever the signal, each of the view's slices gives its lowest and highest sample with their
+// own times: no peak between two pixel columns is lost, also across the ring's wrap.
+TEST(PlotBuffer, DecimationKeepsEveryPeakOfEverySlice)
+{
+    TPlotBuffer b(50000, 1000000);
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    qint64 t = 0;
+    for (int i = 0; i < 80000; ++i) { // wraps: the ring holds the last 50,000
+        t += next() % 3;              // several samples in one ms, and gaps
+        int v = int(next() % 201) - 100;
+        if (next() % 97 == 0)
+            v = int(next() % 2001) - 1000; // one-sample peaks, up and down
+        b.Append(Series::Position, t, v);
+    }
+    const QList<QPointF> all = All(b, Series::Position);
+    ASSERT_EQ(all.size(), 50000);
+    for (const int buckets : {1, 7, 333, 1000, 1920}) {
+        for (const auto& [from, to] : {std::pair(b.FirstMs(), b.LastMs()),
+                                       std::pair(b.FirstMs() + 1234, b.LastMs() - 4321)}) {
+            SCOPED_TRACE(testing::Message() << buckets << " slices of " << from << ".." << to);
+            const QList<QPointF> view = b.View(Series::Position, from, to, buckets);
+            EXPECT_LE(view.size(), 2 * buckets);
+            // Each slice's lowest and highest sample, from the samples themselves.
+            const qint64 span = to - from + 1;
+            std::map<qint64, std::pair<QPointF, QPointF>> slices;
+            for (const QPointF& p : all) {
+                const qint64 ms = qRound64(p.x() * 1000);
+                if (ms < from || ms > to)
+                    continue;
+                const qint64 slice = (ms - from) * buckets / span;
+                auto [it, fresh] = slices.try_emplace(slice, p, p);
+                if (!fresh && p.y() < it->second.first.y())
+                    it->second.first = p;
+                if (!fresh && p.y() > it->second.second.y())
+                    it->second.second = p;
+            }
+            for (const auto& [slice, lowHigh] : slices) {
+                for (const QPointF& peak : {lowHigh.first, lowHigh.second}) {
+                    const bool shown = std::any_of(view.begin(), view.end(), [&](QPointF p) {
+                        return p.y() == peak.y() && qRound64(p.x() * 1000) == qRound64(peak.x() * 1000);
+                    });
+                    ASSERT_TRUE(shown) << "slice " << slice << " value " << peak.y();
+                }
+            }
+            for (qsizetype k = 1; k < view.size(); ++k)
+                ASSERT_LE(view[k - 1].x(), view[k].x()) << k;
+        }
+    }
+}
+
 TEST(PlotBuffer, StepShapeHoldsEachSetpointUntilTheNext)
 {
     TPlotBuffer b;
@@ -164,6 +218,25 @@ TEST(PlotBuffer, CsvHoldsTheSetpointAndValueAtLooksBack)
     };
     for (const auto& c : cases)
         EXPECT_EQ(b.ValueAt(c.S, c.Ms), c.Value) << c.Ms;
+}
+
+// Times and tenths are written from the integers, as printing their quotients would write them.
+TEST(PlotBuffer, CsvWritesIntegersAsTheirDecimals)
+{
+    const qint64 times[] = {-1234, -1000, -1, 0, 1, 9, 10, 999, 1000, 1001, 599999, 31557600000000};
+    const int tenths[] = {0, 1, -1, 9, -9, 10, -10, 999, -1000, 2147483647, -2147483647 - 1};
+    for (const qint64 ms : times) {
+        for (const int v : tenths) {
+            TPlotBuffer b;
+            b.Append(Series::Position, ms, v);
+            b.Append(Series::Setpoint, ms, ~v); // -v - 1, never past int
+            const QByteArray expected = "time_s,setpoint_pct,position_pct\n"
+                                        + QByteArray::number(ms / 1000.0, 'f', 3) + ','
+                                        + QByteArray::number(~v / 10.0, 'f', 1) + ','
+                                        + QByteArray::number(v / 10.0, 'f', 1) + '\n';
+            ASSERT_EQ(b.Csv(), expected) << ms << " ms, " << v;
+        }
+    }
 }
 
 // A snapshot of a buffer that has wrapped holds the same samples, and is its own: what the
