@@ -909,7 +909,9 @@ void TMainForm::RptTimerTimer()
     QElapsedTimer took;
     took.start();
     const bool acknowledged = SendPwm(Cycle.NextPwm(Settings()));
-    const TCycleTest::Tick tick = Cycle.Sent(Settings(), acknowledged);
+    // A set-point that went out counts even unanswered; one that could not be sent does not.
+    const TCycleTest::Tick tick =
+        Cycle.Sent(Settings(), acknowledged || Ops->LastStatus() != NodeStatus::SendFailed);
     // The timer drops the ticks that fall due while a set-point waits for its answer.
     if (took.elapsed() > RptTimer->interval()) {
         const QString skipped = tr("节点应答慢于循环间隔 %1 ms，节拍被跳过").arg(RptTimer->interval());
