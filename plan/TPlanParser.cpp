@@ -58,9 +58,9 @@ QStringList KeysOf(Kind k)
     case Kind::Read: return {"equal", "min", "max", "unit"};
     case Kind::Write: return {"value", "unit"};
     case Kind::Restore: return {"save"};
-    case Kind::Move: return {"band", "timeout", "hold", "limits"};
+    case Kind::Move: return {"band", "timeout", "hold", "interval", "limits"};
     case Kind::StepResponse: return {"interval", "band", "limits"};
-    case Kind::Cycle: return {"count", "band", "within"};
+    case Kind::Cycle: return {"count", "band", "within", "interval"};
     case Kind::Reports: return {"duration", "limits"};
     default: return {};
     }
@@ -164,6 +164,7 @@ private:
             step.BandPct = Band(n["band"]);
             step.TimeoutMs = Required(n, kindKey, "timeout", [&](const YAML::Node& v) { return Duration(v); });
             step.HoldMs = n["hold"] ? Duration(n["hold"], 0) : 300;
+            step.IntervalMs = n["interval"] ? Interval(n["interval"]) : 10;
             ReadLimits(step, n["limits"]);
             break;
         case Kind::StepResponse:
@@ -185,6 +186,7 @@ private:
             step.Count = Required(n, kindKey, "count", [&](const YAML::Node& v) { return Integer(v, 1, 100000); });
             step.BandPct = Band(n["band"]);
             step.TimeoutMs = Required(n, kindKey, "within", [&](const YAML::Node& v) { return Duration(v); });
+            step.IntervalMs = n["interval"] ? Interval(n["interval"]) : 10;
             PlanLimit reach;
             reach.Quantity = QStringLiteral("reach");
             reach.Max = step.TimeoutMs;
