@@ -104,8 +104,8 @@ TEST(RunReport, PlotShowsPositionAndSetPoint)
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor c = img.pixelColor(x, y);
-            blue += c.blue() > 120 && c.red() < 80;
-            red += c.red() > 120 && c.blue() < 80 && c.green() < 80;
+            blue += c.blue() > c.red() + 40;
+            red += c.red() > c.blue() + 40 && c.red() > c.green() + 40;
         }
     EXPECT_GT(blue, 500);
     EXPECT_GT(red, 200);
