@@ -1,5 +1,7 @@
 #include "plan/TResultsDb.h"
 
+#include "settings/IniFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -145,6 +147,13 @@ QString TResultsDb::DefaultFile()
 QString TResultsDb::SpoolFile()
 {
     return DataFolder() + QStringLiteral("/results-spool.sqlite");
+}
+
+QString TResultsDb::ChosenTarget(const QString& option, const QString& iniFile)
+{
+    if (!option.isEmpty())
+        return option;
+    return IniFile(iniFile).Value(QStringLiteral("Set"), QStringLiteral("ResultsDb")).value_or(QString()).trimmed();
 }
 
 QString TResultsDb::WithoutPassword(const QString& target)

@@ -54,6 +54,9 @@ public:
     static QString DataFolder();
     static QString DefaultFile();
     static QString SpoolFile();
+    // The database a run goes to: option (--db) when given, else ResultsDb= in [Set] of the
+    // settings file, else empty (the default file).
+    static QString ChosenTarget(const QString& option, const QString& iniFile);
     // A target with its password taken out, for messages.
     static QString WithoutPassword(const QString& target);
 
