@@ -5,7 +5,6 @@
 #include "cli/CliLanguage.h"
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
-#include "plan/PlanLanguage.h"
 #include "plan/TJUnitWriter.h"
 #include "plan/TNodeOpsPlanNode.h"
 #include "plan/TPlanParser.h"
@@ -16,7 +15,6 @@
 #include "plan/TRunReport.h"
 
 #include <QGuiApplication>
-#include <QLocale>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -70,8 +68,6 @@ int RunTest(CliContext& c)
         return testCommand.UsageError(c, CliLanguage::tr("one plan file expected"));
     if ((opts.Has("html") || opts.Has("pdf")) && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return testCommand.UsageError(c, CliLanguage::tr("reports need the graphics library"));
-    PlanLanguage::Install(*QCoreApplication::instance(),
-                          CliLanguage::Resolve(c.Options.Language, QLocale::system().uiLanguages().value(0)));
 
     // A plan that does not hold is refused before the link is even opened.
     TPlanParser::Error planError;

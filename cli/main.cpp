@@ -4,6 +4,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliLanguage.h"
 #include "cli/CliOptions.h"
+#include "plan/PlanLanguage.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,9 @@ int main(int argc, char** argv)
     // before a bad option still counts.
     CliOptions early;
     early.Parse(args, nullptr);
-    CliLanguage::Install(app, CliLanguage::Resolve(early.Language, QLocale::system().uiLanguages().value(0)));
+    const QString language = CliLanguage::Resolve(early.Language, QLocale::system().uiLanguages().value(0));
+    CliLanguage::Install(app, language);
+    PlanLanguage::Install(app, language);
     CliOptions options;
     QString error;
     const bool parsed = options.Parse(args, &error);
