@@ -68,11 +68,11 @@ ReportFigures TMotionAnalysis::Reports(const std::vector<PositionReport>& report
     for (size_t i = 1; i < reports.size(); ++i)
         gaps.push_back(double(reports[i].TimeUs - reports[i - 1].TimeUs) / 1000.0);
     double sum = 0;
-    for (double g : gaps) {
+    for (double g : gaps)
         sum += g;
-        if (g >= 1.5 * nominalMs)
-            f.Missing += int(std::lround(g / nominalMs)) - 1;
-    }
+    // Counted from the span rather than from each gap: reports taken late in a bunch (a busy
+    // reader) are late, not missing.
+    f.Missing = std::max(0, int(std::lround(sum / nominalMs)) + 1 - f.Reports);
     const double mean = sum / double(gaps.size());
     double var = 0;
     for (double g : gaps)

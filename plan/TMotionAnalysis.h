@@ -24,7 +24,7 @@ struct ReportFigures {
     int Reports = 0;
     std::optional<double> MeanIntervalMs;
     std::optional<double> JitterMs; // standard deviation of the intervals
-    int Missing = 0;                // gaps of 1.5 intervals or more, counted in intervals
+    int Missing = 0;                // intervals of the span without their report
 };
 
 class TMotionAnalysis {

@@ -79,13 +79,7 @@ PlanNodeReply TNodeOpsPlanNode::Read(int readTag)
     const ParamRow* row = RowOf(readTag, -1);
     if (!row)
         return {PlanNodeReply::Outcome::Refused, {}, QStringLiteral("tag %1").arg(readTag)};
-    const RowResult rr = Access->ReadRow(*row, Priority);
-    PlanNodeReply r = Outcome(rr.Ok);
-    if (rr.Ok)
-        r.Value = rr.Value;
-    else if (rr.Refused)
-        r = {PlanNodeReply::Outcome::Refused, {}, rr.Why};
-    return r;
+    return FromRow(Access->ReadRow(*row, Priority));
 }
 
 PlanNodeReply TNodeOpsPlanNode::Write(int writeTag, uint16_t value)
@@ -93,12 +87,16 @@ PlanNodeReply TNodeOpsPlanNode::Write(int writeTag, uint16_t value)
     const ParamRow* row = RowOf(-1, writeTag);
     if (!row)
         return {PlanNodeReply::Outcome::Refused, {}, QStringLiteral("tag %1").arg(writeTag)};
-    const RowResult rr = Access->WriteRow(*row, value, Priority);
+    return FromRow(Access->WriteRow(*row, value, Priority));
+}
+
+PlanNodeReply TNodeOpsPlanNode::FromRow(const RowResult& rr)
+{
+    if (rr.Refused)
+        return {PlanNodeReply::Outcome::Refused, {}, rr.Why};
     PlanNodeReply r = Outcome(rr.Ok);
     if (rr.Ok)
         r.Value = rr.Value;
-    else if (rr.Refused)
-        r = {PlanNodeReply::Outcome::Refused, {}, rr.Why};
     return r;
 }
 

@@ -11,6 +11,7 @@ class TNodeOps;
 class TParamAccess;
 class TParamBackup;
 class TSerialMod;
+struct RowResult;
 
 // The plan runner's node over today's node operations, on the open link the settings select.
 // A thin translation and nothing more: the runner's logic stays out of it, so the same runner
@@ -39,6 +40,7 @@ public:
 private:
     // Ok when done, else the node operations' last status as the outcome.
     PlanNodeReply Outcome(bool done);
+    PlanNodeReply FromRow(const RowResult& rr);
     bool Lost() const;
     void DrainReports();
 

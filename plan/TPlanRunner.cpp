@@ -351,6 +351,26 @@ std::vector<PositionReport> TPlanRunner::Collect(Motion& m, int waitMs)
     return got;
 }
 
+std::vector<PositionReport> TPlanRunner::CollectUntil(Motion& m, int64_t fromUs, int ms)
+{
+    std::vector<PositionReport> all;
+    while (!Lost && TPlanNode::NowUs() - fromUs < int64_t(ms) * 1000) {
+        const int left = int(ms - (TPlanNode::NowUs() - fromUs) / 1000);
+        const auto got = Collect(m, std::clamp(left, 0, 50));
+        all.insert(all.end(), got.begin(), got.end());
+    }
+    return all;
+}
+
+bool TPlanRunner::NoReports(const Motion& m, int before, StepResult& r)
+{
+    if (m.ReportCount != before)
+        return false;
+    r.Result = Verdict::Error;
+    r.Message = tr("节点没有发送位置报告");
+    return true;
+}
+
 bool TPlanRunner::SendSetPoint(int16_t tenths, Motion& m, StepResult& r)
 {
     Collect(m, 0);
@@ -421,11 +441,8 @@ void TPlanRunner::Move(const PlanStep& step, Motion& m, StepResult& r)
         const auto got = Collect(m, step.HoldMs);
         seen.insert(seen.end(), got.begin(), got.end());
     }
-    if (m.ReportCount == before) {
-        r.Result = Verdict::Error;
-        r.Message = tr("节点没有发送位置报告");
+    if (NoReports(m, before, r))
         return;
-    }
     const StepFigures f = TMotionAnalysis::Step(seen, t0, start, target, step.BandPct);
     PlanLimit timeout;
     timeout.Quantity = QStringLiteral("time");
@@ -449,17 +466,9 @@ void TPlanRunner::StepResponse(const PlanStep& step, Motion& m, StepResult& r)
         const int before = m.ReportCount;
         if (!SendSetPoint(p.Tenths, m, r))
             return;
-        std::vector<PositionReport> seen;
-        while (!Lost && TPlanNode::NowUs() - t0 < int64_t(p.DwellMs) * 1000) {
-            const int left = int(p.DwellMs - (TPlanNode::NowUs() - t0) / 1000);
-            const auto got = Collect(m, std::clamp(left, 0, 50));
-            seen.insert(seen.end(), got.begin(), got.end());
-        }
-        if (m.ReportCount == before) {
-            r.Result = Verdict::Error;
-            r.Message = tr("节点没有发送位置报告");
+        const std::vector<PositionReport> seen = CollectUntil(m, t0, p.DwellMs);
+        if (NoReports(m, before, r))
             return;
-        }
         const StepFigures f = TMotionAnalysis::Step(seen, t0, start, target, step.BandPct);
         Measure(r, step, QStringLiteral("rise"), f.RiseMs, QStringLiteral("ms"), point);
         Measure(r, step, QStringLiteral("settling"), f.SettlingMs, QStringLiteral("ms"), point);
@@ -495,11 +504,8 @@ void TPlanRunner::Cycle(const PlanStep& step, Motion& m, StepResult& r)
         slowest = std::max(slowest, *reachMs);
         ++reaches;
     }
-    if (m.ReportCount == before && !Lost) {
-        r.Result = Verdict::Error;
-        r.Message = tr("节点没有发送位置报告");
+    if (!Lost && NoReports(m, before, r))
         return;
-    }
     Measure(r, step, QStringLiteral("reach"), reaches == wanted ? std::optional<double>(slowest) : std::nullopt,
             QStringLiteral("ms"));
     PlanLimit all;
@@ -510,13 +516,8 @@ void TPlanRunner::Cycle(const PlanStep& step, Motion& m, StepResult& r)
 void TPlanRunner::RunReports(const PlanStep& step, StepResult& r)
 {
     Motion m;
-    std::vector<PositionReport> all;
     if (BeginReports(step.IntervalMs, m, r)) {
-        while (!Lost && TPlanNode::NowUs() - m.StartUs < int64_t(step.DurationMs) * 1000) {
-            const int left = int(step.DurationMs - (TPlanNode::NowUs() - m.StartUs) / 1000);
-            const auto got = Collect(m, std::clamp(left, 0, 50));
-            all.insert(all.end(), got.begin(), got.end());
-        }
+        const std::vector<PositionReport> all = CollectUntil(m, m.StartUs, step.DurationMs);
         const ReportFigures f = TMotionAnalysis::Reports(all, step.IntervalMs, step.DurationMs);
         Measure(r, step, QStringLiteral("interval"), f.MeanIntervalMs, QStringLiteral("ms"));
         Measure(r, step, QStringLiteral("jitter"), f.JitterMs, QStringLiteral("ms"));

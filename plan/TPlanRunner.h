@@ -66,6 +66,10 @@ private:
     void EndReports(Motion& m, StepResult& r);
     // Reports for waitMs, kept in the motion with the set-point in force.
     std::vector<PositionReport> Collect(Motion& m, int waitMs);
+    // Reports from fromUs until ms have passed.
+    std::vector<PositionReport> CollectUntil(Motion& m, int64_t fromUs, int ms);
+    // An error verdict when no report came since the count was before.
+    bool NoReports(const Motion& m, int before, StepResult& r);
     bool SendSetPoint(int16_t tenths, Motion& m, StepResult& r);
     // An error or fail verdict for a reply that was not Ok.
     void NotOk(const struct PlanNodeReply& reply, StepResult& r);

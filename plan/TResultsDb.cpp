@@ -164,6 +164,13 @@ QString TResultsDb::WithoutPassword(const QString& target)
     return url.toString(QUrl::RemovePassword);
 }
 
+bool TResultsDb::Failed(QString* why, const QString& what) const
+{
+    if (why)
+        *why = Fail(what);
+    return false;
+}
+
 QString TResultsDb::Fail(const QString& what) const
 {
     const QSqlDatabase db = QSqlDatabase::database(Connection, false);
@@ -189,11 +196,8 @@ bool TResultsDb::Open(QString* why, int upTo)
             *why = tr("无法创建文件夹 %1").arg(QFileInfo(db.databaseName()).absolutePath());
         return false;
     }
-    if (!db.open()) {
-        if (why)
-            *why = Fail(tr("无法连接结果数据库"));
-        return false;
-    }
+    if (!db.open())
+        return Failed(why, tr("无法连接结果数据库"));
     // The server's notices ("already exists, skipping") are not for the bench's stderr.
     QSqlQuery(Shared ? QStringLiteral("SET client_min_messages TO WARNING")
                      : QStringLiteral("PRAGMA foreign_keys = ON"),
@@ -221,21 +225,13 @@ bool TResultsDb::Migrate(int upTo, QString* why)
     QSqlDatabase db = QSqlDatabase::database(Connection, false);
     QSqlQuery q(db);
     Transaction t(db);
-    if (!t.Began()) {
-        if (why)
-            *why = Fail(tr("结果数据库"));
-        return false;
-    }
+    if (!t.Began())
+        return Failed(why, tr("结果数据库"));
     // Benches that open a new database at once take turns.
-    if (Shared)
-        q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(73542118)"));
-    else
-        q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
-    if (Shared && !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"))) {
-        if (why)
-            *why = Fail(tr("结果数据库"));
-        return false;
-    }
+    if (Shared && !q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(73542118)")))
+        return Failed(why, tr("结果数据库"));
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")))
+        return Failed(why, tr("结果数据库"));
     int version = 0;
     if (q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && q.next())
         version = q.value(0).toInt();
@@ -248,25 +244,16 @@ bool TResultsDb::Migrate(int upTo, QString* why)
         if (m.Version <= version || m.Version > upTo)
             continue;
         for (const QString& s : m.Statements) {
-            if (!q.exec(s)) {
-                if (why)
-                    *why = Fail(tr("结果数据库升级到版本 %1 失败").arg(m.Version));
-                return false;
-            }
+            if (!q.exec(s))
+                return Failed(why, tr("结果数据库升级到版本 %1 失败").arg(m.Version));
         }
         q.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
         q.addBindValue(m.Version);
-        if (!q.exec()) {
-            if (why)
-                *why = Fail(tr("结果数据库升级到版本 %1 失败").arg(m.Version));
-            return false;
-        }
+        if (!q.exec())
+            return Failed(why, tr("结果数据库升级到版本 %1 失败").arg(m.Version));
     }
-    if (!t.Commit()) {
-        if (why)
-            *why = Fail(tr("结果数据库"));
-        return false;
-    }
+    if (!t.Commit())
+        return Failed(why, tr("结果数据库"));
     return true;
 }
 
@@ -438,16 +425,10 @@ bool TResultsDb::Remove(const QString& uuid, QString* why)
         q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                       .arg(QLatin1String(table), QLatin1String(qstrcmp(table, "runs") == 0 ? "uuid" : "run_uuid")));
         q.addBindValue(uuid);
-        if (!q.exec()) {
-            if (why)
-                *why = Fail(tr("无法删除测试结果"));
-            return false;
-        }
+        if (!q.exec())
+            return Failed(why, tr("无法删除测试结果"));
     }
-    if (!t.Commit()) {
-        if (why)
-            *why = Fail(tr("无法删除测试结果"));
-        return false;
-    }
+    if (!t.Commit())
+        return Failed(why, tr("无法删除测试结果"));
     return true;
 }

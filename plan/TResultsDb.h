@@ -63,6 +63,8 @@ public:
 private:
     bool Migrate(int upTo, QString* why);
     QString Fail(const QString& what) const;
+    // false, with Fail(what) in *why.
+    bool Failed(QString* why, const QString& what) const;
 
     QString Connection;
     QString ShownName;

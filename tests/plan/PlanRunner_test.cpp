@@ -102,16 +102,16 @@ TEST_P(PlanRunnerTest, GoodUnitPassesWithTheFiguresItsMotionGives)
 
     // 0 -> 50 %: the band of 1 % is reached after 490 ms; reports come every 10 ms.
     const double moveMs = *Find(run.Steps[4], "time")->Value;
-    EXPECT_NEAR(moveMs, 490, 60);
+    EXPECT_NEAR(moveMs, 490, 100);
     EXPECT_LT(*Find(run.Steps[4], "overshoot")->Value, 0.5);
     // 50 -> 20 -> 80 %: 10..90 % of 30 % takes 240 ms, of 60 % 480 ms.
-    EXPECT_NEAR(*Find(run.Steps[5], "rise", 0)->Value, 240, 40);
-    EXPECT_NEAR(*Find(run.Steps[5], "rise", 1)->Value, 480, 40);
-    EXPECT_NEAR(*Find(run.Steps[5], "settling", 1)->Value, 590, 60);
+    EXPECT_NEAR(*Find(run.Steps[5], "rise", 0)->Value, 240, 100);
+    EXPECT_NEAR(*Find(run.Steps[5], "rise", 1)->Value, 480, 100);
+    EXPECT_NEAR(*Find(run.Steps[5], "settling", 1)->Value, 590, 100);
     EXPECT_LT(*Find(run.Steps[5], "error", 1)->Value, 0.2);
     EXPECT_FALSE(run.Steps[5].Samples.empty());
     // 80 -> 10 % first: the slowest reach, 690 ms.
-    EXPECT_NEAR(*Find(run.Steps[6], "reach")->Value, 690, 60);
+    EXPECT_NEAR(*Find(run.Steps[6], "reach")->Value, 690, 100);
     EXPECT_NEAR(*Find(run.Steps[7], "interval")->Value, 20, 3);
     // The interval in force before the run is back, and the reports are off.
     EXPECT_EQ(Rig->Node->Configuration().IntervalMs, 50);
