@@ -1,6 +1,7 @@
 // The plan runner against the in-process simulated node behind the real link classes, on all
 // four links: verdicts, measured figures beside what the node's motion predicts, and what
 // the runner leaves the node in.
+#include "node/TParamBackup.h"
 #include "plan/TNodeOpsPlanNode.h"
 #include "plan/TPlanParser.h"
 #include "plan/TPlanRunner.h"
@@ -8,6 +9,9 @@
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SimLinkRig.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,6 +171,37 @@ TEST_P(PlanRunnerTest, FaultyUnitsFailInTheRightStep)
         if (f.FailingStep == 1) // stop-on-fail
             EXPECT_EQ(run.Steps[1].Result, Verdict::Skipped);
     }
+}
+
+TEST_P(PlanRunnerTest, CompareAndRestoreAgainstAGoldenBackup)
+{
+    QTemporaryDir dir;
+    TParamBackup backup(Rig->S, *Rig->Serial, *Rig->Can);
+    QString why;
+    ASSERT_TRUE(TParamBackup::SaveFile(dir.filePath("golden-SN1.json"), backup.Take("sim", 0), &why))
+        << why.toStdString();
+    TPlanParser::Error e;
+    const auto plan = TPlanParser::Parse("steps:\n  - compare: golden-${label}.json\n  - restore: golden-${label}.json\n"
+                                         "  - compare: golden-${label}.json\n",
+                                         dir.filePath("p.yaml"), &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    SimNode::Config changed = Rig->Node->Configuration();
+    changed.RangeHigh = 700;
+    Rig->Node->SetConfiguration(changed);
+    TPlanRunner runner(*Node);
+    const RunResult run = runner.Run(*plan, {"SN1", {}, {}});
+    ASSERT_EQ(run.Steps.size(), 3u);
+    EXPECT_EQ(run.Steps[0].Result, Verdict::Fail);
+    EXPECT_DOUBLE_EQ(*Find(run.Steps[0], "differences")->Value, 1);
+    EXPECT_EQ(run.Steps[1].Result, Verdict::Pass) << run.Steps[1].Message.toStdString();
+    EXPECT_EQ(run.Steps[2].Result, Verdict::Pass) << run.Steps[2].Message.toStdString();
+    EXPECT_EQ(Rig->Node->Configuration().RangeHigh, 1000);
+    // A backup file that is not there stops the run before anything is sent.
+    Frames.Entries.clear();
+    const RunResult none = runner.Run(*plan, {"SN2", {}, {}});
+    EXPECT_EQ(none.Result, Verdict::Error);
+    EXPECT_TRUE(Frames.Entries.empty());
+    EXPECT_FALSE(TPlanRunner::Prepare(*plan, {"SN2", {}, {}}).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PlanRunnerTest, testing::ValuesIn(AllLinkKinds),
