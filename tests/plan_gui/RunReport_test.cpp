@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QXmlStreamReader>
@@ -128,6 +129,16 @@ TEST(RunReport, HtmlAndPdfAreWrittenWithThePlots)
     QTextDocument doc;
     doc.setHtml(text);
     EXPECT_TRUE(doc.toPlainText().contains("912 ms"));
+    if (!dir.autoRemove()) { // the page as QTextDocument lays it out, to look at
+        for (const auto& [name, image] : TRunReport::Plots(Fixture(), "SN1"))
+            doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        doc.setTextWidth(900);
+        QImage page(doc.size().toSize(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        doc.drawContents(&p);
+        page.save(dir.filePath("page.png"));
+    }
     EXPECT_TRUE(doc.toPlainText().contains("≤ 800 ms"));
 
     const QString pdf = dir.filePath("SN1.pdf");
