@@ -5,6 +5,7 @@
 #include "cli/CliLanguage.h"
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
+#include "cli/SignalPipe.h"
 #include "plan/TJUnitWriter.h"
 #include "plan/TNodeOpsPlanNode.h"
 #include "plan/TPlanParser.h"
@@ -122,6 +123,9 @@ int RunTest(CliContext& c)
         return answer && Yes(*answer);
     };
     TPlanRunner runner(node, hooks);
+    // Ctrl-C or SIGTERM ends the step at hand (reports switched off again) and skips the rest;
+    // the run is still written and recorded.
+    const SignalPipe stop([&](int) { runner.Cancel(); });
     const RunResult run = runner.Run(*plan, vars);
     c.Out << CliLanguage::tr("unit %1: %2 (run %3)").arg(run.Label, VerdictText::Shown(run.Result), run.Uuid) << "\n";
     c.Out.flush();

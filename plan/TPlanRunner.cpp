@@ -115,6 +115,11 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
                 H.Started(index, step);
             r = RunStep(step);
             r.Index = index;
+            // Stopped in the middle: what was measured does not judge the unit.
+            if (Cancelled.load()) {
+                r.Result = Verdict::Error;
+                r.Message = tr("已停止");
+            }
             stopped = step.StopOnFail && r.Result != Verdict::Pass;
         }
         unit = VerdictText::Worse(unit, r.Result);
@@ -354,7 +359,7 @@ std::vector<PositionReport> TPlanRunner::Collect(Motion& m, int waitMs)
 std::vector<PositionReport> TPlanRunner::CollectUntil(Motion& m, int64_t fromUs, int ms)
 {
     std::vector<PositionReport> all;
-    while (!Lost && TPlanNode::NowUs() - fromUs < int64_t(ms) * 1000) {
+    while (!Lost && !Cancelled.load() && TPlanNode::NowUs() - fromUs < int64_t(ms) * 1000) {
         const int left = int(ms - (TPlanNode::NowUs() - fromUs) / 1000);
         const auto got = Collect(m, std::clamp(left, 0, 50));
         all.insert(all.end(), got.begin(), got.end());
@@ -432,7 +437,7 @@ void TPlanRunner::Move(const PlanStep& step, Motion& m, StepResult& r)
         return;
     std::vector<PositionReport> seen;
     bool reached = false;
-    while (!reached && !Lost && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
+    while (!reached && !Lost && !Cancelled.load() && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
         const auto got = Collect(m, ReportSliceMs);
         seen.insert(seen.end(), got.begin(), got.end());
         reached = InBand(got, target, step.BandPct);
@@ -484,14 +489,15 @@ void TPlanRunner::Cycle(const PlanStep& step, Motion& m, StepResult& r)
     int reaches = 0;
     const int before = m.ReportCount;
     const int wanted = 2 * step.Count;
-    for (int i = 0; i < wanted && !Lost; ++i) {
+    for (int i = 0; i < wanted && !Lost && !Cancelled.load(); ++i) {
         const PlanPoint& p = step.Points[size_t(i % 2)];
         const double target = p.Tenths / TenthsPerPct;
         const int64_t t0 = TPlanNode::NowUs();
         if (!SendSetPoint(p.Tenths, m, r))
             return;
         std::optional<double> reachMs;
-        while (!reachMs && !Lost && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
+        while (!reachMs && !Lost && !Cancelled.load()
+               && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
             for (const PositionReport& rep : Collect(m, ReportSliceMs))
                 if (!reachMs && std::abs(rep.Percent - target) <= step.BandPct)
                     reachMs = double(rep.TimeUs - t0) / 1000.0;

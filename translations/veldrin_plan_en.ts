@@ -217,6 +217,10 @@
         <source>第 %1 次未在 %2 ms 内到达 %3 %</source>
         <translation>reach %1 did not arrive at %3 % within %2 ms</translation>
     </message>
+    <message>
+        <source>已停止</source>
+        <translation>stopped</translation>
+    </message>
 </context>
 <context>
     <name>TResultFiles</name>

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <csignal>
 
 namespace {
 
@@ -193,6 +194,22 @@ TEST_F(TestCommandSimTest, PromptIsAnsweredOnStandardInput)
     }
     const CliRun yes = Cli({"test", Dir.filePath("prompt.yaml"), "--yes", "--label", "p"});
     EXPECT_EQ(yes.Status, 0);
+}
+
+TEST_F(TestCommandSimTest, InterruptStopsTheRunWhichIsStillRecorded)
+{
+    WritePlan("long.yaml", "steps:\n  - read: version\n  - reports: 20\n    duration: 60 s\n  - save\n");
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    QProcess cli;
+    ASSERT_TRUE(StartCli(cli, {"test", Dir.filePath("long.yaml"), "--label", "int"}));
+    const QByteArray first = ReadUntil(cli, "[1/3]");
+    ASSERT_TRUE(first.contains("[1/3] read version: pass"));
+    ::kill(pid_t(cli.processId()), SIGINT);
+    CliRun r = FinishCli(cli);
+    EXPECT_EQ(r.Status, 1) << r.Out.toStdString() << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("[2/3] reports 20: ERROR")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("[3/3] save: not run")) << r.Out.toStdString();
+    EXPECT_TRUE(Results().contains(",int,error,"));
 }
 
 TEST_F(TestCommandSimTest, BadUsageAndMissingFiles)
