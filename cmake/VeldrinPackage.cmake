@@ -10,6 +10,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/veldrine.svg
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cli/README-cli.md
               ${CMAKE_SOURCE_DIR}/sim/README-node.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldrine)
+# The example test plans, to copy and adapt.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/plans/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldrine/plans)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldrine/docs
         FILES_MATCHING PATTERN "*.png")
 

@@ -204,6 +204,42 @@ TEST_P(PlanRunnerTest, CompareAndRestoreAgainstAGoldenBackup)
     EXPECT_FALSE(TPlanRunner::Prepare(*plan, {"SN2", {}, {}}).isEmpty());
 }
 
+// The plans of the repository pass on a good simulated unit and fail where a faulty one shows.
+TEST(ExamplePlans, PassOnAGoodUnitAndFailInTheRightStepOnAFaultyOne)
+{
+    struct Case {
+        const char* Plan;
+        std::function<void(SimNode&)> Fault;
+        int FailingStep; // 0: passes
+    };
+    const Case cases[] = {
+        {"eol.yaml", [](SimNode&) {}, 0},
+        {"eol.yaml", [](SimNode& n) { n.Current = 1700; }, 2},
+        {"eol.yaml", [](SimNode& n) { n.SetRate(0.1); }, 7},
+        {"incoming.yaml", [](SimNode&) {}, 0},
+        {"incoming.yaml", [](SimNode& n) { n.Version = {'V', '1', '.', '9'}; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Plan) + " failing at " + std::to_string(c.FailingStep));
+        SimLinkRig rig(false, false, 0x01);
+        ASSERT_EQ(rig.Open(), QString());
+        rig.Node->SetRate(Rate);
+        c.Fault(*rig.Node);
+        TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+        TPlanParser::Error e;
+        const auto plan = TPlanParser::Load(QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan, &e);
+        ASSERT_TRUE(plan) << e.Text().toStdString();
+        TPlanRunner runner(node, {{}, {}, [](const QString&) { return true; }});
+        const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+        int firstBad = 0;
+        for (const StepResult& s : run.Steps)
+            if (!firstBad && s.Result != Verdict::Pass)
+                firstBad = s.Index;
+        EXPECT_EQ(firstBad, c.FailingStep);
+        EXPECT_EQ(run.Result, c.FailingStep ? Verdict::Fail : Verdict::Pass);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, PlanRunnerTest, testing::ValuesIn(AllLinkKinds),
                          LinkKindName<testing::TestParamInfo<LinkKind>>);
 
