@@ -184,10 +184,14 @@ PlanNodeReply TNodeOpsPlanNode::Restore(const ParamSnapshot& file, bool save, QS
     if (rr.Ok)
         return r;
     r.Text = rr.Why;
-    r.Result = !Backup->LinkFailureText().isEmpty() || Lost() ? PlanNodeReply::Outcome::LinkLost
-               : rr.Written == 0 && rr.Refused.empty() && rr.Differences.empty()
-                   ? PlanNodeReply::Outcome::NoReply
-                   : PlanNodeReply::Outcome::Refused;
+    if (!Backup->LinkFailureText().isEmpty() || Lost())
+        r.Result = PlanNodeReply::Outcome::LinkLost;
+    else if (rr.Written == 0 && rr.Refused.empty() && rr.Differences.empty())
+        // Nothing written: the file does not suit the node (a fail), or the node did not
+        // answer its version (an error); one read tells which.
+        r.Result = Read(ReadSVer).Ok() ? PlanNodeReply::Outcome::Refused : PlanNodeReply::Outcome::NoReply;
+    else
+        r.Result = PlanNodeReply::Outcome::Refused;
     return r;
 }
 

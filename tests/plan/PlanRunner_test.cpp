@@ -196,6 +196,12 @@ TEST_P(PlanRunnerTest, CompareAndRestoreAgainstAGoldenBackup)
     EXPECT_EQ(run.Steps[1].Result, Verdict::Pass) << run.Steps[1].Message.toStdString();
     EXPECT_EQ(run.Steps[2].Result, Verdict::Pass) << run.Steps[2].Message.toStdString();
     EXPECT_EQ(Rig->Node->Configuration().RangeHigh, 1000);
+    // A backup of another software version is not written: the restore fails, not errs.
+    Rig->Node->Version = {'V', '3', '.', '0'};
+    const RunResult other = runner.Run(*plan, {"SN1", {}, {}});
+    EXPECT_EQ(other.Steps[1].Result, Verdict::Fail) << other.Steps[1].Message.toStdString();
+    EXPECT_TRUE(other.Steps[1].Message.contains("V3.0")) << other.Steps[1].Message.toStdString();
+    Rig->Node->Version = {'V', '2', '.', '1'};
     // A backup file that is not there stops the run before anything is sent.
     Frames.Entries.clear();
     const RunResult none = runner.Run(*plan, {"SN2", {}, {}});
