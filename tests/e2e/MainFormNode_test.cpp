@@ -203,12 +203,11 @@ TEST_F(MainFormNode, WritesToANodeThatAcknowledgesWithZeros)
         const QString pty = StartNode(args);
         ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
         OpenWindow(QStringLiteral("IsCAN=0\nIsCard=%1\nPortName=%2\n").arg(int(card)).arg(pty).toLatin1());
-        Form->statusBar()->clearMessage();
         Form->RangeHUpDown->SetPosition(20);
         Form->WriteRangeHBtn->click();
         Form->RptIntervEdit->setText(QStringLiteral("120"));
         Form->WriteIntervBtn->click();
-        EXPECT_EQ(Form->statusBar()->currentMessage(), QString());
+        EXPECT_EQ(Form->StatusText(), QString());
         Form->RangeHUpDown->SetPosition(100);
         Form->ReadRangeHBtn->click();
         EXPECT_EQ(Form->RangeHUpDown->Position(), 20);
@@ -217,7 +216,7 @@ TEST_F(MainFormNode, WritesToANodeThatAcknowledgesWithZeros)
 
         Form->BaudSel->setCurrentIndex(3);
         Form->WriteBaudBtn->click();
-        EXPECT_EQ(Form->statusBar()->currentMessage(),
+        EXPECT_EQ(Form->StatusText(),
                   QStringLiteral("节点 01：写入的值 57.6k 已发送，未确认"));
 
         TearDown();
