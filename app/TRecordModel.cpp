@@ -39,16 +39,16 @@ QString TRecordModel::TimeFormat()
 }
 
 void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len,
-                             const uint8_t* data)
+                             const uint8_t* data, ArrivalTime at)
 {
-    Queue(MakeRow(sent, hasId, id, extended, len, data));
+    Queue(MakeRow(sent, hasId, id, extended, len, data, at));
 }
 
 TRecordModel::Row TRecordModel::MakeRow(bool sent, bool hasId, int32_t id, bool extended, int len,
-                                        const uint8_t* data)
+                                        const uint8_t* data, ArrivalTime at)
 {
     Row row{};
-    Stamp(row);
+    Stamp(row, at);
     row.Id = id;
     if (len < 0 || !data)
         len = 0;
@@ -68,9 +68,9 @@ TRecordModel::Row TRecordModel::MakeRow(bool sent, bool hasId, int32_t id, bool 
     return row;
 }
 
-void TRecordModel::Stamp(Row& row) const
+void TRecordModel::Stamp(Row& row, ArrivalTime at) const
 {
-    const auto us = static_cast<uint64_t>(std::max<int64_t>(0, Clock.NowUs() - BaseUs));
+    const auto us = static_cast<uint64_t>(std::max<int64_t>(0, Clock.ToEpochUs(at) - BaseUs));
     row.TimeLo = static_cast<uint32_t>(us);
     row.TimeHi = static_cast<uint16_t>(us >> 32);
 }
@@ -85,7 +85,7 @@ void TRecordModel::Queue(const Row& row)
 void TRecordModel::AddMarker(const QString& text)
 {
     Row row{};
-    Stamp(row);
+    Stamp(row, std::chrono::steady_clock::now());
     row.Flags = MarkerFlag;
     const auto index = static_cast<uint32_t>(Markers.size());
     Markers.push_back(text);
@@ -289,7 +289,7 @@ void TRecordModel::SetFrames(const std::vector<RecordFrame>& frames)
     FileTimes.reserve(frames.size());
     for (const RecordFrame& f : frames) {
         Append(MakeRow(f.Sent, f.HasId, f.Id, f.Extended, static_cast<int>(f.Data.size()),
-                       reinterpret_cast<const uint8_t*>(f.Data.constData())));
+                       reinterpret_cast<const uint8_t*>(f.Data.constData()), {}));
         FileNumbers.push_back(f.Number);
         FileTimes.push_back(f.TimeUs);
     }
