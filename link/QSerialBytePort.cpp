@@ -127,14 +127,21 @@ int64_t QSerialBytePort::Write(const uint8_t* data, int64_t count)
 {
     int64_t accepted = -1;
     OnReader([&] {
-        if (Port->isOpen())
-            accepted = Port->write(reinterpret_cast<const char*>(data), count);
+        if (!Port->isOpen())
+            return;
+        accepted = Port->write(reinterpret_cast<const char*>(data), count);
+        // Hands the bytes to the driver now, so a drain mostly finds nothing left to wait for.
+        Port->flush();
+        Unsent = Port->bytesToWrite();
     });
     return accepted;
 }
 
 bool QSerialBytePort::Drain(int timeoutMs)
 {
+    // Saves a round trip to the reader thread when the write went out whole.
+    if (Unsent.load() == 0)
+        return Opened.load();
     bool drained = false;
     OnReader([&] {
         QElapsedTimer t;
@@ -145,6 +152,7 @@ bool QSerialBytePort::Drain(int timeoutMs)
                 break;
         }
         drained = Port->isOpen() && Port->bytesToWrite() == 0;
+        Unsent = Port->isOpen() ? Port->bytesToWrite() : 0;
     });
     return drained;
 }
@@ -167,6 +175,7 @@ void QSerialBytePort::PurgeWrite()
     OnReader([this] {
         if (Port->isOpen())
             Port->clear(QSerialPort::Output);
+        Unsent = 0;
     });
 }
 

@@ -50,6 +50,7 @@ private:
     QString OpenName;            // as given, so messages name the device the user chose
     ArrivalQueue Input;
     std::atomic<bool> Opened{false};
+    std::atomic<int64_t> Unsent{0}; // bytes the last write left in Qt's buffer
     // A failure the owner has not heard of yet, and its reason.
     std::atomic<bool> FailurePending{false};
     std::mutex FailureLock;
