@@ -520,8 +520,9 @@ TEST_F(SerialChannel, FramesKeepTheirArrivalTimesWhileNobodyReads)
         // Never before it was written, and well before it was read.
         EXPECT_GE(arrived[i], written[i]) << i;
         EXPECT_LT(arrived[i], readFrom - 100ms) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(arrived[i], arrived[i - 1]) << i;
+        }
     }
     EXPECT_GE(arrived.back() - arrived.front(), (Count - 1) * Apart / 2);
 }
