@@ -224,10 +224,11 @@ void QSerialBytePort::TakeFailure()
 bool QSerialBytePort::LineStillThere() const
 {
 #ifdef Q_OS_UNIX
-    if (Gone(*Port))
-        return false;
+    // Only the descriptor is asked: a pseudo-terminal is not among the ports the system lists.
     pollfd p{int(Port->handle()), POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+    if (::poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return false;
+    if (!(p.revents & POLLIN))
         return true; // nothing to read: the bytes went with a purge
     // Readable without bytes is an end of file: the line is gone.
     int queued = 0;
