@@ -508,12 +508,12 @@ QString TMainForm::LinkStateText() const
 // ---------------------------------------------------------------- exchange view
 
 void TMainForm::ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                             const uint8_t* data)
+                             const uint8_t* data, ArrivalTime at)
 {
     const QString line = ExchangeText::Line(hasId, id, extended, len, data);
     (sent ? CmdLabel : RspLabel)->setText(line);
     if (RecForm)
-        RecForm->AddRecord(sent, hasId, id, extended, len, data);
+        RecForm->AddRecord(sent, hasId, id, extended, len, data, at);
 }
 
 void TMainForm::ClearExchangeView()
@@ -650,14 +650,21 @@ void TMainForm::EndOperation(bool ok, const QString& failure)
         Status->ShowFailure(failure.isEmpty() ? FailureText() : failure);
 }
 
-void TMainForm::ShowPosition(const QString& text)
+qint64 TMainForm::PlotMs(ArrivalTime at) const
+{
+    // How long ago it was, so nothing rests on two clocks agreeing.
+    using namespace std::chrono;
+    return Clock.elapsed() - duration_cast<milliseconds>(steady_clock::now() - at).count();
+}
+
+void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
 {
     PosLabel->setText(text);
     // Positions within -100.0..100.0 show exactly, so the text gives the tenths back.
     bool ok = false;
     const double percent = QLocale().toDouble(text, &ok);
     if (ok)
-        Plot->AddPosition(Clock.elapsed(), static_cast<int>(std::lround(percent * 10.0)));
+        Plot->AddPosition(PlotMs(at), static_cast<int>(std::lround(percent * 10.0)));
 }
 
 void TMainForm::ClearReadout(int tag)
@@ -992,12 +999,13 @@ void TMainForm::RecvTimerTimer()
     };
     for (int i = 1;; ++i) {
         QString position;
-        if (!Ops->ProcessReport(&position)) {
+        ArrivalTime arrived{};
+        if (!Ops->ProcessReport(&position, &arrived)) {
             endTail(true);
             break;
         }
         if (!position.isEmpty()) {
-            ShowPosition(position);
+            ShowPosition(position, arrived);
             ResumeTimer->stop();
         }
         if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= PollBudgetNs) {

@@ -106,10 +106,10 @@ class BenchSink : public ExchangeSink {
 public:
     BenchSink(QLineEdit& rsp, QLineEdit& cmd, TRecForm& rec) : Rsp(rsp), Cmd(cmd), Rec(rec) {}
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                      const uint8_t* data) override
+                      const uint8_t* data, ArrivalTime at) override
     {
         (sent ? Cmd : Rsp).setText(ExchangeText::Line(hasId, id, extended, len, data));
-        Rec.AddRecord(sent, hasId, id, extended, len, data);
+        Rec.AddRecord(sent, hasId, id, extended, len, data, at);
         if (!sent)
             ++Received;
     }
