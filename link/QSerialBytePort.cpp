@@ -252,7 +252,8 @@ void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
     // adapter pulled out) shows up as a read error; waiting on it would spin. A read error
     // on a line that is still there is only a notification that came after a purge.
     const bool fatal = error == QSerialPort::ResourceError
-                       || (error == QSerialPort::ReadError && !LineStillThere())
+                       || ((error == QSerialPort::ReadError || error == QSerialPort::WriteError)
+                           && !LineStillThere())
                        || error == QSerialPort::DeviceNotFoundError
                        || error == QSerialPort::PermissionError;
     if (!fatal) {

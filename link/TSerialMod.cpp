@@ -168,6 +168,8 @@ bool TSerialMod::WriteBytes(uint8_t channel, const uint8_t* data, int len, bool 
     const int64_t accepted = Port->Write(linkBuffer, count);
     if (accepted == count && Port->Drain(DrainTimeoutMs))
         return true;
+    // A line that went away during the write is lost now, with its reason, not at a later read.
+    Port->TakeFailure();
     if (IsOpen())
         Port->PurgeWrite();
     return false;
