@@ -10,6 +10,7 @@
 #include "cli/SignalPipe.h"
 #include "link/TLinkReconnector.h"
 #include "node/TNodeOps.h"
+#include "node/TReportPoll.h"
 #include "node/ValueFormat.h"
 #include "settings/Convert.h"
 
@@ -24,8 +25,7 @@ const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monit
                                 QT_TRANSLATE_NOOP("CliLanguage", "print reported positions until the time is up or Ctrl-C"),
                                 RunMonitor);
 
-constexpr int PollMs = 10;       // the report timer of the main window
-constexpr int ReadsPerPoll = 100;
+constexpr int PollMs = 10; // the report timer of the main window
 
 int RunMonitor(CliContext& c)
 {
@@ -79,22 +79,26 @@ int RunMonitor(CliContext& c)
         poll.setInterval(PollMs);
         bool noiseSaid = false;
         bool reported = false;
+        TReportPoll reports(ops);
+        reports.Restart();
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (session.LinkLost()) {
                 if (!reconnect)
                     loop.quit();
                 return;
             }
-            QString pos;
-            for (int i = 0; i < ReadsPerPoll; ++i) {
-                pos.clear();
-                if (!ops.ProcessReport(&pos))
-                    break;
-                if (!pos.isEmpty()) {
-                    output.Report(pos);
-                    resume.stop();
-                    reported = true;
-                }
+            const TReportPoll::Tick tick = reports.Poll([&](const QString& pos) {
+                output.Report(pos);
+                resume.stop();
+                reported = true;
+            });
+            if (tick.NewlyLost > 0) {
+                c.Err << "veldrin-cli: " << monitorCommand.Name() << ": "
+                      << CliLanguage::tr("receive buffer overflowed: %1 frames lost (%2 in all)")
+                             .arg(tick.NewlyLost)
+                             .arg(reports.Lost())
+                      << "\n";
+                c.Err.flush();
             }
             if (ops.UnreadableInputSeen() && !noiseSaid) {
                 noiseSaid = true;

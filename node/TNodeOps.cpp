@@ -379,6 +379,11 @@ bool TNodeOps::ProcessReport(QString* position)
     return true;
 }
 
+uint64_t TNodeOps::TakeLostFrames()
+{
+    return Can.TakeLostFrames();
+}
+
 std::optional<QString> TNodeOps::PollReport()
 {
     const uint8_t want = Settings.NodeAddr;
