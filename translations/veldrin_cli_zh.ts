@@ -359,5 +359,9 @@
         <source>node number %1 is outside 01..7F: a scan will not find the node and CAN cannot reach it; add --force to send it</source>
         <translation>节点号 %1 不在 01..7F 内：扫描找不到该节点，CAN 也不能访问它；确要写入请加 --force</translation>
     </message>
+    <message>
+        <source>receive buffer overflowed: %1 frames lost (%2 in all)</source>
+        <translation>接收缓冲区溢出：丢失 %1 帧（共 %2 帧）</translation>
+    </message>
 </context>
 </TS>
