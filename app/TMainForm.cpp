@@ -506,12 +506,12 @@ QString TMainForm::LinkStateText() const
 // ---------------------------------------------------------------- exchange view
 
 void TMainForm::ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                             const uint8_t* data)
+                             const uint8_t* data, ArrivalTime at)
 {
     const QString line = ExchangeText::Line(hasId, id, extended, len, data);
     (sent ? CmdLabel : RspLabel)->setText(line);
     if (RecForm)
-        RecForm->AddRecord(sent, hasId, id, extended, len, data);
+        RecForm->AddRecord(sent, hasId, id, extended, len, data, at);
 }
 
 void TMainForm::ClearExchangeView()
@@ -648,14 +648,21 @@ void TMainForm::EndOperation(bool ok, const QString& failure)
         Status->ShowFailure(failure.isEmpty() ? FailureText() : failure);
 }
 
-void TMainForm::ShowPosition(const QString& text)
+qint64 TMainForm::PlotMs(ArrivalTime at) const
+{
+    // How long ago it was, so nothing rests on two clocks agreeing.
+    using namespace std::chrono;
+    return Clock.elapsed() - duration_cast<milliseconds>(steady_clock::now() - at).count();
+}
+
+void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
 {
     PosLabel->setText(text);
     // Positions within -100.0..100.0 show exactly, so the text gives the tenths back.
     bool ok = false;
     const double percent = QLocale().toDouble(text, &ok);
     if (ok)
-        Plot->AddPosition(Clock.elapsed(), static_cast<int>(std::lround(percent * 10.0)));
+        Plot->AddPosition(PlotMs(at), static_cast<int>(std::lround(percent * 10.0)));
 }
 
 void TMainForm::ClearReadout(int tag)
@@ -907,7 +914,9 @@ void TMainForm::RptTimerTimer()
     QElapsedTimer took;
     took.start();
     const bool acknowledged = SendPwm(Cycle.NextPwm(Settings()));
-    const TCycleTest::Tick tick = Cycle.Sent(Settings(), acknowledged);
+    // A set-point that went out counts even unanswered; one that could not be sent does not.
+    const TCycleTest::Tick tick =
+        Cycle.Sent(Settings(), acknowledged || Ops->LastStatus() != NodeStatus::SendFailed);
     // The timer drops the ticks that fall due while a set-point waits for its answer.
     if (took.elapsed() > RptTimer->interval()) {
         const QString skipped = tr("节点应答慢于循环间隔 %1 ms，节拍被跳过").arg(RptTimer->interval());
@@ -985,8 +994,9 @@ void TMainForm::RecvTimerTimer()
             RecvTimer->stop();
         }
     };
-    const TReportPoll::Tick tick = ReportPoll->Poll([this](const QString& position) {
-        ShowPosition(position);
+    const TReportPoll::Tick tick = ReportPoll->Poll([this](const QString& position,
+                                                           const ArrivalTime& arrived) {
+        ShowPosition(position, arrived);
         ResumeTimer->stop();
     });
     endTail(tick.Drained);

@@ -69,12 +69,14 @@ public:
     TCanLink& CanLink() const { return *Can; }
     TNodeOps& NodeOps() const { return *Ops; }
     TPlotForm* PlotForm() const { return Plot; }
+    // Where a moment lies on the plot's time axis, in ms.
+    qint64 PlotMs(ArrivalTime at) const;
     // The simulated node, or nullptr when real hardware is used.
     SimNode* Simulated() const { return Sim.get(); }
 
     void LoadTimerSettings();
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                      const uint8_t* data) override;
+                      const uint8_t* data, ArrivalTime at) override;
     void ClearExchangeView();
 
     // The link state, kept in the status bar until replaced (elided there, in full in its
@@ -194,7 +196,8 @@ private:
     // read from it (askNode, after a refusal) or as last seen.
     void ShowHeld(int writeTag, bool askNode);
     // Shows a position in PosLabel and adds it to the plot.
-    void ShowPosition(const QString& text);
+    // at: when the position arrived from the node.
+    void ShowPosition(const QString& text, ArrivalTime at = std::chrono::steady_clock::now());
     // Why the last operation failed, with the link's loss when it is down.
     QString FailureText() const;
     void ShowFailure();

@@ -105,9 +105,9 @@ void TRecForm::ShowDropped()
 }
 
 void TRecForm::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len,
-                         const uint8_t* data)
+                         const uint8_t* data, ArrivalTime at)
 {
-    Records->AddRecord(sent, hasId, id, extended, len, data);
+    Records->AddRecord(sent, hasId, id, extended, len, data, at);
 }
 
 void TRecForm::AddMarker(const QString& text)

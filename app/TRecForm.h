@@ -1,5 +1,6 @@
 #pragma once
 #include "ui_TRecForm.h"
+#include "link/RecordClock.h"
 #include "link/RecordFile.h"
 
 #include <QDialog>
@@ -17,7 +18,9 @@ public:
     // parent: the window it centres on when shown.
     explicit TRecForm(QWidget* parent = nullptr);
 
-    void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
+    // at: when the frame was sent or arrived.
+    void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data,
+                   ArrivalTime at = std::chrono::steady_clock::now());
     // A note between the frames, e.g. that the link was lost.
     void AddMarker(const QString& text);
     int64_t RunningNumber() const;

@@ -39,10 +39,10 @@ QString TRecordModel::TimeFormat()
 }
 
 void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len,
-                             const uint8_t* data)
+                             const uint8_t* data, ArrivalTime at)
 {
     Row row = MakeRow(sent, hasId, id, extended, len, data);
-    Stamp(row);
+    Stamp(row, at);
     Queue(row);
 }
 
@@ -69,9 +69,9 @@ TRecordModel::Row TRecordModel::MakeRow(bool sent, bool hasId, int32_t id, bool 
     return row;
 }
 
-void TRecordModel::Stamp(Row& row) const
+void TRecordModel::Stamp(Row& row, ArrivalTime at) const
 {
-    const auto us = static_cast<uint64_t>(std::max<int64_t>(0, Clock.NowUs() - BaseUs));
+    const auto us = static_cast<uint64_t>(std::max<int64_t>(0, Clock.ToEpochUs(at) - BaseUs));
     row.TimeLo = static_cast<uint32_t>(us);
     row.TimeHi = static_cast<uint16_t>(us >> 32);
 }
@@ -86,7 +86,7 @@ void TRecordModel::Queue(const Row& row)
 void TRecordModel::AddMarker(const QString& text)
 {
     Row row{};
-    Stamp(row);
+    Stamp(row, std::chrono::steady_clock::now());
     row.Flags = MarkerFlag;
     const auto index = static_cast<uint32_t>(Markers.size());
     Markers.push_back(text);

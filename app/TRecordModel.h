@@ -39,7 +39,9 @@ public:
     explicit TRecordModel(QObject* parent = nullptr);
 
     // Queues one row; it becomes visible with the next flush (a short timer, or Flush()).
-    void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
+    // at: when the frame was sent or arrived.
+    void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data,
+                   ArrivalTime at = std::chrono::steady_clock::now());
     // Queues a note row between the frames, shown across the direction, ID and data columns.
     void AddMarker(const QString& text);
     // True for a note row: it has no frame, so record files leave it out.
@@ -86,7 +88,7 @@ signals:
     void RowsDropped();
 
 private:
-    void Stamp(Row& row) const;
+    void Stamp(Row& row, ArrivalTime at) const;
     // Unstamped: a record from a file keeps its times aside.
     Row MakeRow(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
     int64_t Number(int row) const;

@@ -109,10 +109,10 @@ class BenchSink : public ExchangeSink {
 public:
     BenchSink(QLineEdit& rsp, QLineEdit& cmd, TRecForm& rec) : Rsp(rsp), Cmd(cmd), Rec(rec) {}
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                      const uint8_t* data) override
+                      const uint8_t* data, ArrivalTime at) override
     {
         (sent ? Cmd : Rsp).setText(ExchangeText::Line(hasId, id, extended, len, data));
-        Rec.AddRecord(sent, hasId, id, extended, len, data);
+        Rec.AddRecord(sent, hasId, id, extended, len, data, at);
         if (!sent)
             ++Received;
     }
@@ -259,7 +259,7 @@ public:
         QObject::connect(&RecvTimer, &QTimer::timeout, [this] {
             if (QApplication::activeModalWidget())
                 return;
-            ReportPoll.Poll([this](const QString& pos) {
+            ReportPoll.Poll([this](const QString& pos, const ArrivalTime&) {
                 PosLabel.setText(pos);
                 PlotWin.AddPosition(Clock.elapsed(), int(std::lround(QLocale().toDouble(pos) * 10)));
             });

@@ -76,8 +76,7 @@ int RunCycle(CliContext& c)
             const int16_t pwm = cycle.NextPwm(s);
             took.start();
             // A set-point that fails neither stops nor pauses the test, and is not printed
-            // as sent: only acknowledged set-points are, and only cycles whose two set-points
-            // were acknowledged are counted.
+            // as sent: only acknowledged set-points are.
             const bool acknowledged = session.Ops().SendPwm(pwm, session.Priority());
             if (!skipSaid && took.elapsed() > s.Inter) {
                 skipSaid = true;
@@ -98,7 +97,10 @@ int RunCycle(CliContext& c)
                     return; // the cycle waits where it is
                 }
             }
-            const TCycleTest::Tick tick = cycle.Sent(s, acknowledged);
+            // A set-point that went out counts even unanswered; one that could not be sent
+            // does not.
+            const TCycleTest::Tick tick = cycle.Sent(
+                s, acknowledged || session.Ops().LastStatus() != NodeStatus::SendFailed);
             if (acknowledged)
                 output.SetPoint(ValueFormat::PwmText(pwm), cycle.CountText(), tick.CountChanged);
             else if (tick.CountChanged)

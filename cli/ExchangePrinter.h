@@ -14,7 +14,7 @@ public:
     explicit ExchangePrinter(QTextStream* rows = nullptr) : Rows(rows) {}
 
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                      const uint8_t* data) override;
+                      const uint8_t* data, ArrivalTime at) override;
 
     // The command and response lines; ClearLines empties both, like ClearExchangeView.
     const QString& CommandLine() const { return Command; }

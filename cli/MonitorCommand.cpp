@@ -82,7 +82,7 @@ int RunMonitor(CliContext& c)
     reports.Restart();
     // Reads what waits, within the poll's time budget; the number of reports read.
     const auto pollOnce = [&] {
-        const TReportPoll::Tick tick = reports.Poll([&](const QString& pos) {
+        const TReportPoll::Tick tick = reports.Poll([&](const QString& pos, const ArrivalTime&) {
             output.Report(pos);
             resume.stop();
             reported = true;

@@ -4,15 +4,38 @@
 #include "cli/CliContext.h"
 #include "cli/CliLanguage.h"
 #include "cli/CliOptions.h"
+#include "plan/PlanLanguage.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <memory>
+
+namespace {
+
+// Reports with pictures (test --html, --pdf) need QtGui's application; it shows no window, so
+// it runs on the offscreen platform unless another is asked for.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--html" || a == "--pdf" || a.startsWith("--html=") || a.startsWith("--pdf=")) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
+    QCoreApplication& app = *application;
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
@@ -20,7 +43,9 @@ int main(int argc, char** argv)
     // before a bad option still counts.
     CliOptions early;
     early.Parse(args, nullptr);
-    CliLanguage::Install(app, CliLanguage::Resolve(early.Language, QLocale::system().uiLanguages().value(0)));
+    const QString language = CliLanguage::Resolve(early.Language, QLocale::system().uiLanguages().value(0));
+    CliLanguage::Install(app, language);
+    PlanLanguage::Install(app, language);
     CliOptions options;
     QString error;
     const bool parsed = options.Parse(args, &error);

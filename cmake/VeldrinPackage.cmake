@@ -10,6 +10,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/veldrine.svg
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cli/README-cli.md
               ${CMAKE_SOURCE_DIR}/sim/README-node.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldrine)
+# The example test plans, to copy and adapt.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/plans/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldrine/plans)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veldrine/docs
         FILES_MATCHING PATTERN "*.png")
 
@@ -29,7 +31,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # time do not show there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6serialport6, libqt6serialbus6, libqt6charts6, libqt6widgets6, fonts-wqy-microhei")
+    "libqt6serialport6, libqt6serialbus6, libqt6charts6, libqt6widgets6, fonts-wqy-microhei, libqt6sql6-sqlite")
 # Qt's own words (file dialogs, message box buttons) in Chinese; without it they stay English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# The results database shared by the benches of a line needs the PostgreSQL driver.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql")
 include(CPack)

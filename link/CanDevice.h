@@ -1,4 +1,6 @@
 #pragma once
+#include "link/RecordClock.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -8,6 +10,7 @@ struct CanMessage {
     uint32_t Id = 0;
     uint8_t Len = 0;        // 0 to 8
     uint8_t Data[8] = {};
+    ArrivalTime At{}; // when it was received (set by the receiving side)
 };
 
 // The 24-byte frame record the device fills on receive and takes on transmit.

@@ -1,4 +1,6 @@
 #pragma once
+#include "link/RecordClock.h"
+
 #include <cstdint>
 
 // Where the links report every frame sent or accepted (the exchange view and the record,
@@ -6,15 +8,19 @@
 class ExchangeSink {
 public:
     virtual ~ExchangeSink() = default;
+    // `at`: when a sent frame went out, or when a received frame arrived (its last byte),
+    // which may be well before it is shown.
     virtual void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                              const uint8_t* data) = 0;
+                              const uint8_t* data, ArrivalTime at) = 0;
 
-    void LogSent(bool hasId, const uint8_t* data, int len, int32_t id, bool extended)
+    void LogSent(bool hasId, const uint8_t* data, int len, int32_t id, bool extended,
+                 ArrivalTime at = std::chrono::steady_clock::now())
     {
-        ShowExchange(true, hasId, id, extended, len, data);
+        ShowExchange(true, hasId, id, extended, len, data, at);
     }
-    void LogReceived(bool hasId, const uint8_t* data, int len, int32_t id, bool extended)
+    void LogReceived(bool hasId, const uint8_t* data, int len, int32_t id, bool extended,
+                     ArrivalTime at = std::chrono::steady_clock::now())
     {
-        ShowExchange(false, hasId, id, extended, len, data);
+        ShowExchange(false, hasId, id, extended, len, data, at);
     }
 };

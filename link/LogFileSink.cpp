@@ -77,16 +77,15 @@ void LogFileSink::Close()
 }
 
 void LogFileSink::ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                               const uint8_t* data)
+                               const uint8_t* data, ArrivalTime at)
 {
-    const int64_t now = Clock.NowUs();
     if (Next)
-        Next->ShowExchange(sent, hasId, id, extended, len, data);
+        Next->ShowExchange(sent, hasId, id, extended, len, data, at);
     if (!File.isOpen())
         return;
     RecordFrame frame;
     frame.Number = ++Number;
-    frame.TimeUs = now;
+    frame.TimeUs = Clock.ToEpochUs(at);
     frame.Sent = sent;
     frame.HasId = hasId;
     frame.Extended = extended;

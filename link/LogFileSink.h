@@ -36,7 +36,7 @@ public:
     QString StopReason() const { return StopWhy; }
 
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                      const uint8_t* data) override;
+                      const uint8_t* data, ArrivalTime at) override;
 
 private:
     // Checks what the file holds already; the CSV numbering goes on from its last line.

@@ -1,5 +1,6 @@
 #include "link/NodeFrame.h"
 
+#include <algorithm>
 #include <cstring>
 
 int FrameChecksum(const uint8_t* data, int count)
@@ -62,13 +63,21 @@ bool NodeRxBuffer::MayStartFrame(int i) const
     return Bytes[i] == 0xFE && (Count - i < 2 || Bytes[i + 1] == 0xCA);
 }
 
+void NodeRxBuffer::Added(int n, ArrivalTime at)
+{
+    for (int i = Count; i < Count + n; ++i)
+        At[i] = at;
+    Count += n;
+}
+
 void NodeRxBuffer::DropFront(int n)
 {
     std::memmove(Bytes, Bytes + n, Count - n);
+    std::move(At + n, At + Count, At);
     Count -= n;
 }
 
-bool NodeRxBuffer::Extract(uint8_t out[NodeFrameSize])
+bool NodeRxBuffer::Extract(uint8_t out[NodeFrameSize], ArrivalTime* at)
 {
     int i = 0;
     while (i < Count) {
@@ -80,6 +89,8 @@ bool NodeRxBuffer::Extract(uint8_t out[NodeFrameSize])
             break; // the rest of a frame may still be on its way
         if (IsWholeNodeFrame(Bytes + i)) {
             std::memcpy(out, Bytes + i, NodeFrameSize);
+            if (at)
+                *at = At[i + NodeFrameSize - 1];
             DroppedBytes += i;
             DropFront(i + NodeFrameSize);
             return true;

@@ -1,4 +1,6 @@
 #pragma once
+#include "link/RecordClock.h"
+
 #include <cstdint>
 
 // The node's 10-byte RS485 frame: FE CA addr d0..d4 checksum 0A.
@@ -19,17 +21,20 @@ bool IsWholeNodeFrame(const uint8_t frame[NodeFrameSize]);
 // is not two hex digits; returns the number of bytes written.
 int HexPairsToBytes(const char* text, int textLen, uint8_t* out, int max);
 
-// The receive accumulator of the node frame waits: 20 bytes that outlive a wait.
+// The receive accumulator of the node frame waits: 20 bytes that outlive a wait, each with
+// the moment it arrived.
 class NodeRxBuffer {
 public:
     static constexpr int Capacity = 20;
     uint8_t* FreeSpace() { return Bytes + Count; }
     int FreeCount() const { return Capacity - Count; }
-    void Added(int n) { Count += n; }
-    // Takes the first whole frame out. A candidate that fails any check gives up only its
-    // start byte, so a frame behind it is still found; bytes that cannot begin a frame are
-    // dropped and counted. What may still grow into a frame is kept.
-    bool Extract(uint8_t out[NodeFrameSize]);
+    // The n bytes written to FreeSpace() arrived at `at`.
+    void Added(int n, ArrivalTime at = std::chrono::steady_clock::now());
+    // Takes the first whole frame out; *at (when given) is when its last byte arrived. A
+    // candidate that fails any check gives up only its start byte, so a frame behind it is
+    // still found; bytes that cannot begin a frame are dropped and counted. What may still
+    // grow into a frame is kept.
+    bool Extract(uint8_t out[NodeFrameSize], ArrivalTime* at = nullptr);
     int Size() const { return Count; }
     void Clear() { Count = 0; }
     // Bytes dropped as unreadable since the buffer was made.
@@ -41,6 +46,7 @@ private:
     void DropFront(int n);
 
     uint8_t Bytes[Capacity] = {};
+    ArrivalTime At[Capacity] = {};
     int Count = 0;
     uint64_t DroppedBytes = 0;
 };

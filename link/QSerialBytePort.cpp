@@ -3,8 +3,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <algorithm>
-#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -31,13 +29,14 @@ bool Gone([[maybe_unused]] QSerialPort& port)
 
 QSerialBytePort::QSerialBytePort()
 {
-    QObject::connect(&Port, &QSerialPort::readyRead, [this] {
-        TakeBuffered();
-        if (OnBytesArrived)
-            OnBytesArrived();
-    });
-    QObject::connect(&Port, &QSerialPort::errorOccurred,
+    Reader.setObjectName(QStringLiteral("serial reader"));
+    Port = new QSerialPort;
+    Port->moveToThread(&Reader);
+    // Port as the context: both run on the reader thread.
+    QObject::connect(Port, &QSerialPort::readyRead, Port, [this] { Received(); });
+    QObject::connect(Port, &QSerialPort::errorOccurred, Port,
                      [this](QSerialPort::SerialPortError e) { ErrorOccurred(e); });
+    Reader.start();
 }
 
 QSerialBytePort::~QSerialBytePort()
@@ -45,165 +44,198 @@ QSerialBytePort::~QSerialBytePort()
     // No callbacks into an owner that is going away.
     OnBytesArrived = nullptr;
     OnError = nullptr;
-    Port.disconnect();
-    Port.close();
+    OnReader([this] {
+        Port->disconnect();
+        Port->close();
+        delete Port;
+        Port = nullptr;
+    });
+    Reader.quit();
+    Reader.wait();
+}
+
+void QSerialBytePort::OnReader(const std::function<void()>& fn)
+{
+    if (QThread::currentThread() == &Reader)
+        fn();
+    else
+        QMetaObject::invokeMethod(Port, fn, Qt::BlockingQueuedConnection);
 }
 
 bool QSerialBytePort::Open(const QString& name, int32_t baud, QString* why)
 {
-    if (Port.isOpen())
-        Port.close();
-    Port.setPortName(name);
-    OpenName = name;
-    Port.clearError();
-    if (!Port.open(QIODevice::ReadWrite)) {
-        if (why)
-            *why = QSerialBytePort::tr("无法打开 %1：%2").arg(name, Port.errorString());
-        Port.clearError();
-        return false;
-    }
-    // Rates such as 256000 are not in the termios table; Qt sets them as custom rates.
-    const bool set = Port.setBaudRate(baud) && Port.setDataBits(QSerialPort::Data8)
-                     && Port.setParity(QSerialPort::NoParity)
-                     && Port.setStopBits(QSerialPort::OneStop)
-                     && Port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!set) {
-        if (why)
-            *why = QSerialBytePort::tr("无法将 %1 设为 %2 bit/s 8N1：%3")
-                       .arg(name)
-                       .arg(baud)
-                       .arg(Port.errorString());
-        Port.close();
-        Port.clearError();
-        return false;
-    }
-    // Pseudo-terminals have no modem lines; failing to assert them is harmless there.
-    Port.setDataTerminalReady(true);
-    Port.setRequestToSend(true);
-    Port.clearError();
-    return true;
+    bool ok = false;
+    QString reason;
+    OnReader([&] {
+        if (Port->isOpen())
+            Port->close();
+        Opened = false;
+        Input.Clear();
+        Input.Rearm();
+        FailurePending = false;
+        Port->setPortName(name);
+        OpenName = name;
+        Port->clearError();
+        if (!Port->open(QIODevice::ReadWrite)) {
+            reason = QSerialBytePort::tr("无法打开 %1：%2").arg(name, Port->errorString());
+            Port->clearError();
+            return;
+        }
+        // Rates such as 256000 are not in the termios table; Qt sets them as custom rates.
+        const bool set = Port->setBaudRate(baud) && Port->setDataBits(QSerialPort::Data8)
+                         && Port->setParity(QSerialPort::NoParity)
+                         && Port->setStopBits(QSerialPort::OneStop)
+                         && Port->setFlowControl(QSerialPort::NoFlowControl);
+        if (!set) {
+            reason = QSerialBytePort::tr("无法将 %1 设为 %2 bit/s 8N1：%3")
+                         .arg(name)
+                         .arg(baud)
+                         .arg(Port->errorString());
+            Port->close();
+            Port->clearError();
+            return;
+        }
+        // Pseudo-terminals have no modem lines; failing to assert them is harmless there.
+        Port->setDataTerminalReady(true);
+        Port->setRequestToSend(true);
+        Port->clearError();
+        Opened = true;
+        ok = true;
+    });
+    if (!ok && why)
+        *why = reason;
+    return ok;
 }
 
 void QSerialBytePort::Close()
 {
-    if (Port.isOpen())
-        Port.close();
-    Rx.clear();
-    RxPos = 0;
+    OnReader([this] {
+        Opened = false;
+        if (Port->isOpen())
+            Port->close();
+        Input.Clear();
+    });
+    FailurePending = false;
 }
 
 bool QSerialBytePort::IsOpen() const
 {
-    return Port.isOpen();
+    return Opened.load();
 }
 
 int64_t QSerialBytePort::Write(const uint8_t* data, int64_t count)
 {
-    if (!Port.isOpen())
-        return -1;
-    return Port.write(reinterpret_cast<const char*>(data), count);
+    int64_t accepted = -1;
+    OnReader([&] {
+        if (!Port->isOpen())
+            return;
+        accepted = Port->write(reinterpret_cast<const char*>(data), count);
+        // Hands the bytes to the driver now, so a drain mostly finds nothing left to wait for.
+        Port->flush();
+        Unsent = Port->bytesToWrite();
+    });
+    return accepted;
 }
 
 bool QSerialBytePort::Drain(int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (Port.isOpen() && Port.bytesToWrite() > 0) {
-        const qint64 left = timeoutMs - t.elapsed();
-        if (left <= 0 || !Port.waitForBytesWritten(static_cast<int>(left)))
-            return Port.isOpen() && Port.bytesToWrite() == 0;
-    }
-    return Port.isOpen();
+    // Saves a round trip to the reader thread when the write went out whole.
+    if (Unsent.load() == 0)
+        return Opened.load();
+    bool drained = false;
+    OnReader([&] {
+        QElapsedTimer t;
+        t.start();
+        while (Port->isOpen() && Port->bytesToWrite() > 0) {
+            const qint64 left = timeoutMs - t.elapsed();
+            if (left <= 0 || !Port->waitForBytesWritten(static_cast<int>(left)))
+                break;
+        }
+        drained = Port->isOpen() && Port->bytesToWrite() == 0;
+        Unsent = Port->isOpen() ? Port->bytesToWrite() : 0;
+    });
+    return drained;
 }
 
 void QSerialBytePort::PurgeRead()
 {
-    if (!Port.isOpen())
-        return;
-    // Flushes the driver's queue; Qt's own buffer may still hold bytes read earlier.
-    Port.clear(QSerialPort::Input);
-    if (Port.bytesAvailable() > 0)
-        Port.skip(Port.bytesAvailable());
-    Rx.clear();
-    RxPos = 0;
+    // On the reader thread, so no arrival falls between the driver's flush and the queue's.
+    OnReader([this] {
+        if (Port->isOpen()) {
+            Port->clear(QSerialPort::Input);
+            if (Port->bytesAvailable() > 0)
+                Port->skip(Port->bytesAvailable());
+        }
+        Input.Clear();
+    });
 }
 
 void QSerialBytePort::PurgeWrite()
 {
-    if (Port.isOpen())
-        Port.clear(QSerialPort::Output);
-}
-
-void QSerialBytePort::Pump()
-{
-    // The GUI thread does not run its event loop during an exchange, so bytes reach Qt's
-    // buffer only when asked for; a zero wait reads what the driver holds.
-    if (!Port.isOpen())
-        return;
-#ifdef Q_OS_UNIX
-    // Cheap look first: an empty zero wait costs a poll and a time-out error signal.
-    int queued = 0;
-    if (::ioctl(Port.handle(), FIONREAD, &queued) == 0 && queued == 0)
-        return;
-#endif
-    Port.waitForReadyRead(0);
-}
-
-void QSerialBytePort::TakeBuffered()
-{
-    if (Port.bytesAvailable() <= 0)
-        return;
-    if (RxPos > 0 && RxPos >= Rx.size() / 2) {
-        Rx.remove(0, RxPos);
-        RxPos = 0;
-    }
-    Rx.append(Port.readAll());
-    if (Queued() > MaxQueued)
-        RxPos = Rx.size() - MaxQueued;
+    OnReader([this] {
+        if (Port->isOpen())
+            Port->clear(QSerialPort::Output);
+        Unsent = 0;
+    });
 }
 
 int64_t QSerialBytePort::BytesWaiting()
 {
-    if (!Port.isOpen())
-        return 0;
-    if (Queued() == 0) {
-        Pump();
-        TakeBuffered();
-    }
-    return Port.isOpen() ? Queued() : 0;
+    return Input.Size();
 }
 
-int64_t QSerialBytePort::Read(uint8_t* out, int64_t max)
+int64_t QSerialBytePort::Read(uint8_t* out, int64_t max, ArrivalTime* at)
 {
-    if (!Port.isOpen() || max <= 0)
-        return 0;
-    if (Queued() == 0) {
-        Pump();
-        TakeBuffered();
-    }
-    if (!Port.isOpen())
-        return 0;
-    const int64_t n = std::min(max, Queued());
-    std::memcpy(out, Rx.constData() + RxPos, static_cast<size_t>(n));
-    RxPos += n;
-    if (RxPos == Rx.size()) {
-        Rx.clear();
-        RxPos = 0;
-    }
-    return n;
+    return Input.Take(out, max, at);
 }
 
 bool QSerialBytePort::WaitForBytes(int timeoutMs)
 {
-    if (!Port.isOpen())
+    if (!Opened.load())
+        return Input.Size() > 0;
+    return Input.Wait(timeoutMs);
+}
+
+void QSerialBytePort::Received()
+{
+    // Stamped before anything else, so a late read does not move the time.
+    const ArrivalTime at = std::chrono::steady_clock::now();
+    const QByteArray bytes = Port->readAll();
+    if (bytes.isEmpty())
+        return;
+    Input.Push(bytes.constData(), bytes.size(), at);
+    if (OnBytesArrived)
+        OnBytesArrived();
+}
+
+void QSerialBytePort::TakeFailure()
+{
+    if (!FailurePending.exchange(false))
+        return;
+    QString reason;
+    {
+        std::lock_guard lock(FailureLock);
+        reason = FailureReason;
+    }
+    if (OnError)
+        OnError(reason);
+}
+
+bool QSerialBytePort::LineStillThere() const
+{
+#ifdef Q_OS_UNIX
+    // Only the descriptor is asked: a pseudo-terminal is not among the ports the system lists.
+    pollfd p{int(Port->handle()), POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
         return false;
-    TakeBuffered();
-    if (Queued() > 0)
-        return true;
-    // Sleeps in poll() on the descriptor until bytes come or the time runs out.
-    const bool got = Port.waitForReadyRead(timeoutMs < 0 ? 0 : timeoutMs);
-    TakeBuffered();
-    return got && Port.isOpen();
+    if (!(p.revents & POLLIN))
+        return true; // nothing to read: the bytes went with a purge
+    // Readable without bytes is an end of file: the line is gone.
+    int queued = 0;
+    return ::ioctl(p.fd, FIONREAD, &queued) == 0 && queued > 0;
+#else
+    return false;
+#endif
 }
 
 void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
@@ -211,26 +243,36 @@ void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
     // A time-out is the normal end of a wait, not a failure of the port.
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) {
         if (error == QSerialPort::TimeoutError)
-            Port.clearError();
+            Port->clearError();
         return;
     }
-    if (!Port.isOpen())
+    if (!Port->isOpen())
         return; // open failures are reported by Open itself
     // A descriptor that polls readable but yields nothing (a pty whose master closed, an
-    // adapter pulled out) shows up as a read error; waiting on it would spin.
-    const bool fatal = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+    // adapter pulled out) shows up as a read error; waiting on it would spin. A read error
+    // on a line that is still there is only a notification that came after a purge.
+    const bool fatal = error == QSerialPort::ResourceError
+                       || (error == QSerialPort::ReadError && !LineStillThere())
                        || error == QSerialPort::DeviceNotFoundError
                        || error == QSerialPort::PermissionError;
     if (!fatal) {
-        Port.clearError();
+        Port->clearError();
         return;
     }
-    const bool gone = error == QSerialPort::DeviceNotFoundError || Gone(Port);
+    const bool gone = error == QSerialPort::DeviceNotFoundError || Gone(*Port);
     const QString reason =
         gone ? QSerialBytePort::tr("串口 %1 已断开：设备已拔出或另一端已关闭").arg(OpenName)
-             : QSerialBytePort::tr("串口 %1 故障：%2").arg(OpenName, Port.errorString());
-    Port.close();
-    Port.clearError();
-    if (OnError)
-        OnError(reason);
+             : QSerialBytePort::tr("串口 %1 故障：%2").arg(OpenName, Port->errorString());
+    Opened = false;
+    Port->close();
+    Port->clearError();
+    {
+        std::lock_guard lock(FailureLock);
+        FailureReason = reason;
+    }
+    FailurePending = true;
+    // Wakes an owner waiting for bytes; it hears of the failure in its next TakeFailure.
+    Input.Interrupt();
+    // An owner that waits for nothing hears of it from its event loop.
+    QMetaObject::invokeMethod(&Home, [this] { TakeFailure(); }, Qt::QueuedConnection);
 }

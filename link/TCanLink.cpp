@@ -147,7 +147,7 @@ bool TCanLink::ReceiveCanFrame(CanMessage& msg)
     if (Settings.IsCard) {
         uint8_t buf[CardCanMaxBytes];
         Serial.Busy.store(true);
-        const int n = Serial.ReadLinkBytes(CardChannelCan, buf, CardCanMaxBytes);
+        const int n = Serial.ReadLinkBytes(CardChannelCan, buf, CardCanMaxBytes, &msg.At);
         Serial.Busy.store(false);
         if (n < 4)
             return false;
@@ -184,11 +184,13 @@ bool TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
     if (len < 0 || len > 8 || (len > 0 && !data))
         return false; // a CAN frame carries at most 8 bytes
     bool sent = false;
+    ArrivalTime sentAt{};
     if (Settings.IsCard) {
         uint8_t buf[CardCanMaxBytes];
         const int n = PackCardCanFrame(Settings.IsExt.load(), id, data, len, buf);
         SetAsideInput();
         Serial.Busy.store(true);
+        sentAt = std::chrono::steady_clock::now();
         sent = Serial.WriteLinkBytes(CardChannelCan, buf, n);
         Serial.Busy.store(false);
     } else {
@@ -199,12 +201,13 @@ bool TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
         frame.DataLen = static_cast<uint8_t>(len);
         if (len > 0)
             std::memcpy(frame.Data, data, len);
+        sentAt = std::chrono::steady_clock::now();
         sent = Device && Device->Transmit(&frame, 1) == 1;
         // The device knows why (an identifier too wide for its format, a bus gone away).
         SendError = sent || !Device ? QString() : Device->LastError();
     }
     if (sent && Sink)
-        Sink->LogSent(true, data, len, static_cast<int32_t>(id), Settings.IsExt.load());
+        Sink->LogSent(true, data, len, static_cast<int32_t>(id), Settings.IsExt.load(), sentAt);
     return sent;
 }
 
@@ -224,7 +227,8 @@ bool TCanLink::SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data
     return SendCanFrame(id, data, len);
 }
 
-int TCanLink::WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max)
+int TCanLink::WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max,
+                           ArrivalTime* at)
 {
     QElapsedTimer clock;
     clock.start();
@@ -240,6 +244,8 @@ int TCanLink::WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max)
         if (got) {
             if (node)
                 *node = static_cast<uint8_t>(msg.Id & 0x7F);
+            if (at)
+                *at = msg.At;
             return TakeData(msg, data, max);
         }
         const qint64 left = timeoutMs - clock.elapsed();
@@ -387,7 +393,8 @@ int TCanLink::TakeData(const CanMessage& msg, uint8_t* data, int max)
         return -2;
     std::memcpy(data, msg.Data, msg.Len);
     if (Sink)
-        Sink->LogReceived(true, data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0);
+        Sink->LogReceived(true, data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0,
+                          msg.At);
     return msg.Len;
 }
 
@@ -407,7 +414,8 @@ int TCanLink::WaitCanReplyMsg(uint8_t node, const uint8_t* request, int len, Can
     if (!WaitReplyFrame(node, judge, msg, timeoutMs))
         return -1;
     if (Sink)
-        Sink->LogReceived(true, msg.Data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0);
+        Sink->LogReceived(true, msg.Data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0,
+                          msg.At);
     return msg.Len;
 }
 
@@ -429,10 +437,10 @@ bool TCanLink::GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_
     return SendCanToNode(priority, node, data, len);
 }
 
-bool TCanLink::ReadCanReport(uint8_t* node, uint8_t data[4])
+bool TCanLink::ReadCanReport(uint8_t* node, uint8_t data[4], ArrivalTime* at)
 {
     BusyGuard busy(CanBusy);
-    return WaitCanFrame(node, data, ReplyTimeoutMs, 4) >= 4;
+    return WaitCanFrame(node, data, ReplyTimeoutMs, 4, at) >= 4;
 }
 
 int TCanLink::ReadCanManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg)

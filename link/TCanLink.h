@@ -49,7 +49,8 @@ public:
     bool SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     // Data length; -1 on time-out; -2 when the frame is longer than max. Reports set aside
     // by a reply wait come first.
-    int WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max);
+    int WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max,
+                     ArrivalTime* at = nullptr);
     // The reply to an 8-byte request to node: 8 (reply copied to data, a refusal included),
     // or -1 on time-out.
     int WaitCanReplyTo(uint8_t node, const uint8_t request[8], uint8_t data[8], int timeoutMs);
@@ -62,7 +63,8 @@ public:
     bool GuardedSendCanFrame(uint32_t id, const uint8_t* data, int len);
     bool GuardedSendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     bool GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
-    bool ReadCanReport(uint8_t* node, uint8_t data[4]);
+    // *at (when given): when the frame read arrived.
+    bool ReadCanReport(uint8_t* node, uint8_t data[4], ArrivalTime* at = nullptr);
     // True when the reply to the 8-byte request came (see WaitCanReplyTo).
     bool ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8],
                       int timeoutMs = ReplyTimeoutMs);

@@ -53,6 +53,7 @@ void TCanRxThread::Run()
 void TCanRxThread::Deliver(const CanDeviceFrame* frames, int n)
 {
     bool raise = false;
+    const ArrivalTime at = std::chrono::steady_clock::now();
     uint64_t w = Write.load(std::memory_order_relaxed);
     for (int i = 0; i < n; ++i) {
         const CanDeviceFrame& f = frames[i];
@@ -64,6 +65,7 @@ void TCanRxThread::Deliver(const CanDeviceFrame* frames, int n)
         msg.Id = f.Id;
         msg.Len = std::min<uint8_t>(f.DataLen, 8);
         std::memcpy(msg.Data, f.Data, 8);
+        msg.At = at;
         Store(msg, w++);
         raise = raise || !CanBusy.load();
     }
@@ -115,6 +117,7 @@ void TCanRxThread::Store(const CanMessage& msg, uint64_t w)
     s.Head.store(uint64_t(msg.Id) | uint64_t(msg.Extended) << 32 | uint64_t(msg.Len) << 40,
                  std::memory_order_relaxed);
     s.Body.store(body, std::memory_order_relaxed);
+    s.At.store(msg.At.time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void TCanRxThread::Publish(uint64_t w)
@@ -142,6 +145,7 @@ bool TCanRxThread::PopCanMessage(CanMessage& msg)
         const Slot& s = Ring[r % RingSlots];
         const uint64_t head = s.Head.load(std::memory_order_relaxed);
         const uint64_t body = s.Body.load(std::memory_order_relaxed);
+        const int64_t at = s.At.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (Read.compare_exchange_strong(r, r + 1, std::memory_order_acq_rel,
                                          std::memory_order_acquire)) {
@@ -149,6 +153,7 @@ bool TCanRxThread::PopCanMessage(CanMessage& msg)
             msg.Extended = static_cast<uint8_t>(head >> 32);
             msg.Len = static_cast<uint8_t>(head >> 40);
             std::memcpy(msg.Data, &body, 8);
+            msg.At = ArrivalTime(ArrivalTime::duration(at));
             return true;
         }
         // The producer dropped that frame while we read it: r now holds the new index.

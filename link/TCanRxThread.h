@@ -10,7 +10,8 @@
 #include <thread>
 
 // The CAN receive thread: pulls frames from the device into a ring of 2000 slots (at most
-// 1999 waiting; the oldest is dropped when full) that the GUI thread empties.
+// 1999 waiting; the oldest is dropped when full) that the GUI thread empties. Each frame is
+// stamped with the moment the device handed it over.
 //
 // The ring has one producer (PushCanMessage, the receive thread) and one consumer
 // (PopCanMessage, FlushCanMessages, WaitForMessage: the GUI thread). It is lock-free: the
@@ -68,9 +69,10 @@ private:
     // Producer side: frames below w become visible, and a waiting consumer wakes.
     void Publish(uint64_t w);
 
-    struct alignas(16) Slot {
+    struct alignas(32) Slot {
         std::atomic<uint64_t> Head{0}; // id | extended << 32 | length << 40
         std::atomic<uint64_t> Body{0}; // the 8 data bytes
+        std::atomic<int64_t> At{0};    // arrival, steady clock ticks
     };
 
     CanDevice* Device;

@@ -38,9 +38,11 @@ TSerialMod::TSerialMod(const CommSettings& settings, QObject* parent)
 TSerialMod::~TSerialMod()
 {
     if (Port) {
+        // Closed first: the reader thread calls nothing after that.
+        Port->Close();
         Port->OnBytesArrived = nullptr;
         Port->OnError = nullptr;
-        Port->Close();
+        Port.reset();
     }
 }
 
@@ -72,6 +74,7 @@ void TSerialMod::EnsurePort()
     if (Port)
         return;
     Port = Factory();
+    // On the port's reader thread: only the atomic flags are touched.
     Port->OnBytesArrived = [this] { SerialCommCommNotify(); };
     Port->OnError = [this](const QString& reason) { PortFailed(reason); };
 }
@@ -170,26 +173,30 @@ bool TSerialMod::WriteBytes(uint8_t channel, const uint8_t* data, int len, bool 
     return false;
 }
 
-int TSerialMod::ReadLinkBytes(uint8_t channel, uint8_t* out, int max)
+int TSerialMod::ReadLinkBytes(uint8_t channel, uint8_t* out, int max, ArrivalTime* at)
 {
     if (max < 0)
         max = 0;
+    // A failure the reader thread saw is handled here, before its bytes would be missed.
+    if (Port)
+        Port->TakeFailure();
     if (Settings.IsCard) {
         // A frame already reassembled from an earlier read goes first.
         if (Card.HasFrame(channel))
-            return Card.Take(channel, out, max);
+            return Card.Take(channel, out, max, at);
         if (!IsOpen())
             return 0;
         const int64_t waiting = Port->BytesWaiting();
         if (waiting <= 0)
             return 0;
         uint8_t linkBuffer[LinkBufferSize];
+        ArrivalTime came{};
         const int64_t got =
-            Port->Read(linkBuffer, std::min<int64_t>(waiting, LinkBufferSize));
+            Port->Read(linkBuffer, std::min<int64_t>(waiting, LinkBufferSize), &came);
         if (got <= 0)
             return 0;
-        Card.Feed(linkBuffer, static_cast<int>(got));
-        return Card.HasFrame(channel) ? Card.Take(channel, out, max) : -1;
+        Card.Feed(linkBuffer, static_cast<int>(got), came);
+        return Card.HasFrame(channel) ? Card.Take(channel, out, max, at) : -1;
     }
     if (!IsOpen())
         return 0;
@@ -197,7 +204,7 @@ int TSerialMod::ReadLinkBytes(uint8_t channel, uint8_t* out, int max)
     const int64_t take = std::min<int64_t>({waiting, max, LinkBufferSize});
     if (take <= 0)
         return 0;
-    const int64_t got = Port->Read(out, take);
+    const int64_t got = Port->Read(out, take, at);
     return got > 0 ? static_cast<int>(got) : 0;
 }
 
@@ -205,7 +212,9 @@ bool TSerialMod::WaitLinkBytes(int timeoutMs)
 {
     if (!IsOpen() || timeoutMs <= 0)
         return false;
-    return Port->WaitForBytes(timeoutMs);
+    const bool got = Port->WaitForBytes(timeoutMs);
+    Port->TakeFailure();
+    return got;
 }
 
 bool TSerialMod::InputQueued(uint8_t channel)
@@ -254,11 +263,13 @@ bool TSerialMod::SendNodeCommand(uint8_t node, const uint8_t cmd[5])
     BuildNodeFrame(node, cmd, frame);
     Busy = true;
     SetAsideInput();
+    // Taken before the write, so a quick reply never appears older than its request.
+    const ArrivalTime sentAt = std::chrono::steady_clock::now();
     // No input purge here: everything received was just sorted, and a report on its way in
     // must not be cut in half.
     const bool ok = WriteBytes(CardChannelRs485, frame, NodeFrameSize, false);
     if (ok && Sink)
-        Sink->LogSent(false, frame, NodeFrameSize, node, false);
+        Sink->LogSent(false, frame, NodeFrameSize, node, false, sentAt);
     EndExchange();
     return ok;
 }
@@ -271,29 +282,34 @@ bool TSerialMod::SendNodeHexCommand(uint8_t node, const QString& text)
     return SendNodeCommand(node, cmd);
 }
 
-void TSerialMod::QueueReport(const uint8_t frame[NodeFrameSize])
+void TSerialMod::QueueReport(const uint8_t frame[NodeFrameSize], ArrivalTime at)
 {
     if (QueuedReports.size() >= MaxQueuedReports)
         QueuedReports.pop_front();
-    NodeFrameBytes f;
-    std::memcpy(f.data(), frame, NodeFrameSize);
+    HeldFrame f;
+    std::memcpy(f.Bytes.data(), frame, NodeFrameSize);
+    f.At = at;
     QueuedReports.push_back(f);
 }
 
 void TSerialMod::SetAsideInput()
 {
-    // Reading only what the port already holds ends: nothing new comes in without the
-    // event loop or a wait.
-    for (;;) {
+    // Bounded: bytes that keep arriving meanwhile wait for the next read.
+    for (int64_t left = IsOpen() ? Port->BytesWaiting() + LinkBufferSize : 0;;) {
         uint8_t frame[NodeFrameSize];
-        while (RxBuffer.Extract(frame))
-            if (frame[3] == ReportCode)
-                QueueReport(frame);
-        const int got = ReadLinkBytes(CardChannelRs485, RxBuffer.FreeSpace(), RxBuffer.FreeCount());
+        ArrivalTime at{};
+        while (RxBuffer.Extract(frame, &at))
+            if (CheckNodeReply(frame))
+                QueueReport(frame, at);
+        if (left <= 0)
+            break;
+        const int got = ReadLinkBytes(CardChannelRs485, RxBuffer.FreeSpace(),
+                                      RxBuffer.FreeCount(), &at);
         if (got == 0)
             break;
+        left -= got > 0 ? got : 1;
         if (got > 0)
-            RxBuffer.Added(got);
+            RxBuffer.Added(got, at);
     }
 }
 
@@ -310,22 +326,27 @@ void TSerialMod::EndExchange()
 // - The reply to a request with command code c comes from the node addressed and has
 //   d0 = c | 0x40 (0x1A is answered by 0x5A). With node address 0 a reply of any node is
 //   taken, still by its code.
-// - A report (d0 = 0x40) is never a reply: an exchange queues it for the report poll.
-// - Any other frame is a late answer to an earlier request and answers nothing now. Frames
-//   received before a request are sorted out when it is sent, so none of them can answer it.
+// - A report (d0 = 0x40) is never a reply: an exchange sets it aside for the report poll.
+// - Any other valid frame is a late answer to an earlier request and answers nothing now; it
+//   is set aside too, so the report poll puts it in the record. Frames received before a
+//   request are sorted out when it is sent, so none of them can answer it.
+// - A frame that is not a valid reply (d0 without 0x40, such as an echo of a request) is
+//   dropped.
 int TSerialMod::WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
-                         uint8_t out[NodeFrameSize], int timeoutMs)
+                         uint8_t out[NodeFrameSize], int timeoutMs, ArrivalTime* at)
 {
-    auto deliver = [&](const uint8_t* frame) {
+    auto deliver = [&](const uint8_t* frame, ArrivalTime came) {
         std::memcpy(out, frame, NodeFrameSize);
         if (from)
             *from = frame[2];
+        if (at)
+            *at = came;
         return NodeFrameSize / 2;
     };
     if (report && !QueuedReports.empty()) {
-        const NodeFrameBytes f = QueuedReports.front();
+        const HeldFrame f = QueuedReports.front();
         QueuedReports.pop_front();
-        return deliver(f.data());
+        return deliver(f.Bytes.data(), f.At);
     }
     const uint8_t replyCode = static_cast<uint8_t>(code | 0x40);
     QElapsedTimer total;
@@ -338,21 +359,20 @@ int TSerialMod::WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
     const qint64 limit = report ? timeoutMs : static_cast<qint64>(timeoutMs) * MaxWaitTimeouts;
     for (;;) {
         uint8_t frame[NodeFrameSize];
-        while (RxBuffer.Extract(frame)) {
-            const bool isReport = frame[3] == ReportCode;
-            if (report && isReport)
-                return deliver(frame);
-            if (isReport) {
-                QueueReport(frame);
+        ArrivalTime came{};
+        while (RxBuffer.Extract(frame, &came)) {
+            if (!CheckNodeReply(frame))
                 continue;
-            }
-            if (!report && replyCode != ReportCode && frame[3] == replyCode
-                && (node == 0 || frame[2] == node))
-                return deliver(frame);
+            if (report)
+                return deliver(frame, came);
+            if (replyCode != ReportCode && frame[3] == replyCode && (node == 0 || frame[2] == node))
+                return deliver(frame, came);
+            QueueReport(frame, came);
         }
-        const int got = ReadLinkBytes(CardChannelRs485, RxBuffer.FreeSpace(), RxBuffer.FreeCount());
+        const int got = ReadLinkBytes(CardChannelRs485, RxBuffer.FreeSpace(),
+                                      RxBuffer.FreeCount(), &came);
         if (got > 0) {
-            RxBuffer.Added(got);
+            RxBuffer.Added(got, came);
             sinceBytes.restart();
         }
         const qint64 left = std::min<qint64>(timeoutMs - sinceBytes.elapsed(),
@@ -365,43 +385,48 @@ int TSerialMod::WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
     }
 }
 
-int TSerialMod::WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs)
+int TSerialMod::WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs,
+                              ArrivalTime* at)
 {
-    return WaitNode(true, 0, 0, node, out, timeoutMs);
+    return WaitNode(true, 0, 0, node, out, timeoutMs, at);
 }
 
 int TSerialMod::WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
-                              int timeoutMs)
+                              int timeoutMs, ArrivalTime* at)
 {
-    return WaitNode(false, node, code, nullptr, out, timeoutMs);
+    return WaitNode(false, node, code, nullptr, out, timeoutMs, at);
 }
 
-bool TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize])
+bool TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize], ArrivalTime* at)
 {
     uint8_t from = 0;
+    ArrivalTime came{};
     Busy = true;
-    const int r = WaitNodeFrame(&from, out, ReplyTimeoutMs);
+    const int r = WaitNodeFrame(&from, out, ReplyTimeoutMs, &came);
     Busy = false;
     if (r < NodeFrameSize / 2)
         return false;
     if (node)
         *node = from;
+    if (at)
+        *at = came;
     if (Sink)
-        Sink->LogReceived(false, out, NodeFrameSize, from, false);
+        Sink->LogReceived(false, out, NodeFrameSize, from, false, came);
     return true;
 }
 
 bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
                                int timeoutMs)
 {
+    ArrivalTime came{};
     Busy = true;
-    const int r = WaitNodeReply(node, code, out, timeoutMs);
+    const int r = WaitNodeReply(node, code, out, timeoutMs, &came);
     EndExchange();
     if (r < NodeFrameSize / 2)
         return false;
     // The record shows the address asked for (0 when any node would do).
     if (Sink)
-        Sink->LogReceived(false, out, NodeFrameSize, node, false);
+        Sink->LogReceived(false, out, NodeFrameSize, node, false, came);
     return true;
 }
 

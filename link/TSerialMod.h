@@ -15,7 +15,8 @@ struct CommSettings;
 class ExchangeSink;
 
 // The serial channel: every byte on the COM port, raw (RS485) or wrapped for the adapter card,
-// and the node frame exchange on top of it. Lives on the GUI thread.
+// and the node frame exchange on top of it. Lives on the GUI thread; the port's own reader
+// thread stamps each byte as it arrives, and every frame keeps the stamp of its last byte.
 class TSerialMod : public QObject {
     Q_OBJECT
 public:
@@ -52,8 +53,9 @@ public:
     // wraps the block for the channel.
     bool WriteLinkBytes(uint8_t channel, const uint8_t* data, int len);
     // Bytes delivered (at most max), 0 when nothing is waiting, -1 (card only) when bytes came
-    // but no valid card frame for the channel is complete.
-    int ReadLinkBytes(uint8_t channel, uint8_t* out, int max);
+    // but no valid card frame for the channel is complete. The bytes delivered arrived
+    // together: *at (when given) is when.
+    int ReadLinkBytes(uint8_t channel, uint8_t* out, int max, ArrivalTime* at = nullptr);
     // Sleeps until bytes arrive or the time-out passes (no CPU while waiting).
     bool WaitLinkBytes(int timeoutMs);
     // True when received input waits to be read: bytes on the port, or with the card a frame
@@ -65,24 +67,28 @@ public:
     // True when the card echoed the configuration command for the channel and rate.
     bool ConfigureCard(uint8_t channel, int32_t baud);
 
-    // Node frame exchange (RS485, direct or on card channel 3). A send first sets aside what
-    // was already received: reports for the report path, anything else is stale and dropped.
+    // Node frame exchange (RS485, direct or on card channel 3). A send first sets aside every
+    // valid frame already received for the report path, so none of them can answer it.
     bool SendNodeCommand(uint8_t node, const uint8_t cmd[5]);
     bool SendNodeHexCommand(uint8_t node, const QString& text);
-    // A position report (d0 0x40) of any node: a queued one first, else the next one from the
-    // line; 5 when one was copied to out, -1 after the time-out, counted from the call.
-    int WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs);
+    // The next valid frame of any node that no exchange took (a position report, d0 0x40, or
+    // a late reply): a set-aside one first, else the next one from the line; 5 when one was
+    // copied to out, -1 after the time-out, counted from the call. *at: when it arrived.
+    int WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs,
+                      ArrivalTime* at = nullptr);
     // The reply to a request with command code `code` (see WaitNode for the rule); 5 when it
     // was copied to out, -1 on time-out.
-    int WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize], int timeoutMs);
-    bool ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize]);
+    int WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize], int timeoutMs,
+                      ArrivalTime* at = nullptr);
+    // WaitNodeFrame with the reply time-out; the frame goes to the record with its arrival.
+    bool ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize], ArrivalTime* at = nullptr);
     bool ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
                        int timeoutMs = ReplyTimeoutMs);
     // Bytes received that belonged to no frame, since the channel was made: a rising count
     // means noise or a wrong bit rate on the line.
     uint64_t UnreadableBytes() const { return RxBuffer.Dropped() + Card.Dropped(); }
 
-    // Reports set aside during exchanges, waiting for the report poll; the oldest are
+    // Frames set aside during exchanges, waiting for the report poll; the oldest are
     // dropped beyond this many.
     static constexpr int MaxQueuedReports = 256;
 
@@ -105,13 +111,17 @@ signals:
 private:
     void EnsurePort();
     bool WriteBytes(uint8_t channel, const uint8_t* data, int len, bool purge);
-    using NodeFrameBytes = std::array<uint8_t, NodeFrameSize>;
+    struct HeldFrame {
+        std::array<uint8_t, NodeFrameSize> Bytes;
+        ArrivalTime At;
+    };
     // The shared loop of the two node frame waits.
     int WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
-                 uint8_t out[NodeFrameSize], int timeoutMs);
-    // Reads everything already received into frames; reports are queued, the rest dropped.
+                 uint8_t out[NodeFrameSize], int timeoutMs, ArrivalTime* at);
+    // Reads everything already received into frames; the valid ones are set aside for the
+    // report poll, the rest dropped.
     void SetAsideInput();
-    void QueueReport(const uint8_t frame[NodeFrameSize]);
+    void QueueReport(const uint8_t frame[NodeFrameSize], ArrivalTime at);
     // Ends an exchange: input that came meanwhile is flagged for the report poll.
     void EndExchange();
     void SerialCommCommNotify();
@@ -129,5 +139,5 @@ private:
     QString LostWhy;
     NodeRxBuffer RxBuffer;
     CardFrameAssembler Card;
-    std::deque<NodeFrameBytes> QueuedReports;
+    std::deque<HeldFrame> QueuedReports;
 };

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-// A read of the card never exceeded 64 bytes, so no valid frame is longer.
-constexpr int MaxFrameBytes = 64;
+bool IsCardChannel(uint8_t channel)
+{
+    return channel == CardChannelConfig || channel == CardChannelCan
+           || channel == CardChannelRs485;
 }
 
 int WrapCardFrame(uint8_t channel, const uint8_t* payload, int len, uint8_t* out)
@@ -61,31 +62,43 @@ void BuildCardConfig(uint8_t channel, int32_t baud, uint8_t out[6])
     out[5] = static_cast<uint8_t>(rate >> 24);
 }
 
-void CardFrameAssembler::Feed(const uint8_t* data, int n)
+void CardFrameAssembler::Feed(const uint8_t* data, int n, ArrivalTime at)
 {
+    if (n <= 0)
+        return;
     Pending.insert(Pending.end(), data, data + n);
+    PendingAt.insert(PendingAt.end(), static_cast<size_t>(n), at);
     Scan();
+}
+
+bool CardFrameAssembler::CannotStart(size_t pos) const
+{
+    // A header the card never sends (another channel, a length outside 3..40) is noise: the
+    // search goes on at the next start byte instead of waiting for the length it names.
+    const size_t avail = Pending.size() - pos;
+    const uint8_t* p = Pending.data() + pos;
+    return p[0] != 0xFE || (avail >= 2 && p[1] != 0xAC) || (avail >= 3 && !IsCardChannel(p[2]))
+           || (avail >= 4 && (p[3] < CardFrameMinPayload || p[3] > CardFrameMaxPayload));
 }
 
 int CardFrameAssembler::FrameAt(size_t pos) const
 {
     const size_t avail = Pending.size() - pos;
+    if (avail < 6 || CannotStart(pos))
+        return -1;
     const uint8_t* p = Pending.data() + pos;
-    if (avail < 6 || p[0] != 0xFE || p[1] != 0xAC)
-        return -1;
     const int len = p[3];
-    if (len + 6 > MaxFrameBytes || avail < static_cast<size_t>(len + 6))
+    if (avail < static_cast<size_t>(len + 6))
         return -1;
-    if (static_cast<uint8_t>(FrameChecksum(p + 4, len)) != p[4 + len] || p[5 + len] != 0x0A)
+    if (static_cast<uint8_t>(FrameChecksum(p + 4, len)) != p[4 + len])
         return -1;
     return len;
 }
 
 bool CardFrameAssembler::FrameAfter(size_t pos) const
 {
-    // Only lengths the card sends: an empty frame is too easily found inside a payload.
     for (size_t q = pos + 1; q < Pending.size(); ++q)
-        if (Pending[q] == 0xFE && FrameAt(q) >= 3)
+        if (Pending[q] == 0xFE && FrameAt(q) >= 0)
             return true;
     return false;
 }
@@ -96,15 +109,15 @@ void CardFrameAssembler::Scan()
     while (pos < Pending.size()) {
         const size_t avail = Pending.size() - pos;
         const uint8_t* p = Pending.data() + pos;
-        if (p[0] != 0xFE || (avail >= 2 && p[1] != 0xAC)
-            || (avail >= 4 && p[3] + 6 > MaxFrameBytes)) {
-            ++pos; // cannot start a frame
+        if (CannotStart(pos)) {
+            ++pos;
             ++DroppedBytes;
             continue;
         }
         const int len = FrameAt(pos);
         if (len >= 0) {
-            Frames.push_back(Frame{p[2], std::vector<uint8_t>(p + 4, p + 4 + len)});
+            Frames.push_back(Frame{p[2], std::vector<uint8_t>(p + 4, p + 4 + len),
+                                   PendingAt[pos + len + 5]});
             pos += len + 6;
             continue;
         }
@@ -118,6 +131,7 @@ void CardFrameAssembler::Scan()
         ++DroppedBytes;
     }
     Pending.erase(Pending.begin(), Pending.begin() + static_cast<long>(pos));
+    PendingAt.erase(PendingAt.begin(), PendingAt.begin() + static_cast<long>(pos));
 }
 
 bool CardFrameAssembler::HasFrame(uint8_t channel) const
@@ -126,7 +140,7 @@ bool CardFrameAssembler::HasFrame(uint8_t channel) const
                        [channel](const Frame& f) { return f.Channel == channel; });
 }
 
-int CardFrameAssembler::Take(uint8_t channel, uint8_t* out, int max)
+int CardFrameAssembler::Take(uint8_t channel, uint8_t* out, int max, ArrivalTime* at)
 {
     // Frames of other channels in front of the wanted one are refused, as a read of the
     // wrong channel always was.
@@ -138,6 +152,8 @@ int CardFrameAssembler::Take(uint8_t channel, uint8_t* out, int max)
         const int copy = std::clamp(max, 0, static_cast<int>(f.Payload.size()));
         if (copy > 0) // an empty payload has no bytes to point at
             std::memcpy(out, f.Payload.data(), copy);
+        if (at)
+            *at = f.At;
         return copy;
     }
     return -1;
@@ -146,5 +162,6 @@ int CardFrameAssembler::Take(uint8_t channel, uint8_t* out, int max)
 void CardFrameAssembler::Clear()
 {
     Pending.clear();
+    PendingAt.clear();
     Frames.clear();
 }

@@ -48,17 +48,17 @@ TCycleTest::Tick TCycleTest::NextTick(const CommSettings& settings)
     return Sent(settings, true);
 }
 
-TCycleTest::Tick TCycleTest::Sent(const CommSettings& settings, bool acknowledged)
+TCycleTest::Tick TCycleTest::Sent(const CommSettings& settings, bool wentOut)
 {
     Tick t;
     t.Pwm = NextPwm(settings);
     if (CyclePwm1Next) {
         CyclePwm1Next = false;
-        Pwm1Sent = acknowledged;
+        Pwm1Sent = wentOut;
         return t;
     }
     CyclePwm1Next = true;
-    if (!acknowledged || !Pwm1Sent)
+    if (!wentOut || !Pwm1Sent)
         return t;
     t.CountChanged = true;
     if (settings.Timers > 0) {

@@ -45,10 +45,10 @@ public:
     Tick NextTick(const CommSettings& settings);
     // The set-point the next tick sends.
     int16_t NextPwm(const CommSettings& settings) const;
-    // The tick after its set-point was sent (acknowledged) or not: the cycle goes on either
-    // way, but only a cycle whose two set-points both went out is counted. A tick that is
+    // The tick after its set-point went out or not: the cycle goes on either way, but only a
+    // cycle whose two set-points both went out is counted. A tick that is
     // not sent at all (the link is down) calls neither, and the cycle waits where it is.
-    Tick Sent(const CommSettings& settings, bool acknowledged);
+    Tick Sent(const CommSettings& settings, bool wentOut);
 
     bool CyclePwm1Next = true;
     int32_t CycleCount = 0;

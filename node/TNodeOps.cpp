@@ -356,7 +356,7 @@ bool TNodeOps::ReportQueued() const
     return Serial.InputQueued(Settings.IsCAN ? CardChannelCan : CardChannelRs485);
 }
 
-bool TNodeOps::ProcessReport(QString* position)
+bool TNodeOps::ProcessReport(QString* position, ArrivalTime* arrived)
 {
     if (!ReportPending())
         return false;
@@ -367,14 +367,17 @@ bool TNodeOps::ProcessReport(QString* position)
     // time-out: read only what is really there.
     if (!ReportQueued())
         return true;
-    const std::optional<QString> shown = PollReport();
+    ArrivalTime came{};
+    const std::optional<QString> shown = PollReport(&came);
     if (shown && position)
         *position = *shown;
+    if (shown && arrived)
+        *arrived = came;
     // One arrival flag may stand for several frames; keep the flag up while any are queued so
     // the display keeps up with a fast node instead of trailing it by one report per arrival.
-    // A read that found no report leaves it to the next arrival: bytes that never form a
+    // A read that found no frame leaves it to the next arrival: bytes that never form a
     // frame must not keep one poll reading.
-    if (shown && ReportQueued())
+    if (came != ArrivalTime{} && ReportQueued())
         pending.store(true);
     return true;
 }
@@ -384,13 +387,13 @@ uint64_t TNodeOps::TakeLostFrames()
     return Can.TakeLostFrames();
 }
 
-std::optional<QString> TNodeOps::PollReport()
+std::optional<QString> TNodeOps::PollReport(ArrivalTime* arrived)
 {
     const uint8_t want = Settings.NodeAddr;
     if (Settings.IsCAN) {
         uint8_t node = 0;
         uint8_t data[NodeCatalogue::CanReportLen] = {};
-        if (!Can.ReadCanReport(&node, data))
+        if (!Can.ReadCanReport(&node, data, arrived))
             return std::nullopt;
         if (want != 0 && want != node)
             return std::nullopt;
@@ -398,7 +401,7 @@ std::optional<QString> TNodeOps::PollReport()
     }
     uint8_t node = 0;
     uint8_t frame[NodeFrameSize] = {};
-    if (!Serial.ReadNodeReport(&node, frame))
+    if (!Serial.ReadNodeReport(&node, frame, arrived))
         return std::nullopt;
     if (want != 0 && want != node)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/CanDevice.h"
+#include "link/RecordClock.h"
 #include "node/NodeCatalogue.h"
 #include "node/NodeMessages.h"
 
@@ -60,10 +61,11 @@ public:
 
     // One report poll: when the active link has a pending arrival and no exchange runs,
     // consumes it, reads one report and returns true. *position receives the position
-    // text when the report passed its checks.
-    bool ProcessReport(QString* position = nullptr);
+    // text when the report passed its checks, *arrived when it came.
+    bool ProcessReport(QString* position = nullptr, ArrivalTime* arrived = nullptr);
     // Reads one report from the active link; the position text when it passed the checks.
-    std::optional<QString> PollReport();
+    // *arrived (when given) is set when a frame was read: when it came.
+    std::optional<QString> PollReport(ArrivalTime* arrived = nullptr);
 
     // True when unreadable bytes (noise, a wrong bit rate) came on the serial line since the
     // last call.

@@ -4,7 +4,7 @@
 
 #include <QElapsedTimer>
 
-TReportPoll::Tick TReportPoll::Poll(const std::function<void(const QString&)>& shown)
+TReportPoll::Tick TReportPoll::Poll(const Shown& shown)
 {
     Tick tick;
     QElapsedTimer took;
@@ -12,13 +12,14 @@ TReportPoll::Tick TReportPoll::Poll(const std::function<void(const QString&)>& s
     QString position;
     for (int i = 1;; ++i) {
         position.clear();
-        if (!Ops.ProcessReport(&position)) {
+        ArrivalTime arrived{};
+        if (!Ops.ProcessReport(&position, &arrived)) {
             tick.Drained = true;
             break;
         }
         ++tick.Read;
         if (!position.isEmpty() && shown)
-            shown(position);
+            shown(position, arrived);
         if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= BudgetNs)
             break;
     }

@@ -1,4 +1,6 @@
 #pragma once
+#include "link/RecordClock.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
@@ -24,8 +26,10 @@ public:
 
     explicit TReportPoll(TNodeOps& ops) : Ops(ops) {}
 
-    // Each position that passed its checks goes to shown, in arrival order.
-    Tick Poll(const std::function<void(const QString&)>& shown);
+    // Each position that passed its checks goes to shown with the time its frame arrived, in
+    // arrival order.
+    using Shown = std::function<void(const QString& position, const ArrivalTime& arrived)>;
+    Tick Poll(const Shown& shown);
     // Frames lost since the poll was made or Restart was called.
     uint64_t Lost() const { return LostTotal; }
     // Reports start anew: losses counted so far are forgotten, and so is what the link

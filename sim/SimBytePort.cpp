@@ -28,7 +28,7 @@ bool SimBytePort::Open(const QString& name, int32_t baud, QString* why)
     Name = name;
     Rate = baud;
     Opened = true;
-    Input.clear();
+    Input.Clear();
     Reschedule();
     return true;
 }
@@ -36,7 +36,7 @@ bool SimBytePort::Open(const QString& name, int32_t baud, QString* why)
 void SimBytePort::Close()
 {
     Opened = false;
-    Input.clear();
+    Input.Clear();
     Notify.stop();
 }
 
@@ -44,10 +44,22 @@ bool SimBytePort::Pump()
 {
     if (!Opened)
         return false;
+    // Taken one due time after the other, so each frame is stamped when the node sent it,
+    // not when this thread came round to it.
+    const int64_t now = SimNode::NowMs();
+    bool arrived = false;
     std::lock_guard lock(Node->Lock);
-    const QByteArray due = Peer.TakeDue(SimNode::NowMs());
-    Input += due;
-    return !due.isEmpty();
+    for (int i = 0; i < MaxDueTimesPerPump; ++i) {
+        const int64_t next = Peer.NextDueMs();
+        const int64_t upTo = next >= 0 && next < now && i + 1 < MaxDueTimesPerPump ? next : now;
+        const QByteArray due = Peer.TakeDue(upTo);
+        const ArrivalTime at{std::chrono::milliseconds(upTo)};
+        Input.Push(due.constData(), due.size(), at);
+        arrived = arrived || !due.isEmpty();
+        if (upTo == now)
+            break;
+    }
+    return arrived;
 }
 
 void SimBytePort::Reschedule()
@@ -89,24 +101,21 @@ bool SimBytePort::Drain(int)
 void SimBytePort::PurgeRead()
 {
     Pump();
-    Input.clear();
+    Input.Clear();
 }
 
 int64_t SimBytePort::BytesWaiting()
 {
     Pump();
-    return Input.size();
+    return Input.Size();
 }
 
-int64_t SimBytePort::Read(uint8_t* out, int64_t max)
+int64_t SimBytePort::Read(uint8_t* out, int64_t max, ArrivalTime* at)
 {
     if (!Opened)
         return -1;
     Pump();
-    const int64_t n = std::min<int64_t>(max, Input.size());
-    std::memcpy(out, Input.constData(), static_cast<size_t>(n));
-    Input.remove(0, n);
-    return n;
+    return Input.Take(out, max, at);
 }
 
 bool SimBytePort::WaitForBytes(int timeoutMs)

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/ArrivalQueue.h"
 #include "link/BytePort.h"
 #include "sim/SimFaults.h"
 #include "sim/SimStreamPeer.h"
@@ -11,8 +12,9 @@ class SimNode;
 
 // A byte port with the simulated node behind it (plain RS485, or the adapter card), no OS I/O.
 // A reply can be read as soon as Write returns (or after the fault delay); reports appear as
-// time passes. Create, use and destroy it on one thread: OnBytesArrived is called there, from
-// WaitForBytes or, while nobody waits, from a timer set for the next report.
+// time passes, stamped when they are taken from the node. Create, use and destroy it on one
+// thread: OnBytesArrived is called there, from WaitForBytes or, while nobody waits, from a
+// timer set for the next report.
 class SimBytePort : public BytePort {
 public:
     SimBytePort(std::shared_ptr<SimNode> node, bool card, const SimFaults& faults = {});
@@ -26,7 +28,7 @@ public:
     void PurgeRead() override;
     void PurgeWrite() override {}
     int64_t BytesWaiting() override;
-    int64_t Read(uint8_t* out, int64_t max) override;
+    int64_t Read(uint8_t* out, int64_t max, ArrivalTime* at = nullptr) override;
     bool WaitForBytes(int timeoutMs) override;
 
     QString PortName() const { return Name; }
@@ -35,12 +37,14 @@ public:
 private:
     // Moves bytes that are due into the input; true when some came.
     bool Pump();
+    // Due times stamped one by one in a pump; what is due beyond them shares the last stamp.
+    static constexpr int MaxDueTimesPerPump = 10000;
     void Reschedule();
     void TimerFired();
 
     std::shared_ptr<SimNode> Node;
     SimStreamPeer Peer;
-    QByteArray Input;
+    ArrivalQueue Input;
     QTimer Notify;
     bool Opened = false;
     QString Name;

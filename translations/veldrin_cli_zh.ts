@@ -363,5 +363,41 @@
         <source>receive buffer overflowed: %1 frames lost (%2 in all)</source>
         <translation>接收缓冲区溢出：丢失 %1 帧（共 %2 帧）</translation>
     </message>
+    <message>
+        <source>list the test runs kept in the results database</source>
+        <translation>列出结果数据库中保存的测试运行</translation>
+    </message>
+    <message>
+        <source>bad date &apos;%1&apos; (YYYY-MM-DD)</source>
+        <translation>日期 &apos;%1&apos; 无效（YYYY-MM-DD）</translation>
+    </message>
+    <message>
+        <source>bad count &apos;%1&apos;</source>
+        <translation>数目 &apos;%1&apos; 无效</translation>
+    </message>
+    <message>
+        <source>run a test plan on the node and keep its result</source>
+        <translation>在节点上运行测试计划并保存结果</translation>
+    </message>
+    <message>
+        <source>one plan file expected</source>
+        <translation>应为一个测试计划文件</translation>
+    </message>
+    <message>
+        <source>reports need the graphics library</source>
+        <translation>报告需要图形库</translation>
+    </message>
+    <message>
+        <source>label: </source>
+        <translation>标签：</translation>
+    </message>
+    <message>
+        <source>unit %1: %2 (run %3)</source>
+        <translation>单元 %1：%2（运行 %3）</translation>
+    </message>
+    <message>
+        <source>the run was not recorded: %1</source>
+        <translation>测试运行未被记录：%1</translation>
+    </message>
 </context>
 </TS>

@@ -85,7 +85,7 @@ QStringList EnglishWords(const QString& text, const QStringList& alsoAllowed = {
     static const QSet<QString> names{
         "veldrin", "cli", "VeldrinE", "COMn", "QCanBus", "Ctrl", "ms",
         "backup", "compare", "cycle", "monitor", "params", "pwm", "read", "restore", "save",
-        "scan", "send", "settings", "write", "zero", "baud", "node", "interval", "pos",
+        "scan", "send", "settings", "write", "zero", "test", "results", "baud", "node", "interval", "pos",
         "measure", "version", "rangel", "rangeh", "text", "csv", "json", "log", "zh", "en"};
     static const QRegularExpression option("(^|[^A-Za-z0-9])--?[A-Za-z][A-Za-z0-9-]*");
     static const QRegularExpression run("[!-~]+");

@@ -5,6 +5,7 @@
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "link/NodeFrame.h"
+#include "link/TSerialMod.h"
 #include "settings/TCommSetDlg.h"
 #include "sim/NodeProcess.h"
 
@@ -175,6 +176,36 @@ TEST_F(MainFormNode, ReadsStayInStepAfterReports)
     EXPECT_EQ(Form->SVerLabel->text(), QStringLiteral("V2.1"));
 }
 
+// A reply that comes after its read gave up, while reports run, is read by the report poll
+// and goes to the record like every frame taken in; the position stays the last report's.
+TEST_F(MainFormNode, LateReplyDuringReportsIsRecorded)
+{
+    // Later than a read waits in all while reports keep coming.
+    const int lateMs = TSerialMod::ReplyTimeoutMs * TSerialMod::MaxWaitTimeouts + 300;
+    const QString pty = StartNode(
+        {"--pty", "--report-every", "20", "--delay", QString::number(lateMs)});
+    ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+    OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
+    Form->StartRptBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->PosLabel->text().isEmpty(); }, 20000));
+    Form->ReadSVerBtn->click(); // answered after the read gave up
+    EXPECT_TRUE(Form->SVerLabel->text().isEmpty());
+    uint8_t late[NodeFrameSize];
+    const uint8_t answer[5] = {0x5A, 'V', '2', '.', '1'};
+    BuildNodeFrame(1, answer, late);
+    TRecordModel* model = Rec->Model();
+    const auto recorded = [&] {
+        model->Flush();
+        for (int row = model->rowCount() - 1; row >= 0; --row)
+            if (!model->IsMarker(row) && model->index(row, 1).data() == QStringLiteral("接收")
+                && model->RowData(row) == QByteArray(reinterpret_cast<const char*>(late), 10))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(recorded, 20000));
+    Form->StopRptBtn->click();
+}
+
 // Bytes that never form a frame are said in the status bar instead of silence.
 TEST_F(MainFormNode, UnreadableBytesAreSaidInTheStatusBar)
 {
@@ -229,12 +260,11 @@ TEST_F(MainFormNode, WritesToANodeThatAcknowledgesWithZeros)
         const QString pty = StartNode(args);
         ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
         OpenWindow(QStringLiteral("IsCAN=0\nIsCard=%1\nPortName=%2\n").arg(int(card)).arg(pty).toLatin1());
-        Form->statusBar()->clearMessage();
         Form->RangeHUpDown->SetPosition(20);
         Form->WriteRangeHBtn->click();
         Form->RptIntervEdit->setText(QStringLiteral("120"));
         Form->WriteIntervBtn->click();
-        EXPECT_EQ(Form->statusBar()->currentMessage(), QString());
+        EXPECT_EQ(Form->StatusText(), QString());
         Form->RangeHUpDown->SetPosition(100);
         Form->ReadRangeHBtn->click();
         EXPECT_EQ(Form->RangeHUpDown->Position(), 20);
@@ -243,7 +273,7 @@ TEST_F(MainFormNode, WritesToANodeThatAcknowledgesWithZeros)
 
         Form->BaudSel->setCurrentIndex(3);
         Form->WriteBaudBtn->click();
-        EXPECT_EQ(Form->statusBar()->currentMessage(),
+        EXPECT_EQ(Form->StatusText(),
                   QStringLiteral("节点 01：写入的值 57.6k 已发送，未确认"));
 
         TearDown();

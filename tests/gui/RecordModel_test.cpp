@@ -146,7 +146,7 @@ TEST(RecForm, ExchangeLinesAreIndependent)
     main.SetRecForm(&rec);
     const uint8_t sent[] = {0x40, 0x00, 0x10, 0x01, 0, 0, 0, 0};
     const uint8_t got[] = {0x4B, 0x00, 0x10, 0x01, 0x32, 0, 0, 0};
-    main.ShowExchange(true, true, 0x625, false, 8, sent);
+    main.LogSent(true, sent, 8, 0x625, false);
     EXPECT_EQ(main.CmdLabel->text(), QStringLiteral("0625-4000100100000000"));
     EXPECT_TRUE(main.RspLabel->text().isEmpty());
     main.LogReceived(true, got, 8, 0x5A5, false);

@@ -74,8 +74,10 @@ public:
     void PurgeRead() override { Input.clear(); }
     void PurgeWrite() override {}
     int64_t BytesWaiting() override { return Input.size(); }
-    int64_t Read(uint8_t* out, int64_t max) override
+    int64_t Read(uint8_t* out, int64_t max, ArrivalTime* at) override
     {
+        if (at)
+            *at = std::chrono::steady_clock::now();
         const int64_t n = std::min<int64_t>(max, Input.size());
         std::memcpy(out, Input.constData(), size_t(n));
         Input.remove(0, n);

@@ -284,17 +284,19 @@ TEST_F(SerialChannel, ReplyIsTheFrameOfItsOwnRequest)
         uint8_t node;
         QByteArray before;
         QByteArray reply;
-        QByteArray report; // what the report path then shows, if anything
+        QByteArray report; // what the report path then reads (for the record), if anything
     };
     const Case cases[] = {
         {"a report just before", 1, Frame(1, "40 10 00 00 00"), Frame(1, "5A 56 32 2E 31"),
          Frame(1, "40 10 00 00 00")},
         {"a late reply to another request", 1, Frame(1, "59 10 00 00 00"),
-         Frame(1, "5A 56 32 2E 31"), {}},
+         Frame(1, "5A 56 32 2E 31"), Frame(1, "59 10 00 00 00")},
         {"the same code from another node", 1, Frame(2, "5A 00 00 00 00"),
-         Frame(1, "5A 56 32 2E 31"), {}},
+         Frame(1, "5A 56 32 2E 31"), Frame(2, "5A 00 00 00 00")},
         {"node 0 takes any node, by code", 0, Frame(3, "59 00 00 00 00"),
-         Frame(3, "5A 56 32 2E 31"), {}},
+         Frame(3, "5A 56 32 2E 31"), Frame(3, "59 00 00 00 00")},
+        {"an echo of the request is no frame of the node", 1, Frame(1, "1A 00 00 00 00"),
+         Frame(1, "5A 56 32 2E 31"), {}},
         {"a stray start byte", 1, Bytes("FE"), sumIs0A, {}},
         {"a false start with noise", 1, Bytes("0A FE CA 01 FE 0A 00"), sumIs0A, {}},
     };
@@ -309,7 +311,7 @@ TEST_F(SerialChannel, ReplyIsTheFrameOfItsOwnRequest)
             EXPECT_EQ(mod.WaitNodeFrame(&from, out, 50), -1) << c.name;
             continue;
         }
-        // The report was kept for the report path and flagged there.
+        // The frame was kept for the report path and flagged there.
         EXPECT_TRUE(mod.RxPending) << c.name;
         ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
         EXPECT_EQ(Got(out), c.report) << c.name;
@@ -328,8 +330,11 @@ TEST_F(SerialChannel, FramesLeftFromAnEarlierExchangeNeverAnswerALaterOne)
     // A later request of the left-over frame's code waits for its own answer.
     Send(1, "19 00 00 00 00");
     EXPECT_FALSE(mod.ReadNodeReply(1, 0x19, out));
-    // The report among them reaches the report path in spite of the write.
+    // The late reply and the report among them reach the report path in spite of the
+    // write, in the order they came.
     uint8_t from = 0;
+    ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5);
+    EXPECT_EQ(Got(out), Frame(1, "59 10 00 00 00"));
     ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5);
     EXPECT_EQ(Got(out), Frame(1, "40 20 00 00 00"));
     // Two reports in one arrival: the second is read at once, without a new arrival.
@@ -462,4 +467,62 @@ TEST_F(SerialChannel, OtherEndClosingIsNoticedWhileIdle)
     const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
     EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
     EXPECT_EQ(lost.count(), 1); // said once
+}
+
+// While reports run, every valid frame the report read takes goes to the record, a late reply
+// (d0 = 0x41) between two reports included.
+TEST_F(SerialChannel, LateReplyAmongReportsIsRecorded)
+{
+    const QByteArray frames[] = {Frame(1, "40 10 00 00 00"), Frame(1, "41 00 00 00 00"),
+                                 Frame(1, "40 11 00 00 00")};
+    pty.Write(frames[0] + frames[1] + frames[2]);
+    uint8_t out[NodeFrameSize];
+    uint8_t node = 0;
+    for (const QByteArray& f : frames) {
+        ASSERT_TRUE(mod.ReadNodeReport(&node, out));
+        EXPECT_EQ(Got(out), f);
+    }
+    ASSERT_EQ(sink.Entries.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(sink.Entries[i].Sent);
+        EXPECT_EQ(sink.Entries[i].Data, frames[i]);
+    }
+}
+
+// Frames that arrive while nobody reads the line (the GUI thread shows a modal window) keep
+// the moment they came, not the moment they are read.
+TEST_F(SerialChannel, FramesKeepTheirArrivalTimesWhileNobodyReads)
+{
+    constexpr int Count = 5;
+    constexpr auto Apart = 40ms;
+    std::vector<ArrivalTime> written;
+    std::thread([&] {
+        for (int i = 0; i < Count; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(Apart);
+            written.push_back(std::chrono::steady_clock::now());
+            pty.Write(Frame(1, "40 10 00 00 00"));
+        }
+    }).join();
+    std::this_thread::sleep_for(200ms);
+    const ArrivalTime readFrom = std::chrono::steady_clock::now();
+    uint8_t out[NodeFrameSize];
+    uint8_t node = 0;
+    std::vector<ArrivalTime> arrived;
+    for (int i = 0; i < Count; ++i) {
+        ArrivalTime at{};
+        ASSERT_TRUE(mod.ReadNodeReport(&node, out, &at)) << i;
+        arrived.push_back(at);
+    }
+    ASSERT_EQ(sink.Entries.size(), size_t(Count));
+    for (int i = 0; i < Count; ++i) {
+        EXPECT_EQ(sink.Entries[i].At, arrived[i]) << i;
+        // Never before it was written, and well before it was read.
+        EXPECT_GE(arrived[i], written[i]) << i;
+        EXPECT_LT(arrived[i], readFrom - 100ms) << i;
+        if (i > 0) {
+            EXPECT_GT(arrived[i], arrived[i - 1]) << i;
+        }
+    }
+    EXPECT_GE(arrived.back() - arrived.front(), (Count - 1) * Apart / 2);
 }

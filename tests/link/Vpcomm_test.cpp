@@ -1,4 +1,5 @@
 #include "link/Vpcomm.h"
+#include "link/NodeFrame.h"
 #include "tests/support/FrameBytes.h"
 
 #include <QByteArray>
@@ -143,4 +144,83 @@ TEST(Vpcomm, AssemblerTakeDropsFramesOfOtherChannelsInFront)
     a.Clear();
     a.Feed(U8(stream) + 10, static_cast<int>(stream.size()) - 10);
     EXPECT_EQ(a.Take(3, out, 16), 3);
+}
+
+TEST(Vpcomm, AssemblerAcceptsAFrameWhateverItsLastByte)
+{
+    const QByteArray p1 = Bytes("01 02 03 04 05 06 07 08 09 0A");
+    const QByteArray p2 = Bytes("0B 0C 0D");
+    QByteArray noEnd = Wrap(3, p1);
+    noEnd[noEnd.size() - 1] = 0x55;
+    const QByteArray stream = noEnd + Wrap(3, p2);
+    const std::vector<QByteArray> want{p1, p2};
+    EXPECT_EQ(Reassemble(stream, {}), want) << "all in one read";
+    std::vector<int> single(stream.size() - 1, 1);
+    EXPECT_EQ(Reassemble(stream, single), want) << "byte by byte";
+}
+
+namespace {
+// A header in noise in front of a valid frame, with the bytes after it chosen so that the
+// frame it names is complete, its checksum fits and it ends in 0A: it would swallow the valid
+// frame if it were taken.
+QByteArray FalseHeaderBefore(uint8_t channel, uint8_t len, const QByteArray& valid)
+{
+    QByteArray s = Bytes("FE AC");
+    s.append(char(channel));
+    s.append(char(len));
+    if (len < 3) {
+        // Zeros for the payload and checksum; the last byte is the valid frame's start.
+        s.append(QByteArray(len + 1, '\0'));
+        return s + valid;
+    }
+    s += valid;
+    while (s.size() < 4 + len)
+        s.append(char(0x11));
+    s.append(char(FrameChecksum(U8(s) + 4, len)));
+    s.append(char(0x0A));
+    return s + Bytes("55 55");
+}
+} // namespace
+
+TEST(Vpcomm, AssemblerIgnoresHeadersTheCardNeverSends)
+{
+    const QByteArray payload = Bytes("FE CA 01 40 7D 00 00 00 88 0A");
+    const QByteArray valid = Wrap(3, payload);
+    struct Case {
+        const char* name;
+        uint8_t channel;
+        uint8_t len;
+    };
+    const Case cases[] = {
+        {"channel 1", 1, 16},         {"channel 7", 7, 16},     {"channel 0xFF", 0xFF, 20},
+        {"length 41", 3, 41},         {"length 58", 2, 58},     {"length 0", 3, 0},
+        {"length 2", 0, 2},
+    };
+    for (const Case& c : cases) {
+        const QByteArray stream = FalseHeaderBefore(c.channel, c.len, valid);
+        const std::vector<QByteArray> want{payload};
+        EXPECT_EQ(Reassemble(stream, {}), want) << c.name << ", all in one read";
+        std::vector<int> single(stream.size() - 1, 1);
+        EXPECT_EQ(Reassemble(stream, single), want) << c.name << ", byte by byte";
+    }
+}
+
+TEST(Vpcomm, AssemblerGivesEachFrameTheArrivalOfItsLastByte)
+{
+    using namespace std::chrono;
+    const ArrivalTime t0 = steady_clock::now();
+    const QByteArray a = Wrap(3, Bytes("01 02 03"));
+    const QByteArray b = Wrap(2, Bytes("04 05 06 07"));
+    const QByteArray stream = a + b;
+    CardFrameAssembler card;
+    // a arrives in two pieces, b's first half with a's end, its rest later.
+    card.Feed(U8(stream), 5, t0);
+    card.Feed(U8(stream) + 5, int(a.size()) - 5 + 4, t0 + milliseconds(7));
+    card.Feed(U8(stream) + a.size() + 4, int(b.size()) - 4, t0 + milliseconds(50));
+    uint8_t out[8];
+    ArrivalTime at{};
+    ASSERT_EQ(card.Take(3, out, 8, &at), 3);
+    EXPECT_EQ(at, t0 + milliseconds(7));
+    ASSERT_EQ(card.Take(2, out, 8, &at), 4);
+    EXPECT_EQ(at, t0 + milliseconds(50));
 }

@@ -40,6 +40,7 @@ CanMessage Report(uint8_t node, int16_t tenths)
     m.Len = 4;
     m.Data[0] = uint8_t(tenths & 0xFF);
     m.Data[1] = uint8_t((tenths >> 8) & 0xFF);
+    m.At = std::chrono::steady_clock::now(); // as the receive thread stamps it
     return m;
 }
 
@@ -79,7 +80,8 @@ TEST_F(ReportPollTest, OneTickReadsEverythingWaitingInOrder)
     for (const int waiting : {1, 100, 101, 1500, TCanRxThread::RingCapacity}) {
         Arrive(1, waiting);
         std::vector<QString> shown;
-        const TReportPoll::Tick tick = poll.Poll([&](const QString& p) { shown.push_back(p); });
+        const TReportPoll::Tick tick =
+            poll.Poll([&](const QString& p, const ArrivalTime&) { shown.push_back(p); });
         EXPECT_TRUE(tick.Drained) << waiting;
         EXPECT_EQ(tick.Read, waiting);
         EXPECT_EQ(tick.NewlyLost, 0u) << waiting;
@@ -98,7 +100,8 @@ TEST_F(ReportPollTest, FramesAFullRingDroppedAreCountedOnce)
     constexpr int Sent = 2600;
     Arrive(1, Sent);
     std::vector<QString> shown;
-    TReportPoll::Tick tick = poll.Poll([&](const QString& p) { shown.push_back(p); });
+    TReportPoll::Tick tick =
+        poll.Poll([&](const QString& p, const ArrivalTime&) { shown.push_back(p); });
     const uint64_t dropped = uint64_t(Sent - TCanRxThread::RingCapacity);
     EXPECT_EQ(tick.NewlyLost, dropped);
     EXPECT_EQ(poll.Lost(), dropped);

@@ -13,8 +13,9 @@ public:
         int32_t Id;
         bool Extended;
         QByteArray Data;
+        ArrivalTime At;
     };
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
-                      const uint8_t* data) override;
+                      const uint8_t* data, ArrivalTime at) override;
     std::vector<Entry> Entries;
 };

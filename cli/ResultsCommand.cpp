@@ -1,0 +1,105 @@
+// The "results" command: the history of test runs from the results database.
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliLanguage.h"
+#include "cli/CommandOptions.h"
+#include "plan/TResultsDb.h"
+#include "plan/TResultsStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+int RunResults(CliContext& c);
+const CliCommand resultsCommand(QStringLiteral("results"),
+                                QStringLiteral("results [--db URL] [--label L] [--since DATE] [--last N]"),
+                                QT_TRANSLATE_NOOP("CliLanguage", "list the test runs kept in the results database"),
+                                RunResults);
+
+QString Csv(QString s)
+{
+    if (s.contains(u',') || s.contains(u'"') || s.contains(u'\n'))
+        s = u'"' + s.replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
+    return s;
+}
+
+int RunResults(CliContext& c)
+{
+    CommandOptions opts;
+    QString error;
+    if (!opts.Parse(c.Args(), {"db", "label", "since", "last"}, &error))
+        return resultsCommand.UsageError(c, error);
+    TResultsDb::Filter filter;
+    filter.Label = opts.Value("label").value_or(QString());
+    if (const auto since = opts.Value("since")) {
+        // A date is the start of that day; a time may follow.
+        filter.Since = QDateTime::fromString(*since, Qt::ISODate);
+        if (!filter.Since.isValid())
+            filter.Since = QDateTime(QDate::fromString(*since, Qt::ISODate), QTime(0, 0));
+        if (!filter.Since.isValid())
+            return resultsCommand.UsageError(c, CliLanguage::tr("bad date '%1' (YYYY-MM-DD)").arg(*since));
+    }
+    if (const auto last = opts.Value("last")) {
+        bool ok = false;
+        filter.Last = last->toInt(&ok);
+        if (!ok || filter.Last < 1)
+            return resultsCommand.UsageError(c, CliLanguage::tr("bad count '%1'").arg(*last));
+    }
+    const QString target = TResultsDb::ChosenTarget(opts.Value("db").value_or(QString()), c.Options.IniFileName());
+    TResultsDb db(target);
+    if (db.IsShared()) // runs waiting in the spool belong in the list
+        TResultsStore(target, {}, [&](const QString& said) { c.Err << "veldrin-cli: results: " << said << "\n"; }).Flush();
+    QString why;
+    if (!db.Open(&why)) {
+        c.Err << "veldrin-cli: results: " << why << "\n";
+        return CliContext::Failed;
+    }
+    const std::vector<RunResult> runs = db.Runs(filter, false, &why);
+    if (!why.isEmpty()) {
+        c.Err << "veldrin-cli: results: " << why << "\n";
+        return CliContext::Failed;
+    }
+    auto fields = [](const RunResult& r) {
+        return QStringList{r.Started.toString(Qt::ISODate), r.Label, VerdictText::Key(r.Result), r.PlanName,
+                           r.PlanHash, r.Node, r.NodeVersion, r.ToolVersion, r.Operator, r.Bench, r.Uuid};
+    };
+    const QStringList names = {"started", "label", "verdict", "plan", "plan_hash", "node", "node_version",
+                               "tool_version", "operator", "bench", "uuid"};
+    switch (c.Options.Format) {
+    case CliOptions::OutputFormat::Json: {
+        QJsonArray all;
+        for (const RunResult& r : runs) {
+            QJsonObject o;
+            const QStringList f = fields(r);
+            for (qsizetype i = 0; i < names.size(); ++i)
+                o.insert(names[i], f[i]);
+            all.append(o);
+        }
+        c.Out << QJsonDocument(all).toJson(QJsonDocument::Compact) << "\n";
+        break;
+    }
+    case CliOptions::OutputFormat::Csv:
+        c.Out << names.join(u',') << "\n";
+        for (const RunResult& r : runs) {
+            QStringList f = fields(r);
+            for (QString& s : f)
+                s = Csv(s);
+            c.Out << f.join(u',') << "\n";
+        }
+        break;
+    case CliOptions::OutputFormat::Text:
+        for (const RunResult& r : runs)
+            c.Out << QStringLiteral("%1  %2  %3  %4 %5  %6  %7  %8")
+                         .arg(r.Started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                              r.Label.isEmpty() ? QStringLiteral("-") : r.Label, VerdictText::Key(r.Result),
+                              r.PlanName, r.PlanHash.left(8), r.Node, r.Bench.isEmpty() ? QStringLiteral("-") : r.Bench,
+                              r.Uuid)
+                  << "\n";
+        break;
+    }
+    return CliContext::Done;
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The "test" command: runs a plan file against the node, one line a step, then writes the
+// result files asked for and keeps the run in the results database.
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliLanguage.h"
+#include "cli/CliSession.h"
+#include "cli/CommandOptions.h"
+#include "cli/SignalPipe.h"
+#include "plan/TJUnitWriter.h"
+#include "plan/TNodeOpsPlanNode.h"
+#include "plan/TPlanParser.h"
+#include "plan/TPlanRunner.h"
+#include "plan/TResultFiles.h"
+#include "plan/TResultsDb.h"
+#include "plan/TResultsStore.h"
+#include "plan/TRunReport.h"
+
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int RunTest(CliContext& c);
+const CliCommand testCommand(
+    QStringLiteral("test"),
+    QStringLiteral("test PLAN [--label L] [--operator O] [--bench B] [--yes] [--junit FILE] [--html FILE] "
+                   "[--pdf FILE] [--csv FILE] [--db URL]"),
+    QT_TRANSLATE_NOOP("CliLanguage", "run a test plan on the node and keep its result"), RunTest);
+
+const QStringList ValueOptions = {"label", "operator", "bench", "junit", "html", "pdf", "csv", "db"};
+
+// One line from standard input, or nullopt at its end.
+std::optional<QString> ReadLine()
+{
+    static QTextStream in(stdin);
+    QString line;
+    if (!in.readLineInto(&line))
+        return std::nullopt;
+    return line.trimmed();
+}
+
+bool Yes(const QString& answer)
+{
+    static const QStringList yes = {"y", "yes", "j", "ja", "是", "好", "1"};
+    return yes.contains(answer.toLower());
+}
+
+int RunTest(CliContext& c)
+{
+    // The plan is the one argument that is not an option or an option's value.
+    QStringList positional, rest;
+    for (qsizetype i = 0; i < c.Args().size(); ++i) {
+        const QString& a = c.Args()[i];
+        if (!a.startsWith(QLatin1String("--"))) {
+            positional << a;
+            continue;
+        }
+        rest << a;
+        if (!a.contains(u'=') && ValueOptions.contains(a.mid(2)) && i + 1 < c.Args().size())
+            rest << c.Args()[++i];
+    }
+    CommandOptions opts;
+    QString error;
+    if (!opts.Parse(rest, ValueOptions, &error, {QStringLiteral("yes")}))
+        return testCommand.UsageError(c, error);
+    if (positional.size() != 1)
+        return testCommand.UsageError(c, CliLanguage::tr("one plan file expected"));
+    if ((opts.Has("html") || opts.Has("pdf")) && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return testCommand.UsageError(c, CliLanguage::tr("reports need the graphics library"));
+
+    // A plan that does not hold is refused before the link is even opened.
+    TPlanParser::Error planError;
+    const std::optional<TestPlan> plan = TPlanParser::Load(positional.first(), &planError);
+    if (!plan) {
+        c.Err << "veldrin-cli: test: " << planError.Text() << "\n";
+        return CliContext::BadUsage;
+    }
+    RunVariables vars{opts.Value("label").value_or(QString()), opts.Value("operator").value_or(QString()),
+                      opts.Value("bench").value_or(QString())};
+    const bool yes = opts.Has("yes");
+    if (!opts.Has("label") && !yes && isatty(STDIN_FILENO)) {
+        // Typed, or a barcode scanner that types and presses Enter.
+        c.Out << CliLanguage::tr("label: ");
+        c.Out.flush();
+        vars.Label = ReadLine().value_or(QString());
+    }
+    if (const QString missing = TPlanRunner::Prepare(*plan, vars); !missing.isEmpty()) {
+        c.Err << "veldrin-cli: test: " << missing << "\n";
+        return CliContext::BadUsage;
+    }
+    const QString target = TResultsDb::ChosenTarget(opts.Value("db").value_or(QString()), c.Options.IniFileName());
+
+    CliSession session(c, testCommand);
+    if (!session.Open())
+        return CliContext::Failed;
+    TNodeOpsPlanNode node(c.Settings, session.SerialLink(), session.CanLink(), session.Priority(),
+                          session.LinkState(), [&] { return session.LinkLost(); });
+    const int total = int(plan->Steps.size());
+    TPlanRunner::Hooks hooks;
+    hooks.Ended = [&](const StepResult& s) {
+        c.Out << QStringLiteral("[%1/%2] %3: %4").arg(s.Index).arg(total).arg(s.Name, VerdictText::Shown(s.Result));
+        QStringList details;
+        for (const MeasureResult& m : s.Measures)
+            details << TResultFiles::MeasureLine(m);
+        if (!s.Message.isEmpty())
+            details << s.Message;
+        if (!details.isEmpty())
+            c.Out << " (" << details.join(QStringLiteral("; ")) << ")";
+        c.Out << "\n";
+        c.Out.flush();
+    };
+    hooks.Prompt = [&](const QString& text) {
+        c.Out << text << " [y/n] ";
+        if (yes) {
+            c.Out << "y\n";
+            c.Out.flush();
+            return true;
+        }
+        c.Out.flush();
+        const std::optional<QString> answer = ReadLine();
+        return answer && Yes(*answer);
+    };
+    TPlanRunner runner(node, hooks);
+    // Ctrl-C or SIGTERM ends the step at hand (reports switched off again) and skips the rest;
+    // the run is still written and recorded.
+    const SignalPipe stop([&](int) { runner.Cancel(); });
+    const RunResult run = runner.Run(*plan, vars);
+    c.Out << CliLanguage::tr("unit %1: %2 (run %3)").arg(run.Label, VerdictText::Shown(run.Result), run.Uuid) << "\n";
+    c.Out.flush();
+
+    int status = run.Result == Verdict::Pass ? CliContext::Done : CliContext::Failed;
+    QHash<QString, QString> names = vars.Map();
+    auto write = [&](const char* option, const std::function<bool(const QString&, QString*)>& save) {
+        const std::optional<QString> path = opts.Value(QLatin1String(option));
+        if (!path)
+            return;
+        const QString file = TestPlan::Expand(*path, names);
+        QString why;
+        if (!save(file, &why)) {
+            c.Err << "veldrin-cli: test: " << file << ": " << why << "\n";
+            status = CliContext::Failed;
+        }
+    };
+    write("junit", [&](const QString& f, QString* why) { return TJUnitWriter::Save(f, run, why); });
+    write("csv", [&](const QString& f, QString* why) { return TResultFiles::Write(f, TResultFiles::MotionCsv(run), why); });
+    write("html", [&](const QString& f, QString* why) { return TRunReport::SaveHtml(f, run, why); });
+    write("pdf", [&](const QString& f, QString* why) { return TRunReport::SavePdf(f, run, why); });
+
+    TResultsStore store(target, {}, [&](const QString& said) {
+        c.Err << "veldrin-cli: test: " << said << "\n";
+        c.Err.flush();
+    });
+    const TResultsStore::Outcome kept = store.Keep(run);
+    if (!kept.Kept) {
+        c.Err << "veldrin-cli: test: " << CliLanguage::tr("the run was not recorded: %1").arg(kept.Why) << "\n";
+        status = CliContext::Failed;
+    }
+    return status;
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "plan/PlanParameters.h"
+
+#include "node/TParamTable.h"
+
+#include <array>
+
+namespace {
+
+// Readings that come from the same catalogue row as another are told apart by which text of
+// the decoded reading they take.
+enum class Part { Text, Text2 };
+
+struct Entry {
+    const char* Name;
+    int ReadTag;
+    int WriteTag;
+    const char* Unit;
+    bool IsText;
+    Part Take;
+    double WriteMin, WriteMax;
+    int Scale;
+};
+
+// Write ranges are those the main window's controls allow; the bit rate and the node address
+// change the link under the run and are left to the settings.
+constexpr std::array<Entry, 10> Entries{{
+    {"version", ReadSVer, -1, "", true, Part::Text, 0, 0, 1},
+    {"baud", ReadBaud, -1, "", true, Part::Text, 0, 0, 1},
+    {"node", ReadNode, -1, "", true, Part::Text, 0, 0, 1},
+    {"interval", ReadInterv, WriteInterv, "ms", false, Part::Text, 0, 255, 1},
+    {"position", ReadPos, -1, "%", false, Part::Text, 0, 0, 1},
+    {"current", ReadMeasu, -1, "A", false, Part::Text, 0, 0, 1},
+    {"temperature", ReadMeasu, -1, "°C", false, Part::Text2, 0, 0, 1},
+    {"rangel", ReadRangeL, WriteRangeL, "%", false, Part::Text, -100, 0, 10},
+    {"rangeh", ReadRangeH, WriteRangeH, "%", false, Part::Text, 0, 100, 10},
+    {"zero", ReadZero, -1, "%", false, Part::Text, 0, 0, 1},
+}};
+
+constexpr std::array<PlanUnit, 7> Units{{
+    {"%", "%", 1},
+    {"A", "A", 1},
+    {"mA", "A", 0.001},
+    {"°C", "°C", 1},
+    {"degC", "°C", 1},
+    {"ms", "ms", 1},
+    {"s", "ms", 1000},
+}};
+
+const Entry* EntryOf(const PlanParameter& p)
+{
+    for (const Entry& e : Entries)
+        if (p.Name == QLatin1String(e.Name))
+            return &e;
+    return nullptr;
+}
+
+const ParamRow* RowOfTag(int readTag)
+{
+    for (const ParamRow& r : TParamTable::Rows())
+        if (r.ReadTag == readTag)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<PlanParameter> PlanParameters::Find(const QString& name)
+{
+    for (const Entry& e : Entries) {
+        if (name != QLatin1String(e.Name))
+            continue;
+        PlanParameter p;
+        p.Name = name;
+        p.ReadTag = e.ReadTag;
+        p.WriteTag = e.WriteTag;
+        p.Unit = QString::fromUtf8(e.Unit);
+        p.Text = e.IsText;
+        p.Row = RowOfTag(e.ReadTag);
+        p.WriteMin = e.WriteMin;
+        p.WriteMax = e.WriteMax;
+        p.WriteScale = e.Scale;
+        return p;
+    }
+    // Rows without a known meaning, by object: raw 16-bit values as a write carries them.
+    if (!name.startsWith(QLatin1String("0x")))
+        return std::nullopt;
+    const ParamRow* row = TParamTable::FindName(name.mid(2).toUpper());
+    if (!row || !row->Name.isEmpty())
+        return std::nullopt;
+    PlanParameter p;
+    p.Name = name;
+    p.Row = row;
+    p.ReadTag = row->ReadTag;
+    p.WriteTag = TParamTable::Restorable(*row) ? row->WriteTag : -1;
+    p.WriteMin = 0;
+    p.WriteMax = 65535;
+    return p;
+}
+
+QStringList PlanParameters::Names()
+{
+    QStringList names;
+    for (const Entry& e : Entries)
+        names << QLatin1String(e.Name);
+    names << QStringLiteral("0xOBJECT");
+    return names;
+}
+
+std::optional<PlanUnit> PlanParameters::Unit(const QString& name)
+{
+    for (const PlanUnit& u : Units)
+        if (name == QString::fromUtf8(u.Name))
+            return u;
+    return std::nullopt;
+}
+
+QStringList PlanParameters::UnitsOf(const QString& base)
+{
+    QStringList names;
+    for (const PlanUnit& u : Units)
+        if (base == QString::fromUtf8(u.Base))
+            names << QString::fromUtf8(u.Name);
+    return names;
+}
+
+std::optional<double> PlanParameters::Number(const PlanParameter& p, const ParamValue& v, bool isCan)
+{
+    if (p.Text)
+        return std::nullopt;
+    const Entry* e = EntryOf(p);
+    if (!e) // a raw row: the 16 bits a write carries
+        return double(TParamTable::WriteValueOf(*p.Row, v));
+    // The window's own decoding, read back in the C locale, so a plan checks what is shown.
+    const ParamReading r = NodeCatalogue::DecodeRead(p.ReadTag, v, isCan, QLocale::c());
+    bool ok = false;
+    const double d = (e->Take == Part::Text2 ? r.Text2 : r.Text).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+QString PlanParameters::Text(const PlanParameter& p, const ParamValue& v, bool isCan)
+{
+    const Entry* e = EntryOf(p);
+    if (!e)
+        return QString::number(TParamTable::WriteValueOf(*p.Row, v));
+    const ParamReading r = NodeCatalogue::DecodeRead(p.ReadTag, v, isCan, QLocale::c());
+    return e->Take == Part::Text2 ? r.Text2 : r.Text;
+}

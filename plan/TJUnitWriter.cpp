@@ -1,0 +1,83 @@
+#include "plan/TJUnitWriter.h"
+
+#include "plan/TResultFiles.h"
+
+#include <QXmlStreamWriter>
+
+QByteArray TJUnitWriter::ToXml(const RunResult& run)
+{
+    int failures = 0, errors = 0, skipped = 0;
+    double seconds = 0;
+    for (const StepResult& s : run.Steps) {
+        failures += s.Result == Verdict::Fail;
+        errors += s.Result == Verdict::Error;
+        skipped += s.Result == Verdict::Skipped;
+        seconds += s.DurationS;
+    }
+    QByteArray out;
+    QXmlStreamWriter x(&out);
+    x.setAutoFormatting(true);
+    x.writeStartDocument();
+    x.writeStartElement(QStringLiteral("testsuites"));
+    x.writeStartElement(QStringLiteral("testsuite"));
+    x.writeAttribute(QStringLiteral("name"), run.PlanName);
+    x.writeAttribute(QStringLiteral("tests"), QString::number(run.Steps.size()));
+    x.writeAttribute(QStringLiteral("failures"), QString::number(failures));
+    x.writeAttribute(QStringLiteral("errors"), QString::number(errors));
+    x.writeAttribute(QStringLiteral("skipped"), QString::number(skipped));
+    x.writeAttribute(QStringLiteral("time"), QString::number(seconds, 'f', 3));
+    x.writeAttribute(QStringLiteral("timestamp"), run.Started.toString(Qt::ISODate));
+    x.writeAttribute(QStringLiteral("hostname"), run.Bench);
+    x.writeStartElement(QStringLiteral("properties"));
+    const QList<QPair<QString, QString>> props = {
+        {"uuid", run.Uuid}, {"label", run.Label}, {"operator", run.Operator}, {"bench", run.Bench},
+        {"plan", run.PlanFile}, {"plan_hash", run.PlanHash}, {"node", run.Node},
+        {"node_version", run.NodeVersion}, {"tool_version", run.ToolVersion},
+        {"verdict", VerdictText::Key(run.Result)}};
+    for (const auto& p : props) {
+        x.writeStartElement(QStringLiteral("property"));
+        x.writeAttribute(QStringLiteral("name"), p.first);
+        x.writeAttribute(QStringLiteral("value"), p.second);
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+    for (const StepResult& s : run.Steps) {
+        x.writeStartElement(QStringLiteral("testcase"));
+        x.writeAttribute(QStringLiteral("name"), QStringLiteral("%1 %2").arg(s.Index, 2, 10, QLatin1Char('0')).arg(s.Name));
+        x.writeAttribute(QStringLiteral("classname"), run.PlanName + u'.' + s.Kind);
+        x.writeAttribute(QStringLiteral("time"), QString::number(s.DurationS, 'f', 3));
+        QStringList checks;
+        QString first;
+        for (const MeasureResult& m : s.Measures) {
+            if (m.Expected.isEmpty())
+                continue;
+            const QString line = TResultFiles::MeasureLine(m);
+            checks << line;
+            if (first.isEmpty() && m.Result != Verdict::Pass)
+                first = line;
+        }
+        if (s.Result == Verdict::Fail || s.Result == Verdict::Error) {
+            x.writeStartElement(s.Result == Verdict::Fail ? QStringLiteral("failure") : QStringLiteral("error"));
+            x.writeAttribute(QStringLiteral("message"), first.isEmpty() ? s.Message : first);
+            x.writeAttribute(QStringLiteral("type"), VerdictText::Key(s.Result));
+            x.writeCharacters((s.Message.isEmpty() ? QString() : s.Message + u'\n') + checks.join(u'\n'));
+            x.writeEndElement();
+        } else if (s.Result == Verdict::Skipped) {
+            x.writeStartElement(QStringLiteral("skipped"));
+            x.writeAttribute(QStringLiteral("message"), s.Message);
+            x.writeEndElement();
+        }
+        if (!checks.isEmpty() && s.Result == Verdict::Pass)
+            x.writeTextElement(QStringLiteral("system-out"), checks.join(u'\n'));
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+    x.writeEndElement();
+    x.writeEndDocument();
+    return out;
+}
+
+bool TJUnitWriter::Save(const QString& path, const RunResult& run, QString* why)
+{
+    return TResultFiles::Write(path, ToXml(run), why);
+}

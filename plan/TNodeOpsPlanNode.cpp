@@ -1,0 +1,214 @@
+#include "plan/TNodeOpsPlanNode.h"
+
+#include "node/TNodeOps.h"
+#include "node/TParamAccess.h"
+#include "node/TParamBackup.h"
+#include "settings/CommSettings.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+const ParamRow* RowOf(int readTag, int writeTag)
+{
+    for (const ParamRow& r : TParamTable::Rows())
+        if ((readTag >= 0 && r.ReadTag == readTag) || (writeTag >= 0 && r.WriteTag == writeTag))
+            return &r;
+    return nullptr;
+}
+
+QStringList DifferenceTexts(const std::vector<RowDifference>& diffs)
+{
+    QStringList out;
+    for (const RowDifference& d : diffs)
+        out << QStringLiteral("%1: %2").arg(d.Row ? d.Row->NameText() : QString(), d.Why);
+    return out;
+}
+
+} // namespace
+
+TNodeOpsPlanNode::TNodeOpsPlanNode(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
+                                   uint8_t priority, QString link, std::function<bool()> lost)
+    : Settings(settings), Priority(priority), Link(std::move(link)), LinkLost(std::move(lost)),
+      // Readings are parsed back into numbers: the C locale's decimal point.
+      Ops(std::make_unique<TNodeOps>(settings, serial, can, QLocale::c())),
+      Access(std::make_unique<TParamAccess>(settings, *Ops, QLocale::c())),
+      Backup(std::make_unique<TParamBackup>(settings, serial, can, QLocale::c()))
+{
+}
+
+TNodeOpsPlanNode::~TNodeOpsPlanNode() = default;
+
+bool TNodeOpsPlanNode::IsCan() const
+{
+    return Settings.IsCAN;
+}
+
+QString TNodeOpsPlanNode::Address() const
+{
+    return QStringLiteral("%1 %2").arg(Link, QString::number(Settings.NodeAddr, 16).toUpper().rightJustified(2, u'0'));
+}
+
+bool TNodeOpsPlanNode::Lost() const
+{
+    return (LinkLost && LinkLost()) || !Ops->LinkFailureText().isEmpty();
+}
+
+PlanNodeReply TNodeOpsPlanNode::Outcome(bool done)
+{
+    PlanNodeReply r;
+    if (done)
+        return r;
+    if (Lost()) {
+        r.Result = PlanNodeReply::Outcome::LinkLost;
+        r.Text = Ops->LinkFailureText().isEmpty() ? Ops->LastStatusText() : Ops->LinkFailureText();
+    } else if (Ops->LastStatus() == NodeStatus::Refused || Ops->LastStatus() == NodeStatus::WriteRefused) {
+        r.Result = PlanNodeReply::Outcome::Refused;
+        r.Text = Ops->LastStatusText();
+    } else {
+        r.Result = PlanNodeReply::Outcome::NoReply;
+        r.Text = Ops->LastStatusText();
+    }
+    return r;
+}
+
+PlanNodeReply TNodeOpsPlanNode::Read(int readTag)
+{
+    const ParamRow* row = RowOf(readTag, -1);
+    if (!row)
+        return {PlanNodeReply::Outcome::Refused, {}, QStringLiteral("tag %1").arg(readTag)};
+    return FromRow(Access->ReadRow(*row, Priority));
+}
+
+PlanNodeReply TNodeOpsPlanNode::Write(int writeTag, uint16_t value)
+{
+    const ParamRow* row = RowOf(-1, writeTag);
+    if (!row)
+        return {PlanNodeReply::Outcome::Refused, {}, QStringLiteral("tag %1").arg(writeTag)};
+    return FromRow(Access->WriteRow(*row, value, Priority));
+}
+
+PlanNodeReply TNodeOpsPlanNode::FromRow(const RowResult& rr)
+{
+    if (rr.Refused)
+        return {PlanNodeReply::Outcome::Refused, {}, rr.Why};
+    PlanNodeReply r = Outcome(rr.Ok);
+    if (rr.Ok)
+        r.Value = rr.Value;
+    return r;
+}
+
+PlanNodeReply TNodeOpsPlanNode::Zero()
+{
+    const std::optional<QString> zero = Ops->CalibrateZero(Priority);
+    PlanNodeReply r = Outcome(zero.has_value());
+    if (zero)
+        r.Text = *zero;
+    return r;
+}
+
+PlanNodeReply TNodeOpsPlanNode::Save()
+{
+    return Outcome(Ops->SaveConfig(Priority));
+}
+
+PlanNodeReply TNodeOpsPlanNode::SetPoint(int16_t tenths)
+{
+    DrainReports(); // reports before the set-point keep their own arrival times
+    return Outcome(Ops->SendPwm(tenths, Priority));
+}
+
+PlanNodeReply TNodeOpsPlanNode::StartReports()
+{
+    return Outcome(Ops->StartReports(Priority));
+}
+
+PlanNodeReply TNodeOpsPlanNode::StopReports()
+{
+    return Outcome(Ops->StopReports(Priority));
+}
+
+void TNodeOpsPlanNode::DrainReports()
+{
+    for (int i = 0; i < 1000; ++i) {
+        QString text;
+        if (!Ops->ProcessReport(&text))
+            break;
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const double pct = text.toDouble(&ok);
+        if (ok)
+            Pending.push_back({NowUs(), pct});
+    }
+}
+
+std::vector<PositionReport> TNodeOpsPlanNode::TakeReports(int waitMs)
+{
+    // Reports are taken every millisecond, so an arrival time is off by about that at most.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        DrainReports();
+        if (elapsed.elapsed() >= waitMs || Lost())
+            loop.quit();
+    });
+    DrainReports();
+    if (waitMs > 0 && !Lost()) {
+        tick.start();
+        loop.exec();
+    } else {
+        QCoreApplication::processEvents();
+        DrainReports();
+    }
+    return std::exchange(Pending, {});
+}
+
+PlanNodeReply TNodeOpsPlanNode::Restore(const ParamSnapshot& file, bool save, QStringList* differences)
+{
+    TParamBackup::RestoreOptions options;
+    options.Save = save;
+    const TParamBackup::RestoreResult rr = Backup->Restore(file, options, Priority);
+    if (differences) {
+        *differences = DifferenceTexts(rr.Differences);
+        for (const RowResult& refused : rr.Refused)
+            *differences << QStringLiteral("%1: %2").arg(refused.Row ? refused.Row->NameText() : QString(), refused.Why);
+    }
+    PlanNodeReply r;
+    if (rr.Ok)
+        return r;
+    r.Text = rr.Why;
+    if (!Backup->LinkFailureText().isEmpty() || Lost())
+        r.Result = PlanNodeReply::Outcome::LinkLost;
+    else if (rr.Written == 0 && rr.Refused.empty() && rr.Differences.empty())
+        // Nothing written: the file does not suit the node (a fail), or the node did not
+        // answer its version (an error); one read tells which.
+        r.Result = Read(ReadSVer).Ok() ? PlanNodeReply::Outcome::Refused : PlanNodeReply::Outcome::NoReply;
+    else
+        r.Result = PlanNodeReply::Outcome::Refused;
+    return r;
+}
+
+PlanNodeReply TNodeOpsPlanNode::Compare(const ParamSnapshot& file, QStringList* differences)
+{
+    const std::vector<RowDifference> diffs = Backup->Compare(file, false, Priority);
+    if (differences)
+        *differences = DifferenceTexts(diffs);
+    PlanNodeReply r;
+    if (!Backup->LinkFailureText().isEmpty() || Lost())
+        return {PlanNodeReply::Outcome::LinkLost, {}, Backup->LinkFailureText()};
+    bool unanswered = false;
+    for (const RowDifference& d : diffs)
+        unanswered = unanswered || !d.Found;
+    if (unanswered)
+        r.Result = PlanNodeReply::Outcome::NoReply;
+    else if (!diffs.empty())
+        r.Result = PlanNodeReply::Outcome::Refused;
+    return r;
+}

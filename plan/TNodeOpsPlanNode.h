@@ -1,0 +1,55 @@
+#pragma once
+#include "plan/TPlanNode.h"
+
+#include <QLocale>
+#include <functional>
+#include <memory>
+
+struct CommSettings;
+class TCanLink;
+class TNodeOps;
+class TParamAccess;
+class TParamBackup;
+class TSerialMod;
+struct RowResult;
+
+// The plan runner's node over today's node operations, on the open link the settings select.
+// A thin translation and nothing more: the runner's logic stays out of it, so the same runner
+// can later sit on a node session shared with the window.
+class TNodeOpsPlanNode : public TPlanNode {
+public:
+    // link: how the link is named in results; lost: whether the link's port or device failed
+    // (beside what the node operations see themselves).
+    TNodeOpsPlanNode(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
+                     uint8_t priority, QString link, std::function<bool()> lost = {});
+    ~TNodeOpsPlanNode() override;
+
+    bool IsCan() const override;
+    QString Address() const override;
+    PlanNodeReply Read(int readTag) override;
+    PlanNodeReply Write(int writeTag, uint16_t value) override;
+    PlanNodeReply Zero() override;
+    PlanNodeReply Save() override;
+    PlanNodeReply SetPoint(int16_t tenths) override;
+    PlanNodeReply StartReports() override;
+    PlanNodeReply StopReports() override;
+    std::vector<PositionReport> TakeReports(int waitMs) override;
+    PlanNodeReply Restore(const ParamSnapshot& file, bool save, QStringList* differences) override;
+    PlanNodeReply Compare(const ParamSnapshot& file, QStringList* differences) override;
+
+private:
+    // Ok when done, else the node operations' last status as the outcome.
+    PlanNodeReply Outcome(bool done);
+    PlanNodeReply FromRow(const RowResult& rr);
+    bool Lost() const;
+    void DrainReports();
+
+    const CommSettings& Settings;
+    uint8_t Priority;
+    QString Link;
+    std::function<bool()> LinkLost;
+    std::unique_ptr<TNodeOps> Ops;
+    std::unique_ptr<TParamAccess> Access;
+    std::unique_ptr<TParamBackup> Backup;
+    std::vector<PositionReport> Pending;
+};

@@ -1,0 +1,498 @@
+#include "plan/TPlanParser.h"
+
+#include "node/TCycleTest.h"
+#include "node/ValueFormat.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRegularExpression>
+#include <yaml-cpp/yaml.h>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// A refusal at a place in the file.
+struct Fault {
+    YAML::Mark At;
+    QString Message;
+};
+
+[[noreturn]] void Refuse(const YAML::Node& at, const QString& message)
+{
+    throw Fault{at.Mark(), message};
+}
+
+QString Scalar(const YAML::Node& n)
+{
+    return QString::fromStdString(n.Scalar());
+}
+
+using Kind = PlanStep::Kind;
+
+constexpr Kind AllKinds[] = {Kind::Read, Kind::Write, Kind::Restore, Kind::Compare, Kind::Zero,
+                             Kind::Save, Kind::Move, Kind::StepResponse, Kind::Cycle,
+                             Kind::Reports, Kind::Prompt};
+
+std::optional<Kind> KindOf(const QString& name)
+{
+    for (Kind k : AllKinds)
+        if (PlanStep::KindName(k) == name)
+            return k;
+    return std::nullopt;
+}
+
+QStringList KindNames()
+{
+    QStringList names;
+    for (Kind k : AllKinds)
+        names << PlanStep::KindName(k);
+    return names;
+}
+
+// The keys a step of a kind may have besides its kind, "name" and "stop-on-fail".
+QStringList KeysOf(Kind k)
+{
+    switch (k) {
+    case Kind::Read: return {"equal", "min", "max", "unit"};
+    case Kind::Write: return {"value", "unit"};
+    case Kind::Restore: return {"save"};
+    case Kind::Move: return {"band", "timeout", "hold", "interval", "limits"};
+    case Kind::StepResponse: return {"interval", "band", "limits"};
+    case Kind::Cycle: return {"count", "band", "within", "interval"};
+    case Kind::Reports: return {"duration", "limits"};
+    default: return {};
+    }
+}
+
+// The measured quantities of a kind and their units.
+QList<QPair<QString, QString>> QuantitiesOf(Kind k)
+{
+    const QString ms = QStringLiteral("ms"), pct = QStringLiteral("%");
+    switch (k) {
+    case Kind::Move:
+        return {{"time", ms}, {"overshoot", pct}, {"error", pct}};
+    case Kind::StepResponse:
+        return {{"rise", ms}, {"settling", ms}, {"overshoot", pct}, {"error", pct}};
+    case Kind::Reports:
+        return {{"interval", ms}, {"jitter", ms}, {"missing", QString()}};
+    default:
+        return {};
+    }
+}
+
+class Reader {
+public:
+    explicit Reader(TestPlan& plan) : Plan(plan) {}
+
+    void ReadPlan(const YAML::Node& root)
+    {
+        if (!root.IsMap())
+            Refuse(root, TPlanParser::tr("应为一个映射（name、steps ...）"));
+        bool stopOnFail = false;
+        YAML::Node steps;
+        for (const auto& kv : root) {
+            const QString key = Scalar(kv.first);
+            if (key == QLatin1String("name"))
+                Plan.Name = Text(kv.second);
+            else if (key == QLatin1String("description"))
+                Plan.Description = Text(kv.second);
+            else if (key == QLatin1String("stop-on-fail"))
+                stopOnFail = Bool(kv.second);
+            else if (key == QLatin1String("steps"))
+                steps = kv.second;
+            else
+                UnknownKey(kv.first, {"name", "description", "stop-on-fail", "steps"});
+        }
+        if (!steps || !steps.IsSequence() || steps.size() == 0)
+            Refuse(steps ? steps : root, TPlanParser::tr("缺少步骤：应为 steps: 后跟一个步骤列表"));
+        for (const auto& s : steps)
+            Plan.Steps.push_back(ReadStep(s, stopOnFail));
+    }
+
+private:
+    PlanStep ReadStep(const YAML::Node& n, bool stopOnFail)
+    {
+        PlanStep step;
+        step.Line = int(n.Mark().line) + 1;
+        step.StopOnFail = stopOnFail;
+        // "- zero" and "- save" need nothing more.
+        if (n.IsScalar()) {
+            const std::optional<Kind> k = KindOf(Scalar(n));
+            if (!k || (*k != Kind::Zero && *k != Kind::Save))
+                Refuse(n, TPlanParser::tr("未知的步骤 '%1'（应为：%2）").arg(Scalar(n), KindNames().join(u' ')));
+            step.Type = *k;
+            step.Name = Scalar(n);
+            return step;
+        }
+        if (!n.IsMap() || n.size() == 0)
+            Refuse(n, TPlanParser::tr("应为一个步骤（%1）").arg(KindNames().join(u' ')));
+        const YAML::Node kindKey = n.begin()->first;
+        const std::optional<Kind> k = KindOf(Scalar(kindKey));
+        if (!k)
+            Refuse(kindKey, TPlanParser::tr("未知的步骤 '%1'（应为：%2）").arg(Scalar(kindKey), KindNames().join(u' ')));
+        step.Type = *k;
+        const YAML::Node subject = n.begin()->second;
+        const QStringList allowed = KeysOf(*k) + QStringList{"name", "stop-on-fail"};
+        bool first = true;
+        for (const auto& kv : n) {
+            if (!std::exchange(first, false) && !allowed.contains(Scalar(kv.first)))
+                UnknownKey(kv.first, allowed);
+        }
+        if (n["name"])
+            step.Name = Text(n["name"]);
+        if (n["stop-on-fail"])
+            step.StopOnFail = Bool(n["stop-on-fail"]);
+
+        switch (*k) {
+        case Kind::Read: ReadRead(step, n, subject); break;
+        case Kind::Write: ReadWrite(step, n, subject); break;
+        case Kind::Restore:
+        case Kind::Compare:
+            step.File = FileName(subject);
+            if (n["save"])
+                step.Save = Bool(n["save"]);
+            break;
+        case Kind::Zero:
+        case Kind::Save:
+            if (subject && !subject.IsNull())
+                Refuse(subject, TPlanParser::tr("此步骤不取值"));
+            break;
+        case Kind::Move:
+            step.Points.push_back({SetPoint(subject), 0});
+            step.BandPct = Band(n["band"]);
+            step.TimeoutMs = Required(n, kindKey, "timeout", [&](const YAML::Node& v) { return Duration(v); });
+            step.HoldMs = n["hold"] ? Duration(n["hold"], 0) : 300;
+            step.IntervalMs = n["interval"] ? Interval(n["interval"]) : 10;
+            ReadLimits(step, n["limits"]);
+            break;
+        case Kind::StepResponse:
+            if (!subject.IsSequence() || subject.size() == 0)
+                Refuse(subject, TPlanParser::tr("应为设定点列表：- {to: 百分比, dwell: 时间}"));
+            for (const auto& p : subject) {
+                if (!p.IsMap() || !p["to"] || !p["dwell"] || p.size() != 2)
+                    Refuse(p, TPlanParser::tr("应为 {to: 百分比, dwell: 时间}"));
+                step.Points.push_back({SetPoint(p["to"]), Duration(p["dwell"])});
+            }
+            step.IntervalMs = n["interval"] ? Interval(n["interval"]) : 10;
+            step.BandPct = Band(n["band"]);
+            ReadLimits(step, n["limits"]);
+            break;
+        case Kind::Cycle: {
+            if (!subject.IsSequence() || subject.size() != 2)
+                Refuse(subject, TPlanParser::tr("应为两个设定点：[百分比, 百分比]"));
+            step.Points = {{SetPoint(subject[0]), 0}, {SetPoint(subject[1]), 0}};
+            step.Count = Required(n, kindKey, "count", [&](const YAML::Node& v) { return Integer(v, 1, 100000); });
+            step.BandPct = Band(n["band"]);
+            step.TimeoutMs = Required(n, kindKey, "within", [&](const YAML::Node& v) { return Duration(v); });
+            step.IntervalMs = n["interval"] ? Interval(n["interval"]) : 10;
+            PlanLimit reach;
+            reach.Quantity = QStringLiteral("reach");
+            reach.Max = step.TimeoutMs;
+            reach.Unit = QStringLiteral("ms");
+            step.Limits.push_back(reach);
+            break;
+        }
+        case Kind::Reports:
+            step.IntervalMs = Interval(subject);
+            step.DurationMs = Required(n, kindKey, "duration", [&](const YAML::Node& v) { return Duration(v); });
+            ReadLimits(step, n["limits"]);
+            break;
+        case Kind::Prompt:
+            step.Text = Text(subject);
+            break;
+        }
+        if (step.Name.isEmpty())
+            step.Name = PlanStep::KindName(*k) + (subject.IsScalar() ? u' ' + Scalar(subject) : QString());
+        return step;
+    }
+
+    void ReadRead(PlanStep& step, const YAML::Node& n, const YAML::Node& subject)
+    {
+        step.Param = Parameter(subject);
+        if (!step.Param->Readable())
+            Refuse(subject, TPlanParser::tr("参数 '%1' 不能读取").arg(step.Param->Name));
+        PlanLimit limit;
+        limit.Quantity = QStringLiteral("value");
+        limit.Unit = step.Param->Unit;
+        const double factor = n["unit"] ? UnitFactor(n["unit"], *step.Param) : 1.0;
+        if (n["equal"]) {
+            if (n["min"] || n["max"])
+                Refuse(n["equal"], TPlanParser::tr("equal 与 min/max 不能同时使用"));
+            if (step.Param->Text)
+                limit.Equal = Text(n["equal"]);
+            else
+                limit.EqualNumber = Number(n["equal"]) * factor;
+        }
+        if (n["min"] || n["max"]) {
+            if (step.Param->Text)
+                Refuse(n["min"] ? n["min"] : n["max"], TPlanParser::tr("参数 '%1' 是文字：应为 equal").arg(step.Param->Name));
+            if (n["min"])
+                limit.Min = Number(n["min"]) * factor;
+            if (n["max"])
+                limit.Max = Number(n["max"]) * factor;
+            if (limit.Min && limit.Max && *limit.Min > *limit.Max)
+                Refuse(n["min"], TPlanParser::tr("min 大于 max"));
+        }
+        if (limit.Equal || limit.EqualNumber || limit.Min || limit.Max)
+            step.Limits.push_back(limit);
+    }
+
+    void ReadWrite(PlanStep& step, const YAML::Node& n, const YAML::Node& subject)
+    {
+        step.Param = Parameter(subject);
+        const PlanParameter& p = *step.Param;
+        if (!p.Writable())
+            Refuse(subject, TPlanParser::tr("参数 '%1' 不能在测试计划中写入").arg(p.Name));
+        const YAML::Node v = n["value"];
+        if (!v)
+            Refuse(n, TPlanParser::tr("缺少 value：应为要写入的值"));
+        const double factor = n["unit"] ? UnitFactor(n["unit"], p) : 1.0;
+        const double value = Number(v) * factor;
+        const double sent = value * p.WriteScale;
+        if (value < p.WriteMin || value > p.WriteMax || sent != std::round(sent))
+            Refuse(v, TPlanParser::tr("%1 的值应在 %2..%3 %4 之内（分辨率 %5）")
+                          .arg(p.Name).arg(p.WriteMin).arg(p.WriteMax).arg(p.Unit).arg(1.0 / p.WriteScale));
+        step.WriteText = Scalar(v);
+        step.WriteValue = uint16_t(int16_t(std::lround(sent)));
+    }
+
+    void ReadLimits(PlanStep& step, const YAML::Node& n)
+    {
+        if (!n)
+            return;
+        if (!n.IsMap())
+            Refuse(n, TPlanParser::tr("应为 limits: {数量: {min: 值, max: 值, unit: 单位}}"));
+        const auto quantities = QuantitiesOf(step.Type);
+        QStringList names;
+        for (const auto& q : quantities)
+            names << q.first;
+        for (const auto& kv : n) {
+            const QString name = Scalar(kv.first);
+            const qsizetype i = names.indexOf(name);
+            if (i < 0)
+                UnknownKey(kv.first, names);
+            PlanLimit limit;
+            limit.Quantity = name;
+            limit.Unit = quantities[i].second;
+            const YAML::Node spec = kv.second;
+            if (spec.IsScalar()) {
+                limit.Max = Measure(spec, limit.Unit);
+            } else if (spec.IsMap()) {
+                double factor = 1.0;
+                for (const auto& f : spec) {
+                    const QString key = Scalar(f.first);
+                    if (key == QLatin1String("unit"))
+                        factor = UnitFactorFor(f.second, limit.Unit);
+                    else if (key != QLatin1String("min") && key != QLatin1String("max"))
+                        UnknownKey(f.first, {"min", "max", "unit"});
+                }
+                if (spec["min"])
+                    limit.Min = Measure(spec["min"], limit.Unit) * factor;
+                if (spec["max"])
+                    limit.Max = Measure(spec["max"], limit.Unit) * factor;
+                if (!limit.Min && !limit.Max)
+                    Refuse(spec, TPlanParser::tr("应为 min 或 max"));
+            } else {
+                Refuse(spec, TPlanParser::tr("应为上限值或 {min: 值, max: 值, unit: 单位}"));
+            }
+            step.Limits.push_back(limit);
+        }
+    }
+
+    PlanParameter Parameter(const YAML::Node& n)
+    {
+        if (!n || !n.IsScalar())
+            Refuse(n, TPlanParser::tr("应为参数名（%1）").arg(PlanParameters::Names().join(u' ')));
+        const std::optional<PlanParameter> p = PlanParameters::Find(Scalar(n));
+        if (!p)
+            Refuse(n, TPlanParser::tr("未知的参数 '%1'（应为：%2）").arg(Scalar(n), PlanParameters::Names().join(u' ')));
+        return *p;
+    }
+
+    double UnitFactor(const YAML::Node& n, const PlanParameter& p)
+    {
+        if (p.Unit.isEmpty())
+            Refuse(n, TPlanParser::tr("参数 '%1' 没有单位").arg(p.Name));
+        return UnitFactorFor(n, p.Unit);
+    }
+
+    double UnitFactorFor(const YAML::Node& n, const QString& base)
+    {
+        const std::optional<PlanUnit> u = PlanParameters::Unit(Text(n));
+        if (!u || QString::fromUtf8(u->Base) != base) {
+            const QStringList names = PlanParameters::UnitsOf(base);
+            Refuse(n, TPlanParser::tr("未知的单位 '%1'（应为：%2）").arg(Text(n), names.isEmpty() ? QStringLiteral("-") : names.join(u' ')));
+        }
+        return u->Factor;
+    }
+
+    int16_t SetPoint(const YAML::Node& n)
+    {
+        const std::optional<int32_t> v = n && n.IsScalar() ? ValueFormat::PwmFromText(Scalar(n), QLocale::c())
+                                                           : std::nullopt;
+        if (!v)
+            Refuse(n, TPlanParser::tr("应为设定点（百分比，-100.0..100.0）"));
+        if (*v < TCycleTest::PwmMin || *v > TCycleTest::PwmMax)
+            Refuse(n, TPlanParser::tr("设定点 %1 超出 -100.0..100.0 %").arg(Scalar(n)));
+        return int16_t(*v);
+    }
+
+    double Band(const YAML::Node& n)
+    {
+        if (!n)
+            return 1.0;
+        const double v = Number(n);
+        if (!(v > 0 && v <= 100))
+            Refuse(n, TPlanParser::tr("带宽应在 0..100 % 之内"));
+        return v;
+    }
+
+    // The report interval: what the interval parameter may be set to, 0 excepted.
+    int Interval(const YAML::Node& n)
+    {
+        const int v = Duration(n);
+        const PlanParameter p = *PlanParameters::Find(QStringLiteral("interval"));
+        if (v < 1 || v > p.WriteMax)
+            Refuse(n, TPlanParser::tr("报告间隔应在 1..%1 ms 之内").arg(p.WriteMax));
+        return v;
+    }
+
+    // A time: a number of ms, or "1.5 s", "200 ms".
+    int Duration(const YAML::Node& n, int min = 1)
+    {
+        static const QRegularExpression form(QStringLiteral("^\\s*([0-9]+(?:\\.[0-9]+)?)\\s*(ms|s)?\\s*$"));
+        const QRegularExpressionMatch m = n && n.IsScalar() ? form.match(Scalar(n)) : QRegularExpressionMatch();
+        const double v = m.hasMatch() ? m.captured(1).toDouble() * (m.captured(2) == QLatin1String("s") ? 1000 : 1)
+                                      : -1;
+        if (!m.hasMatch() || v < min || v > 3600000 || v != std::round(v))
+            Refuse(n, TPlanParser::tr("应为时间：毫秒数，或 \"1.5 s\"、\"200 ms\"（%1 ms..1 h）").arg(min));
+        return int(v);
+    }
+
+    // A limit: a time may be written as one ("3 s").
+    double Measure(const YAML::Node& n, const QString& unit)
+    {
+        if (unit == QLatin1String("ms") && n.IsScalar() && Scalar(n).contains(u's'))
+            return Duration(n, 0);
+        return Number(n);
+    }
+
+    int Integer(const YAML::Node& n, int min, int max)
+    {
+        bool ok = false;
+        const int v = n.IsScalar() ? Scalar(n).toInt(&ok) : 0;
+        if (!ok || v < min || v > max)
+            Refuse(n, TPlanParser::tr("应为 %1..%2 的整数").arg(min).arg(max));
+        return v;
+    }
+
+    double Number(const YAML::Node& n)
+    {
+        bool ok = false;
+        QString text = n.IsScalar() ? Scalar(n) : QString();
+        double v = text.startsWith(QLatin1String("0x")) ? double(text.mid(2).toUInt(&ok, 16)) : text.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            Refuse(n, TPlanParser::tr("应为数值"));
+        return v;
+    }
+
+    bool Bool(const YAML::Node& n)
+    {
+        const QString v = n.IsScalar() ? Scalar(n) : QString();
+        if (v == QLatin1String("true") || v == QLatin1String("yes"))
+            return true;
+        if (v == QLatin1String("false") || v == QLatin1String("no"))
+            return false;
+        Refuse(n, TPlanParser::tr("应为 true 或 false"));
+    }
+
+    QString Text(const YAML::Node& n)
+    {
+        if (!n || !n.IsScalar())
+            Refuse(n, TPlanParser::tr("应为文字"));
+        return Scalar(n);
+    }
+
+    // A file name; ${...} may name only the run's variables.
+    QString FileName(const YAML::Node& n)
+    {
+        const QString name = Text(n);
+        static const QRegularExpression ref(QStringLiteral("\\$\\{([^}]*)\\}"));
+        for (auto it = ref.globalMatch(name); it.hasNext();) {
+            const QString var = it.next().captured(1);
+            if (!TestPlan::VariableNames().contains(var))
+                Refuse(n, TPlanParser::tr("未知的变量 '${%1}'（应为：%2）").arg(var, TestPlan::VariableNames().join(u' ')));
+        }
+        if (name.isEmpty())
+            Refuse(n, TPlanParser::tr("应为文件名"));
+        return name;
+    }
+
+    template <class F>
+    int Required(const YAML::Node& n, const YAML::Node& at, const char* key, F read)
+    {
+        if (!n[key])
+            Refuse(at, TPlanParser::tr("缺少 %1").arg(QLatin1String(key)));
+        return read(n[key]);
+    }
+
+    [[noreturn]] void UnknownKey(const YAML::Node& key, const QStringList& allowed)
+    {
+        Refuse(key, TPlanParser::tr("未知的键 '%1'（应为：%2）").arg(Scalar(key), allowed.join(u' ')));
+    }
+
+    TestPlan& Plan;
+};
+
+} // namespace
+
+QString TPlanParser::Error::Text() const
+{
+    if (Line <= 0)
+        return QStringLiteral("%1: %2").arg(File, Message);
+    return QStringLiteral("%1:%2:%3: %4").arg(File).arg(Line).arg(Column).arg(Message);
+}
+
+std::optional<TestPlan> TPlanParser::Parse(const QByteArray& content, const QString& fileName,
+                                           Error* error)
+{
+    TestPlan plan;
+    plan.FileName = fileName;
+    plan.Content = content;
+    plan.Hash = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    Error e;
+    e.File = fileName;
+    try {
+        const YAML::Node root = YAML::Load(content.toStdString());
+        Reader(plan).ReadPlan(root);
+        if (plan.Name.isEmpty())
+            plan.Name = fileName.section(u'/', -1);
+        return plan;
+    } catch (const Fault& f) {
+        // The root node has no mark of its own: its faults are at the start.
+        e.Line = std::max(f.At.line, 0) + 1;
+        e.Column = std::max(f.At.column, 0) + 1;
+        e.Message = f.Message;
+    } catch (const YAML::Exception& x) {
+        // A mark of -1 (yaml-cpp's "no position") says the end of the file.
+        e.Line = x.mark.line >= 0 ? x.mark.line + 1 : int(content.count('\n')) + 1;
+        e.Column = x.mark.column >= 0 ? x.mark.column + 1 : 1;
+        e.Message = tr("不是有效的 YAML：%1").arg(QString::fromStdString(x.msg));
+    }
+    if (error)
+        *error = e;
+    return std::nullopt;
+}
+
+std::optional<TestPlan> TPlanParser::Load(const QString& path, Error* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = {path, 0, 0, tr("无法读取：%1").arg(f.errorString())};
+        return std::nullopt;
+    }
+    return Parse(f.readAll(), path, error);
+}

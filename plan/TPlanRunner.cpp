@@ -1,0 +1,534 @@
+#include "plan/TPlanRunner.h"
+
+#include "node/TParamBackup.h"
+#include "plan/TMotionAnalysis.h"
+#include "plan/TPlanNode.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double TenthsPerPct = 10.0;
+constexpr int ReportSliceMs = 5; // how often a wait for the band looks at the reports
+
+} // namespace
+
+// The reports and set-points of one motion or reports step.
+struct TPlanRunner::Motion {
+    int64_t StartUs = 0;
+    double SetPointPct = 0;
+    bool HaveSetPoint = false;
+    std::optional<uint16_t> OldInterval;
+    bool ReportsOn = false;
+    int ReportCount = 0;
+    std::optional<double> LastPct;
+    std::vector<MotionSample>* Samples = nullptr;
+};
+
+QHash<QString, QString> RunVariables::Map() const
+{
+    return {{QStringLiteral("label"), Label}, {QStringLiteral("operator"), Operator},
+            {QStringLiteral("bench"), Bench}};
+}
+
+TPlanRunner::TPlanRunner(TPlanNode& node, Hooks hooks) : Node(node), H(std::move(hooks)) {}
+
+TPlanRunner::~TPlanRunner() = default;
+
+QString TPlanRunner::ToolVersion()
+{
+    return QStringLiteral(VELDRIN_VERSION);
+}
+
+QString TPlanRunner::Prepare(const TestPlan& plan, const RunVariables& vars,
+                             std::map<QString, ParamSnapshot>* files)
+{
+    const QDir base = QFileInfo(plan.FileName).absoluteDir();
+    for (const PlanStep& s : plan.Steps) {
+        if (s.Type != PlanStep::Kind::Restore && s.Type != PlanStep::Kind::Compare)
+            continue;
+        const QString path = base.filePath(TestPlan::Expand(s.File, vars.Map()));
+        QString why;
+        const std::optional<ParamSnapshot> snap = TParamBackup::LoadFile(path, &why);
+        if (!snap)
+            return tr("%1:%2: 备份文件 %3：%4").arg(plan.FileName).arg(s.Line).arg(path, why);
+        if (files)
+            files->insert_or_assign(s.File, *snap);
+    }
+    return {};
+}
+
+RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
+{
+    RunResult run;
+    run.Uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    run.Started = QDateTime::currentDateTimeUtc();
+    run.PlanName = plan.Name;
+    run.PlanFile = plan.FileName;
+    run.PlanHash = plan.Hash;
+    run.Node = Node.Address();
+    run.ToolVersion = ToolVersion();
+    run.Label = vars.Label;
+    run.Operator = vars.Operator;
+    run.Bench = vars.Bench;
+    Vars = vars.Map();
+    Lost = false;
+    Cancelled.store(false);
+
+    std::map<QString, ParamSnapshot> files;
+    const QString missing = Prepare(plan, vars, &files);
+    Files = &files;
+    if (missing.isEmpty()) {
+        // Which unit was tested is worth keeping even when no step reads the version.
+        const PlanNodeReply version = Node.Read(ReadSVer);
+        if (version.Ok())
+            run.NodeVersion = PlanParameters::Text(*PlanParameters::Find(QStringLiteral("version")),
+                                                   version.Value, Node.IsCan());
+        Lost = version.Result == PlanNodeReply::Outcome::LinkLost;
+    }
+
+    Verdict unit = Verdict::Skipped;
+    bool stopped = !missing.isEmpty();
+    int index = 0;
+    for (const PlanStep& step : plan.Steps) {
+        ++index;
+        StepResult r;
+        if (stopped || Lost || Cancelled.load()) {
+            r.Index = index;
+            r.Name = step.Name;
+            r.Kind = PlanStep::KindName(step.Type);
+            r.Line = step.Line;
+            r.Result = Verdict::Skipped;
+            r.Message = !missing.isEmpty() ? missing
+                        : Lost            ? tr("连接中断，未运行")
+                        : Cancelled.load() ? tr("已停止，未运行")
+                                           : tr("前面的步骤不合格，未运行");
+            if (!missing.isEmpty())
+                r.Result = Verdict::Error;
+        } else {
+            if (H.Started)
+                H.Started(index, step);
+            r = RunStep(step);
+            r.Index = index;
+            // Stopped in the middle: what was measured does not judge the unit.
+            if (Cancelled.load()) {
+                r.Result = Verdict::Error;
+                r.Message = tr("已停止");
+            }
+            stopped = step.StopOnFail && r.Result != Verdict::Pass;
+        }
+        unit = VerdictText::Worse(unit, r.Result);
+        if (H.Ended)
+            H.Ended(r);
+        run.Steps.push_back(std::move(r));
+    }
+    Files = nullptr;
+    run.Result = unit == Verdict::Skipped ? Verdict::Error : unit;
+    run.Finished = QDateTime::currentDateTimeUtc();
+    return run;
+}
+
+StepResult TPlanRunner::RunStep(const PlanStep& step)
+{
+    StepResult r;
+    r.Name = step.Name;
+    r.Kind = PlanStep::KindName(step.Type);
+    r.Line = step.Line;
+    QElapsedTimer t;
+    t.start();
+    switch (step.Type) {
+    case PlanStep::Kind::Read: RunRead(step, r); break;
+    case PlanStep::Kind::Write: RunWrite(step, r); break;
+    case PlanStep::Kind::Restore:
+    case PlanStep::Kind::Compare: RunBackupStep(step, r); break;
+    case PlanStep::Kind::Zero: {
+        const PlanNodeReply z = Node.Zero();
+        if (!z.Ok())
+            NotOk(z, r);
+        else
+            r.Message = tr("零点 %1").arg(z.Text);
+        break;
+    }
+    case PlanStep::Kind::Save: {
+        const PlanNodeReply s = Node.Save();
+        if (!s.Ok())
+            NotOk(s, r);
+        break;
+    }
+    case PlanStep::Kind::Move:
+    case PlanStep::Kind::StepResponse:
+    case PlanStep::Kind::Cycle: RunMotion(step, r); break;
+    case PlanStep::Kind::Reports: RunReports(step, r); break;
+    case PlanStep::Kind::Prompt:
+        r.Message = step.Text;
+        if (!H.Prompt || !H.Prompt(step.Text)) {
+            r.Result = Verdict::Fail;
+            r.Message = tr("%1：回答“否”").arg(step.Text);
+        }
+        break;
+    }
+    // A check that failed fails the step; an error verdict set above stays.
+    for (const MeasureResult& m : r.Measures)
+        if (r.Result == Verdict::Pass && m.Result != Verdict::Pass)
+            r.Result = m.Result;
+    r.DurationS = double(t.elapsed()) / 1000.0;
+    return r;
+}
+
+void TPlanRunner::NotOk(const PlanNodeReply& reply, StepResult& r)
+{
+    switch (reply.Result) {
+    case PlanNodeReply::Outcome::Ok:
+        return;
+    case PlanNodeReply::Outcome::Refused:
+        r.Result = VerdictText::Worse(r.Result, Verdict::Fail);
+        break;
+    case PlanNodeReply::Outcome::LinkLost:
+        Lost = true;
+        [[fallthrough]];
+    case PlanNodeReply::Outcome::NoReply:
+        r.Result = Verdict::Error;
+        break;
+    }
+    if (r.Message.isEmpty())
+        r.Message = reply.Text;
+}
+
+void TPlanRunner::Measure(StepResult& r, const PlanStep& step, const QString& quantity,
+                          std::optional<double> value, const QString& unit, int point,
+                          const PlanLimit* fallback)
+{
+    const PlanLimit* limit = step.Limit(quantity);
+    if (!limit)
+        limit = fallback;
+    MeasureResult m;
+    m.Quantity = quantity;
+    m.Point = point;
+    m.Value = value;
+    m.Text = value ? VerdictText::Number(*value) : QStringLiteral("—");
+    m.Unit = unit;
+    if (limit) {
+        m.Min = limit->Min;
+        m.Max = limit->Max;
+        m.Expected = limit->Text();
+        m.Result = value && limit->Holds(*value) ? Verdict::Pass : Verdict::Fail;
+    }
+    r.Measures.push_back(m);
+}
+
+void TPlanRunner::RunRead(const PlanStep& step, StepResult& r)
+{
+    const PlanParameter& p = *step.Param;
+    const PlanNodeReply reply = Node.Read(p.ReadTag);
+    if (!reply.Ok())
+        return NotOk(reply, r);
+    const std::optional<double> number = PlanParameters::Number(p, reply.Value, Node.IsCan());
+    const QString text = PlanParameters::Text(p, reply.Value, Node.IsCan());
+    const PlanLimit* limit = step.Limit(QStringLiteral("value"));
+    if (p.Text) {
+        MeasureResult m;
+        m.Quantity = QStringLiteral("value");
+        m.Text = text;
+        if (limit && limit->Equal) {
+            m.Expected = limit->Text();
+            m.Result = text == *limit->Equal ? Verdict::Pass : Verdict::Fail;
+        }
+        r.Measures.push_back(m);
+        return;
+    }
+    Measure(r, step, QStringLiteral("value"), number, p.Unit);
+}
+
+void TPlanRunner::RunWrite(const PlanStep& step, StepResult& r)
+{
+    const PlanParameter& p = *step.Param;
+    const PlanNodeReply w = Node.Write(p.WriteTag, step.WriteValue);
+    if (!w.Ok())
+        return NotOk(w, r);
+    if (!p.Readable())
+        return;
+    // Read back: what the node holds now is what counts.
+    const PlanNodeReply back = Node.Read(p.ReadTag);
+    if (!back.Ok())
+        return NotOk(back, r);
+    const bool same = TParamTable::WriteValueOf(*p.Row, back.Value) == step.WriteValue;
+    MeasureResult m;
+    m.Quantity = QStringLiteral("value");
+    m.Value = PlanParameters::Number(p, back.Value, Node.IsCan());
+    m.Text = PlanParameters::Text(p, back.Value, Node.IsCan());
+    m.Unit = p.Unit;
+    m.Expected = QStringLiteral("= %1").arg(p.Unit.isEmpty() ? step.WriteText : step.WriteText + u' ' + p.Unit);
+    m.Result = same ? Verdict::Pass : Verdict::Fail;
+    r.Measures.push_back(m);
+    if (!same)
+        r.Message = tr("读回的值与写入的不同");
+}
+
+void TPlanRunner::RunBackupStep(const PlanStep& step, StepResult& r)
+{
+    const auto it = Files ? Files->find(step.File) : decltype(Files->end()){};
+    if (!Files || it == Files->end()) {
+        r.Result = Verdict::Error;
+        r.Message = tr("备份文件未读取");
+        return;
+    }
+    QStringList diffs;
+    const PlanNodeReply reply = step.Type == PlanStep::Kind::Restore
+                                    ? Node.Restore(it->second, step.Save, &diffs)
+                                    : Node.Compare(it->second, &diffs);
+    MeasureResult m;
+    m.Quantity = QStringLiteral("differences");
+    m.Value = double(diffs.size());
+    m.Text = QString::number(diffs.size());
+    m.Expected = QStringLiteral("= 0");
+    m.Result = diffs.isEmpty() ? Verdict::Pass : Verdict::Fail;
+    r.Measures.push_back(m);
+    if (!diffs.isEmpty())
+        r.Message = diffs.join(QStringLiteral("; "));
+    if (!reply.Ok()) {
+        if (diffs.isEmpty() && r.Message.isEmpty())
+            r.Message = reply.Text;
+        NotOk(reply, r);
+    }
+}
+
+bool TPlanRunner::BeginReports(int intervalMs, Motion& m, StepResult& r)
+{
+    // The interval in force is put back afterwards; one that a write cannot carry stays.
+    const PlanNodeReply old = Node.Read(ReadInterv);
+    if (!old.Ok()) {
+        NotOk(old, r);
+        return false;
+    }
+    const uint16_t oldValue = uint16_t(Node.IsCan() ? old.Value[0] | old.Value[1] << 8 : old.Value[0]);
+    if (oldValue != intervalMs) {
+        const PlanNodeReply w = Node.Write(WriteInterv, uint16_t(intervalMs));
+        if (!w.Ok()) {
+            NotOk(w, r);
+            return false;
+        }
+        if (oldValue <= 255)
+            m.OldInterval = oldValue;
+    }
+    m.StartUs = TPlanNode::NowUs();
+    const PlanNodeReply on = Node.StartReports();
+    m.ReportsOn = true;
+    if (!on.Ok()) {
+        NotOk(on, r);
+        return false;
+    }
+    return true;
+}
+
+void TPlanRunner::EndReports(Motion& m, StepResult& r)
+{
+    if (Lost)
+        return;
+    if (m.ReportsOn) {
+        const PlanNodeReply off = Node.StopReports();
+        if (!off.Ok())
+            NotOk(off, r);
+        // Reports already on their way are taken, so none is left for a later step.
+        Collect(m, 50);
+    }
+    if (m.OldInterval && !Lost) {
+        const PlanNodeReply back = Node.Write(WriteInterv, *m.OldInterval);
+        if (!back.Ok())
+            NotOk(back, r);
+    }
+}
+
+std::vector<PositionReport> TPlanRunner::Collect(Motion& m, int waitMs)
+{
+    std::vector<PositionReport> got = Node.TakeReports(waitMs);
+    for (const PositionReport& p : got) {
+        ++m.ReportCount;
+        m.LastPct = p.Percent;
+        if (m.Samples)
+            m.Samples->push_back({double(p.TimeUs - m.StartUs) / 1e6,
+                                  m.HaveSetPoint ? m.SetPointPct : std::nan(""), p.Percent});
+    }
+    return got;
+}
+
+std::vector<PositionReport> TPlanRunner::CollectUntil(Motion& m, int64_t fromUs, int ms)
+{
+    std::vector<PositionReport> all;
+    while (!Lost && !Cancelled.load() && TPlanNode::NowUs() - fromUs < int64_t(ms) * 1000) {
+        const int left = int(ms - (TPlanNode::NowUs() - fromUs) / 1000);
+        const auto got = Collect(m, std::clamp(left, 0, 50));
+        all.insert(all.end(), got.begin(), got.end());
+    }
+    return all;
+}
+
+bool TPlanRunner::NoReports(const Motion& m, int before, StepResult& r)
+{
+    if (m.ReportCount != before)
+        return false;
+    r.Result = Verdict::Error;
+    r.Message = tr("节点没有发送位置报告");
+    return true;
+}
+
+bool TPlanRunner::SendSetPoint(int16_t tenths, Motion& m, StepResult& r)
+{
+    Collect(m, 0);
+    const PlanNodeReply s = Node.SetPoint(tenths);
+    m.SetPointPct = tenths / TenthsPerPct;
+    m.HaveSetPoint = true;
+    if (!s.Ok()) {
+        NotOk(s, r);
+        return false;
+    }
+    return true;
+}
+
+void TPlanRunner::RunMotion(const PlanStep& step, StepResult& r)
+{
+    Motion m;
+    m.Samples = &r.Samples;
+    if (BeginReports(step.IntervalMs, m, r)) {
+        // Where the position stands before anything moves.
+        Collect(m, std::max(60, 4 * step.IntervalMs));
+        if (!m.LastPct) {
+            const PlanNodeReply pos = Node.Read(ReadPos);
+            if (pos.Ok())
+                m.LastPct = *PlanParameters::Number(*PlanParameters::Find(QStringLiteral("position")),
+                                                    pos.Value, Node.IsCan());
+            else
+                NotOk(pos, r);
+        }
+        if (m.LastPct && !Lost) {
+            if (step.Type == PlanStep::Kind::Move)
+                Move(step, m, r);
+            else if (step.Type == PlanStep::Kind::StepResponse)
+                StepResponse(step, m, r);
+            else
+                Cycle(step, m, r);
+        }
+    }
+    EndReports(m, r);
+}
+
+namespace {
+
+bool InBand(const std::vector<PositionReport>& reports, double target, double band)
+{
+    return std::any_of(reports.begin(), reports.end(),
+                       [&](const PositionReport& p) { return std::abs(p.Percent - target) <= band; });
+}
+
+} // namespace
+
+void TPlanRunner::Move(const PlanStep& step, Motion& m, StepResult& r)
+{
+    const double start = *m.LastPct;
+    const PlanPoint& to = step.Points.front();
+    const double target = to.Tenths / TenthsPerPct;
+    const int64_t t0 = TPlanNode::NowUs();
+    const int before = m.ReportCount;
+    if (!SendSetPoint(to.Tenths, m, r))
+        return;
+    std::vector<PositionReport> seen;
+    bool reached = false;
+    while (!reached && !Lost && !Cancelled.load() && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
+        const auto got = Collect(m, ReportSliceMs);
+        seen.insert(seen.end(), got.begin(), got.end());
+        reached = InBand(got, target, step.BandPct);
+    }
+    if (reached) {
+        const auto got = Collect(m, step.HoldMs);
+        seen.insert(seen.end(), got.begin(), got.end());
+    }
+    if (NoReports(m, before, r))
+        return;
+    const StepFigures f = TMotionAnalysis::Step(seen, t0, start, target, step.BandPct);
+    PlanLimit timeout;
+    timeout.Quantity = QStringLiteral("time");
+    timeout.Max = step.TimeoutMs;
+    timeout.Unit = QStringLiteral("ms");
+    Measure(r, step, QStringLiteral("time"), reached ? f.ReachMs : std::nullopt, QStringLiteral("ms"), -1, &timeout);
+    Measure(r, step, QStringLiteral("overshoot"), f.OvershootPct, QStringLiteral("%"));
+    Measure(r, step, QStringLiteral("error"), f.FinalErrorPct, QStringLiteral("%"));
+    if (!reached)
+        r.Message = tr("%1 ms 内未到达 %2 % ± %3 %")
+                        .arg(step.TimeoutMs).arg(VerdictText::Number(target), VerdictText::Number(step.BandPct));
+}
+
+void TPlanRunner::StepResponse(const PlanStep& step, Motion& m, StepResult& r)
+{
+    int point = 0;
+    for (const PlanPoint& p : step.Points) {
+        const double start = *m.LastPct;
+        const double target = p.Tenths / TenthsPerPct;
+        const int64_t t0 = TPlanNode::NowUs();
+        const int before = m.ReportCount;
+        if (!SendSetPoint(p.Tenths, m, r))
+            return;
+        const std::vector<PositionReport> seen = CollectUntil(m, t0, p.DwellMs);
+        if (NoReports(m, before, r))
+            return;
+        const StepFigures f = TMotionAnalysis::Step(seen, t0, start, target, step.BandPct);
+        Measure(r, step, QStringLiteral("rise"), f.RiseMs, QStringLiteral("ms"), point);
+        Measure(r, step, QStringLiteral("settling"), f.SettlingMs, QStringLiteral("ms"), point);
+        Measure(r, step, QStringLiteral("overshoot"), f.OvershootPct, QStringLiteral("%"), point);
+        Measure(r, step, QStringLiteral("error"), f.SteadyErrorPct, QStringLiteral("%"), point);
+        ++point;
+    }
+}
+
+void TPlanRunner::Cycle(const PlanStep& step, Motion& m, StepResult& r)
+{
+    double slowest = 0;
+    int reaches = 0;
+    const int before = m.ReportCount;
+    const int wanted = 2 * step.Count;
+    for (int i = 0; i < wanted && !Lost && !Cancelled.load(); ++i) {
+        const PlanPoint& p = step.Points[size_t(i % 2)];
+        const double target = p.Tenths / TenthsPerPct;
+        const int64_t t0 = TPlanNode::NowUs();
+        if (!SendSetPoint(p.Tenths, m, r))
+            return;
+        std::optional<double> reachMs;
+        while (!reachMs && !Lost && !Cancelled.load()
+               && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
+            for (const PositionReport& rep : Collect(m, ReportSliceMs))
+                if (!reachMs && std::abs(rep.Percent - target) <= step.BandPct)
+                    reachMs = double(rep.TimeUs - t0) / 1000.0;
+        }
+        if (!reachMs) {
+            r.Message = tr("第 %1 次未在 %2 ms 内到达 %3 %")
+                            .arg(i + 1).arg(step.TimeoutMs).arg(VerdictText::Number(target));
+            break;
+        }
+        slowest = std::max(slowest, *reachMs);
+        ++reaches;
+    }
+    if (!Lost && NoReports(m, before, r))
+        return;
+    Measure(r, step, QStringLiteral("reach"), reaches == wanted ? std::optional<double>(slowest) : std::nullopt,
+            QStringLiteral("ms"));
+    PlanLimit all;
+    all.EqualNumber = wanted;
+    Measure(r, step, QStringLiteral("reaches"), double(reaches), QString(), -1, &all);
+}
+
+void TPlanRunner::RunReports(const PlanStep& step, StepResult& r)
+{
+    Motion m;
+    if (BeginReports(step.IntervalMs, m, r)) {
+        const std::vector<PositionReport> all = CollectUntil(m, m.StartUs, step.DurationMs);
+        const ReportFigures f = TMotionAnalysis::Reports(all, step.IntervalMs, step.DurationMs);
+        Measure(r, step, QStringLiteral("interval"), f.MeanIntervalMs, QStringLiteral("ms"));
+        Measure(r, step, QStringLiteral("jitter"), f.JitterMs, QStringLiteral("ms"));
+        Measure(r, step, QStringLiteral("missing"), double(f.Missing), QString());
+        Measure(r, step, QStringLiteral("reports"), double(f.Reports), QString());
+    }
+    EndReports(m, r);
+}

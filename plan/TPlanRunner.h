@@ -1,0 +1,87 @@
+#pragma once
+#include "plan/TRunResult.h"
+#include "plan/TestPlan.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <atomic>
+#include <functional>
+#include <map>
+
+class TPlanNode;
+struct ParamSnapshot;
+struct PositionReport;
+
+// The unit under test and where it is tested.
+struct RunVariables {
+    QString Label;
+    QString Operator;
+    QString Bench;
+    QHash<QString, QString> Map() const; // for TestPlan::Expand
+};
+
+// Runs a plan against a node, step by step, and judges each step and the unit. Sends only
+// what the steps say: set-points only in move, step-response and cycle steps; a step that
+// needs reports switches them on and off again and puts the report interval back.
+class TPlanRunner {
+    Q_DECLARE_TR_FUNCTIONS(TPlanRunner)
+public:
+    struct Hooks {
+        std::function<void(int index, const PlanStep&)> Started; // index from 1
+        std::function<void(const StepResult&)> Ended;
+        // A prompt step's question; true to go on. Without it a prompt fails.
+        std::function<bool(const QString& text)> Prompt;
+    };
+
+    TPlanRunner(TPlanNode& node, Hooks hooks = {});
+    ~TPlanRunner();
+
+    // What the plan needs besides the node (the backup files of restore and compare steps,
+    // found beside the plan file); empty when all is there. Run() checks it again.
+    static QString Prepare(const TestPlan& plan, const RunVariables& vars,
+                           std::map<QString, ParamSnapshot>* files = nullptr);
+
+    RunResult Run(const TestPlan& plan, const RunVariables& vars);
+    // Stops the run before its next step (any thread).
+    void Cancel() { Cancelled.store(true); }
+
+    // The tool's own version, as results record it.
+    static QString ToolVersion();
+
+private:
+    struct Motion;
+    StepResult RunStep(const PlanStep& step);
+    void RunRead(const PlanStep& step, StepResult& r);
+    void RunWrite(const PlanStep& step, StepResult& r);
+    void RunBackupStep(const PlanStep& step, StepResult& r);
+    void RunMotion(const PlanStep& step, StepResult& r);
+    void RunReports(const PlanStep& step, StepResult& r);
+    void Move(const PlanStep& step, Motion& m, StepResult& r);
+    void StepResponse(const PlanStep& step, Motion& m, StepResult& r);
+    void Cycle(const PlanStep& step, Motion& m, StepResult& r);
+
+    // Switches reports on at the interval; false after an error verdict in r.
+    bool BeginReports(int intervalMs, Motion& m, StepResult& r);
+    // Switches them off and puts the interval back; an error verdict when it could not.
+    void EndReports(Motion& m, StepResult& r);
+    // Reports for waitMs, kept in the motion with the set-point in force.
+    std::vector<PositionReport> Collect(Motion& m, int waitMs);
+    // Reports from fromUs until ms have passed.
+    std::vector<PositionReport> CollectUntil(Motion& m, int64_t fromUs, int ms);
+    // An error verdict when no report came since the count was before.
+    bool NoReports(const Motion& m, int before, StepResult& r);
+    bool SendSetPoint(int16_t tenths, Motion& m, StepResult& r);
+    // An error or fail verdict for a reply that was not Ok.
+    void NotOk(const struct PlanNodeReply& reply, StepResult& r);
+    // Adds a measured figure judged against the step's limit of that quantity.
+    void Measure(StepResult& r, const PlanStep& step, const QString& quantity,
+                 std::optional<double> value, const QString& unit, int point = -1,
+                 const PlanLimit* fallback = nullptr);
+
+    TPlanNode& Node;
+    Hooks H;
+    std::atomic<bool> Cancelled{false};
+    bool Lost = false; // the link failed: the steps after this one are not run
+    std::map<QString, ParamSnapshot>* Files = nullptr;
+    QHash<QString, QString> Vars;
+};

@@ -1,0 +1,20 @@
+#pragma once
+#include "plan/TRunResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What the result files share: whole-file writes, a measured value against its limits as one
+// line, and the raw motion samples as CSV.
+class TResultFiles {
+    Q_DECLARE_TR_FUNCTIONS(TResultFiles)
+public:
+    // Written whole (the folder made when missing) or not at all; false with *why.
+    static bool Write(const QString& path, const QByteArray& data, QString* why);
+    // "rise[1]: measured 480 ms, limit ≤ 700 ms: pass" (in the chosen language)
+    static QString MeasureLine(const MeasureResult& m);
+    // The name a measured quantity goes by in reports.
+    static QString QuantityName(const MeasureResult& m);
+    // step,name,time_s,setpoint_pct,position_pct: every report of the motion steps.
+    static QByteArray MotionCsv(const RunResult& run);
+};

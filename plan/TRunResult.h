@@ -1,0 +1,73 @@
+#pragma once
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// What a step, a check or a unit came to. Error: the node could not be asked (link lost, no
+// reply); Skipped: the step was not run (an earlier step stopped the run).
+enum class Verdict { Pass, Fail, Error, Skipped };
+
+// One measured figure of a step against its limits.
+struct MeasureResult {
+    QString Quantity;              // "value", "rise", ...
+    int Point = -1;                // step-response: the set-point it belongs to, from 0
+    std::optional<double> Value;   // nullopt: not measured (never reached, no reading)
+    QString Text;                  // the value as shown ("V2.1", "1.23")
+    QString Unit;
+    std::optional<double> Min;
+    std::optional<double> Max;
+    QString Expected;              // the limits as text, empty without limits
+    Verdict Result = Verdict::Pass;
+};
+
+// One motion sample for the CSV file and the plots.
+struct MotionSample {
+    double TimeS = 0;       // from the step's start
+    double SetPointPct = 0; // in force when the report arrived
+    double PositionPct = 0;
+};
+
+struct StepResult {
+    int Index = 0;          // from 1
+    QString Name;
+    QString Kind;
+    int Line = 0;           // of the plan file
+    Verdict Result = Verdict::Pass;
+    QString Message;        // why it failed, or what the operator was asked
+    double DurationS = 0;
+    std::vector<MeasureResult> Measures;
+    std::vector<MotionSample> Samples;
+};
+
+// One run of a plan on one unit.
+struct RunResult {
+    QString Uuid;           // the run's key in every database
+    QDateTime Started;      // UTC
+    QDateTime Finished;
+    QString PlanName;
+    QString PlanFile;
+    QString PlanHash;
+    QString Node;           // link and address
+    QString NodeVersion;    // the node's software version, when it answered
+    QString ToolVersion;
+    QString Label;
+    QString Operator;
+    QString Bench;
+    Verdict Result = Verdict::Pass;
+    std::vector<StepResult> Steps;
+};
+
+// Names and texts of the verdicts.
+class VerdictText {
+    Q_DECLARE_TR_FUNCTIONS(VerdictText)
+public:
+    static QString Key(Verdict v);               // "pass", "fail", "error", "skipped"
+    static std::optional<Verdict> FromKey(const QString& key);
+    static QString Shown(Verdict v);             // in the chosen language
+    // The worse of two: error over fail over pass; skipped counts as nothing.
+    static Verdict Worse(Verdict a, Verdict b);
+    // A number for CSV and reports: up to 6 significant digits.
+    static QString Number(double v);
+};

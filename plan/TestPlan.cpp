@@ -1,0 +1,106 @@
+#include "plan/TestPlan.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace {
+
+QString Number(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+QString WithUnit(double v, const QString& unit)
+{
+    return unit.isEmpty() ? Number(v) : Number(v) + u' ' + unit;
+}
+
+} // namespace
+
+bool PlanLimit::Holds(double value) const
+{
+    if (EqualNumber && value != *EqualNumber)
+        return false;
+    if (Min && !(value >= *Min))
+        return false;
+    if (Max && !(value <= *Max))
+        return false;
+    return true;
+}
+
+QString PlanLimit::Text() const
+{
+    if (Equal)
+        return QStringLiteral("= %1").arg(*Equal);
+    if (EqualNumber)
+        return QStringLiteral("= %1").arg(WithUnit(*EqualNumber, Unit));
+    if (Min && Max)
+        return QStringLiteral("%1 .. %2").arg(Number(*Min), WithUnit(*Max, Unit));
+    if (Min)
+        return QStringLiteral("≥ %1").arg(WithUnit(*Min, Unit));
+    if (Max)
+        return QStringLiteral("≤ %1").arg(WithUnit(*Max, Unit));
+    return {};
+}
+
+QString PlanStep::KindName(Kind k)
+{
+    switch (k) {
+    case Kind::Read: return QStringLiteral("read");
+    case Kind::Write: return QStringLiteral("write");
+    case Kind::Restore: return QStringLiteral("restore");
+    case Kind::Compare: return QStringLiteral("compare");
+    case Kind::Zero: return QStringLiteral("zero");
+    case Kind::Save: return QStringLiteral("save");
+    case Kind::Move: return QStringLiteral("move");
+    case Kind::StepResponse: return QStringLiteral("step-response");
+    case Kind::Cycle: return QStringLiteral("cycle");
+    case Kind::Reports: return QStringLiteral("reports");
+    case Kind::Prompt: return QStringLiteral("prompt");
+    }
+    return {};
+}
+
+bool PlanStep::Moves() const
+{
+    return Type == Kind::Move || Type == Kind::StepResponse || Type == Kind::Cycle;
+}
+
+bool PlanStep::UsesReports() const
+{
+    return Moves() || Type == Kind::Reports;
+}
+
+const PlanLimit* PlanStep::Limit(const QString& quantity) const
+{
+    for (const PlanLimit& l : Limits)
+        if (l.Quantity == quantity)
+            return &l;
+    return nullptr;
+}
+
+QStringList TestPlan::VariableNames()
+{
+    return {QStringLiteral("label"), QStringLiteral("operator"), QStringLiteral("bench"),
+            QStringLiteral("date")};
+}
+
+QString TestPlan::Expand(const QString& text, const QHash<QString, QString>& variables)
+{
+    static const QRegularExpression ref(QStringLiteral("\\$\\{([a-z]+)\\}"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = ref.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        const QString name = m.captured(1);
+        QString value = name == QLatin1String("date")
+                            ? variables.value(name, QDate::currentDate().toString(Qt::ISODate))
+                            : variables.value(name);
+        // A label typed or scanned names one file, never another folder.
+        value.replace(u'/', u'_').replace(u'\\', u'_').replace(QLatin1String(".."), QLatin1String("__"));
+        out += value;
+        at = m.capturedEnd();
+    }
+    return out + text.mid(at);
+}

@@ -1,0 +1,76 @@
+#pragma once
+#include "plan/PlanParameters.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// One check of a step: a measured quantity against its limits, in the quantity's unit.
+struct PlanLimit {
+    QString Quantity;            // "value", "time", "rise", "settling", "overshoot", ...
+    std::optional<double> Min;
+    std::optional<double> Max;
+    std::optional<QString> Equal; // a text the reading must show
+    std::optional<double> EqualNumber;
+    QString Unit;
+
+    // True when value lies within the limits (and equals the number asked for).
+    bool Holds(double value) const;
+    // "0.05 .. 1.5 A", "≤ 5 %", "= V2.1": the limits as a report shows them.
+    QString Text() const;
+};
+
+// A set-point of a motion step and how long it is held.
+struct PlanPoint {
+    int16_t Tenths = 0; // the set-point in tenths of a percent
+    int DwellMs = 0;
+};
+
+// One step of a plan as written.
+struct PlanStep {
+    enum class Kind { Read, Write, Restore, Compare, Zero, Save, Move, StepResponse, Cycle,
+                      Reports, Prompt };
+    Kind Type = Kind::Read;
+    QString Name;          // as written, else made from the kind and its subject
+    bool StopOnFail = false;
+    int Line = 0;          // where the step stands in the file, from 1
+
+    std::optional<PlanParameter> Param; // read, write
+    QString WriteText;                  // write: the value as written
+    uint16_t WriteValue = 0;            // write: the value sent
+    QString File;                       // restore, compare: may hold ${label} and the like
+    bool Save = false;                  // restore: store the configuration afterwards
+    QString Text;                       // prompt
+    std::vector<PlanPoint> Points;      // move: one, cycle: two, step-response: any
+    double BandPct = 1.0;               // motion: the band around the set-point, in %
+    int TimeoutMs = 0;                  // move: the time-out; cycle: each reach's
+    int HoldMs = 0;                     // move: watching after reaching the band
+    int Count = 0;                      // cycle
+    int IntervalMs = 0;                 // step-response, reports: the report interval
+    int DurationMs = 0;                 // reports
+    std::vector<PlanLimit> Limits;
+
+    static QString KindName(Kind k); // "read", "step-response", ...
+    bool Moves() const;              // the step sends set-points
+    bool UsesReports() const;
+    const PlanLimit* Limit(const QString& quantity) const;
+};
+
+// A plan file as parsed: its steps and the hash of its content.
+class TestPlan {
+public:
+    QString FileName;
+    QString Name;
+    QString Description;
+    QByteArray Content;
+    QString Hash; // SHA-256 of Content, hex
+    std::vector<PlanStep> Steps;
+
+    // The names ${...} may use in a plan's file names and in the names of result files.
+    static QStringList VariableNames();
+    // text with ${label}, ${operator}, ${bench} and ${date} put in. A value that would leave
+    // the folder (a "/" or "..") is put in with those characters replaced.
+    static QString Expand(const QString& text, const QHash<QString, QString>& variables);
+};

@@ -1,0 +1,176 @@
+// Reports that arrive while a modal window is open wait unread, as the report poll does nothing
+// then; once it catches up, the record and the plot show each at the moment it arrived, spaced
+// as the node sent them, not at the moment the poll came round to it. On every link, against
+// the veldrin-node program.
+#include "app/TMainForm.h"
+#include "app/TPlotForm.h"
+#include "app/TRecForm.h"
+#include "app/TRecordModel.h"
+#include "link/RecordClock.h"
+#include "sim/NodeProcess.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+using namespace std::chrono;
+
+constexpr int ReportEveryMs = 40;
+constexpr int ModalMs = 1000;
+
+struct NodeLink {
+    const char* Name;
+    bool IsCan;
+    bool IsCard;
+    int TcpPort; // virtualcan only; one per test so parallel runs do not meet
+};
+
+const NodeLink Links[] = {
+    {"Rs485", false, false, 0},
+    {"Rs485Card", false, true, 0},
+    {"Can", true, false, 46283},
+    {"CanCard", true, true, 0},
+};
+
+bool IsReport(const RecordFrame& f, bool isCan)
+{
+    if (f.Sent)
+        return false;
+    if (isCan)
+        return f.HasId && f.Data.size() == 4 && (f.Id & 0x7FF) == 0x181;
+    return f.Data.size() == 10 && uint8_t(f.Data[3]) == 0x40;
+}
+
+// Arrival times spread like the node's reports: most of them apart, about the interval on
+// average. Generous, so a loaded machine that bunches a few does not fail it.
+void ExpectSpacedByTheInterval(std::vector<int64_t> us, const char* what)
+{
+    ASSERT_GE(us.size(), 4u) << what;
+    std::sort(us.begin(), us.end());
+    const double meanMs = double(us.back() - us.front()) / double(us.size() - 1) / 1000.0;
+    EXPECT_GE(meanMs, ReportEveryMs * 0.5) << what;
+    EXPECT_LE(meanMs, ReportEveryMs * 2.5) << what;
+    size_t apart = 0;
+    for (size_t i = 1; i < us.size(); ++i)
+        apart += us[i] - us[i - 1] >= 5000 ? 1 : 0;
+    EXPECT_GE(apart * 2, us.size() - 1) << what << ": most reports at least 5 ms apart";
+}
+
+class ArrivalTimes : public ::testing::TestWithParam<NodeLink> {
+protected:
+    void TearDown() override
+    {
+        Rec.reset(); // a child of the window
+        Form.reset();
+        if (Node.state() != QProcess::NotRunning) {
+            Node.terminate();
+            Node.waitForFinished(10000);
+        }
+    }
+
+    void Open(const NodeLink& link)
+    {
+        const QStringList reports{"--report-every", QString::number(ReportEveryMs)};
+        QByteArray keys;
+        if (link.IsCan && !link.IsCard) {
+            const QString iface = QStringLiteral("tcp://127.0.0.1:%1/can0").arg(link.TcpPort);
+            ASSERT_EQ(NodeProcess::Start(Node, QStringList{"--can", "virtualcan:" + iface} + reports),
+                      "virtualcan:" + iface)
+                << Node.readAllStandardError().toStdString();
+            keys = "IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n";
+        } else {
+            QStringList args{"--pty"};
+            if (link.IsCard)
+                args << "--card";
+            const QString pty = NodeProcess::Start(Node, args + reports);
+            ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+            keys = QStringLiteral("IsCAN=%1\nIsCard=%2\nPortName=%3\n")
+                       .arg(int(link.IsCan))
+                       .arg(int(link.IsCard))
+                       .arg(pty)
+                       .toLatin1();
+        }
+        const QString ini = Dir.filePath(QStringLiteral("VeldrinE.INI"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\n" + keys);
+        f.close();
+        Form = std::make_unique<TMainForm>(ini);
+        Rec = std::make_unique<TRecForm>(Form.get());
+        Form->SetRecForm(Rec.get());
+    }
+
+    QTemporaryDir Dir;
+    QProcess Node;
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TRecForm> Rec;
+};
+
+TEST_P(ArrivalTimes, ReportsKeepTheirArrivalTimesWhileAModalWindowIsOpen)
+{
+    const NodeLink& link = GetParam();
+    Open(link);
+    if (HasFatalFailure())
+        return;
+    // The virtual bus may take a moment to connect; the first starts may go nowhere.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (Form->StartRptBtn->isEnabled())
+                Form->StartRptBtn->click();
+            return !Form->PosLabel->text().isEmpty();
+        },
+        20000));
+
+    // A modal window, as the record window or the settings dialog would be.
+    QDialog modal(Form.get());
+    QTimer::singleShot(ModalMs, &modal, &QDialog::accept);
+    const ArrivalTime opened = steady_clock::now();
+    modal.exec();
+    const ArrivalTime closed = steady_clock::now();
+
+    // The poll catches up once the window is closed.
+    QTest::qWait(ModalMs);
+    Form->StopRptBtn->click();
+    QTest::qWait(300);
+
+    // Reports from well inside the modal time, so none read just before or after counts.
+    const RecordClock clock;
+    const int64_t fromUs = clock.ToEpochUs(opened + milliseconds(100));
+    const int64_t toUs = clock.ToEpochUs(closed - milliseconds(100));
+    TRecordModel* model = Rec->Model();
+    model->Flush();
+    std::vector<int64_t> recorded;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->IsMarker(row))
+            continue;
+        const RecordFrame f = model->Frame(row);
+        if (IsReport(f, link.IsCan) && f.TimeUs >= fromUs && f.TimeUs <= toUs)
+            recorded.push_back(f.TimeUs);
+    }
+    ExpectSpacedByTheInterval(recorded, "record");
+
+    const qint64 fromMs = Form->PlotMs(opened + milliseconds(100));
+    const qint64 toMs = Form->PlotMs(closed - milliseconds(100));
+    std::vector<int64_t> plotted;
+    for (const QPointF& p : Form->PlotForm()->Buffer().View(TPlotBuffer::Series::Position, fromMs,
+                                                           toMs, 1 << 20))
+        plotted.push_back(std::llround(p.x() * 1e6));
+    ExpectSpacedByTheInterval(plotted, "plot");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ArrivalTimes, ::testing::ValuesIn(Links),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

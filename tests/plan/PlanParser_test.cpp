@@ -1,0 +1,159 @@
+// Plan files: what a good plan becomes, and bad plans refused at the line and column at fault.
+#include "plan/TPlanParser.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::optional<TestPlan> Parse(const char* text, TPlanParser::Error* e)
+{
+    return TPlanParser::Parse(QByteArray(text), QStringLiteral("p.yaml"), e);
+}
+
+TEST(PlanParser, GoodPlanBecomesItsSteps)
+{
+    TPlanParser::Error e;
+    const auto plan = Parse(R"(name: Demo
+stop-on-fail: true
+steps:
+  - read: version
+    equal: V2.1
+  - read: current
+    min: 50
+    max: 1500
+    unit: mA
+    stop-on-fail: false
+  - write: rangeh
+    value: 90
+  - zero
+  - save:
+  - move: -12.5
+    timeout: 2 s
+    band: 0.5
+    limits: {time: 1500, overshoot: {max: 5, unit: "%"}}
+  - step-response: [{to: 20, dwell: 500 ms}, {to: 80, dwell: 1.5 s}]
+    interval: 10
+  - cycle: [10, 90]
+    count: 3
+    within: 2 s
+  - reports: 20
+    duration: 1 s
+    limits: {jitter: 3, missing: 0}
+  - restore: golden/${label}.json
+    save: true
+  - prompt: Mount the lever
+)",
+                            &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    EXPECT_EQ(plan->Name, "Demo");
+    ASSERT_EQ(plan->Steps.size(), 11u);
+    const auto& s = plan->Steps;
+    EXPECT_EQ(s[0].Type, PlanStep::Kind::Read);
+    EXPECT_EQ(*s[0].Limits.at(0).Equal, "V2.1");
+    EXPECT_TRUE(s[0].StopOnFail);
+    EXPECT_EQ(s[0].Line, 4);
+    EXPECT_DOUBLE_EQ(*s[1].Limits.at(0).Min, 0.05); // mA given, A kept
+    EXPECT_DOUBLE_EQ(*s[1].Limits.at(0).Max, 1.5);
+    EXPECT_FALSE(s[1].StopOnFail);
+    EXPECT_EQ(s[2].WriteValue, 900); // tenths
+    EXPECT_EQ(s[3].Type, PlanStep::Kind::Zero);
+    EXPECT_EQ(s[4].Type, PlanStep::Kind::Save);
+    EXPECT_EQ(s[5].Points.at(0).Tenths, -125);
+    EXPECT_EQ(s[5].TimeoutMs, 2000);
+    EXPECT_DOUBLE_EQ(*s[5].Limit("time")->Max, 1500);
+    EXPECT_EQ(s[6].Points.size(), 2u);
+    EXPECT_EQ(s[6].Points[1].DwellMs, 1500);
+    EXPECT_EQ(s[7].Count, 3);
+    EXPECT_DOUBLE_EQ(*s[7].Limit("reach")->Max, 2000);
+    EXPECT_EQ(s[8].IntervalMs, 20);
+    EXPECT_EQ(s[9].File, "golden/${label}.json");
+    EXPECT_TRUE(s[9].Save);
+    EXPECT_EQ(s[10].Text, "Mount the lever");
+    EXPECT_EQ(plan->Hash.size(), 64);
+}
+
+TEST(PlanParser, HashFollowsTheContent)
+{
+    TPlanParser::Error e;
+    const auto a = Parse("steps: [zero]\n", &e);
+    const auto b = Parse("steps: [zero]  # a comment\n", &e);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->Hash, b->Hash);
+    EXPECT_EQ(a->Hash, QString(QCryptographicHash::hash("steps: [zero]\n", QCryptographicHash::Sha256).toHex()));
+}
+
+struct Bad {
+    const char* Name;
+    const char* Text;
+    int Line;
+    int Column;
+    const char* Says; // a part of the message
+};
+
+class BadPlan : public testing::TestWithParam<Bad> {};
+
+TEST_P(BadPlan, IsRefusedWhereItIsWrong)
+{
+    TPlanParser::Error e;
+    ASSERT_FALSE(Parse(GetParam().Text, &e));
+    EXPECT_EQ(e.Line, GetParam().Line) << e.Text().toStdString();
+    EXPECT_EQ(e.Column, GetParam().Column) << e.Text().toStdString();
+    EXPECT_TRUE(e.Message.contains(QString::fromUtf8(GetParam().Says))) << e.Text().toStdString();
+    EXPECT_TRUE(e.Text().startsWith(QStringLiteral("p.yaml:%1:%2: ").arg(GetParam().Line).arg(GetParam().Column)));
+}
+
+const Bad BadPlans[] = {
+    {"NotYaml", "steps:\n  - read: [version\n", 3, 1, "YAML"},
+    {"NoSteps", "name: x\n", 1, 1, "steps"},
+    {"UnknownKind", "steps:\n  - jump: 5\n", 2, 5, "jump"},
+    {"UnknownParameter", "steps:\n  - read: voltage\n", 2, 11, "voltage"},
+    {"UnknownUnit", "steps:\n  - read: current\n    max: 2\n    unit: V\n", 4, 11, "mA"},
+    {"UnitOfAnotherQuantity", "steps:\n  - read: temperature\n    max: 2\n    unit: ms\n", 4, 11, "°C"},
+    {"UnknownKey", "steps:\n  - read: current\n    maximum: 2\n", 3, 5, "maximum"},
+    {"UnknownTopKey", "nmae: x\nsteps: [zero]\n", 1, 1, "nmae"},
+    {"SetPointTooHigh", "steps:\n  - move: 100.1\n    timeout: 1000\n", 2, 11, "-100.0..100.0"},
+    {"SetPointNotNumber", "steps:\n  - cycle: [10, up]\n    count: 2\n    within: 1000\n", 2, 17, "-100.0..100.0"},
+    {"WriteOutOfRange", "steps:\n  - write: rangel\n    value: 5\n", 3, 12, "-100..0"},
+    {"WriteReadOnly", "steps:\n  - write: version\n    value: 5\n", 2, 12, "version"},
+    {"WriteLinkParameter", "steps:\n  - write: baud\n    value: 3\n", 2, 12, "baud"},
+    {"IntervalTooLong", "steps:\n  - reports: 300\n    duration: 1000\n", 2, 14, "1..255"},
+    {"MissingTimeout", "steps:\n  - move: 10\n", 2, 5, "timeout"},
+    {"BadDuration", "steps:\n  - move: 10\n    timeout: soon\n", 3, 14, "ms"},
+    {"UnknownLimit", "steps:\n  - move: 10\n    timeout: 1000\n    limits: {speed: 3}\n", 4, 14, "overshoot"},
+    {"UnknownVariable", "steps:\n  - restore: g/${serial}.json\n", 2, 14, "label"},
+    {"EqualOnNumberText", "steps:\n  - read: version\n    min: 2\n", 3, 10, "equal"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Plans, BadPlan, testing::ValuesIn(BadPlans),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PlanParser, ExamplePlansParse)
+{
+    const QDir dir(QStringLiteral(VELDRIN_SOURCE_DIR "/plans"));
+    const QStringList files = dir.entryList({QStringLiteral("*.yaml")});
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& f : files) {
+        TPlanParser::Error e;
+        EXPECT_TRUE(TPlanParser::Load(dir.filePath(f), &e)) << e.Text().toStdString();
+    }
+}
+
+TEST(PlanParser, MissingFileSaysWhy)
+{
+    TPlanParser::Error e;
+    EXPECT_FALSE(TPlanParser::Load(QStringLiteral("/nonexistent/plan.yaml"), &e));
+    EXPECT_EQ(e.Line, 0);
+    EXPECT_TRUE(e.Text().startsWith(QStringLiteral("/nonexistent/plan.yaml: ")));
+}
+
+TEST(PlanParser, VariablesGoIntoFileNamesWithoutLeavingTheFolder)
+{
+    const QHash<QString, QString> v{{"label", "SN/../7"}, {"bench", "b1"}};
+    EXPECT_EQ(TestPlan::Expand("out/${label}-${bench}.xml", v), "out/SN____7-b1.xml");
+    EXPECT_EQ(TestPlan::Expand("x-${operator}.xml", v), "x-.xml");
+}
+
+} // namespace

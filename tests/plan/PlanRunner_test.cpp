@@ -1,0 +1,252 @@
+// The plan runner against the in-process simulated node behind the real link classes, on all
+// four links: verdicts, measured figures beside what the node's motion predicts, and what
+// the runner leaves the node in.
+#include "node/TParamBackup.h"
+#include "plan/TNodeOpsPlanNode.h"
+#include "plan/TPlanParser.h"
+#include "plan/TPlanRunner.h"
+#include "tests/support/LinkKinds.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/SimLinkRig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TestPlan PlanOf(const char* text)
+{
+    TPlanParser::Error e;
+    auto plan = TPlanParser::Parse(QByteArray(text), QStringLiteral("t.yaml"), &e);
+    EXPECT_TRUE(plan) << e.Text().toStdString();
+    return plan ? *plan : TestPlan();
+}
+
+// The node moves 1 tenth of a percent per ms: a step of 60 % takes 600 ms.
+constexpr double Rate = 1.0;
+
+const char* const GoodPlan = R"(name: good
+steps:
+  - read: version
+    equal: V2.1
+    stop-on-fail: true
+  - read: current
+    min: 1
+    max: 1500
+    unit: mA
+  - read: temperature
+    max: 60
+  - write: rangeh
+    value: 90
+  - move: 50
+    band: 1
+    timeout: 3 s
+    limits: {time: 800, overshoot: 2, error: 1}
+  - step-response:
+      - {to: 20, dwell: 900}
+      - {to: 80, dwell: 1100}
+    interval: 10
+    band: 1
+    limits: {rise: 700, settling: 900, overshoot: 2, error: 1}
+  - cycle: [10, 30]
+    count: 2
+    band: 1
+    within: 1 s
+  - reports: 20
+    duration: 1 s
+    limits: {interval: {min: 17, max: 23}, missing: 2}
+)";
+
+const MeasureResult* Find(const StepResult& s, const QString& q, int point = -1)
+{
+    for (const MeasureResult& m : s.Measures)
+        if (m.Quantity == q && m.Point == point)
+            return &m;
+    return nullptr;
+}
+
+class PlanRunnerTest : public testing::TestWithParam<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        Rig = std::make_unique<SimLinkRig>(GetParam().IsCan, GetParam().IsCard, 0x01);
+        ASSERT_EQ(Rig->Open(), QString());
+        Rig->Node->SetRate(Rate);
+        Rig->Serial->SetExchangeSink(&Frames);
+        Rig->Can->SetExchangeSink(&Frames);
+        Node = std::make_unique<TNodeOpsPlanNode>(Rig->S, *Rig->Serial, *Rig->Can, 0, "sim");
+    }
+
+    RunResult Run(const char* text)
+    {
+        TPlanRunner runner(*Node, {{}, {}, [](const QString&) { return true; }});
+        return runner.Run(PlanOf(text), {"SN1", "op", "bench"});
+    }
+
+    std::unique_ptr<SimLinkRig> Rig;
+    RecordingSink Frames;
+    std::unique_ptr<TNodeOpsPlanNode> Node;
+};
+
+TEST_P(PlanRunnerTest, GoodUnitPassesWithTheFiguresItsMotionGives)
+{
+    const RunResult run = Run(GoodPlan);
+    for (const StepResult& s : run.Steps)
+        EXPECT_EQ(s.Result, Verdict::Pass) << s.Name.toStdString() << ": " << s.Message.toStdString();
+    EXPECT_EQ(run.Result, Verdict::Pass);
+    EXPECT_EQ(run.NodeVersion, "V2.1");
+    EXPECT_EQ(run.Label, "SN1");
+    ASSERT_EQ(run.Steps.size(), 8u);
+    EXPECT_EQ(Find(run.Steps[0], "value")->Text, "V2.1");
+    EXPECT_DOUBLE_EQ(*Find(run.Steps[1], "value")->Value, 1.23);
+    EXPECT_DOUBLE_EQ(*Find(run.Steps[2], "value")->Value, 25);
+    EXPECT_EQ(Rig->Node->Configuration().RangeHigh, 900);
+
+    // 0 -> 50 %: the band of 1 % is reached after 490 ms; reports come every 10 ms.
+    const double moveMs = *Find(run.Steps[4], "time")->Value;
+    EXPECT_NEAR(moveMs, 490, 100);
+    EXPECT_LT(*Find(run.Steps[4], "overshoot")->Value, 0.5);
+    // 50 -> 20 -> 80 %: 10..90 % of 30 % takes 240 ms, of 60 % 480 ms.
+    EXPECT_NEAR(*Find(run.Steps[5], "rise", 0)->Value, 240, 100);
+    EXPECT_NEAR(*Find(run.Steps[5], "rise", 1)->Value, 480, 100);
+    EXPECT_NEAR(*Find(run.Steps[5], "settling", 1)->Value, 590, 100);
+    EXPECT_LT(*Find(run.Steps[5], "error", 1)->Value, 0.2);
+    EXPECT_FALSE(run.Steps[5].Samples.empty());
+    // 80 -> 10 % first: the slowest reach, 690 ms.
+    EXPECT_NEAR(*Find(run.Steps[6], "reach")->Value, 690, 100);
+    EXPECT_NEAR(*Find(run.Steps[7], "interval")->Value, 20, 3);
+    // The interval in force before the run is back, and the reports are off.
+    EXPECT_EQ(Rig->Node->Configuration().IntervalMs, 50);
+    EXPECT_FALSE(Rig->Node->Reporting());
+}
+
+TEST_P(PlanRunnerTest, PlanWithoutMotionStepsSendsNoSetPoint)
+{
+    const int64_t now = SimNode::NowMs();
+    Rig->Node->SetSetPoint(123, now);
+    const RunResult run = Run("steps:\n  - read: position\n  - read: zero\n  - zero\n  - save\n");
+    EXPECT_EQ(run.Result, Verdict::Pass);
+    EXPECT_EQ(Rig->Node->SetPoint(), 123);
+    EXPECT_FALSE(Frames.Entries.empty());
+}
+
+struct Fault {
+    const char* Name;
+    std::function<void(SimNode&, SimLinkRig&)> Apply;
+    int FailingStep;  // from 1
+    Verdict Step;
+    Verdict Unit;
+};
+
+void PrintTo(const Fault& f, std::ostream* os)
+{
+    *os << f.Name;
+}
+
+// Every fault on RS485 and CAN; the verdict lands on the step that shows it.
+TEST_P(PlanRunnerTest, FaultyUnitsFailInTheRightStep)
+{
+    const Fault faults[] = {
+        {"WrongVersion", [](SimNode& n, SimLinkRig&) { n.Version = {'V', '2', '.', '0'}; }, 1,
+         Verdict::Fail, Verdict::Fail},
+        {"CurrentTooHigh", [](SimNode& n, SimLinkRig&) { n.Current = 1700; }, 2, Verdict::Fail,
+         Verdict::Fail},
+        {"Slow", [](SimNode& n, SimLinkRig&) { n.SetRate(0.3); }, 5, Verdict::Fail, Verdict::Fail},
+        {"RefusesWrites", [](SimNode& n, SimLinkRig&) { n.SetRefuseWrites(true); }, 4, Verdict::Fail,
+         Verdict::Fail},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.Name);
+        SetUp();
+        f.Apply(*Rig->Node, *Rig);
+        const RunResult run = Run(GoodPlan);
+        ASSERT_EQ(run.Steps.size(), 8u);
+        for (int i = 0; i < f.FailingStep - 1; ++i)
+            EXPECT_EQ(run.Steps[size_t(i)].Result, Verdict::Pass) << i;
+        EXPECT_EQ(run.Steps[size_t(f.FailingStep - 1)].Result, f.Step)
+            << run.Steps[size_t(f.FailingStep - 1)].Message.toStdString();
+        EXPECT_EQ(run.Result, f.Unit);
+        if (f.FailingStep == 1) // stop-on-fail
+            EXPECT_EQ(run.Steps[1].Result, Verdict::Skipped);
+    }
+}
+
+TEST_P(PlanRunnerTest, CompareAndRestoreAgainstAGoldenBackup)
+{
+    QTemporaryDir dir;
+    TParamBackup backup(Rig->S, *Rig->Serial, *Rig->Can);
+    QString why;
+    ASSERT_TRUE(TParamBackup::SaveFile(dir.filePath("golden-SN1.json"), backup.Take("sim", 0), &why))
+        << why.toStdString();
+    TPlanParser::Error e;
+    const auto plan = TPlanParser::Parse("steps:\n  - compare: golden-${label}.json\n  - restore: golden-${label}.json\n"
+                                         "  - compare: golden-${label}.json\n",
+                                         dir.filePath("p.yaml"), &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    SimNode::Config changed = Rig->Node->Configuration();
+    changed.RangeHigh = 700;
+    Rig->Node->SetConfiguration(changed);
+    TPlanRunner runner(*Node);
+    const RunResult run = runner.Run(*plan, {"SN1", {}, {}});
+    ASSERT_EQ(run.Steps.size(), 3u);
+    EXPECT_EQ(run.Steps[0].Result, Verdict::Fail);
+    EXPECT_DOUBLE_EQ(*Find(run.Steps[0], "differences")->Value, 1);
+    EXPECT_EQ(run.Steps[1].Result, Verdict::Pass) << run.Steps[1].Message.toStdString();
+    EXPECT_EQ(run.Steps[2].Result, Verdict::Pass) << run.Steps[2].Message.toStdString();
+    EXPECT_EQ(Rig->Node->Configuration().RangeHigh, 1000);
+    // A backup of another software version is not written: the restore fails, not errs.
+    Rig->Node->Version = {'V', '3', '.', '0'};
+    const RunResult other = runner.Run(*plan, {"SN1", {}, {}});
+    EXPECT_EQ(other.Steps[1].Result, Verdict::Fail) << other.Steps[1].Message.toStdString();
+    EXPECT_TRUE(other.Steps[1].Message.contains("V3.0")) << other.Steps[1].Message.toStdString();
+    Rig->Node->Version = {'V', '2', '.', '1'};
+    // A backup file that is not there stops the run before anything is sent.
+    Frames.Entries.clear();
+    const RunResult none = runner.Run(*plan, {"SN2", {}, {}});
+    EXPECT_EQ(none.Result, Verdict::Error);
+    EXPECT_TRUE(Frames.Entries.empty());
+    EXPECT_FALSE(TPlanRunner::Prepare(*plan, {"SN2", {}, {}}).isEmpty());
+}
+
+// The plans of the repository pass on a good simulated unit and fail where a faulty one shows.
+TEST(ExamplePlans, PassOnAGoodUnitAndFailInTheRightStepOnAFaultyOne)
+{
+    struct Case {
+        const char* Plan;
+        std::function<void(SimNode&)> Fault;
+        int FailingStep; // 0: passes
+    };
+    const Case cases[] = {
+        {"eol.yaml", [](SimNode&) {}, 0},
+        {"eol.yaml", [](SimNode& n) { n.Current = 1700; }, 2},
+        {"eol.yaml", [](SimNode& n) { n.SetRate(0.1); }, 7},
+        {"incoming.yaml", [](SimNode&) {}, 0},
+        {"incoming.yaml", [](SimNode& n) { n.Version = {'V', '1', '.', '9'}; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Plan) + " failing at " + std::to_string(c.FailingStep));
+        SimLinkRig rig(false, false, 0x01);
+        ASSERT_EQ(rig.Open(), QString());
+        rig.Node->SetRate(Rate);
+        c.Fault(*rig.Node);
+        TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+        TPlanParser::Error e;
+        const auto plan = TPlanParser::Load(QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan, &e);
+        ASSERT_TRUE(plan) << e.Text().toStdString();
+        TPlanRunner runner(node, {{}, {}, [](const QString&) { return true; }});
+        const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+        int firstBad = 0;
+        for (const StepResult& s : run.Steps)
+            if (!firstBad && s.Result != Verdict::Pass)
+                firstBad = s.Index;
+        EXPECT_EQ(firstBad, c.FailingStep);
+        EXPECT_EQ(run.Result, c.FailingStep ? Verdict::Fail : Verdict::Pass);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PlanRunnerTest, testing::ValuesIn(AllLinkKinds),
+                         LinkKindName<testing::TestParamInfo<LinkKind>>);
+
+} // namespace

@@ -1,0 +1,269 @@
+// veldrin-cli test and results against veldrin-node on RS485 (a pseudo-terminal) and CAN
+// (virtualcan), direct and through the adapter card: verdicts, exit statuses, result files,
+// the database row, a node that goes away mid-run, and plans refused before anything is sent.
+#include "tests/cli/CliPrograms.h"
+#include "tests/plan/PgServer.h"
+#include "tests/support/FreeTcpPort.h"
+#include "tests/support/LinkKinds.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <csignal>
+
+namespace {
+
+// The node moves 1 tenth of a percent a ms: 0 -> 40 % takes 400 ms.
+const char* const Plan = R"(name: quick motion
+steps:
+  - read: version
+    equal: V2.1
+  - read: current
+    max: 1.5
+  - move: 40
+    band: 1
+    timeout: 2 s
+    limits: {time: 700}
+  - reports: 20
+    duration: 1 s
+    limits: {interval: {min: 17, max: 23}, missing: 2}
+  - save
+)";
+
+class TestCommandTest : public testing::TestWithParam<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        WritePlan("plan.yaml", Plan);
+        Env = QProcessEnvironment::systemEnvironment();
+        Env.insert("LC_ALL", "C");
+        Env.insert("LANG", "C");
+        // The default database and the spool go to the test's own folder.
+        Env.insert("XDG_DATA_HOME", Dir.filePath("data"));
+        Env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    void WritePlan(const QString& name, const QByteArray& text)
+    {
+        QFile f(Dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    bool StartNode(const QStringList& extra = {})
+    {
+        const LinkKind& link = GetParam();
+        QStringList nodeArgs{"--rate", "1", "-v"};
+        Base = {"--ini", Dir.filePath("absent.INI"), "--node", "01", "--lang", "en"};
+        if (link.IsCan && !link.IsCard) {
+            const QString dev = "virtualcan:" + VirtualCanInterface();
+            nodeArgs << "--can" << dev;
+            Base << "--can" << "--can-device" << dev << "--can-baud" << "250k";
+        } else {
+            nodeArgs << "--pty";
+            if (link.IsCard)
+                nodeArgs << "--card";
+            Base << (link.IsCan ? "--can" : "--rs485") << "--baud" << "115200";
+            if (link.IsCard)
+                Base << "--card" << "--can-baud" << "250k";
+        }
+        const QString named = Node.Start(nodeArgs + extra);
+        if (link.IsCan && !link.IsCard)
+            return !named.isEmpty();
+        Base << "--port" << named;
+        return named.startsWith("/dev/");
+    }
+
+    bool StartCli(QProcess& p, const QStringList& args)
+    {
+        p.setProcessEnvironment(Env);
+        p.start(ProgramPath("veldrin-cli"), Base + args);
+        return p.waitForStarted(60000);
+    }
+
+    CliRun Cli(const QStringList& args)
+    {
+        QProcess p;
+        if (!StartCli(p, args))
+            return {};
+        return FinishCli(p);
+    }
+
+    QString Results(const QStringList& extra = {})
+    {
+        return Cli(QStringList{"--format", "csv", "results"} + extra).Out;
+    }
+
+    QTemporaryDir Dir;
+    NodeProgram Node;
+    QStringList Base;
+    QProcessEnvironment Env;
+};
+
+TEST_P(TestCommandTest, GoodUnitPassesWithFilesAndADatabaseRow)
+{
+    ASSERT_TRUE(StartNode());
+    const CliRun r = Cli({"test", Dir.filePath("plan.yaml"), "--label", "SN 7", "--bench", "b1", "--junit",
+                          Dir.filePath("out/${label}.xml"), "--csv", Dir.filePath("out/m.csv"), "--html",
+                          Dir.filePath("out/r.html")});
+    ASSERT_EQ(r.Status, 0) << r.Out.toStdString() << r.Err.toStdString();
+    // A line a step, then the unit.
+    const QStringList lines = r.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << r.Out.toStdString();
+    EXPECT_TRUE(lines[2].startsWith("[3/5] move 40: pass (time: measured ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[5].startsWith("unit SN 7: pass (run ")) << lines[5].toStdString();
+
+    QFile junit(Dir.filePath("out/SN 7.xml"));
+    ASSERT_TRUE(junit.open(QIODevice::ReadOnly));
+    QXmlStreamReader x(&junit);
+    int cases = 0;
+    while (!x.atEnd())
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"testcase")
+            ++cases;
+    EXPECT_FALSE(x.hasError());
+    EXPECT_EQ(cases, 5);
+    QFile csv(Dir.filePath("out/m.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_GT(csv.readAll().count('\n'), 40); // 10 ms reports over the move
+    EXPECT_TRUE(QFile::exists(Dir.filePath("out/r-step3.png")));
+
+    const QString rows = Results({"--label", "SN 7"});
+    EXPECT_EQ(rows.count('\n'), 2) << rows.toStdString();
+    EXPECT_TRUE(rows.contains(",SN 7,pass,quick motion,")) << rows.toStdString();
+}
+
+TEST_P(TestCommandTest, SlowUnitFailsInTheMoveStep)
+{
+    ASSERT_TRUE(StartNode({"--rate", "0.2"}));
+    const CliRun r = Cli({"test", Dir.filePath("plan.yaml"), "--label", "slow"});
+    EXPECT_EQ(r.Status, 1) << r.Out.toStdString() << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("[3/5] move 40: FAIL (time: measured ")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("[2/5] read current: pass"));
+    EXPECT_TRUE(r.Out.contains("unit slow: FAIL"));
+    EXPECT_TRUE(Results().contains(",slow,fail,"));
+}
+
+TEST_P(TestCommandTest, NodeThatGoesAwayMidRunGivesAnErrorAndTheRunIsKept)
+{
+    WritePlan("long.yaml", "steps:\n  - read: version\n  - reports: 20\n    duration: 6 s\n  - save\n  - read: zero\n");
+    ASSERT_TRUE(StartNode());
+    QProcess cli;
+    ASSERT_TRUE(StartCli(cli, {"test", Dir.filePath("long.yaml"), "--label", "gone"}));
+    const QByteArray first = ReadUntil(cli, "[1/4]");
+    ASSERT_TRUE(first.contains("[1/4] read version: pass")) << first.toStdString();
+    Node.Stop();
+    CliRun r = FinishCli(cli);
+    r.Out.prepend(QString::fromUtf8(first));
+    EXPECT_EQ(r.Status, 1) << r.Out.toStdString() << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("unit gone: ERROR")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(": ERROR")) << r.Out.toStdString();
+    EXPECT_TRUE(Results().contains(",gone,error,")) << r.Err.toStdString();
+}
+
+TEST_P(TestCommandTest, BadPlanIsRefusedBeforeAnythingIsSent)
+{
+    ASSERT_TRUE(StartNode());
+    WritePlan("bad.yaml", "steps:\n  - read: version\n  - move: 40\n    band: 1\n    timeout: 2 s\n    limits: {speed: 3}\n");
+    const CliRun r = Cli({"test", Dir.filePath("bad.yaml")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_TRUE(r.Err.contains("bad.yaml:6:14: unknown key 'speed'")) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty());
+    // The node's frame log stays empty: nothing reached it.
+    EXPECT_FALSE(Node.WaitForLog("<", 1500)) << Node.Log.toStdString();
+    EXPECT_EQ(Results(), "started,label,verdict,plan,plan_hash,node,node_version,tool_version,operator,bench,uuid\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TestCommandTest, testing::ValuesIn(AllLinkKinds),
+                         LinkKindName<testing::TestParamInfo<LinkKind>>);
+
+class TestCommandSimTest : public TestCommandTest {};
+
+TEST_F(TestCommandSimTest, PromptIsAnsweredOnStandardInput)
+{
+    WritePlan("prompt.yaml", "steps:\n  - prompt: Lever mounted?\n  - read: version\n");
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    for (const auto& [answer, status] : {std::pair{"y\n", 0}, std::pair{"n\n", 1}, std::pair{"", 1}}) {
+        QProcess p;
+        ASSERT_TRUE(StartCli(p, {"test", Dir.filePath("prompt.yaml"), "--label", "p"}));
+        p.write(answer);
+        p.closeWriteChannel();
+        const CliRun r = FinishCli(p);
+        EXPECT_EQ(r.Status, status) << answer << r.Out.toStdString();
+        EXPECT_TRUE(r.Out.startsWith("Lever mounted? [y/n] ")) << r.Out.toStdString();
+    }
+    const CliRun yes = Cli({"test", Dir.filePath("prompt.yaml"), "--yes", "--label", "p"});
+    EXPECT_EQ(yes.Status, 0);
+}
+
+TEST_F(TestCommandSimTest, InterruptStopsTheRunWhichIsStillRecorded)
+{
+    WritePlan("long.yaml", "steps:\n  - read: version\n  - reports: 20\n    duration: 60 s\n  - save\n");
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    QProcess cli;
+    ASSERT_TRUE(StartCli(cli, {"test", Dir.filePath("long.yaml"), "--label", "int"}));
+    const QByteArray first = ReadUntil(cli, "[1/3]");
+    ASSERT_TRUE(first.contains("[1/3] read version: pass"));
+    ::kill(pid_t(cli.processId()), SIGINT);
+    CliRun r = FinishCli(cli);
+    EXPECT_EQ(r.Status, 1) << r.Out.toStdString() << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("[2/3] reports 20: ERROR")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("[3/3] save: not run")) << r.Out.toStdString();
+    EXPECT_TRUE(Results().contains(",int,error,"));
+}
+
+TEST_F(TestCommandSimTest, BadUsageAndMissingFiles)
+{
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    EXPECT_EQ(Cli({"test"}).Status, 2);
+    EXPECT_EQ(Cli({"test", Dir.filePath("plan.yaml"), "--colour", "red"}).Status, 2);
+    const CliRun missing = Cli({"test", Dir.filePath("none.yaml")});
+    EXPECT_EQ(missing.Status, 2);
+    EXPECT_TRUE(missing.Err.contains("none.yaml: cannot be read")) << missing.Err.toStdString();
+    WritePlan("golden.yaml", "steps:\n  - compare: golden-${label}.json\n");
+    const CliRun golden = Cli({"test", Dir.filePath("golden.yaml"), "--label", "X"});
+    EXPECT_EQ(golden.Status, 2);
+    EXPECT_TRUE(golden.Err.contains("golden.yaml:2: backup file ")) << golden.Err.toStdString();
+    EXPECT_TRUE(golden.Err.contains("golden-X.json")) << golden.Err.toStdString();
+    EXPECT_EQ(Cli({"results", "--since", "yesterday"}).Status, 2);
+}
+
+TEST_F(TestCommandSimTest, TwoBenchesShareAPostgreSqlHistory)
+{
+    if (PgServer::BinDir().isEmpty())
+        GTEST_SKIP() << "the PostgreSQL server (Debian package postgresql) is not installed";
+    PgServer server;
+    const QString why = server.Start();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    WritePlan("quick.yaml", "steps:\n  - read: version\n  - read: current\n  - reports: 10\n    duration: 300\n");
+    // Two benches at once, each with its own spool.
+    QProcess a, b;
+    Env.insert("XDG_DATA_HOME", Dir.filePath("bench-a"));
+    ASSERT_TRUE(StartCli(a, {"test", Dir.filePath("quick.yaml"), "--label", "A", "--bench", "a", "--db", server.Url()}));
+    Env.insert("XDG_DATA_HOME", Dir.filePath("bench-b"));
+    ASSERT_TRUE(StartCli(b, {"test", Dir.filePath("quick.yaml"), "--label", "B", "--bench", "b", "--db", server.Url()}));
+    EXPECT_EQ(FinishCli(a).Status, 0);
+    EXPECT_EQ(FinishCli(b).Status, 0);
+
+    // The server goes away: the run completes and waits in bench b's spool.
+    ASSERT_TRUE(server.Down());
+    const CliRun away = Cli({"test", Dir.filePath("quick.yaml"), "--label", "C", "--db", server.Url()});
+    EXPECT_EQ(away.Status, 0) << away.Err.toStdString();
+    EXPECT_TRUE(away.Err.contains("results database unreachable")) << away.Err.toStdString();
+    EXPECT_FALSE(away.Err.contains(PgServer::Password));
+    EXPECT_FALSE(away.Err.contains(QUrl::toPercentEncoding(PgServer::Password)));
+    ASSERT_TRUE(server.Up());
+    const CliRun list = Cli({"--format", "csv", "results", "--db", server.Url()});
+    EXPECT_EQ(list.Status, 0) << list.Err.toStdString();
+    EXPECT_TRUE(list.Err.contains("1 spooled test results sent")) << list.Err.toStdString();
+    EXPECT_EQ(list.Out.count('\n'), 4) << list.Out.toStdString();
+    for (const char* label : {",A,pass,", ",B,pass,", ",C,pass,"})
+        EXPECT_EQ(list.Out.count(label), 1) << label;
+    // Asked again, nothing is sent twice.
+    const CliRun again = Cli({"--format", "csv", "results", "--db", server.Url()});
+    EXPECT_EQ(again.Out.count('\n'), 4);
+    EXPECT_FALSE(again.Err.contains("sent"));
+}
+
+} // namespace

@@ -1,0 +1,400 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>TMotionPlot</name>
+    <message>
+        <source>时间 (s)</source>
+        <translation>time (s)</translation>
+    </message>
+    <message>
+        <source>位置 / 设定点 (%)</source>
+        <translation>position / set-point (%)</translation>
+    </message>
+    <message>
+        <source>设定点</source>
+        <translation>set-point</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>position</translation>
+    </message>
+</context>
+<context>
+    <name>TPlanParser</name>
+    <message>
+        <source>应为一个映射（name、steps ...）</source>
+        <translation>a mapping expected (name, steps ...)</translation>
+    </message>
+    <message>
+        <source>缺少步骤：应为 steps: 后跟一个步骤列表</source>
+        <translation>no steps: steps: with a list of steps expected</translation>
+    </message>
+    <message>
+        <source>未知的步骤 &apos;%1&apos;（应为：%2）</source>
+        <translation>unknown step &apos;%1&apos; (expected: %2)</translation>
+    </message>
+    <message>
+        <source>应为一个步骤（%1）</source>
+        <translation>a step expected (%1)</translation>
+    </message>
+    <message>
+        <source>此步骤不取值</source>
+        <translation>this step takes no value</translation>
+    </message>
+    <message>
+        <source>应为设定点列表：- {to: 百分比, dwell: 时间}</source>
+        <translation>a list of set-points expected: - {to: percent, dwell: time}</translation>
+    </message>
+    <message>
+        <source>应为 {to: 百分比, dwell: 时间}</source>
+        <translation>{to: percent, dwell: time} expected</translation>
+    </message>
+    <message>
+        <source>应为两个设定点：[百分比, 百分比]</source>
+        <translation>two set-points expected: [percent, percent]</translation>
+    </message>
+    <message>
+        <source>参数 &apos;%1&apos; 不能读取</source>
+        <translation>parameter &apos;%1&apos; cannot be read</translation>
+    </message>
+    <message>
+        <source>equal 与 min/max 不能同时使用</source>
+        <translation>equal and min/max exclude each other</translation>
+    </message>
+    <message>
+        <source>参数 &apos;%1&apos; 是文字：应为 equal</source>
+        <translation>parameter &apos;%1&apos; is a text: equal expected</translation>
+    </message>
+    <message>
+        <source>min 大于 max</source>
+        <translation>min is above max</translation>
+    </message>
+    <message>
+        <source>参数 &apos;%1&apos; 不能在测试计划中写入</source>
+        <translation>parameter &apos;%1&apos; cannot be written by a test plan</translation>
+    </message>
+    <message>
+        <source>缺少 value：应为要写入的值</source>
+        <translation>no value: the value to write expected</translation>
+    </message>
+    <message>
+        <source>%1 的值应在 %2..%3 %4 之内（分辨率 %5）</source>
+        <translation>%1 expects a value within %2..%3 %4 (in steps of %5)</translation>
+    </message>
+    <message>
+        <source>应为 limits: {数量: {min: 值, max: 值, unit: 单位}}</source>
+        <translation>limits: {quantity: {min: value, max: value, unit: unit}} expected</translation>
+    </message>
+    <message>
+        <source>应为 min 或 max</source>
+        <translation>min or max expected</translation>
+    </message>
+    <message>
+        <source>应为上限值或 {min: 值, max: 值, unit: 单位}</source>
+        <translation>an upper limit or {min: value, max: value, unit: unit} expected</translation>
+    </message>
+    <message>
+        <source>应为参数名（%1）</source>
+        <translation>a parameter name expected (%1)</translation>
+    </message>
+    <message>
+        <source>未知的参数 &apos;%1&apos;（应为：%2）</source>
+        <translation>unknown parameter &apos;%1&apos; (expected: %2)</translation>
+    </message>
+    <message>
+        <source>参数 &apos;%1&apos; 没有单位</source>
+        <translation>parameter &apos;%1&apos; has no unit</translation>
+    </message>
+    <message>
+        <source>未知的单位 &apos;%1&apos;（应为：%2）</source>
+        <translation>unknown unit &apos;%1&apos; (expected: %2)</translation>
+    </message>
+    <message>
+        <source>应为设定点（百分比，-100.0..100.0）</source>
+        <translation>a set-point expected (percent, -100.0..100.0)</translation>
+    </message>
+    <message>
+        <source>设定点 %1 超出 -100.0..100.0 %</source>
+        <translation>set-point %1 outside -100.0..100.0 %</translation>
+    </message>
+    <message>
+        <source>带宽应在 0..100 % 之内</source>
+        <translation>the band must lie within 0..100 %</translation>
+    </message>
+    <message>
+        <source>报告间隔应在 1..%1 ms 之内</source>
+        <translation>the report interval must lie within 1..%1 ms</translation>
+    </message>
+    <message>
+        <source>应为时间：毫秒数，或 &quot;1.5 s&quot;、&quot;200 ms&quot;（%1 ms..1 h）</source>
+        <translation>a time expected: ms, or &quot;1.5 s&quot;, &quot;200 ms&quot; (%1 ms..1 h)</translation>
+    </message>
+    <message>
+        <source>应为 %1..%2 的整数</source>
+        <translation>a whole number %1..%2 expected</translation>
+    </message>
+    <message>
+        <source>应为数值</source>
+        <translation>a number expected</translation>
+    </message>
+    <message>
+        <source>应为 true 或 false</source>
+        <translation>true or false expected</translation>
+    </message>
+    <message>
+        <source>应为文字</source>
+        <translation>a text expected</translation>
+    </message>
+    <message>
+        <source>未知的变量 &apos;${%1}&apos;（应为：%2）</source>
+        <translation>unknown variable &apos;${%1}&apos; (expected: %2)</translation>
+    </message>
+    <message>
+        <source>应为文件名</source>
+        <translation>a file name expected</translation>
+    </message>
+    <message>
+        <source>缺少 %1</source>
+        <translation>%1 missing</translation>
+    </message>
+    <message>
+        <source>未知的键 &apos;%1&apos;（应为：%2）</source>
+        <translation>unknown key &apos;%1&apos; (expected: %2)</translation>
+    </message>
+    <message>
+        <source>不是有效的 YAML：%1</source>
+        <translation>not valid YAML: %1</translation>
+    </message>
+    <message>
+        <source>无法读取：%1</source>
+        <translation>cannot be read: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TPlanRunner</name>
+    <message>
+        <source>%1:%2: 备份文件 %3：%4</source>
+        <translation>%1:%2: backup file %3: %4</translation>
+    </message>
+    <message>
+        <source>连接中断，未运行</source>
+        <translation>link lost, not run</translation>
+    </message>
+    <message>
+        <source>已停止，未运行</source>
+        <translation>stopped, not run</translation>
+    </message>
+    <message>
+        <source>前面的步骤不合格，未运行</source>
+        <translation>an earlier step failed, not run</translation>
+    </message>
+    <message>
+        <source>零点 %1</source>
+        <translation>zero point %1</translation>
+    </message>
+    <message>
+        <source>%1：回答“否”</source>
+        <translation>%1: answered &quot;no&quot;</translation>
+    </message>
+    <message>
+        <source>读回的值与写入的不同</source>
+        <translation>the value read back differs from the one written</translation>
+    </message>
+    <message>
+        <source>备份文件未读取</source>
+        <translation>backup file not read</translation>
+    </message>
+    <message>
+        <source>节点没有发送位置报告</source>
+        <translation>the node sent no position reports</translation>
+    </message>
+    <message>
+        <source>%1 ms 内未到达 %2 % ± %3 %</source>
+        <translation>not within %2 % ± %3 % after %1 ms</translation>
+    </message>
+    <message>
+        <source>第 %1 次未在 %2 ms 内到达 %3 %</source>
+        <translation>reach %1 did not arrive at %3 % within %2 ms</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>stopped</translation>
+    </message>
+</context>
+<context>
+    <name>TResultFiles</name>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>cannot make the folder %1</translation>
+    </message>
+    <message>
+        <source>%1：测得 %2</source>
+        <translation>%1: measured %2</translation>
+    </message>
+    <message>
+        <source>%1：测得 %2，限值 %3：%4</source>
+        <translation>%1: measured %2, limit %3: %4</translation>
+    </message>
+</context>
+<context>
+    <name>TResultsDb</name>
+    <message>
+        <source>%1：%2（%3）</source>
+        <translation>%1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>没有数据库驱动 %1</source>
+        <translation>no database driver %1</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>cannot make the folder %1</translation>
+    </message>
+    <message>
+        <source>无法连接结果数据库</source>
+        <translation>cannot connect to the results database</translation>
+    </message>
+    <message>
+        <source>结果数据库</source>
+        <translation>results database</translation>
+    </message>
+    <message>
+        <source>结果数据库的版本 %1 比本软件新（%2）：请更新软件</source>
+        <translation>the results database is at version %1, newer than this software (%2): update the software</translation>
+    </message>
+    <message>
+        <source>结果数据库升级到版本 %1 失败</source>
+        <translation>upgrading the results database to version %1 failed</translation>
+    </message>
+    <message>
+        <source>无法保存测试结果</source>
+        <translation>cannot store the test result</translation>
+    </message>
+    <message>
+        <source>无法读取测试结果</source>
+        <translation>cannot read the test results</translation>
+    </message>
+    <message>
+        <source>无法删除测试结果</source>
+        <translation>cannot remove the test result</translation>
+    </message>
+</context>
+<context>
+    <name>TResultsStore</name>
+    <message>
+        <source>结果数据库已恢复：%1 个暂存的测试结果已发送到 %2</source>
+        <translation>results database back: %1 spooled test results sent to %2</translation>
+    </message>
+    <message>
+        <source>结果数据库无法访问（%1）：测试结果暂存在 %2，数据库恢复后发送</source>
+        <translation>results database unreachable (%1): the test result is kept in %2 and sent once the database is back</translation>
+    </message>
+</context>
+<context>
+    <name>TRunReport</name>
+    <message>
+        <source>测试报告 %1</source>
+        <translation>Test report %1</translation>
+    </message>
+    <message>
+        <source>测试报告</source>
+        <translation>Test report</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>工位</source>
+        <translation>Bench</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>测试计划</source>
+        <translation>Test plan</translation>
+    </message>
+    <message>
+        <source>计划散列</source>
+        <translation>Plan hash</translation>
+    </message>
+    <message>
+        <source>节点</source>
+        <translation>Node</translation>
+    </message>
+    <message>
+        <source>节点软件版本</source>
+        <translation>Node software version</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>运行编号</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>测得</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>限值</source>
+        <translation>Limits</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Remarks</translation>
+    </message>
+    <message>
+        <source>步骤 %1：%2</source>
+        <translation>Step %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>VerdictText</name>
+    <message>
+        <source>合格</source>
+        <translation>pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>ERROR</translation>
+    </message>
+    <message>
+        <source>未运行</source>
+        <translation>not run</translation>
+    </message>
+</context>
+</TS>
