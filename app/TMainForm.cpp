@@ -665,62 +665,53 @@ void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
         Plot->AddPosition(PlotMs(at), static_cast<int>(std::lround(percent * 10.0)));
 }
 
+TMainForm::Readout TMainForm::ReadoutOf(int readTag) const
+{
+    switch (readTag) {
+    case ReadBaud: return {.List = BaudSel};
+    case ReadNode: return {.Edit = NodeEdit};
+    case ReadInterv: return {.Edit = RptIntervEdit};
+    case ReadPos: return {.Edit = PosLabel, .Plotted = true};
+    case ReadMeasu: return {.Edit = CurrentLabel, .Edit2 = TempLabel};
+    case ReadSVer: return {.Edit = SVerLabel};
+    case ReadRangeL: return {.Edit = RangeLEdit, .UpDown = RangeLUpDown};
+    case ReadRangeH: return {.Edit = RangeHEdit, .UpDown = RangeHUpDown};
+    case ReadZero: return {.Edit = ZeroEdit};
+    default: return {};
+    }
+}
+
 void TMainForm::ClearReadout(int tag)
 {
-    switch (tag) {
-    case ReadBaud: BaudSel->setCurrentIndex(-1); break;
-    case ReadNode: NodeEdit->clear(); break;
-    case ReadInterv: RptIntervEdit->clear(); break;
-    case ReadPos: PosLabel->clear(); break;
-    case ReadMeasu:
-        CurrentLabel->clear();
-        TempLabel->clear();
-        break;
-    case ReadSVer: SVerLabel->clear(); break;
-    case ReadRangeL: RangeLEdit->clear(); break;
-    case ReadRangeH: RangeHEdit->clear(); break;
-    case ReadZero: ZeroEdit->clear(); break;
-    default: break;
-    }
+    const Readout out = ReadoutOf(tag);
+    if (out.List)
+        out.List->setCurrentIndex(-1);
+    for (QLineEdit* edit : {out.Edit, out.Edit2})
+        if (edit)
+            edit->clear();
 }
 
 void TMainForm::ShowReading(const ParamReading& r)
 {
     if (!r.Shown)
         return;
-    // The up-down writes its edit only when its position changes; the blanked edit needs it
-    // either way.
-    auto showRange = [](TUpDown* upDown, QLineEdit* edit, int position) {
-        upDown->SetPosition(position);
-        edit->setText(QString::number(upDown->Position()));
-    };
-    switch (r.Tag) {
-    case ReadBaud: BaudSel->setCurrentIndex(r.Index); break;
-    case ReadNode:
-        NodeEdit->setText(r.Text);
-        KeepHeld(WriteNode);
-        break;
-    case ReadInterv:
-        RptIntervEdit->setText(r.Text);
-        KeepHeld(WriteInterv);
-        break;
-    case ReadPos: ShowPosition(r.Text); break;
-    case ReadMeasu:
-        CurrentLabel->setText(r.Text);
-        TempLabel->setText(r.Text2);
-        break;
-    case ReadSVer: SVerLabel->setText(r.Text); break;
-    case ReadRangeL:
-        showRange(RangeLUpDown, RangeLEdit, r.Position);
-        KeepHeld(WriteRangeL);
-        break;
-    case ReadRangeH:
-        showRange(RangeHUpDown, RangeHEdit, r.Position);
-        KeepHeld(WriteRangeH);
-        break;
-    case ReadZero: ZeroEdit->setText(r.Text); break;
-    default: break;
+    const Readout out = ReadoutOf(r.Tag);
+    if (out.List)
+        out.List->setCurrentIndex(r.Index);
+    if (out.UpDown) {
+        // The up-down writes its edit only when its position changes; the blanked edit needs
+        // it either way.
+        out.UpDown->SetPosition(r.Position);
+        out.Edit->setText(QString::number(out.UpDown->Position()));
+    } else if (out.Plotted) {
+        ShowPosition(r.Text);
+    } else if (out.Edit) {
+        out.Edit->setText(r.Text);
     }
+    if (out.Edit2)
+        out.Edit2->setText(r.Text2);
+    if (const ParamDef* def = NodeCatalogue::ByReadTag(r.Tag); def && def->WriteTag >= 0)
+        KeepHeld(def->WriteTag);
 }
 
 void TMainForm::ReadBtnClick(QObject* sender)
@@ -767,13 +758,9 @@ std::optional<int32_t> TMainForm::WriteValueOf(int tag)
 
 QLineEdit* TMainForm::FieldOf(int writeTag) const
 {
-    switch (writeTag) {
-    case WriteNode: return NodeEdit;
-    case WriteInterv: return RptIntervEdit;
-    case WriteRangeL: return RangeLEdit;
-    case WriteRangeH: return RangeHEdit;
-    default: return nullptr;
-    }
+    // A write that carries a value sends it from the edit its read fills.
+    const ParamDef* def = NodeCatalogue::ByWriteTag(writeTag);
+    return def && def->WriteBits > 0 ? ReadoutOf(def->ReadTag).Edit : nullptr;
 }
 
 void TMainForm::KeepHeld(int writeTag)
@@ -797,8 +784,7 @@ void TMainForm::ShowHeld(int writeTag, bool askNode)
         return;
     }
     const QString held = Held.value(writeTag);
-    if (TUpDown* upDown = writeTag == WriteRangeL ? RangeLUpDown
-                          : writeTag == WriteRangeH ? RangeHUpDown : nullptr) {
+    if (TUpDown* upDown = ReadoutOf(row->ReadTag).UpDown) {
         if (const std::optional<int32_t> v = ParseInt(held))
             upDown->SetPosition(*v);
     }

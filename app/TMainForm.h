@@ -185,6 +185,15 @@ private:
     QString SimulatedLinkText() const;
     void StopReportsOnExit();
     void ShowReading(const ParamReading& reading);
+    // The controls that show a read tag's reply: the one place tags meet the window's readouts.
+    struct Readout {
+        QComboBox* List = nullptr; // takes the reading's list index
+        QLineEdit* Edit = nullptr; // takes the text; the field a write of the row sends from
+        QLineEdit* Edit2 = nullptr; // takes the second text
+        TUpDown* UpDown = nullptr; // follows the position, and writes it into Edit
+        bool Plotted = false;      // Edit shows the position: drawn too
+    };
+    Readout ReadoutOf(int readTag) const;
     // The value a write button sends, from its control; throws UserError for a text that is
     // no number or that the node cannot hold; nullopt when the user declined to send it.
     std::optional<int32_t> WriteValueOf(int tag);

@@ -154,7 +154,7 @@ void Logging(const QString& dir, const char* name)
     timer.start();
     const double cpu = CpuMs();
     for (int i = 0; i < Frames; ++i)
-        sink.ShowExchange(i & 1, true, 0x581, false, 8, ExportBytes);
+        sink.ShowExchange(i & 1, true, 0x581, false, 8, ExportBytes, std::chrono::steady_clock::now());
     const double cpuMs = CpuMs() - cpu;
     std::printf("log    %-4s %d frames as they come: %.2f us a frame (CPU %.2f us), one write each\n",
                 name, Frames, timer.nsecsElapsed() / 1e3 / Frames, cpuMs * 1e3 / Frames);

@@ -57,10 +57,12 @@ Request RangeRequest(int tag, const QString& text, int min, int max)
 // force: an RS485 node address outside 01..7F is sent (the window asks first).
 Request MakeRequest(const QString& param, const QString& text, bool isCan, bool force)
 {
-    const QString p = param.toLower();
-    if (p == QLatin1String("baud"))
+    // Rows whose write carries a value; how the value is typed goes by the row.
+    const ParamDef* def = NodeCatalogue::ByCliName(param);
+    switch (def && def->WriteBits > 0 ? def->WriteTag : -1) {
+    case WriteBaud:
         return BaudRequest(text, isCan);
-    if (p == QLatin1String("node")) {
+    case WriteNode: {
         // The node box takes at most three hex digits.
         if (text.size() > 3)
             return {-1, 0, CliLanguage::tr("bad node number '%1' (at most 3 hex digits)").arg(text)};
@@ -75,7 +77,7 @@ Request MakeRequest(const QString& param, const QString& text, bool isCan, bool 
                                .arg(ValueFormat::Hex2(check.Value))};
         return {WriteNode, int32_t(check.Value), {}};
     }
-    if (p == QLatin1String("interval")) {
+    case WriteInterv: {
         if (!Matches(text, QStringLiteral("[0-9]*")))
             return {-1, 0, CliLanguage::tr("bad interval '%1' (decimal digits)").arg(text)};
         const int32_t v = TNodeOps::IntervalValueFromText(text);
@@ -84,11 +86,13 @@ Request MakeRequest(const QString& param, const QString& text, bool isCan, bool 
             return {-1, 0, CliLanguage::tr("interval %1 too large (0..255 ms)").arg(v)};
         return {WriteInterv, v, {}};
     }
-    if (p == QLatin1String("rangel"))
+    case WriteRangeL:
         return RangeRequest(WriteRangeL, text, -100, 0);
-    if (p == QLatin1String("rangeh"))
+    case WriteRangeH:
         return RangeRequest(WriteRangeH, text, 0, 100);
-    return {-1, 0, CliLanguage::tr("unknown parameter '%1'").arg(param)};
+    default:
+        return {-1, 0, CliLanguage::tr("unknown parameter '%1'").arg(param)};
+    }
 }
 
 int RunWrite(CliContext& c)

@@ -3,21 +3,58 @@
 #include "node/ValueFormat.h"
 #include "settings/BaudTables.h"
 
-const uint8_t NodeCatalogue::ReadCodes[ReadTagCount] = {
-    0x16, 0x18, 0x17, 0x19, 0x10, 0x15, 0x1A, 0x1B, 0x1C, 0x1D,
-    0x1E, 0x20, 0x23, 0x24, 0x3F, 0x2C, 0x2E, 0x31, 0x33, 0x2A,
-};
-const uint16_t NodeCatalogue::ReadObjects[ReadTagCount] = {
-    0x3001, 0x3000, 0x2200, 0x6002, 0x6001, 0x6005, 0x100B, 0x3006, 0x3005, 0x3004,
-    0x100A, 0x6004, 0x3002, 0x3003, 0x300F, 0x300A, 0x300B, 0x300C, 0x300D, 0x3009,
-};
-const uint8_t NodeCatalogue::WriteCodes[WriteTagCount] = {
-    0x06, 0x08, 0x07, 0x0B, 0x0C, 0x0D, 0x21, 0x22, 0x27, 0x3E, 0x2B, 0x2D, 0x30, 0x32, 0x29,
-};
-const uint16_t NodeCatalogue::WriteObjects[WriteTagCount] = {
-    0x3001, 0x3000, 0x2200, 0x3006, 0x3005, 0x3004, 0x3002,
-    0x3003, 0x3007, 0x300F, 0x300A, 0x300B, 0x300C, 0x300D, 0x3009,
-};
+namespace {
+
+// A positional catalogue: each row's field at its tag. Every tag below the count must have
+// exactly one row, or the table does not compile.
+template <class T, size_t N, class Tag, class Field>
+constexpr std::array<T, N> Positional(Tag tagOf, Field field)
+{
+    std::array<T, N> out{};
+    std::array<int, N> seen{};
+    for (const ParamDef& d : ParamDefs) {
+        const int tag = tagOf(d);
+        if (tag < 0)
+            continue;
+        if (tag >= int(N) || seen[size_t(tag)]++)
+            throw "tag outside the catalogue or given twice";
+        out[size_t(tag)] = field(d);
+    }
+    for (int n : seen)
+        if (n != 1)
+            throw "a tag of the catalogue has no row";
+    return out;
+}
+
+constexpr int ReadTagOf(const ParamDef& d) { return d.ReadTag; }
+constexpr int WriteTagOf(const ParamDef& d) { return d.WriteTag; }
+
+} // namespace
+
+constinit const std::array<uint8_t, NodeCatalogue::ReadTagCount> NodeCatalogue::ReadCodes =
+    Positional<uint8_t, ReadTagCount>(ReadTagOf, [](const ParamDef& d) { return d.ReadCode; });
+constinit const std::array<uint16_t, NodeCatalogue::ReadTagCount> NodeCatalogue::ReadObjects =
+    Positional<uint16_t, ReadTagCount>(ReadTagOf, [](const ParamDef& d) { return d.Object; });
+constinit const std::array<uint8_t, NodeCatalogue::WriteTagCount> NodeCatalogue::WriteCodes =
+    Positional<uint8_t, WriteTagCount>(WriteTagOf, [](const ParamDef& d) { return d.WriteCode; });
+constinit const std::array<uint16_t, NodeCatalogue::WriteTagCount> NodeCatalogue::WriteObjects =
+    Positional<uint16_t, WriteTagCount>(WriteTagOf, [](const ParamDef& d) { return d.Object; });
+
+const ParamDef* NodeCatalogue::ByReadTag(int tag)
+{
+    for (const ParamDef& d : ParamDefs)
+        if (d.ReadTag >= 0 && d.ReadTag == tag)
+            return &d;
+    return nullptr;
+}
+
+const ParamDef* NodeCatalogue::ByWriteTag(int tag)
+{
+    for (const ParamDef& d : ParamDefs)
+        if (d.WriteTag >= 0 && d.WriteTag == tag)
+            return &d;
+    return nullptr;
+}
 
 namespace {
 
@@ -37,67 +74,67 @@ CanRequest Request(uint8_t command, uint16_t object, uint8_t sub, uint16_t value
 
 } // namespace
 
+const ParamDef* NodeCatalogue::ByCliName(const QString& name)
+{
+    for (const ParamDef& d : ParamDefs)
+        if (*d.CliName && name.compare(QLatin1String(d.CliName), Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
 std::optional<SerialCommand> NodeCatalogue::ReadCommand(int tag)
 {
-    if (tag < 0 || tag >= ReadTagCount)
+    const ParamDef* d = ByReadTag(tag);
+    if (!d)
         return std::nullopt;
-    return SerialCommand{ReadCodes[tag], 0, 0, 0, 0};
+    return SerialCommand{d->ReadCode, 0, 0, 0, 0};
 }
 
 std::optional<CanRequest> NodeCatalogue::ReadRequest(int tag)
 {
-    if (tag < 0 || tag >= ReadTagCount)
+    const ParamDef* d = ByReadTag(tag);
+    if (!d)
         return std::nullopt;
-    return Request(CanRead, ReadObjects[tag], 0, 0);
+    return Request(CanRead, d->Object, d->SubIndex, 0);
 }
 
 std::optional<SerialCommand> NodeCatalogue::WriteCommand(int tag, uint16_t value)
 {
-    if (tag < 0 || tag >= WriteTagCount)
+    const ParamDef* d = ByWriteTag(tag);
+    if (!d)
         return std::nullopt;
-    return SerialCommand{WriteCodes[tag], uint8_t(value), uint8_t(value >> 8), 0, 0};
+    return SerialCommand{d->WriteCode, uint8_t(value), uint8_t(value >> 8), 0, 0};
 }
 
 std::optional<CanRequest> NodeCatalogue::WriteRequest(int tag, uint16_t value)
 {
-    if (tag < 0 || tag >= WriteTagCount)
+    const ParamDef* d = ByWriteTag(tag);
+    if (!d)
         return std::nullopt;
-    return Request(CanWrite, WriteObjects[tag], 0, value);
+    return Request(CanWrite, d->Object, d->SubIndex, value);
 }
 
 std::optional<uint16_t> NodeCatalogue::WriteValue(int tag, int32_t value)
 {
-    switch (tag) {
-    case WriteBaud:
-        if (value < 0)
-            return std::nullopt;
-        return uint8_t(value);
-    case WriteNode:
-    case WriteInterv:
-        return uint8_t(value);
-    case WriteRangeL:
-    case WriteRangeH:
-        return uint16_t(value);
-    case CZero:
-        return 0;
-    default:
+    const ParamDef* d = ByWriteTag(tag);
+    // Rows without a catalogue entry have no value rule.
+    if (!d || !*d->WriteName)
         return std::nullopt;
+    if (d->Decoder == ParamDecoder::BaudIndex && value < 0)
+        return std::nullopt;
+    switch (d->WriteBits) {
+    case 0: return 0;
+    case 8: return uint8_t(value);
+    default: return uint16_t(value);
     }
 }
 
 uint16_t NodeCatalogue::ValueMask(int writeTag, bool isCan)
 {
-    switch (writeTag) {
-    case WriteBaud:
-    case WriteNode:
-        return 0x00FF;
-    case WriteInterv:
-        return isCan ? 0xFFFF : 0x00FF;
-    case CZero:
-        return 0;
-    default:
+    const ParamDef* d = ByWriteTag(writeTag);
+    if (!d)
         return 0xFFFF;
-    }
+    return isCan ? d->CanMask : d->SerialMask;
 }
 
 SerialCommand NodeCatalogue::SaveConfigCommand()
@@ -159,40 +196,40 @@ ParamReading NodeCatalogue::DecodeRead(int tag, const ParamValue& v, bool isCan,
     r.Tag = tag;
     r.Shown = true;
     r.Raw = v;
-    switch (tag) {
-    case ReadBaud: {
+    const ParamDef* d = ByReadTag(tag);
+    switch (d ? d->Decoder : ParamDecoder::None) {
+    case ParamDecoder::BaudIndex: {
         const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();
         r.Index = v[0] < items.size() ? int(v[0]) : -1;
         if (r.Index >= 0)
             r.Text = items[r.Index];
         break;
     }
-    case ReadNode:
+    case ParamDecoder::NodeHex:
         r.Text = ValueFormat::Hex2(v[0]);
         break;
-    case ReadInterv:
+    case ParamDecoder::Interval:
         // The node answers 16 bits on CAN; the serial form carries only d1.
         r.Text = ValueFormat::Decimal(isCan ? int(v[0] | v[1] << 8) : int(v[0]));
         break;
-    case ReadPos:
+    case ParamDecoder::Position:
         r.Text = ValueFormat::Tenths3(Int16At(v.data()), locale);
         break;
-    case ReadMeasu:
+    case ParamDecoder::Measure:
         r.Text = ValueFormat::Hundredths(v[0] | v[1] << 8, locale);
         r.Text2 = ValueFormat::Decimal(int8_t(v[2]));
         break;
-    case ReadSVer:
+    case ParamDecoder::Version:
         r.Text = ValueFormat::Version(v.data());
         break;
-    case ReadRangeL:
-    case ReadRangeH:
+    case ParamDecoder::RangePercent:
         r.Position = Int16At(v.data()) / 10; // C++ division truncates toward zero
         r.Text = ValueFormat::Decimal(r.Position);
         break;
-    case ReadZero:
-        r.Text = ValueFormat::Tenths7(Int16At(v.data()), locale);
+    case ParamDecoder::ZeroPoint:
+        r.Text = DecodeZero(v, locale);
         break;
-    default:
+    case ParamDecoder::None:
         r.Shown = false;
         break;
     }

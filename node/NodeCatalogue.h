@@ -1,32 +1,11 @@
 #pragma once
+#include "node/ParamDef.h"
+
 #include <QLocale>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
-
-// Tags of the read buttons: rows of ReadCodes/ReadObjects.
-enum ReadTag : int {
-    ReadBaud = 0,
-    ReadNode = 1,
-    ReadInterv = 2,
-    ReadPos = 3,
-    ReadMeasu = 5,
-    ReadSVer = 6,
-    ReadRangeL = 15,
-    ReadRangeH = 16,
-    ReadZero = 19,
-};
-
-// Tags of the write buttons (and the zero calibration): rows of WriteCodes/WriteObjects.
-enum WriteTag : int {
-    WriteBaud = 0,
-    WriteNode = 1,
-    WriteInterv = 2,
-    WriteRangeL = 10,
-    WriteRangeH = 11,
-    CZero = 14,
-};
 
 // d0..d4 of a NodeFrame.
 using SerialCommand = std::array<uint8_t, 5>;
@@ -56,12 +35,19 @@ struct ParamReading {
 // The node's command set on both encodings, and the decoding of its replies.
 class NodeCatalogue {
 public:
-    static constexpr int ReadTagCount = 20;
-    static constexpr int WriteTagCount = 15;
-    static const uint8_t ReadCodes[ReadTagCount];
-    static const uint16_t ReadObjects[ReadTagCount];
-    static const uint8_t WriteCodes[WriteTagCount];
-    static const uint16_t WriteObjects[WriteTagCount];
+    static constexpr int ReadTagCount = ParamTagCount(&ParamDef::ReadTag);
+    static constexpr int WriteTagCount = ParamTagCount(&ParamDef::WriteTag);
+    // The positional catalogues, derived from ParamDefs.
+    static const std::array<uint8_t, ReadTagCount> ReadCodes;
+    static const std::array<uint16_t, ReadTagCount> ReadObjects;
+    static const std::array<uint8_t, WriteTagCount> WriteCodes;
+    static const std::array<uint16_t, WriteTagCount> WriteObjects;
+
+    // The parameter a tag names; nullptr for a tag outside the table.
+    static const ParamDef* ByReadTag(int tag);
+    static const ParamDef* ByWriteTag(int tag);
+    // The parameter the command line names so (any case); nullptr for none.
+    static const ParamDef* ByCliName(const QString& name);
 
     static constexpr uint8_t CanRead = 0x40;
     static constexpr uint8_t CanWrite = 0x22;

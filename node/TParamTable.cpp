@@ -8,67 +8,22 @@
 
 namespace {
 
-// Entry names the catalogue gives, by tag; the other rows have none.
-QString ReadEntry(int tag)
-{
-    switch (tag) {
-    case ReadBaud: return QStringLiteral("ReadBaud");
-    case ReadNode: return QStringLiteral("ReadNode");
-    case ReadInterv: return QStringLiteral("ReadInterv");
-    case ReadPos: return QStringLiteral("ReadPos");
-    case ReadMeasu: return QStringLiteral("ReadMeasu");
-    case ReadSVer: return QStringLiteral("ReadSVer");
-    case ReadRangeL: return QStringLiteral("ReadRangeL");
-    case ReadRangeH: return QStringLiteral("ReadRangeH");
-    case ReadZero: return QStringLiteral("ReadZero");
-    default: return {};
-    }
-}
-
-QString WriteEntry(int tag)
-{
-    switch (tag) {
-    case WriteBaud: return QStringLiteral("WriteBaud");
-    case WriteNode: return QStringLiteral("WriteNode");
-    case WriteInterv: return QStringLiteral("WriteInterv");
-    case WriteRangeL: return QStringLiteral("WriteRangeL");
-    case WriteRangeH: return QStringLiteral("WriteRangeH");
-    case CZero: return QStringLiteral("CZero");
-    default: return {};
-    }
-}
-
 std::vector<ParamRow> BuildRows()
 {
     std::vector<ParamRow> rows;
-    std::vector<bool> paired(NodeCatalogue::WriteTagCount, false);
-    for (int r = 0; r < NodeCatalogue::ReadTagCount; ++r) {
+    for (const ParamDef& d : ParamDefs) {
         ParamRow row;
-        row.Object = NodeCatalogue::ReadObjects[r];
-        row.ReadTag = r;
-        for (int w = 0; w < NodeCatalogue::WriteTagCount; ++w) {
-            if (NodeCatalogue::WriteObjects[w] == row.Object) {
-                row.WriteTag = w;
-                paired[w] = true;
-            }
-        }
-        rows.push_back(row);
-    }
-    for (int w = 0; w < NodeCatalogue::WriteTagCount; ++w) {
-        if (!paired[w]) {
-            ParamRow row;
-            row.Object = NodeCatalogue::WriteObjects[w];
-            row.WriteTag = w;
-            rows.push_back(row);
-        }
-    }
-    for (ParamRow& row : rows) {
+        row.Object = d.Object;
+        row.SubIndex = d.SubIndex;
+        row.ReadTag = d.ReadTag;
+        row.WriteTag = d.WriteTag;
         QStringList names;
-        if (row.Readable() && !ReadEntry(row.ReadTag).isEmpty())
-            names << ReadEntry(row.ReadTag);
-        if (row.Writable() && !WriteEntry(row.WriteTag).isEmpty())
-            names << WriteEntry(row.WriteTag);
+        if (*d.ReadName)
+            names << QLatin1String(d.ReadName);
+        if (*d.WriteName)
+            names << QLatin1String(d.WriteName);
         row.Name = names.join(u'/');
+        rows.push_back(row);
     }
     return rows;
 }
@@ -136,17 +91,13 @@ QString TParamTable::Decode(const ParamRow& row, const ParamValue& v, bool isCan
 uint16_t TParamTable::WriteValueOf(const ParamRow& row, const ParamValue& v)
 {
     const uint16_t v16 = uint16_t(v[0] | v[1] << 8);
-    if (!row.Writable())
+    const ParamDef* d = NodeCatalogue::ByWriteTag(row.WriteTag);
+    if (!d)
         return 0;
-    switch (row.WriteTag) {
-    case WriteBaud:
-    case WriteNode:
-    case WriteInterv:
-        return v[0];
-    case CZero:
-        return 0;
-    default:
-        return v16;
+    switch (d->WriteBits) {
+    case 0: return 0;
+    case 8: return v[0];
+    default: return v16;
     }
 }
 
@@ -176,14 +127,8 @@ const ParamRow* TParamTable::FindWrite(int writeTag)
 
 QString TParamTable::FieldName(const ParamRow& row)
 {
-    switch (row.WriteTag) {
-    case WriteBaud: return tr("波特率");
-    case WriteNode: return tr("节点号");
-    case WriteInterv: return tr("上报间隔");
-    case WriteRangeL: return tr("工作范围低");
-    case WriteRangeH: return tr("工作范围高");
-    default: return row.NameText();
-    }
+    const ParamDef* d = NodeCatalogue::ByWriteTag(row.WriteTag);
+    return d && *d->FieldName ? tr(d->FieldName) : row.NameText();
 }
 
 namespace {

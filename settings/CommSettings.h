@@ -1,6 +1,7 @@
 #pragma once
+#include "settings/CopyableAtomic.h"
+
 #include <QString>
-#include <atomic>
 #include <cstdint>
 
 // The live link and cycle-test settings, at the widths of the INI file's fields.
@@ -9,7 +10,7 @@ struct CommSettings {
     QString IniFileName;
     bool IsCard = false;
     bool IsCAN = false;
-    std::atomic<bool> IsExt{false};
+    CopyableAtomic<bool> IsExt{false};
     uint16_t PortNo = 0;
     int32_t SerialBaud = 0;
     int32_t CANBaud = 0;
@@ -47,29 +48,6 @@ struct CommSettings {
     // setting that is set stays.
     void FillForSimulation(uint8_t simulatedNode);
 
-    CommSettings() = default;
-    CommSettings(const CommSettings& o) { *this = o; }
-    CommSettings& operator=(const CommSettings& o)
-    {
-        IniFileName = o.IniFileName;
-        IsCard = o.IsCard;
-        IsCAN = o.IsCAN;
-        IsExt.store(o.IsExt.load());
-        PortNo = o.PortNo;
-        SerialBaud = o.SerialBaud;
-        CANBaud = o.CANBaud;
-        NodeAddr = o.NodeAddr;
-        PWM1 = o.PWM1;
-        PWM2 = o.PWM2;
-        Inter = o.Inter;
-        Timers = o.Timers;
-        PortName = o.PortName;
-        CanPlugin = o.CanPlugin;
-        CanInterface = o.CanInterface;
-        LogFile = o.LogFile;
-        RecordLimit = o.RecordLimit;
-        Language = o.Language;
-        ReplyTimeout = o.ReplyTimeout;
-        return *this;
-    }
+    // Every field, compared; a copy keeps them all.
+    bool operator==(const CommSettings&) const = default;
 };

@@ -148,4 +148,25 @@ TEST(NodeCatalogue, RowsWithoutControlShowNothingAndZeroReplyDecodes)
               "V2.1");
 }
 
+// A row a newcomer adds must be usable where its names offer it: a command-line name reads
+// something shown, and the name is found in any case.
+TEST(NodeCatalogue, EveryNamedRowIsReachableAndShown)
+{
+    for (const ParamDef& d : ParamDefs) {
+        if (!*d.CliName)
+            continue;
+        SCOPED_TRACE(d.CliName);
+        EXPECT_EQ(NodeCatalogue::ByCliName(QString::fromLatin1(d.CliName).toUpper()), &d);
+        if (d.ReadTag >= 0) {
+            EXPECT_TRUE(NodeCatalogue::DecodeRead(d.ReadTag, ParamValue{1, 0, 0, 0}, false).Shown);
+            EXPECT_EQ(NodeCatalogue::ByReadTag(d.ReadTag), &d);
+        }
+        if (d.WriteTag >= 0)
+            EXPECT_EQ(NodeCatalogue::ByWriteTag(d.WriteTag), &d);
+    }
+    EXPECT_EQ(NodeCatalogue::ByCliName(QStringLiteral("nothing")), nullptr);
+    EXPECT_EQ(NodeCatalogue::ByReadTag(NodeCatalogue::ReadTagCount), nullptr);
+    EXPECT_EQ(NodeCatalogue::ByWriteTag(-1), nullptr);
+}
+
 } // namespace
