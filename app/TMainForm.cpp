@@ -18,6 +18,7 @@
 #include "link/Vpcomm.h"
 #include "node/NodeCatalogue.h"
 #include "node/TNodeOps.h"
+#include "node/TReportPoll.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
 #include "settings/BaudTables.h"
@@ -48,11 +49,6 @@
 #include <climits>
 
 namespace {
-// A poll tick reads every waiting report, but gives the event loop back after this long, so a
-// node at line rate neither loses reports nor freezes the window.
-constexpr qint64 PollBudgetNs = 20 * 1000 * 1000;
-// Reports read between two looks at the clock.
-constexpr int ReportsPerClockCheck = 32;
 // The poll after 停止上报 ends at the latest after this long.
 constexpr qint64 MaxStopTailMs = 2000;
 
@@ -134,6 +130,7 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     Serial = std::make_unique<TSerialMod>(settings);
     Can = std::make_unique<TCanLink>(settings, *Serial);
     Ops = std::make_unique<TNodeOps>(settings, *Serial, *Can);
+    ReportPoll = std::make_unique<TReportPoll>(*Ops);
     LinkOpener = std::make_unique<TLinkOpener>(settings, *Serial, *Can);
     Serial->SetExchangeSink(&LogSink);
     Can->SetExchangeSink(&LogSink);
@@ -179,6 +176,7 @@ TMainForm::~TMainForm()
     Reconnector.reset();
     LogSink.Close();
     LinkOpener.reset();
+    ReportPoll.reset();
     Ops.reset();
     Can.reset();
     Serial.reset();
@@ -931,6 +929,7 @@ void TMainForm::StartRptBtnClick()
     StartRptBtn->setEnabled(false);
     StopRptBtn->setEnabled(true);
     StopTail.invalidate();
+    ReportPoll->Restart();
     RecvTimer->start();
 }
 
@@ -970,8 +969,6 @@ void TMainForm::RecvTimerTimer()
 {
     if (QApplication::activeModalWidget())
         return;
-    QElapsedTimer took;
-    took.start();
     // After the stop: done once nothing more comes, and in any case after a while (a node
     // that did not take the stop, or another node, would otherwise keep the poll running).
     const auto endTail = [this](bool quiet) {
@@ -983,22 +980,14 @@ void TMainForm::RecvTimerTimer()
             RecvTimer->stop();
         }
     };
-    for (int i = 1;; ++i) {
-        QString position;
-        ArrivalTime arrived{};
-        if (!Ops->ProcessReport(&position, &arrived)) {
-            endTail(true);
-            break;
-        }
-        if (!position.isEmpty()) {
-            ShowPosition(position, arrived);
-            ResumeTimer->stop();
-        }
-        if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= PollBudgetNs) {
-            endTail(false);
-            break;
-        }
-    }
+    const TReportPoll::Tick tick = ReportPoll->Poll([this](const QString& position,
+                                                           const ArrivalTime& arrived) {
+        ShowPosition(position, arrived);
+        ResumeTimer->stop();
+    });
+    endTail(tick.Drained);
+    if (tick.NewlyLost > 0)
+        Status->ShowFailure(NodeMessages::FramesLost(ReportPoll->Lost()));
     if (Ops->UnreadableInputSeen())
         ShowStatus(NodeMessages::UnreadableInput());
 }

@@ -25,6 +25,7 @@ class TCommSetDlg;
 class TLinkOpener;
 class TLinkReconnector;
 class TNodeOps;
+class TReportPoll;
 class TPlotForm;
 class TRecForm;
 class TSerialMod;
@@ -226,6 +227,7 @@ private:
     std::unique_ptr<TSerialMod> Serial;
     std::unique_ptr<TCanLink> Can;
     std::unique_ptr<TNodeOps> Ops;
+    std::unique_ptr<TReportPoll> ReportPoll;
     std::unique_ptr<TLinkOpener> LinkOpener;
     std::unique_ptr<TLinkReconnector> Reconnector;
     TCycleTest Cycle;

@@ -2,6 +2,7 @@
 #include "app/AppIdentity.h"
 #include "app/AppLanguage.h"
 #include "app/ErrorBox.h"
+#include "app/FirstPaintProbe.h"
 #include "app/ScreenshotDriver.h"
 #include "app/StartOptions.h"
 #include "app/TMainForm.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv)
         TRecForm recForm(&mainForm);
         mainForm.SetRecForm(&recForm);
         new WindowPlacement(&recForm, mainForm.Settings().IniFileName, QStringLiteral("RecForm"));
+        if (FirstPaintProbe::Requested())
+            FirstPaintProbe::Watch(&mainForm);
         mainForm.show();
         ScreenshotDriver shots(mainForm, ScreenshotDriver::RequestedFile());
         if (!ScreenshotDriver::RequestedFile().isEmpty())

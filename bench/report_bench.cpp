@@ -1,14 +1,14 @@
 // How the tool keeps up with a node reporting every millisecond, on RS485 (pseudo-terminal)
 // and on CAN (virtualcan): veldrin-node reports with its sending time in place of the
-// position, and the tool side runs the main window's report poll (a 10 ms timer calling
-// ProcessReport up to 100 times, each position into the position field, the record and the
-// open plot window). Printed per link: reports sent, shown, logged, plotted, still queued
+// position, and the tool side runs the core's report poll (a 10 ms timer reading all that
+// waits for up to 20 ms, each position into the position field, the record and the open
+// plot window). Printed per link: reports sent, shown, logged, plotted, still queued
 // when the run ends and dropped; how far the position field trails the node; the longest
 // event-loop block; memory growth.
 //
 // The tool side is the main window (offscreen, settings from a temporary INI, the plot and
-// record windows open, the start button clicked), or a bare poll on the core
-// that reads one report for each consumed arrival flag.
+// record windows open, the start button clicked), the core's report poll feeding a position
+// field and a plot window, or veldrin-cli monitor (--tool cli, not part of "both").
 //
 // --modal S shows a modal window 5 s into the run for S seconds, as the record window is shown:
 // the poll pauses meanwhile and reports wait in the link.
@@ -22,8 +22,10 @@
 //
 // --link card runs RS485 through the adapter card (not part of "both").
 //
-//   report_bench [--seconds S | --minutes M] [--link rs485|can|card|both] [--tool window|core|both]
-//                [--modal S] [--export-at S] [--rate N] [--record-limit ROWS]
+// --cli PATH runs another veldrin-cli for --tool cli, e.g. one built from an earlier version.
+//
+//   report_bench [--seconds S | --minutes M] [--link rs485|can|card|both] [--tool window|core|both|cli]
+//                [--modal S] [--export-at S] [--rate N] [--record-limit ROWS] [--cli PATH]
 #include "link/ExchangeText.h"
 #include "sim/NodeProcess.h"
 #include "app/TMainForm.h"
@@ -39,6 +41,7 @@
 #include "link/TSerialMod.h"
 #include "link/Vpcomm.h"
 #include "node/TNodeOps.h"
+#include "node/TReportPoll.h"
 #include "node/TPlotBuffer.h"
 #include "settings/CommSettings.h"
 #include "sim/SimNode.h"
@@ -128,6 +131,7 @@ struct RunOptions {
     int ExportAtSeconds = 0;
     int Rate = 1000;       // reports a second from the node
     int64_t RecordLimit = 0; // rows the record keeps; 0: the default
+    QString Cli;             // the veldrin-cli that --tool cli runs; empty: the one built here
 };
 
 struct Figures {
@@ -160,6 +164,7 @@ struct Figures {
     double Seconds = 0;
     int64_t RecordKept = 0;    // rows in memory at the end
     int64_t RecordDropped = 0; // rows let go past the limit
+    int64_t SaidLost = -1;     // frames the tool itself said it lost (command line)
 };
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs)
@@ -250,19 +255,14 @@ public:
         CanLinkObj.SetExchangeSink(&Sink);
         RecForm.SetRecordLimit(recordLimit);
         RecvTimer.setInterval(10);
-        // RecvTimerTimer as the report poll describes it: one read per consumed arrival flag.
+        // The core's report poll, as the main window and the command line run it.
         QObject::connect(&RecvTimer, &QTimer::timeout, [this] {
             if (QApplication::activeModalWidget())
                 return;
-            for (int i = 0; i < ReportsPerTickCap; ++i) {
-                QString pos;
-                if (!Ops.ProcessReport(&pos))
-                    break;
-                if (pos.isEmpty())
-                    continue;
+            ReportPoll.Poll([this](const QString& pos, const ArrivalTime&) {
                 PosLabel.setText(pos);
                 PlotWin.AddPosition(Clock.elapsed(), int(std::lround(QLocale().toDouble(pos) * 10)));
-            }
+            });
         });
         Clock.start();
     }
@@ -282,6 +282,7 @@ public:
     void Start() override
     {
         Ops.StartReports(0);
+        ReportPoll.Restart();
         RecvTimer.start();
     }
     void StopPoll() override { RecvTimer.stop(); }
@@ -299,6 +300,7 @@ private:
     TCanLink CanLinkObj;
     TLinkOpener Opener;
     TNodeOps Ops;
+    TReportPoll ReportPoll{Ops};
     QLineEdit PosLabel;
     QLineEdit CmdLabel;
     QLineEdit RspLabel;
@@ -384,23 +386,99 @@ public:
     }
 };
 
-Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
+QString LinkName(bool can, bool card)
 {
-    const int seconds = o.Seconds;
-    const int modalSeconds = o.ModalSeconds;
-    Figures f;
-    f.Link = QString(can ? "CAN (virtualcan)" : card ? "RS485, card (pty)" : "RS485 (pty)")
-             + (window ? ", window" : ", core");
+    return QString(can ? "CAN (virtualcan)" : card ? "RS485, card (pty)" : "RS485 (pty)");
+}
 
-    QProcess nodeProc;
+QStringList NodeArgs(const RunOptions& o)
+{
     QStringList args{"--report-stamps", "--count-reports"};
     if (o.Rate == 1000)
         args << "--report-every" << "1";
     else
         args << "--report-rate" << QString::number(o.Rate);
+    return args;
+}
+
+QString NextCanInterface()
+{
     static int busNo = 0;
-    const QString canInterface = QStringLiteral("tcp://127.0.0.1:%1/can0")
-                                     .arg(44000 + int(getpid() % 1000) * 2 + (busNo++ % 2));
+    return QStringLiteral("tcp://127.0.0.1:%1/can0").arg(44000 + int(getpid() % 1000) * 2 + (busNo++ % 2));
+}
+
+// veldrin-cli monitor for the run's length: each line on its standard output is one position
+// shown; what it says on stderr about lost frames is kept.
+Figures RunCli(bool can, const RunOptions& o, bool card = false)
+{
+    Figures f;
+    f.Link = LinkName(can, card) + ", cli";
+    QProcess nodeProc;
+    QStringList args = NodeArgs(o);
+    const QString canInterface = NextCanInterface();
+    args << (can ? QStringList{"--can", QStringLiteral("virtualcan:") + canInterface} : QStringList{"--pty"});
+    if (card)
+        args << "--card";
+    const QString where = StartNode(nodeProc, args);
+    if (where.isEmpty()) {
+        f.Error = QStringLiteral("veldrin-node did not start");
+        StopNode(nodeProc);
+        return f;
+    }
+    QTemporaryDir dir;
+    QStringList cli{"--ini", dir.filePath("absent.INI"), "--node", "01"};
+    if (can && !card)
+        cli << "--can" << "--can-device" << QStringLiteral("virtualcan:") + canInterface << "--can-baud" << "500k";
+    else
+        cli << "--rs485" << "--port" << where << "--baud" << "115200";
+    if (card)
+        cli << "--card";
+    cli << "monitor" << "--seconds" << QString::number(o.Seconds);
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::SeparateChannels);
+    int64_t lines = 0;
+    QObject::connect(&proc, &QProcess::readyReadStandardOutput, [&] {
+        const QByteArray got = proc.readAllStandardOutput();
+        lines += got.count('\n');
+    });
+    QElapsedTimer run;
+    run.start();
+    proc.start(o.Cli.isEmpty() ? QCoreApplication::applicationDirPath() + "/veldrin-cli" : o.Cli, cli);
+    if (!proc.waitForStarted(10000)) {
+        f.Error = QStringLiteral("veldrin-cli did not start");
+        StopNode(nodeProc);
+        return f;
+    }
+    WaitFor([&] { return proc.state() == QProcess::NotRunning; }, (o.Seconds + 60) * 1000);
+    lines += proc.readAllStandardOutput().count('\n');
+    f.Seconds = run.elapsed() / 1000.0;
+    const QByteArray err = proc.readAllStandardError();
+    const QByteArray key = " in all)";
+    f.SaidLost = 0;
+    for (const QByteArray& line : err.split('\n')) {
+        if (!line.endsWith(key))
+            continue;
+        const qsizetype open = line.lastIndexOf('(');
+        f.SaidLost = line.mid(open + 1).split(' ').first().toLongLong();
+    }
+    if (proc.exitCode() != 0)
+        f.Error = QStringLiteral("veldrin-cli: ") + QString::fromLocal8Bit(err).trimmed();
+    f.Shown = lines;
+    f.Plotted = lines;
+    f.Sent = StopNode(nodeProc);
+    return f;
+}
+
+Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
+{
+    const int seconds = o.Seconds;
+    const int modalSeconds = o.ModalSeconds;
+    Figures f;
+    f.Link = LinkName(can, card) + (window ? ", window" : ", core");
+
+    QProcess nodeProc;
+    QStringList args = NodeArgs(o);
+    const QString canInterface = NextCanInterface();
     if (can)
         args << "--can" << QStringLiteral("virtualcan:") + canInterface;
     else
@@ -635,9 +713,9 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
 
 void Print(const std::vector<Figures>& all, int rate)
 {
-    std::printf("\nNode sending %d reports a second; tool polling every 10 ms (core: up to %d reads "
-                "a tick; window: all waiting, for up to 20 ms)\n\n",
-                rate, ReportsPerTickCap);
+    std::printf("\nNode sending %d reports a second; tool polling every 10 ms, each tick reading all "
+                "that waits for up to 20 ms\n\n",
+                rate);
     const auto row = [&](const char* name, const std::function<QString(const Figures&)>& cell) {
         std::printf("  %-40s", name);
         for (const Figures& f : all)
@@ -661,6 +739,9 @@ void Print(const std::vector<Figures>& all, int rate)
     row("lost (sent - shown)", [&](const Figures& f) {
         return f.Sent < 0 ? QStringLiteral("?") : num(double(f.Sent - f.Shown));
     });
+    row("frames the tool said it lost", [&](const Figures& f) {
+        return f.SaidLost < 0 ? QStringLiteral("-") : num(double(f.SaidLost));
+    });
     row("  of which still waiting after the stop", [&](const Figures& f) { return num(double(f.Queued)); });
     row("  of which dropped", [&](const Figures& f) {
         return f.Sent < 0 ? QStringLiteral("?")
@@ -678,7 +759,7 @@ void Print(const std::vector<Figures>& all, int rate)
         row("modal window: lag when it closed (ms)", [&](const Figures& f) { return num(f.ModalLagMs); });
         row("modal window: catch-up after it (ms)", [&](const Figures& f) { return num(f.CatchUpMs); });
     }
-    row("poll ticks (at the 100-read cap)", [&](const Figures& f) {
+    row("poll ticks (with 100 reads or more)", [&](const Figures& f) {
         return num(double(f.Ticks)) + " (" + num(double(f.TicksAtCap)) + ")";
     });
     row("reads per tick: mean / max", [&](const Figures& f) {
@@ -733,19 +814,29 @@ int main(int argc, char** argv)
             o.ExportAtSeconds = std::max(0, a[++i].toInt());
         } else if (a[i] == "--modal" && i + 1 < a.size()) {
             o.ModalSeconds = std::max(0, a[++i].toInt());
+        } else if (a[i] == "--cli" && i + 1 < a.size()) {
+            o.Cli = a[++i];
         } else if (a[i] == "--tool" && i + 1 < a.size()) {
             tool = a[++i];
         } else {
             std::fprintf(stderr, "usage: report_bench [--seconds S | --minutes M] [--link rs485|can|card|both]\n"
-                                 "                    [--tool window|core|both] [--modal S] [--export-at S]\n"
-                                 "                    [--rate N] [--record-limit ROWS]\n");
+                                 "                    [--tool window|core|both|cli] [--modal S] [--export-at S]\n"
+                                 "                    [--rate N] [--record-limit ROWS] [--cli PATH]\n");
             return 2;
         }
     }
 
     std::vector<Figures> all;
+    if (tool == "cli") {
+        if (which == "rs485" || which == "both")
+            all.push_back(RunCli(false, o));
+        if (which == "can" || which == "both")
+            all.push_back(RunCli(true, o));
+        if (which == "card")
+            all.push_back(RunCli(false, o, true));
+    }
     for (const bool window : {true, false}) {
-        if (tool != "both" && (tool == "window") != window)
+        if (tool == "cli" || (tool != "both" && (tool == "window") != window))
             continue;
         if (which == "rs485" || which == "both")
             all.push_back(RunLink(false, window, o));

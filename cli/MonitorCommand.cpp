@@ -9,12 +9,17 @@
 #include "cli/CommandOptions.h"
 #include "cli/SignalPipe.h"
 #include "link/TLinkReconnector.h"
+#include "link/TSerialMod.h"
 #include "node/TNodeOps.h"
+#include "node/TReportPoll.h"
 #include "node/ValueFormat.h"
 #include "settings/Convert.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocale>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -24,8 +29,9 @@ const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monit
                                 QT_TRANSLATE_NOOP("CliLanguage", "print reported positions until the time is up or Ctrl-C"),
                                 RunMonitor);
 
-constexpr int PollMs = 10;       // the report timer of the main window
-constexpr int ReadsPerPoll = 100;
+constexpr int PollMs = 10; // the report timer of the main window
+// The poll after the stop ends at the latest after this long.
+constexpr qint64 MaxStopTailMs = 2000;
 
 int RunMonitor(CliContext& c)
 {
@@ -70,32 +76,41 @@ int RunMonitor(CliContext& c)
         // A port or device that fails ends the watch: nothing more can come.
         session.WhenLost([&] { loop.quit(); });
     }
+    CliOutput output(c.Options.Format, c.Out);
+    bool reported = false;
+    TReportPoll reports(ops);
+    reports.Restart();
+    // Reads what waits, within the poll's time budget; the number of reports read.
+    const auto pollOnce = [&] {
+        const TReportPoll::Tick tick = reports.Poll([&](const QString& pos, const ArrivalTime&) {
+            output.Report(pos);
+            resume.stop();
+            reported = true;
+        });
+        if (tick.NewlyLost > 0) {
+            c.Err << "veldrin-cli: " << monitorCommand.Name() << ": "
+                  << CliLanguage::tr("receive buffer overflowed: %1 frames lost (%2 in all)")
+                         .arg(tick.NewlyLost)
+                         .arg(reports.Lost())
+                  << "\n";
+            c.Err.flush();
+        }
+        return tick.Read;
+    };
     if (!started) {
         status = session.Fail();
     } else {
-        CliOutput output(c.Options.Format, c.Out);
         output.Begin(CliOutput::Kind::Report);
         QTimer poll;
         poll.setInterval(PollMs);
         bool noiseSaid = false;
-        bool reported = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (session.LinkLost()) {
                 if (!reconnect)
                     loop.quit();
                 return;
             }
-            QString pos;
-            for (int i = 0; i < ReadsPerPoll; ++i) {
-                pos.clear();
-                if (!ops.ProcessReport(&pos))
-                    break;
-                if (!pos.isEmpty()) {
-                    output.Report(pos);
-                    resume.stop();
-                    reported = true;
-                }
-            }
+            pollOnce();
             if (ops.UnreadableInputSeen() && !noiseSaid) {
                 noiseSaid = true;
                 c.Err << CliLanguage::tr("unreadable bytes on the line (noise or wrong bit rate?)")
@@ -125,8 +140,24 @@ int RunMonitor(CliContext& c)
     if (session.LinkLost())
         return status == CliContext::Done ? session.Fail() : status;
     // The node keeps reporting until told otherwise, so the stop goes out on every way out.
-    if (!ops.StopReports(session.Priority()) && status == CliContext::Done)
+    const bool stopped = ops.StopReports(session.Priority());
+    if (!stopped && status == CliContext::Done)
         status = session.Fail();
+    // The node sent reports until the stop reached it: those already on their way are shown
+    // too, until the link is quiet for a reply's wait.
+    if (stopped && started) {
+        QElapsedTimer tail;
+        QElapsedTimer quiet;
+        tail.start();
+        quiet.start();
+        while (quiet.elapsed() < TSerialMod::ReplyTimeoutMs && tail.elapsed() < MaxStopTailMs
+               && !session.LinkLost()) {
+            QThread::msleep(PollMs);
+            QCoreApplication::processEvents();
+            if (pollOnce() > 0)
+                quiet.restart();
+        }
+    }
     return status;
 }
 

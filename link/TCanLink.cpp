@@ -301,9 +301,19 @@ bool TCanLink::IsReplyTo(const CanMessage& msg, uint8_t node, const uint8_t requ
 
 void TCanLink::HoldReport(const CanMessage& msg)
 {
-    if (Held.size() >= TCanRxThread::RingCapacity)
+    if (Held.size() >= TCanRxThread::RingCapacity) {
         Held.pop_front(); // as the ring does: the oldest goes
+        ++HeldDropped;
+    }
     Held.push_back(msg);
+}
+
+uint64_t TCanLink::TakeLostFrames()
+{
+    uint64_t lost = std::exchange(HeldDropped, 0);
+    if (RxThread)
+        lost += RxThread->TakeDropped();
+    return lost;
 }
 
 void TCanLink::SetAsideInput()

@@ -85,6 +85,9 @@ public:
     QString LastSendError() const { return SendError; }
     // Reports a reply wait set aside for the report poll.
     int HeldReports() const { return int(Held.size()); }
+    // Frames lost since the last call because the receive ring, or the reports a reply wait
+    // set aside, were full.
+    uint64_t TakeLostFrames();
 
     static constexpr int ReplyTimeoutMs = 200;
     static constexpr int MaxWaitTimeouts = 10;
@@ -127,6 +130,7 @@ private:
     std::unique_ptr<CanDevice> Device;
     std::unique_ptr<TCanRxThread> RxThread;
     std::deque<CanMessage> Held; // GUI thread only
+    uint64_t HeldDropped = 0;    // GUI thread only
     QString SendError;
     // Set by the receive thread the moment the device fails.
     std::atomic<bool> Lost{false};

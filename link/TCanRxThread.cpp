@@ -99,9 +99,12 @@ void TCanRxThread::Store(const CanMessage& msg, uint64_t w)
         uint64_t r = Read.load(std::memory_order_acquire);
         // Full: drop the oldest unless the consumer has made room meanwhile. Within a batch
         // the oldest may be a frame not yet published; the consumer never reads past Write.
-        while (w - r >= RingCapacity
-               && !Read.compare_exchange_weak(r, r + 1, std::memory_order_acq_rel,
-                                              std::memory_order_acquire)) {
+        while (w - r >= RingCapacity) {
+            if (Read.compare_exchange_weak(r, r + 1, std::memory_order_acq_rel,
+                                           std::memory_order_acquire)) {
+                Dropped.fetch_add(1, std::memory_order_relaxed);
+                break;
+            }
         }
         ReadSeen = std::max(r, ReadSeen);
     }

@@ -57,6 +57,8 @@ public:
     // Consumer side: sleeps until a frame is waiting or the time passes; true when one waits.
     bool WaitForMessage(int timeoutMs);
     int Count() const;
+    // Consumer side: frames dropped because the ring was full, since the last call.
+    uint64_t TakeDropped() { return Dropped.exchange(0, std::memory_order_relaxed); }
 
 private:
     void Run();
@@ -85,6 +87,7 @@ private:
     alignas(64) std::atomic<uint64_t> Read{0};
     uint64_t WriteSeen = 0; // consumer's last look at Write (frames below it are visible)
     alignas(64) std::atomic<int> Waiters{0};
+    std::atomic<uint64_t> Dropped{0};
     std::mutex WaitMutex;
     std::condition_variable WaitCv;
     std::array<Slot, RingSlots> Ring;

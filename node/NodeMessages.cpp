@@ -89,6 +89,11 @@ QString NodeMessages::UnreadableInput()
     return tr("线路上收到无法识别的数据");
 }
 
+QString NodeMessages::FramesLost(uint64_t count)
+{
+    return tr("接收缓冲区溢出：已丢失 %1 帧（节点发送快于本机读取）").arg(count);
+}
+
 QString NodeMessages::WrittenValue(int writeTag, uint16_t value, bool isCan,
                                    const QLocale& locale)
 {

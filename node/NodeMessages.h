@@ -37,6 +37,8 @@ public:
     static QString CycleValueOutOfRange(const QString& field);
     static QString CycleIntervalOutOfRange();
     static QString UnreadableInput();
+    // The CAN receive buffer overflowed: count frames were lost since reports were started.
+    static QString FramesLost(uint64_t count);
     // A write tag's value as the row shows it: the bit-rate list entry, the node address in
     // hex, the interval in ms, a range end in percent; hex for rows without a known meaning.
     static QString WrittenValue(int writeTag, uint16_t value, bool isCan,

@@ -382,6 +382,11 @@ bool TNodeOps::ProcessReport(QString* position, ArrivalTime* arrived)
     return true;
 }
 
+uint64_t TNodeOps::TakeLostFrames()
+{
+    return Can.TakeLostFrames();
+}
+
 std::optional<QString> TNodeOps::PollReport(ArrivalTime* arrived)
 {
     const uint8_t want = Settings.NodeAddr;

@@ -70,6 +70,8 @@ public:
     // True when unreadable bytes (noise, a wrong bit rate) came on the serial line since the
     // last call.
     bool UnreadableInputSeen();
+    // Frames the CAN link lost because its receive buffer was full, since the last call.
+    uint64_t TakeLostFrames();
 
     // Parses a manual command. On CAN a text with a space names an identifier in hex before
     // it; throws ConvertError("'$ID' is not a valid integer value") when that is not hex.

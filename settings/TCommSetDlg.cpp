@@ -94,22 +94,25 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    RefreshPortList();
+    // The system's ports are asked for when the dialog is shown, not at start-up.
+    RefreshPortList(false);
     Comm.IniFileName = iniFileName.isEmpty() ? DefaultIniFileName() : iniFileName;
     LoadSettings();
 }
 
-void TCommSetDlg::RefreshPortList()
+void TCommSetDlg::RefreshPortList(bool enumerate)
 {
     QStringList items;
     for (int i = 1; i <= FixedPorts; ++i)
         items << QStringLiteral("COM%1").arg(i);
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        items << info.systemLocation();
-    // These names stay the same when an adapter is plugged in again, unlike ttyUSBn.
-    const QDir byId(QStringLiteral("/dev/serial/by-id"));
-    for (const QFileInfo& link : byId.entryInfoList(QDir::System | QDir::Files, QDir::Name))
-        items << link.absoluteFilePath();
+    if (enumerate) {
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            items << info.systemLocation();
+        // These names stay the same when an adapter is plugged in again, unlike ttyUSBn.
+        const QDir byId(QStringLiteral("/dev/serial/by-id"));
+        for (const QFileInfo& link : byId.entryInfoList(QDir::System | QDir::Files, QDir::Name))
+            items << link.absoluteFilePath();
+    }
     items << KnownPaths;
     items.removeDuplicates();
     PortSel->clear();

@@ -45,7 +45,8 @@ private:
     void UpdateCanDeviceState();
     // COM1..COM4, then the machine's own serial ports, their /dev/serial/by-id names and the
     // device paths used since the start.
-    void RefreshPortList();
+    // enumerate: also the ports the system has (slow; the dialog asks for them when shown).
+    void RefreshPortList(bool enumerate = true);
     // The CAN device choices as "plugin:interface"; with scanPlugins, every QCanBus plugin's
     // devices too.
     void RefreshCanDevices(bool scanPlugins);

@@ -360,6 +360,10 @@
         <translation>节点号 %1 不在 01..7F 内：扫描找不到该节点，CAN 也不能访问它；确要写入请加 --force</translation>
     </message>
     <message>
+        <source>receive buffer overflowed: %1 frames lost (%2 in all)</source>
+        <translation>接收缓冲区溢出：丢失 %1 帧（共 %2 帧）</translation>
+    </message>
+    <message>
         <source>list the test runs kept in the results database</source>
         <translation>列出结果数据库中保存的测试运行</translation>
     </message>

@@ -154,6 +154,10 @@
         <source>代码 %1</source>
         <translation>code %1</translation>
     </message>
+    <message>
+        <source>接收缓冲区溢出：已丢失 %1 帧（节点发送快于本机读取）</source>
+        <translation>Receive buffer overflowed: %1 frames lost (the node sends faster than this computer reads)</translation>
+    </message>
 </context>
 <context>
     <name>PlainFile</name>

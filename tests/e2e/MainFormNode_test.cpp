@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -218,6 +219,31 @@ TEST_F(MainFormNode, UnreadableBytesAreSaidInTheStatusBar)
                    == QStringLiteral("线路上收到无法识别的数据");
         },
         20000));
+    Form->StopRptBtn->click();
+}
+
+// A window that cannot read for a while (here: its thread held) while a fast node goes on
+// reporting over CAN: the receive ring overflows, and the status bar says how many frames went.
+TEST_F(MainFormNode, FramesAFullCanRingDroppedAreSaidInTheStatusBar)
+{
+    const QString iface = QStringLiteral("tcp://127.0.0.1:46283/can0");
+    ASSERT_EQ(StartNode({"--can", "virtualcan:" + iface, "--report-rate", "10000"}), "virtualcan:" + iface)
+        << Node.readAllStandardError().toStdString();
+    OpenWindow("IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n");
+    // The bus may take a moment to route both ways: asked again until reports show.
+    bool flowing = false;
+    for (int i = 0; i < 20 && !flowing; ++i) {
+        Form->StartRptBtn->setEnabled(true);
+        Form->StartRptBtn->click();
+        flowing = QTest::qWaitFor([&] { return !Form->PosLabel->text().isEmpty(); }, 1000);
+    }
+    ASSERT_TRUE(flowing);
+    EXPECT_FALSE(Form->StatusText().contains(QStringLiteral("已丢失")));
+    QThread::msleep(2000); // far more than the ring's 1,999 frames arrive meanwhile
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Form->StatusText().startsWith(QStringLiteral("接收缓冲区溢出：已丢失 ")); },
+        20000))
+        << Form->StatusText().toStdString();
     Form->StopRptBtn->click();
 }
 

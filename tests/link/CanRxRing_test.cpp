@@ -79,6 +79,9 @@ TEST(CanRxRing, OverflowKeepsTheNewest1999InOrder)
             ASSERT_TRUE(SameMessage(out, MessageFor(expect))) << batch << " " << expect;
         }
         EXPECT_FALSE(r.rx->PopCanMessage(out)) << batch;
+        // Every frame that went is counted, once.
+        EXPECT_EQ(r.rx->TakeDropped(), 2500u - 1999u) << batch;
+        EXPECT_EQ(r.rx->TakeDropped(), 0u) << batch;
     }
 }
 
@@ -91,6 +94,8 @@ TEST(CanRxRing, FlushDropsWhatWaitsAndTheRingGoesOn)
     CanMessage out;
     EXPECT_FALSE(r.rx->PopCanMessage(out));
     EXPECT_EQ(r.rx->Count(), 0);
+    // A flush is asked for: only what the full ring pushed out counts as lost.
+    EXPECT_EQ(r.rx->TakeDropped(), 2100u - 1999u);
     r.rx->FlushCanMessages(); // on an empty ring too
     r.rx->PushCanMessage(MessageFor(7));
     ASSERT_TRUE(r.rx->PopCanMessage(out));
@@ -155,4 +160,33 @@ TEST(CanRxRing, ConcurrentOverflowPopAndFlushNeverTearOrReorder)
     }
     EXPECT_GT(taken, 0u);
     EXPECT_LE(last, Total);
+}
+
+TEST(CanRxRing, EveryFrameIsTakenOrCountedDroppedUnderRace)
+{
+    Ring r;
+    constexpr uint32_t Total = 300000;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (uint32_t i = 1; i <= Total; i += 50) {
+            CanMessage batch[50];
+            for (uint32_t k = 0; k < 50; ++k)
+                batch[k] = MessageFor(i + k);
+            r.rx->PushCanMessages(batch, 50);
+        }
+        done.store(true);
+    });
+    uint64_t taken = 0;
+    uint64_t dropped = 0;
+    CanMessage out;
+    while (!done.load()) {
+        if (r.rx->PopCanMessage(out))
+            ++taken;
+        dropped += r.rx->TakeDropped();
+    }
+    producer.join();
+    while (r.rx->PopCanMessage(out))
+        ++taken;
+    dropped += r.rx->TakeDropped();
+    EXPECT_EQ(taken + dropped, Total);
 }
