@@ -25,7 +25,8 @@ void Require(bool ok, const char* what)
 const char* const OwnSections[] = {"Set", "Timer"};
 const char* const OwnKeys[] = {"IsCard",   "IsCAN", "IsExt", "PortNo",   "SerialBaud",
                                "CANBaud",  "NodeAddr", "PWM1", "PWM2",   "Inter",
-                               "Timers",   "PortName", "CanPlugin", "CanInterface"};
+                               "Timers",   "PortName", "CanPlugin", "CanInterface",
+                               "ReplyTimeout"};
 
 bool IsOwnKey(const QByteArray& name)
 {
