@@ -133,6 +133,8 @@ int64_t QSerialBytePort::Write(const uint8_t* data, int64_t count)
         // Hands the bytes to the driver now, so a drain mostly finds nothing left to wait for.
         Port->flush();
         Unsent = Port->bytesToWrite();
+        if (accepted != count)
+            FailIfGone();
     });
     return accepted;
 }
@@ -153,6 +155,8 @@ bool QSerialBytePort::Drain(int timeoutMs)
         }
         drained = Port->isOpen() && Port->bytesToWrite() == 0;
         Unsent = Port->isOpen() ? Port->bytesToWrite() : 0;
+        if (!drained)
+            FailIfGone();
     });
     return drained;
 }
@@ -221,6 +225,13 @@ void QSerialBytePort::TakeFailure()
         OnError(reason);
 }
 
+void QSerialBytePort::FailIfGone()
+{
+    // A write to a line that went away may fail without an error of its own.
+    if (Port->isOpen() && !LineStillThere())
+        ErrorOccurred(QSerialPort::ResourceError);
+}
+
 bool QSerialBytePort::LineStillThere() const
 {
 #ifdef Q_OS_UNIX
@@ -264,14 +275,15 @@ void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
     const QString reason =
         gone ? QSerialBytePort::tr("串口 %1 已断开：设备已拔出或另一端已关闭").arg(OpenName)
              : QSerialBytePort::tr("串口 %1 故障：%2").arg(OpenName, Port->errorString());
-    Opened = false;
-    Port->close();
-    Port->clearError();
+    // Pending before closed: an owner that finds the port closed then finds the failure too.
     {
         std::lock_guard lock(FailureLock);
         FailureReason = reason;
     }
     FailurePending = true;
+    Opened = false;
+    Port->close();
+    Port->clearError();
     // Wakes an owner waiting for bytes; it hears of the failure in its next TakeFailure.
     Input.Interrupt();
     // An owner that waits for nothing hears of it from its event loop.

@@ -43,6 +43,8 @@ private:
     void Received();
     void ErrorOccurred(QSerialPort::SerialPortError error);
     // After a read error: true when the device is still there and readable as a line.
+    // On the reader thread: a line no longer there fails the port.
+    void FailIfGone();
     bool LineStillThere() const;
 
     QThread Reader;

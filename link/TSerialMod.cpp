@@ -143,10 +143,13 @@ bool TSerialMod::WriteLinkBytes(uint8_t channel, const uint8_t* data, int len)
 
 bool TSerialMod::WriteBytes(uint8_t channel, const uint8_t* data, int len, bool purge)
 {
-    // A failure the reader thread saw is handled first, so a refused write says why.
-    if (Port)
-        Port->TakeFailure();
-    if (!IsOpen() || len < 0 || (len > 0 && !data))
+    if (!IsOpen()) {
+        // Closed by the reader thread: its failure is taken now, so the refused write says why.
+        if (Port)
+            Port->TakeFailure();
+        return false;
+    }
+    if (len < 0 || (len > 0 && !data))
         return false;
     if (purge) {
         // A reply still pending from an earlier exchange must not answer this one.
