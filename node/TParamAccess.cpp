@@ -79,9 +79,7 @@ RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t pr
 
 uint16_t TParamAccess::WriteValueOf(const ParamRow& row, const ParamValue& v) const
 {
-    if (!row.Writable())
-        return 0;
-    return uint16_t(v[0] | v[1] << 8) & NodeCatalogue::ValueMask(row.WriteTag, Settings.IsCAN);
+    return TParamTable::WriteValueOf(row, v, Settings.IsCAN);
 }
 
 bool TParamAccess::SameValue(const ParamRow& row, const ParamValue& wanted,

@@ -88,17 +88,11 @@ QString TParamTable::Decode(const ParamRow& row, const ParamValue& v, bool isCan
     return r.Text;
 }
 
-uint16_t TParamTable::WriteValueOf(const ParamRow& row, const ParamValue& v)
+uint16_t TParamTable::WriteValueOf(const ParamRow& row, const ParamValue& v, bool isCan)
 {
-    const uint16_t v16 = uint16_t(v[0] | v[1] << 8);
-    const ParamDef* d = NodeCatalogue::ByWriteTag(row.WriteTag);
-    if (!d)
+    if (!row.Writable())
         return 0;
-    switch (d->WriteBits) {
-    case 0: return 0;
-    case 8: return v[0];
-    default: return v16;
-    }
+    return uint16_t(v[0] | v[1] << 8) & NodeCatalogue::ValueMask(row.WriteTag, isCan);
 }
 
 bool TParamTable::LinkRow(const ParamRow& row)

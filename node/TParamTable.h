@@ -52,9 +52,10 @@ public:
     // Display form where the catalogue gives one; empty otherwise.
     static QString Decode(const ParamRow& row, const ParamValue& v, bool isCan,
                           const QLocale& locale = QLocale());
-    // The value a write of the row carries for these value bytes: the catalogue's 16-bit
-    // rule (one byte for the bit rate, node address and interval).
-    static uint16_t WriteValueOf(const ParamRow& row, const ParamValue& v);
+    // The value a write of the row carries for these value bytes on the link: the bits the
+    // row holds there (one byte for the bit rate and node address, and for the interval on
+    // RS485; nothing for the zero calibration).
+    static uint16_t WriteValueOf(const ParamRow& row, const ParamValue& v, bool isCan = false);
     // Rows a restore writes: readable and writable, except those that change the link or the
     // calibration.
     static bool Restorable(const ParamRow& row);
