@@ -8,6 +8,7 @@
 #include "link/TSerialMod.h"
 #include "settings/TCommSetDlg.h"
 #include "sim/NodeProcess.h"
+#include "tests/support/FormControls.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -295,7 +296,7 @@ TEST_F(MainFormNode, ASlowNodeAnswersOnceTheDialogGivesItLonger)
     bool set = false;
     QTimer::singleShot(0, Form.get(), [&] {
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == dlg; }, 10000));
-        dlg->ReplyTimeoutEdit->setValue(1500);
+        Controls(*dlg).ReplyTimeoutEdit->setValue(1500);
         set = true;
         dlg->accept();
     });
