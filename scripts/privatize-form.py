@@ -13,8 +13,11 @@ export, settings and parameter windows; meant for the main window next).
       in the files (tests, benches). Check each hit: a control name that another window
       shares is rewritten too; --skip leaves uses through the expression EXPR alone.
 
-Then: move controls used in inline header functions into SOURCE, replace uses outside tests
-(app code, benches) with findChild or a public function, build, and run the tests."""
+Then: forward-declare in HEADER the widget classes it names that came with the form (for the
+main window: QComboBox, QLineEdit, TUpDown; with them its .cpp compiles as converted), move
+controls used in inline header functions into SOURCE, replace uses outside tests
+(app code, benches) with findChild or a public function, `git clang-format` the long lines,
+build, and run the tests."""
 import re
 import sys
 
@@ -35,8 +38,10 @@ def window(cls, ui, header, source):
     h = h[:m.start()] + f'namespace Ui {{\nclass {cls};\n}}\n\n' + h[m.start():]
     if '#include <memory>' not in h:
         h = re.sub(r'(#include <[^\n]*>\n)(?!#include <)', r'\1#include <memory>\n', h, count=1)
-    m = re.search(rf'\n(    (?:explicit )?{cls}\([^;]*\);\n)', h)
-    h = h[:m.end()] + f'    ~{cls}() override;\n' + h[m.end():]
+    has_destructor = f'~{cls}()' in h
+    if not has_destructor:
+        m = re.search(rf'\n(    (?:explicit )?{cls}\([^;]*\);\n)', h)
+        h = h[:m.end()] + f'    ~{cls}() override;\n' + h[m.end():]
     member = f'    std::unique_ptr<Ui::{cls}> Form;\n'
     if '\nprivate:\n' in h:
         h = h.replace('\nprivate:\n', '\nprivate:\n' + member, 1)
@@ -49,11 +54,15 @@ def window(cls, ui, header, source):
     s = s.replace(f'#include "{header}"\n', f'#include "{header}"\n#include "ui_{cls}.h"\n', 1)
     s = s.replace('    setupUi(this);', '    Form->setupUi(this);')
     s = re.sub(r'(?<![\w.>:"])(' + '|'.join(names) + r')\b(?!")', r'Form->\1', s)
-    # The form is made before the body runs: the first base initialiser gets it as company.
-    m = re.search(rf'{cls}::{cls}\([^)]*\)\s*:\s*(\w+\([^)]*\))', s)
+    # The form is made before the body runs, by the constructor that initialises the base (a
+    # delegating one takes no other initialiser).
+    for m in re.finditer(rf'{cls}::{cls}\([^)]*\)\s*:\s*(\w+)\([^)]*\)', s):
+        if m.group(1) != cls:
+            break
     s = s[:m.end()] + f', Form(std::make_unique<Ui::{cls}>())' + s[m.end():]
-    body_end = s.index('\n}\n', m.end()) + 3
-    s = s[:body_end] + f'\n{cls}::~{cls}() = default;\n' + s[body_end:]
+    if not has_destructor:
+        body_end = s.index('\n}\n', m.end()) + 3
+        s = s[:body_end] + f'\n{cls}::~{cls}() = default;\n' + s[body_end:]
     open(source, 'w').write(s)
 
 
