@@ -97,6 +97,8 @@ def callers(ui, files, skip):
 
 
 if __name__ == '__main__':
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
     cmd, args = sys.argv[1], sys.argv[2:]
     if cmd == 'window':
         window(*args)
