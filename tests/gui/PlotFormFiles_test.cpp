@@ -33,10 +33,13 @@ bool ExportCsv(TPlotForm& form, const QString& file, QString* error)
     // Shared: the end may come after a wait that gave up.
     auto end = std::make_shared<std::optional<std::pair<bool, QString>>>();
     form.ExportCsv(file, [end](bool ok, const QString& why) { *end = {ok, why}; });
-    // Written on another thread: the call returns before its end is handed back.
+    // Written on another thread: the call returns before its end is handed back, and the
+    // button stays off meanwhile.
     EXPECT_FALSE(end->has_value());
+    EXPECT_FALSE(Controls(form).ExportBtn->isEnabled());
     if (!QTest::qWaitFor([&] { return end->has_value(); }, 60000))
         return false;
+    EXPECT_TRUE(Controls(form).ExportBtn->isEnabled());
     *error = (*end)->second;
     return (*end)->first;
 }

@@ -59,10 +59,15 @@ bool Export(TRecForm& form, const QString& file, RecordFile::Format format, bool
     // Shared: the end may come after a wait that gave up.
     auto end = std::make_shared<std::optional<std::pair<bool, QString>>>();
     form.ExportTo(file, format, selected, [end](bool ok, const QString& why) { *end = {ok, why}; });
-    // Written on another thread: the call returns before its end is handed back.
+    // Written on another thread: the call returns before its end is handed back, and no
+    // other file work starts meanwhile.
     EXPECT_FALSE(end->has_value());
+    EXPECT_FALSE(Controls(form).ExportAct->isEnabled());
+    EXPECT_FALSE(Controls(form).OpenAct->isEnabled());
     if (!QTest::qWaitFor([&] { return end->has_value(); }, 60000))
         return false;
+    EXPECT_TRUE(Controls(form).ExportAct->isEnabled());
+    EXPECT_TRUE(Controls(form).OpenAct->isEnabled());
     *error = (*end)->second;
     return (*end)->first;
 }
@@ -73,8 +78,10 @@ TRecForm* Open(TRecForm& form, const QString& file)
     auto end = std::make_shared<std::optional<TRecForm*>>();
     form.OpenFile(file, [end](TRecForm* view) { *end = view; });
     EXPECT_FALSE(end->has_value());
+    EXPECT_FALSE(Controls(form).OpenAct->isEnabled());
     if (!QTest::qWaitFor([&] { return end->has_value(); }, 60000))
         return nullptr;
+    EXPECT_TRUE(Controls(form).OpenAct->isEnabled());
     return end->value_or(nullptr);
 }
 
