@@ -21,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -167,6 +168,57 @@ TEST(NodeSession, SimulatedNodeAnswersOnEveryLink)
         const std::optional<ParamReading> baud = session.Ops().ReadParam(ReadBaud, 0);
         ASSERT_TRUE(baud.has_value());
         EXPECT_EQ(baud->Text, link.IsCan ? QStringLiteral("100k") : QStringLiteral("38.4k"));
+    }
+}
+
+// After the link came back the node may not be reporting yet (a bus can return before the node
+// on it): the watch asks once a second until a report arrives, and then no more.
+TEST(NodeSession, AsksForReportsAgainUntilOneArrives)
+{
+    for (const LinkKind& link : AllLinkKinds) {
+        SCOPED_TRACE(link.Name);
+        CommSettings s;
+        s.IsCAN = link.IsCan;
+        s.IsCard = link.IsCard;
+        s.PortNo = 1;
+        s.SerialBaud = 115200;
+        s.CANBaud = 250000;
+        s.NodeAddr = 1;
+        TNodeSession session(s);
+        auto node = std::make_shared<SimNode>();
+        const auto setInterval = [&](uint16_t ms) {
+            std::lock_guard<std::mutex> lock(node->Lock);
+            SimNode::Config cfg = node->Configuration();
+            cfg.IntervalMs = ms;
+            node->SetConfiguration(cfg);
+        };
+        setInterval(0); // switched on, but nothing to send yet
+        session.UseSimulatedNode(node);
+        session.PlaceSimulatedNode();
+        ASSERT_TRUE(session.Open(false).Ok);
+        TReportWatch& reports = session.Reports();
+        int shown = 0;
+        QObject::connect(&reports.PollTimer(), &QTimer::timeout, &session, [&] {
+            reports.Poll([&](const QString&, const ArrivalTime&) { ++shown; });
+        });
+        ASSERT_TRUE(reports.Start());
+        ASSERT_TRUE(node->Reporting());
+
+        // As after a loss: the node came back without its reports on.
+        reports.Pause();
+        ASSERT_TRUE(session.Ops().StopReports(0));
+        ASSERT_TRUE(reports.Resume());
+        EXPECT_TRUE(node->Reporting());
+        ASSERT_TRUE(session.Ops().StopReports(0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return node->Reporting(); }, 5000)) << "asked again";
+
+        // Once a report came, the asking ends.
+        setInterval(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown > 0; }, 5000));
+        ASSERT_TRUE(session.Ops().StopReports(0));
+        QTest::qWait(2500);
+        EXPECT_FALSE(node->Reporting());
+        reports.Drop();
     }
 }
 
