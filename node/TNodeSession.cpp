@@ -68,6 +68,8 @@ void TNodeSession::PlaceSimulatedNode()
 {
     if (!Sim)
         return;
+    // A link opened from now on, by the session or by a scan, speaks the settings' framing.
+    UseSimulatedPort();
     std::lock_guard<std::mutex> lock(Sim->Lock);
     SimNode::Config cfg = Sim->Configuration();
     if (S.NodeAddr >= 1 && S.NodeAddr <= 0x7F)

@@ -39,7 +39,8 @@ public:
     void UseSimulatedNode(std::shared_ptr<SimNode> node);
     // The simulated node, or nullptr on hardware.
     SimNode* Simulated() const { return Sim.get(); }
-    // Puts the simulated node at the settings' address and bit rate.
+    // Puts the simulated node at the settings' address and bit rate, behind a port that
+    // speaks the framing they choose (with or without the adapter card).
     void PlaceSimulatedNode();
 
     // Opens the link the settings select (afterDialog: see TLinkOpener::OpenLink) and
