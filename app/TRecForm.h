@@ -49,7 +49,8 @@ public:
                   Exported done = {});
     // The selected rows as tab-separated lines, as they show.
     QString SelectedText() const;
-    // A saved record, read on another thread; done has the window it is shown in.
+    // A saved record, read on another thread: returns at once; done (from the event loop)
+    // has the window to show it in. 打开… is off meanwhile.
     void OpenFile(const QString& fileName, Opened done);
     bool IsReadOnly() const { return ReadOnly; }
     // Selects the next (or previous) row whose data holds the find text; false when none does.
