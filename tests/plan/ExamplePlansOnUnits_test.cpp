@@ -1,0 +1,124 @@
+// The repository's example plans run by veldrin-cli against veldrin-node as a good unit and
+// as each faulty unit, on RS485 (a pseudo-terminal) and CAN (virtualcan): the good unit
+// passes, a faulty one fails first in the step that shows its fault, for that fault's reason.
+#include "tests/cli/CliPrograms.h"
+#include "tests/support/FreeTcpPort.h"
+#include "tests/support/LinkKinds.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+
+namespace {
+
+struct UnitCase {
+    const char* Plan;
+    const char* Fault;   // veldrin-node --fault, "" for a good unit
+    int FailingStep;     // from 1; 0: the unit passes
+    const char* Because; // pattern the failing step's line holds
+};
+
+void PrintTo(const UnitCase& c, std::ostream* os)
+{
+    *os << c.Plan << "/" << (*c.Fault ? c.Fault : "good");
+}
+
+const UnitCase Cases[] = {
+    {"eol.yaml", "", 0, ""},
+    {"eol.yaml", "version", 1, R"(value: measured V2\.0, limit = V2\.1: FAIL)"},
+    {"eol.yaml", "current", 2, R"(value: measured 1\.85 A, limit 0 \.\. 1\.5 A: FAIL)"},
+    {"eol.yaml", "stuck", 7, R"(time: measured — ms, limit \S+ 3000 ms: FAIL.*not within 50 %)"},
+    {"eol.yaml", "slow", 7, R"(time: measured 3[0-9.]+ ms, limit \S+ 3000 ms: FAIL)"},
+    {"eol.yaml", "overshoot", 7, R"(overshoot: measured [1-9][0-9][0-9.]* %, limit \S+ 5 %: FAIL)"},
+    {"incoming.yaml", "", 0, ""},
+    {"incoming.yaml", "version", 1, R"(value: measured V2\.0, limit = V2\.1: FAIL)"},
+    {"incoming.yaml", "current", 2, R"(value: measured 1\.85 A, limit \S+ 1\.5 A: FAIL)"},
+    // Nothing moves in the incoming check: a unit that cannot move passes it.
+    {"incoming.yaml", "stuck", 0, ""},
+};
+
+class ExamplePlansOnUnits : public testing::TestWithParam<std::tuple<LinkKind, UnitCase>> {
+protected:
+    QTemporaryDir Dir;
+    NodeProgram Node;
+};
+
+TEST_P(ExamplePlansOnUnits, GoodUnitPassesAndAFaultyOneFailsInTheStepThatShowsIt)
+{
+    const auto& [link, c] = GetParam();
+    const QString label = *c.Fault ? c.Fault : "good";
+    QStringList nodeArgs{"--model", "unit"};
+    if (*c.Fault)
+        nodeArgs << "--fault" << c.Fault;
+    QStringList cli{"--ini", Dir.filePath("absent.INI"), "--node", "01", "--lang", "en"};
+    if (link.IsCan) {
+        const QString dev = "virtualcan:" + VirtualCanInterface();
+        nodeArgs << "--can" << dev;
+        cli << "--can" << "--can-device" << dev << "--can-baud" << "250k";
+    } else {
+        nodeArgs << "--pty";
+    }
+    const QString named = Node.Start(nodeArgs);
+    ASSERT_FALSE(named.isEmpty());
+    if (!link.IsCan)
+        cli << "--rs485" << "--baud" << "115200" << "--port" << named;
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    env.insert("LANG", "C");
+    env.insert("XDG_DATA_HOME", Dir.filePath("data"));
+    p.setProcessEnvironment(env);
+    p.start(ProgramPath("veldrin-cli"),
+            cli << "test" << QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan << "--yes"
+                << "--label" << label);
+    ASSERT_TRUE(p.waitForStarted(60000));
+
+    // Up to the line of the step expected to fail (or the unit's line); the steps after it
+    // have nothing to show, so the run is cut short there.
+    const QByteArray until = c.FailingStep ? "[" + QByteArray::number(c.FailingStep) + "/" : "unit ";
+    QByteArray out = ReadUntil(p, until);
+    while (!out.endsWith('\n') && p.waitForReadyRead(30000))
+        out += p.readAllStandardOutput();
+    if (c.FailingStep && p.state() != QProcess::NotRunning)
+        ::kill(pid_t(p.processId()), SIGINT);
+    const CliRun r = FinishCli(p);
+    const QString text = QString::fromUtf8(out) + r.Out;
+
+    int first = 0;
+    QString failing;
+    static const QRegularExpression step(R"(^\[(\d+)/\d+\] .*: (\S+) \()");
+    for (const QString& line : text.split('\n')) {
+        const auto m = step.match(line);
+        if (m.hasMatch() && !first && m.captured(2) != "pass") {
+            first = m.captured(1).toInt();
+            failing = line;
+        }
+    }
+    EXPECT_EQ(first, c.FailingStep) << text.toStdString() << r.Err.toStdString();
+    if (c.FailingStep) {
+        EXPECT_TRUE(failing.contains(QRegularExpression(QString::fromUtf8(c.Because))))
+            << failing.toStdString();
+        EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
+    } else {
+        EXPECT_EQ(r.Status, 0) << text.toStdString() << r.Err.toStdString();
+        EXPECT_TRUE(text.contains("unit " + label + ": pass")) << text.toStdString();
+    }
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<LinkKind, UnitCase>>& info)
+{
+    const auto& [link, c] = info.param;
+    std::string plan = c.Plan;
+    plan = plan.substr(0, plan.find('.'));
+    return std::string(link.Name) + "_" + plan + "_" + (*c.Fault ? c.Fault : "good");
+}
+
+const LinkKind Links[] = {AllLinkKinds[0], AllLinkKinds[3]}; // RS485 and CAN, direct
+
+INSTANTIATE_TEST_SUITE_P(Units, ExamplePlansOnUnits,
+                         testing::Combine(testing::ValuesIn(Links), testing::ValuesIn(Cases)),
+                         CaseName);
+
+} // namespace
