@@ -31,7 +31,9 @@ StartOptions StartOptions::Parse(const QStringList& args, const QString& default
             if (options.IniFile.isEmpty())
                 throw UserError(QStringLiteral("Option --ini needs a file path"));
         } else if (arg == QLatin1String("--sim-model") || arg == QLatin1String("--sim-fault")) {
-            const QString value = i + 1 < args.size() ? args[++i] : QString();
+            if (i + 1 >= args.size())
+                throw UserError(QStringLiteral("Option %1 needs a value").arg(arg));
+            const QString value = args[++i];
             QString why;
             SimMotion::Model m;
             if (arg == QLatin1String("--sim-model")) {

@@ -115,6 +115,43 @@ std::string CaseName(const testing::TestParamInfo<std::tuple<LinkKind, UnitCase>
     return std::string(link.Name) + "_" + plan + "_" + (*c.Fault ? c.Fault : "good");
 }
 
+// The same units inside veldrin-cli (--simulate), and the options refused where they mean nothing.
+TEST(ExamplePlansOnSimulatedUnits, CliSimulateTakesTheModelAndTheFault)
+{
+    QTemporaryDir dir;
+    const QString plan = QStringLiteral(VELDRIN_SOURCE_DIR "/plans/incoming.yaml");
+    const QStringList base{"--ini", dir.filePath("absent.INI"), "--lang", "en"};
+    struct Case {
+        QStringList Args;
+        int Status;
+        const char* Shows; // in the output, or on stderr when the status is 2
+    };
+    const Case cases[] = {
+        {{"--simulate", "--sim-model", "unit", "test", plan}, 0, "[2/4] read current: pass (value: measured 1.23 A"},
+        {{"--simulate", "--sim-fault", "version", "test", plan}, 1, "[1/4] read version: FAIL (value: measured V2.0"},
+        {{"--simulate", "--sim-model", "wn=3", "--sim-fault", "current", "test", plan}, 1,
+         "[2/4] read current: FAIL (value: measured 1.85 A"},
+        {{"--sim-fault", "stuck", "test", plan}, 2, "--sim-model and --sim-fault work with --simulate"},
+        {{"--simulate", "--sim-model", "wn=0", "test", plan}, 2, "bad simulated motion 'wn=0': wn takes more than 0"},
+        {{"--simulate", "--sim-fault", "loose", "test", plan}, 2,
+         "bad simulated fault 'loose' (stuck|slow|overshoot|version|current)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C");
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.start(ProgramPath("veldrin-cli"), base + c.Args);
+        ASSERT_TRUE(p.waitForStarted(60000));
+        const CliRun r = FinishCli(p);
+        EXPECT_EQ(r.Status, c.Status) << r.Out.toStdString() << r.Err.toStdString();
+        EXPECT_TRUE((c.Status == 2 ? r.Err : r.Out).contains(QString::fromUtf8(c.Shows)))
+            << r.Out.toStdString() << r.Err.toStdString();
+    }
+}
+
 const LinkKind Links[] = {AllLinkKinds[0], AllLinkKinds[3]}; // RS485 and CAN, direct
 
 INSTANTIATE_TEST_SUITE_P(Units, ExamplePlansOnUnits,
