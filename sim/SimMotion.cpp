@@ -5,8 +5,8 @@
 #include <cmath>
 
 namespace {
-// Integration step, ms: a thousandth of the fastest period allowed, so the figures stay
-// within a fraction of a percent of the continuous system's.
+// Integration step, ms: under a two-hundredth of the shortest period allowed (wn 100 rad/s:
+// 63 ms), so the figures stay within a fraction of a percent of the continuous system's.
 constexpr double StepMs = 0.25;
 // A gap longer than this (nobody asked for the time) ends with the lever settled.
 constexpr int64_t MaxIntegrateMs = 10 * 60 * 1000;
