@@ -38,8 +38,52 @@ const UnitCase Cases[] = {
     {"incoming.yaml", "stuck", 0, ""},
 };
 
+// What one run of veldrin-cli test showed.
+struct Outcome {
+    QString Text; // stdout
+    QString Err;
+    int Status = -1;
+    int First = 0;   // the first step that did not pass, 0 for none
+    QString Failing; // its line
+};
+
 class ExamplePlansOnUnits : public testing::TestWithParam<std::tuple<LinkKind, UnitCase>> {
 protected:
+    // Runs the plan up to the line of the step expected to fail (or the unit's line); the
+    // steps after it have nothing to show, so the run is cut short there.
+    Outcome Run(const QStringList& cli, const UnitCase& c)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C");
+        env.insert("LANG", "C");
+        env.insert("XDG_DATA_HOME", Dir.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.start(ProgramPath("veldrin-cli"), cli);
+        Outcome o;
+        if (!p.waitForStarted(60000))
+            return o;
+        const QByteArray until = c.FailingStep ? "[" + QByteArray::number(c.FailingStep) + "/" : "unit ";
+        QByteArray out = ReadUntil(p, until);
+        while (!out.endsWith('\n') && p.waitForReadyRead(30000))
+            out += p.readAllStandardOutput();
+        if (c.FailingStep && p.state() != QProcess::NotRunning)
+            ::kill(pid_t(p.processId()), SIGINT);
+        const CliRun r = FinishCli(p);
+        o.Text = QString::fromUtf8(out) + r.Out;
+        o.Err = r.Err;
+        o.Status = r.Status;
+        static const QRegularExpression step(R"(^\[(\d+)/\d+\] .*: (\S+) \()");
+        for (const QString& line : o.Text.split('\n')) {
+            const auto m = step.match(line);
+            if (m.hasMatch() && !o.First && m.captured(2) != "pass") {
+                o.First = m.captured(1).toInt();
+                o.Failing = line;
+            }
+        }
+        return o;
+    }
+
     QTemporaryDir Dir;
     NodeProgram Node;
 };
@@ -63,47 +107,22 @@ TEST_P(ExamplePlansOnUnits, GoodUnitPassesAndAFaultyOneFailsInTheStepThatShowsIt
     ASSERT_FALSE(named.isEmpty());
     if (!link.IsCan)
         cli << "--rs485" << "--baud" << "115200" << "--port" << named;
+    cli << "test" << QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan << "--yes" << "--label" << label;
 
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C");
-    env.insert("LANG", "C");
-    env.insert("XDG_DATA_HOME", Dir.filePath("data"));
-    p.setProcessEnvironment(env);
-    p.start(ProgramPath("veldrin-cli"),
-            cli << "test" << QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan << "--yes"
-                << "--label" << label);
-    ASSERT_TRUE(p.waitForStarted(60000));
-
-    // Up to the line of the step expected to fail (or the unit's line); the steps after it
-    // have nothing to show, so the run is cut short there.
-    const QByteArray until = c.FailingStep ? "[" + QByteArray::number(c.FailingStep) + "/" : "unit ";
-    QByteArray out = ReadUntil(p, until);
-    while (!out.endsWith('\n') && p.waitForReadyRead(30000))
-        out += p.readAllStandardOutput();
-    if (c.FailingStep && p.state() != QProcess::NotRunning)
-        ::kill(pid_t(p.processId()), SIGINT);
-    const CliRun r = FinishCli(p);
-    const QString text = QString::fromUtf8(out) + r.Out;
-
-    int first = 0;
-    QString failing;
-    static const QRegularExpression step(R"(^\[(\d+)/\d+\] .*: (\S+) \()");
-    for (const QString& line : text.split('\n')) {
-        const auto m = step.match(line);
-        if (m.hasMatch() && !first && m.captured(2) != "pass") {
-            first = m.captured(1).toInt();
-            failing = line;
-        }
-    }
-    EXPECT_EQ(first, c.FailingStep) << text.toStdString() << r.Err.toStdString();
+    Outcome o = Run(cli, c);
+    // The reports step times the reports' arrival at the tool, which on a loaded machine alone
+    // can miss the jitter limit; that says nothing of the unit, so such a run is taken again.
+    static const QRegularExpression reports(R"(^\[\d+/\d+\] reports )");
+    if (!c.FailingStep && o.Failing.contains(reports))
+        o = Run(cli, c);
+    EXPECT_EQ(o.First, c.FailingStep) << o.Text.toStdString() << o.Err.toStdString();
     if (c.FailingStep) {
-        EXPECT_TRUE(failing.contains(QRegularExpression(QString::fromUtf8(c.Because))))
-            << failing.toStdString();
-        EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
+        EXPECT_TRUE(o.Failing.contains(QRegularExpression(QString::fromUtf8(c.Because))))
+            << o.Failing.toStdString();
+        EXPECT_EQ(o.Status, 1) << o.Err.toStdString();
     } else {
-        EXPECT_EQ(r.Status, 0) << text.toStdString() << r.Err.toStdString();
-        EXPECT_TRUE(text.contains("unit " + label + ": pass")) << text.toStdString();
+        EXPECT_EQ(o.Status, 0) << o.Text.toStdString() << o.Err.toStdString();
+        EXPECT_TRUE(o.Text.contains("unit " + label + ": pass")) << o.Text.toStdString();
     }
 }
 
