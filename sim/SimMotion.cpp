@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 // Integration step, ms: under a two-hundredth of the shortest period allowed (wn 100 rad/s:
@@ -53,46 +54,41 @@ bool SimMotion::Model::Parse(const QString& text, Model* out, QString* why)
                 *why = QStringLiteral("'%1' is not KEY=NUMBER").arg(part.trimmed());
                 return false;
             }
-            auto in = [&](double lo, double hi, bool loOpen, const char* unit) {
-                if ((loOpen ? v > lo : v >= lo) && v <= hi)
-                    return true;
-                *why = (loOpen ? QStringLiteral("%1 takes more than %2, up to %3%4")
-                               : QStringLiteral("%1 takes %2 to %3%4"))
-                           .arg(key).arg(lo).arg(hi).arg(QLatin1String(unit));
-                return false;
+            struct Key {
+                const char* Name;
+                double Model::*Field; // null for the seed
+                double Lo, Hi;
+                bool LoOpen;
+                const char* Unit;
             };
-            if (key == QLatin1String("wn")) {
-                if (!in(0, MaxWn, true, " rad/s"))
-                    return false;
-                m.Wn = v;
-            } else if (key == QLatin1String("zeta")) {
+            static const Key keys[] = {
+                {"wn", &Model::Wn, 0, MaxWn, true, " rad/s"},
                 // Below 0.05 a long oscillation outlasts any test.
-                if (!in(0.05, 5, false, ""))
-                    return false;
-                m.Zeta = v;
-            } else if (key == QLatin1String("slew")) {
-                if (!in(0, 100, false, " tenths per ms (0: no limit)"))
-                    return false;
-                m.Slew = v;
-            } else if (key == QLatin1String("deadband")) {
-                if (!in(0, 100, false, " tenths"))
-                    return false;
-                m.DeadBand = v;
-            } else if (key == QLatin1String("noise")) {
-                if (!in(0, 100, false, " tenths"))
-                    return false;
-                m.Noise = v;
-            } else if (key == QLatin1String("seed")) {
-                if (!in(0, 4294967295.0, false, " (a whole number)"))
-                    return false;
-                if (v != std::floor(v)) {
-                    *why = QStringLiteral("seed takes a whole number");
-                    return false;
-                }
-                m.Seed = uint64_t(v);
-            } else {
+                {"zeta", &Model::Zeta, 0.05, 5, false, ""},
+                {"slew", &Model::Slew, 0, 100, false, " tenths per ms (0: no limit)"},
+                {"deadband", &Model::DeadBand, 0, 100, false, " tenths"},
+                {"noise", &Model::Noise, 0, 100, false, " tenths"},
+                {"seed", nullptr, 0, 4294967295.0, false, ""},
+            };
+            const Key* k = std::find_if(std::begin(keys), std::end(keys),
+                                        [&](const Key& c) { return key == QLatin1String(c.Name); });
+            if (k == std::end(keys)) {
                 *why = QStringLiteral("unknown key '%1' (wn, zeta, slew, deadband, noise, seed)")
                            .arg(key);
+                return false;
+            }
+            if (!((k->LoOpen ? v > k->Lo : v >= k->Lo) && v <= k->Hi)) {
+                *why = (k->LoOpen ? QStringLiteral("%1 takes more than %2, up to %3%4")
+                                  : QStringLiteral("%1 takes %2 to %3%4"))
+                           .arg(key).arg(k->Lo).arg(k->Hi, 0, 'g', 10).arg(QLatin1String(k->Unit));
+                return false;
+            }
+            if (k->Field) {
+                m.*(k->Field) = v;
+            } else if (v == std::floor(v)) {
+                m.Seed = uint64_t(v);
+            } else {
+                *why = QStringLiteral("seed takes a whole number");
                 return false;
             }
         }
