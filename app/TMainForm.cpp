@@ -170,6 +170,9 @@ void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& 
 {
     auto sim = std::make_shared<SimNode>();
     sim->SetRate(options.SimRate);
+    if (options.SimModel)
+        sim->SetModel(*options.SimModel);
+    sim->SetUnitFault(options.SimFault);
     // Key by key, whether or not there is a file: what it leaves unset gets a link that
     // works at once, kept in memory only.
     Settings().FillForSimulation(sim->Node());

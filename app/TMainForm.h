@@ -2,6 +2,7 @@
 #include "link/ExchangeSink.h"
 #include "link/LogFileSink.h"
 #include "node/TCycleTest.h"
+#include "sim/SimMotion.h"
 #include "ui_TMainForm.h"
 
 #include <QElapsedTimer>
@@ -36,6 +37,9 @@ struct MainFormOptions {
     // How fast the simulated node moves toward a set-point (tenths of a percent per ms;
     // 0 moves at once).
     double SimRate = 0;
+    // When set, it moves as this model instead, and is a unit with this fault.
+    std::optional<SimMotion::Model> SimModel;
+    SimMotion::Fault SimFault = SimMotion::Fault::None;
 };
 
 // The main window. Its controls come from the form file, public and named as the node
