@@ -112,14 +112,17 @@ QString TCanLink::LostReason() const
 void TCanLink::CloseCanDevice()
 {
     Held.clear();
+    // Closed before the join, the device wakes the thread's receive wait: no 200 ms each
+    // time the link is opened again (a bit-rate sweep opens it 14 times).
+    if (RxThread)
+        RxThread->RequestStop();
+    if (Device)
+        Device->Close();
     if (RxThread) {
         RxThread->Stop();
         RxThread.reset();
     }
-    if (Device) {
-        Device->Close();
-        Device.reset();
-    }
+    Device.reset();
 }
 
 void TCanLink::ClearCanDevice()

@@ -218,16 +218,20 @@ TNodeScanner::Clock::time_point TNodeScanner::CollectUntil() const
     // not without end.
     const auto timeout = std::chrono::milliseconds(TimeoutMs);
     Clock::time_point from = LastSent;
-    if (LastAnswer)
-        from = std::max(from, *LastAnswer);
-    if (!IsCanLink())
+    if (!IsCanLink()) {
+        if (LastAnswer)
+            from = std::max(from, *LastAnswer);
         return from + std::max<Clock::duration>(timeout, std::chrono::microseconds(std::llround(WaitMs * 1000)));
+    }
     // A driver takes the burst at once, the bus carries it at its rate.
     const auto onWire = std::chrono::microseconds(
         std::llround(NodeCount * FrameMs(CanFrameBits, Rates[RateAt]) * 1000));
-    from = std::max(from, FirstSent + onWire);
-    // Twice the wait: the driver, adapter or bus server may hold a burst's tail a while.
-    return std::min(from, FirstSent + onWire + timeout * TCanLink::MaxWaitTimeouts) + 2 * timeout;
+    // After the last request and the last answer, twice the wait: the driver, adapter or bus
+    // server may hold a burst's tail a while.
+    from = std::max({from + timeout, FirstSent + onWire});
+    if (LastAnswer)
+        from = std::max(from, *LastAnswer + timeout);
+    return std::min(from, FirstSent + onWire + timeout * TCanLink::MaxWaitTimeouts) + timeout;
 }
 
 int TNodeScanner::Step()
@@ -430,7 +434,7 @@ void TNodeScanner::TakeSerial(uint8_t from, const uint8_t frame[NodeFrameSize], 
     // The slowest node so far sets the wait: a reply later than that would meet the next
     // request on the line.
     SlowestMs = std::max(SlowestMs, MsBetween(asked, at));
-    WaitMs = std::clamp(SlowestMs * 1.25 + 1.0, FirstWaitMs(Rates[RateAt], Settings.IsCard),
+    WaitMs = std::clamp(SlowestMs * 1.1 + 1.0, FirstWaitMs(Rates[RateAt], Settings.IsCard),
                         double(TSerialMod::ReplyTimeoutMs));
     // Requests that went out while this reply was on its way may have met it.
     SuspectBetween(asked, at, from);
