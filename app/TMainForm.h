@@ -2,6 +2,7 @@
 #include "link/ExchangeSink.h"
 #include "link/LogFileSink.h"
 #include "node/TCycleTest.h"
+#include "node/TPlotBuffer.h"
 #include "ui_TMainForm.h"
 
 #include <QElapsedTimer>
@@ -68,7 +69,8 @@ public:
     TSerialMod& SerialMod() const { return *Serial; }
     TCanLink& CanLink() const { return *Can; }
     TNodeOps& NodeOps() const { return *Ops; }
-    TPlotForm* PlotForm() const { return Plot; }
+    // The plot window, made on first use with the samples that came before it.
+    TPlotForm* PlotForm();
     // Where a moment lies on the plot's time axis, in ms.
     qint64 PlotMs(ArrivalTime at) const;
     // The simulated node, or nullptr when real hardware is used.
@@ -223,6 +225,9 @@ private:
     // First in the links' sink chain; passes every frame on to this window.
     LogFileSink LogSink{this};
     TPlotForm* Plot = nullptr;
+    // Positions and set-points until the plot window is made (it costs the first paint).
+    TPlotBuffer PlotBacklog;
+    void Plotted(TPlotBuffer::Series series, qint64 ms, int tenths);
     std::shared_ptr<SimNode> Sim;
     std::unique_ptr<TSerialMod> Serial;
     std::unique_ptr<TCanLink> Can;
