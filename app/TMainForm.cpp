@@ -106,13 +106,9 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     PlotBtn->setEnabled(true);
     connect(PlotBtn, &QPushButton::clicked, this, &TMainForm::PlotBtnClick);
     connect(ParamBtn, &QPushButton::clicked, this, &TMainForm::ParamBtnClick);
-    Plot = new TPlotForm(this);
-    Plot->setWindowFlag(Qt::Window);
-
     CommSetDlg = new TCommSetDlg(iniFileName, this);
     connect(CommSetDlg, &TCommSetDlg::ScanRequested, this, &TMainForm::ScanFromSettings);
     ::CommSettings& settings = CommSetDlg->Settings();
-    new WindowPlacement(Plot, settings.IniFileName, QStringLiteral("PlotForm"));
     new WindowPlacement(CommSetDlg, QString(), QString());
     Node = std::make_unique<TNodeSession>(settings);
     Ops = &Node->Ops();
@@ -639,7 +635,7 @@ void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
     bool ok = false;
     const double percent = QLocale().toDouble(text, &ok);
     if (ok)
-        Plot->AddPosition(PlotMs(at), static_cast<int>(std::lround(percent * 10.0)));
+        Plotted(TPlotBuffer::Series::Position, PlotMs(at), static_cast<int>(std::lround(percent * 10.0)));
 }
 
 TMainForm::Readout TMainForm::ReadoutOf(int readTag) const
@@ -812,7 +808,7 @@ void TMainForm::SendBtnClick()
 bool TMainForm::SendPwm(int16_t value)
 {
     ClearExchangeView();
-    Plot->AddSetpoint(Clock.elapsed(), value);
+    Plotted(TPlotBuffer::Series::Setpoint, Clock.elapsed(), value);
     const bool ok = Ops->SendPwm(value, GetPriority());
     EndOperation(ok);
     return ok;
@@ -945,11 +941,42 @@ void TMainForm::RecvTimerTimer()
         ShowStatus(NodeMessages::UnreadableInput());
 }
 
+void TMainForm::Plotted(TPlotBuffer::Series series, qint64 ms, int tenths)
+{
+    if (Plot && series == TPlotBuffer::Series::Position)
+        Plot->AddPosition(ms, tenths);
+    else if (Plot)
+        Plot->AddSetpoint(ms, tenths);
+    else
+        PlotBacklog.Append(series, ms, tenths);
+}
+
+TPlotForm* TMainForm::PlotForm()
+{
+    if (Plot)
+        return Plot;
+    Plot = new TPlotForm(this);
+    Plot->setWindowFlag(Qt::Window);
+    new WindowPlacement(Plot, Settings().IniFileName, QStringLiteral("PlotForm"));
+    // The backlog keeps what the plot keeps, so every sample it holds is one to show.
+    for (const auto series : {TPlotBuffer::Series::Setpoint, TPlotBuffer::Series::Position}) {
+        if (PlotBacklog.Count(series) == 0)
+            continue;
+        const QList<QPointF> samples = PlotBacklog.View(series, PlotBacklog.FirstMs(), PlotBacklog.LastMs(),
+                                                        int(PlotBacklog.Count(series)));
+        for (const QPointF& p : samples)
+            Plotted(series, std::llround(p.x() * 1000.0), int(std::lround(p.y() * 10.0)));
+    }
+    PlotBacklog = TPlotBuffer();
+    return Plot;
+}
+
 void TMainForm::PlotBtnClick()
 {
-    Plot->show();
-    Plot->raise();
-    Plot->activateWindow();
+    TPlotForm* plot = PlotForm();
+    plot->show();
+    plot->raise();
+    plot->activateWindow();
 }
 
 void TMainForm::ParamBtnClick()

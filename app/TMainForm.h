@@ -2,6 +2,7 @@
 #include "link/ExchangeSink.h"
 #include "link/LogFileSink.h"
 #include "node/TCycleTest.h"
+#include "node/TPlotBuffer.h"
 #include "sim/SimMotion.h"
 #include "ui_TMainForm.h"
 
@@ -72,7 +73,8 @@ public:
     TNodeOps& NodeOps() const;
     // The link stack and the report watch this window drives.
     TNodeSession& Session() const { return *Node; }
-    TPlotForm* PlotForm() const { return Plot; }
+    // The plot window, made on first use with the samples that came before it.
+    TPlotForm* PlotForm();
     // Where a moment lies on the plot's time axis, in ms.
     qint64 PlotMs(ArrivalTime at) const;
     // The simulated node, or nullptr when real hardware is used.
@@ -220,6 +222,9 @@ private:
     // First in the links' sink chain; passes every frame on to this window.
     LogFileSink LogSink{this};
     TPlotForm* Plot = nullptr;
+    // Positions and set-points until the plot window is made (it costs the first paint).
+    TPlotBuffer PlotBacklog;
+    void Plotted(TPlotBuffer::Series series, qint64 ms, int tenths);
     std::unique_ptr<TNodeSession> Node;
     TNodeOps* Ops = nullptr; // the session's
     TCycleTest Cycle;
