@@ -7,6 +7,7 @@
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
 #include "app/TScanDlg.h"
+#include "app/TTestForm.h"
 #include "app/TUpDown.h"
 #include "app/UpperCaseValidator.h"
 #include "app/WindowPlacement.h"
@@ -21,6 +22,8 @@
 #include "node/TReportPoll.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
+#include "plan/TNodeOpsPlanNode.h"
+#include "plan/TResultsDb.h"
 #include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
@@ -109,6 +112,11 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     // The status bar squeezes its widgets; the caption keeps its room in either language.
     ParamBtn->setMinimumWidth(ParamBtn->fontMetrics().horizontalAdvance(ParamBtn->text()) + 32);
     statusBar()->addPermanentWidget(ParamBtn);
+    TestBtn = new QPushButton(tr("测试>"), this);
+    TestBtn->setObjectName(QStringLiteral("TestBtn"));
+    TestBtn->setMinimumWidth(TestBtn->fontMetrics().horizontalAdvance(TestBtn->text()) + 32);
+    statusBar()->addPermanentWidget(TestBtn);
+    connect(TestBtn, &QPushButton::clicked, this, &TMainForm::TestBtnClick);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
@@ -1005,6 +1013,41 @@ void TMainForm::ParamBtnClick()
     form.SetPriority(GetPriority());
     form.SetLinkText(Status->LinkText());
     form.exec();
+}
+
+void TMainForm::TestBtnClick()
+{
+    if (!TestForm) {
+        TestFormLink link;
+        link.MakeNode = [this] {
+            return std::make_unique<TNodeOpsPlanNode>(Settings(), *Serial, *Can, GetPriority(), LinkStateText());
+        };
+        link.Record = &LogSink;
+        link.Route = [this](ExchangeSink* front) {
+            Serial->SetExchangeSink(front ? front : &LogSink);
+            Can->SetExchangeSink(front ? front : &LogSink);
+        };
+        link.ResultsTarget = TResultsDb::ChosenTarget({}, Settings().IniFileName);
+        TestForm = new TTestForm(std::move(link), this);
+        // While a plan runs only the plan drives the node: no cycle, no report poll taking its
+        // reports, no field to click. The plan leaves reports off.
+        connect(TestForm, &TTestForm::Running, this, [this](bool on) {
+            if (on && RptTimer->isActive())
+                StopTimerBtnClick();
+            if (on) {
+                ResumeTimer->stop();
+                RecvTimer->stop();
+                StopTail.invalidate();
+                StopRptBtn->setEnabled(false);
+                StartRptBtn->setEnabled(true);
+            }
+            centralWidget()->setEnabled(!on);
+            ParamBtn->setEnabled(!on);
+        });
+    }
+    TestForm->show();
+    TestForm->raise();
+    TestForm->activateWindow();
 }
 
 void TMainForm::ScanFromSettings()

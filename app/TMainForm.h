@@ -28,6 +28,7 @@ class TNodeOps;
 class TReportPoll;
 class TPlotForm;
 class TRecForm;
+class TTestForm;
 class TSerialMod;
 struct CommSettings;
 
@@ -113,6 +114,7 @@ public:
     QElapsedTimer StopTail;
     // In the status bar, so the groups of the window keep their places.
     QPushButton* ParamBtn = nullptr;
+    QPushButton* TestBtn = nullptr;
 
     // Fine-adjustment guard and cycle state.
     bool PwmUpdating = false;
@@ -155,6 +157,8 @@ public slots:
     void ReconnectNow();
     // The parameter table over the open link.
     void ParamBtnClick();
+    // The test window, for test plans over the open link.
+    void TestBtnClick();
     // The settings dialog's scan: the link its controls show is opened for the scan, and
     // the link of the settings in force again afterwards.
     void ScanFromSettings();
@@ -223,6 +227,7 @@ private:
     // First in the links' sink chain; passes every frame on to this window.
     LogFileSink LogSink{this};
     TPlotForm* Plot = nullptr;
+    TTestForm* TestForm = nullptr;
     std::shared_ptr<SimNode> Sim;
     std::unique_ptr<TSerialMod> Serial;
     std::unique_ptr<TCanLink> Can;

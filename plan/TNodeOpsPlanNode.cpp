@@ -170,6 +170,12 @@ std::vector<PositionReport> TNodeOpsPlanNode::TakeReports(int waitMs)
     return std::exchange(Pending, {});
 }
 
+std::vector<PositionReport> TNodeOpsPlanNode::TakeArrived()
+{
+    DrainReports();
+    return std::exchange(Pending, {});
+}
+
 PlanNodeReply TNodeOpsPlanNode::Restore(const ParamSnapshot& file, bool save, QStringList* differences)
 {
     TParamBackup::RestoreOptions options;

@@ -38,6 +38,7 @@ public:
     struct Filter {
         QString Label;         // empty: all
         QDateTime Since;       // invalid: all
+        QDateTime Before;      // started before; invalid: all
         int Last = 0;          // > 0: only the newest so many
         QString Uuid;          // one run
     };

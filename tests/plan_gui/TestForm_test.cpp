@@ -1,0 +1,255 @@
+// The test window over the main window's link to the in-process simulated node, on all four
+// links: steps turn green or red as they end, the live plot, the verdict, prompts as dialogs,
+// the report files, the run's frame log, stopping, and the history tab; and the window's event
+// loop never waits inside a nested one while a plan runs.
+#include "app/TMainForm.h"
+#include "app/TRecForm.h"
+#include "app/TTestForm.h"
+#include "plan/TRunResult.h"
+#include "tests/support/LinkKinds.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int RunTimeoutMs = 60000;
+
+// The simulated node moves 1 tenth of a percent a ms: 0 -> 40 % takes 400 ms.
+const char* const GoodPlan = R"(name: window check
+steps:
+  - read: version
+    equal: V2.1
+  - prompt: Lever mounted?
+  - move: 40
+    band: 1
+    timeout: 3 s
+    limits: {time: 1500}
+  - read: current
+    max: 1.5
+)";
+
+class TestFormTest : public testing::TestWithParam<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", Dir.filePath("data").toLocal8Bit());
+        const LinkKind& link = GetParam();
+        const QString ini = Dir.filePath("VeldrinE.INI");
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Set]\nIsCard=%1\nIsCAN=%2\nIsExt=0\nPortNo=1\nSerialBaud=115200\n"
+                               "CANBaud=500000\nNodeAddr=1\n")
+                    .arg(int(link.IsCard))
+                    .arg(int(link.IsCan))
+                    .toLatin1());
+        f.close();
+        MainFormOptions options;
+        options.Simulate = true;
+        options.SimRate = 1.0;
+        Main = std::make_unique<TMainForm>(ini, options);
+        Rec = std::make_unique<TRecForm>(Main.get());
+        Main->SetRecForm(Rec.get());
+        Main->show();
+        Main->findChild<QPushButton*>("TestBtn")->click();
+        Form = Main->findChild<TTestForm*>();
+        ASSERT_NE(Form, nullptr);
+        ASSERT_TRUE(Form->isVisible());
+    }
+
+    void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+
+    QString WritePlan(const QString& name, const QByteArray& text)
+    {
+        QFile f(Dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    }
+
+    template <class T>
+    T* Child(const char* name)
+    {
+        T* w = Form->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    // Types the label as a barcode scanner does: the characters, then Enter.
+    void Scan(const QString& label)
+    {
+        auto* edit = Child<QLineEdit>("LabelEdit");
+        edit->clear();
+        QTest::keyClicks(edit, label);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    bool WaitForEnd() { return QTest::qWaitFor([&] { return !Form->IsRunning(); }, RunTimeoutMs); }
+
+    QString VerdictOf(int row) { return Child<QTreeWidget>("StepList")->topLevelItem(row)->text(2); }
+    QColor ColourOf(int row) { return Child<QTreeWidget>("StepList")->topLevelItem(row)->background(2).color(); }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TMainForm> Main;
+    std::unique_ptr<TRecForm> Rec;
+    TTestForm* Form = nullptr;
+};
+
+// Watches the window while a plan runs, from its own event loop's timer.
+struct RunWatch {
+    int Ticks = 0;
+    int DeepestLoop = 0;     // nested event loops seen from a tick
+    bool LivePlot = false;   // the plot showed the move while it ran
+};
+
+TEST_P(TestFormTest, GoodUnitTurnsGreenWithLivePlotReportAndHistory)
+{
+    ASSERT_TRUE(Form->LoadPlan(WritePlan("good.yaml", GoodPlan)));
+    Child<QCheckBox>("LogCheck")->setChecked(true);
+    Child<QLineEdit>("LogEdit")->setText(Dir.filePath("logs/${label}.csv"));
+    Child<QLineEdit>("OperatorEdit")->setText("li");
+
+    RunWatch watch;
+    QTimer tick;
+    auto* list = Child<QTreeWidget>("StepList");
+    auto* plot = Child<QLabel>("PlotView");
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++watch.Ticks;
+        watch.DeepestLoop = std::max(watch.DeepestLoop, QThread::currentThread()->loopLevel());
+        if (list->topLevelItem(2)->text(2) == TTestForm::tr("运行中") && !plot->pixmap().isNull())
+            watch.LivePlot = true;
+        // The operator answers the prompt in its dialog.
+        if (auto* box = Form->findChild<QMessageBox*>("PromptBox"); box && box->isVisible())
+            box->button(QMessageBox::Yes)->click();
+    });
+    tick.start(5);
+    bool sawRunning = false;
+    QObject::connect(Form, &TTestForm::Running, [&](bool on) { sawRunning = sawRunning || on; });
+    Scan("SN-42");
+    ASSERT_TRUE(Form->IsRunning());
+    EXPECT_FALSE(Main->centralWidget()->isEnabled()); // the main window keeps off the node
+    ASSERT_TRUE(WaitForEnd());
+    tick.stop();
+
+    EXPECT_TRUE(sawRunning);
+    EXPECT_TRUE(Main->centralWidget()->isEnabled());
+    EXPECT_EQ(watch.DeepestLoop, 0);
+    EXPECT_TRUE(watch.LivePlot);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(VerdictOf(row), VerdictText::Shown(Verdict::Pass)) << row;
+        EXPECT_EQ(ColourOf(row), QColor(0x2e, 0x7d, 0x32)) << row;
+    }
+    EXPECT_TRUE(list->topLevelItem(2)->text(3).contains("time")) << list->topLevelItem(2)->text(3).toStdString();
+    EXPECT_EQ(Child<QLabel>("VerdictLabel")->text(), VerdictText::Shown(Verdict::Pass));
+
+    // The report, its PDF and CSV; the run's frames in the unit's log and in the record.
+    ASSERT_FALSE(Form->LastReport().isEmpty());
+    EXPECT_TRUE(QFile::exists(Form->LastReport()));
+    EXPECT_TRUE(QFile::exists(QString(Form->LastReport()).replace(".html", ".pdf")));
+    EXPECT_TRUE(Child<QPushButton>("OpenReportBtn")->isEnabled());
+    QFile log(Dir.filePath("logs/SN-42.csv"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_GT(log.readAll().count('\n'), 40);
+
+    // The history tab lists the run.
+    Child<QLineEdit>("HistLabelEdit")->setText("SN-42");
+    Form->ShowHistory();
+    auto* history = Child<QTableWidget>("HistoryTable");
+    ASSERT_EQ(history->rowCount(), 1);
+    EXPECT_EQ(history->item(0, 1)->text(), "SN-42");
+    EXPECT_EQ(history->item(0, 2)->text(), VerdictText::Shown(Verdict::Pass));
+    EXPECT_EQ(history->item(0, 5)->text(), "li");
+}
+
+TEST_P(TestFormTest, FailingStepsTurnRedAndTheVerdictSaysSo)
+{
+    struct Case {
+        const char* Plan;
+        bool AnswerYes;
+        std::vector<Verdict> Steps;
+        Verdict Unit;
+    };
+    const Case cases[] = {
+        // A wrong version stops the run: the rest is not run.
+        {"steps:\n  - read: version\n    equal: V9.9\n    stop-on-fail: true\n  - save\n", true,
+         {Verdict::Fail, Verdict::Skipped}, Verdict::Fail},
+        // The operator says no.
+        {"steps:\n  - prompt: Lever mounted?\n  - read: version\n", false, {Verdict::Fail, Verdict::Pass}, Verdict::Fail},
+        // A move that cannot be as fast as asked.
+        {"steps:\n  - move: -60\n    band: 1\n    timeout: 2 s\n    limits: {time: 50}\n", true, {Verdict::Fail}, Verdict::Fail},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Form->LoadPlan(WritePlan(QStringLiteral("bad%1.yaml").arg(++n), c.Plan)));
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = Form->findChild<QMessageBox*>("PromptBox"); box && box->isVisible())
+                box->button(c.AnswerYes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        answer.start(10);
+        Scan(QStringLiteral("bad-%1").arg(n));
+        ASSERT_TRUE(WaitForEnd()) << c.Plan;
+        for (size_t row = 0; row < c.Steps.size(); ++row) {
+            EXPECT_EQ(VerdictOf(int(row)), VerdictText::Shown(c.Steps[row])) << c.Plan << row;
+            if (c.Steps[row] == Verdict::Fail) {
+                EXPECT_EQ(ColourOf(int(row)), QColor(0xc6, 0x28, 0x28)) << c.Plan << row;
+            }
+        }
+        EXPECT_EQ(Child<QLabel>("VerdictLabel")->text(), VerdictText::Shown(c.Unit)) << c.Plan;
+    }
+}
+
+TEST_P(TestFormTest, StopEndsTheRunWhichIsStillKept)
+{
+    ASSERT_TRUE(Form->LoadPlan(WritePlan("long.yaml", "steps:\n  - read: version\n  - reports: 20\n    duration: 60 s\n  - save\n")));
+    Scan("stopped");
+    auto* list = Child<QTreeWidget>("StepList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(1)->text(2) == TTestForm::tr("运行中"); }, RunTimeoutMs));
+    Child<QPushButton>("StopBtn")->click();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(VerdictOf(0), VerdictText::Shown(Verdict::Pass));
+    EXPECT_EQ(VerdictOf(1), VerdictText::Shown(Verdict::Error));
+    EXPECT_EQ(VerdictOf(2), VerdictText::Shown(Verdict::Skipped));
+    EXPECT_EQ(Child<QLabel>("VerdictLabel")->text(), VerdictText::Shown(Verdict::Error));
+    Child<QLineEdit>("HistLabelEdit")->setText("stopped");
+    Form->ShowHistory();
+    EXPECT_EQ(Child<QTableWidget>("HistoryTable")->rowCount(), 1);
+    // The node is free for the main window again: reports are off, it answers.
+    Main->ReadSVerBtn->click();
+    EXPECT_EQ(Main->SVerLabel->text(), "V2.1");
+}
+
+TEST_P(TestFormTest, BadPlanAndBadLogNameAreRefusedBeforeAnythingRuns)
+{
+    EXPECT_FALSE(Form->LoadPlan(WritePlan("bad.yaml", "steps:\n  - read: colour\n")));
+    EXPECT_TRUE(Child<QLabel>("StatusLabel")->text().contains("bad.yaml:2:")) << Child<QLabel>("StatusLabel")->text().toStdString();
+    EXPECT_FALSE(Child<QPushButton>("StartBtn")->isEnabled());
+    Scan("x");
+    EXPECT_FALSE(Form->IsRunning());
+
+    ASSERT_TRUE(Form->LoadPlan(WritePlan("ok.yaml", "steps:\n  - read: version\n")));
+    Child<QCheckBox>("LogCheck")->setChecked(true);
+    Child<QLineEdit>("LogEdit")->setText(Dir.filePath("log.txt")); // neither .csv nor .log
+    Scan("x");
+    EXPECT_FALSE(Form->IsRunning());
+    EXPECT_TRUE(Child<QLabel>("StatusLabel")->text().contains("log.txt"));
+    EXPECT_TRUE(Main->centralWidget()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TestFormTest, testing::ValuesIn(AllLinkKinds),
+                         LinkKindName<testing::TestParamInfo<LinkKind>>);
+
+} // namespace
