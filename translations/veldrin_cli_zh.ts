@@ -399,5 +399,9 @@
         <source>the run was not recorded: %1</source>
         <translation>测试运行未被记录：%1</translation>
     </message>
+    <message>
+        <source>report: %1</source>
+        <translation>报告：%1</translation>
+    </message>
 </context>
 </TS>
