@@ -1020,7 +1020,13 @@ void TMainForm::TestBtnClick()
     if (!TestForm) {
         TestFormLink link;
         link.MakeNode = [this] {
-            return std::make_unique<TNodeOpsPlanNode>(Settings(), *Serial, *Can, GetPriority(), LinkStateText());
+            // Results name the link the same in every language, as the command line does.
+            const ::CommSettings& s = Settings();
+            const QString name = !Sim ? LinkStateText()
+                                      : QStringLiteral("%1 simulated %2")
+                                            .arg(s.IsCAN ? QStringLiteral("CAN") : QStringLiteral("RS485"))
+                                            .arg(s.IsCAN ? s.CANBaud : s.SerialBaud);
+            return std::make_unique<TNodeOpsPlanNode>(s, *Serial, *Can, GetPriority(), name);
         };
         link.Record = &LogSink;
         link.Route = [this](ExchangeSink* front) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -55,6 +56,10 @@ void TestFormShots::Tick()
         box->button(QMessageBox::Yes)->click();
     if (!test->IsRunning()) {
         test->grab().save(FileName);
+        // The history tab with the run just kept.
+        auto* tabs = test->findChild<QTabWidget*>(QStringLiteral("Tabs"));
+        tabs->setCurrentIndex(1);
+        test->grab().save(QString(FileName).replace(QStringLiteral(".png"), QStringLiteral("-history.png")));
         QApplication::quit();
         return;
     }
