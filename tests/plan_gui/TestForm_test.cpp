@@ -232,6 +232,22 @@ TEST_P(TestFormTest, StopEndsTheRunWhichIsStillKept)
     EXPECT_EQ(Main->SVerLabel->text(), "V2.1");
 }
 
+TEST_P(TestFormTest, ReportTimesAreWhenTheFramesArrivedWhileTheWindowIsBusy)
+{
+    // The window's thread is held 15 ms of every 40 (a slow repaint): reports are taken late,
+    // yet their times, and so the interval and jitter judged, are their arrivals.
+    ASSERT_TRUE(Form->LoadPlan(WritePlan("reports.yaml", "steps:\n  - reports: 20\n    duration: 2 s\n"
+                                                        "    limits: {interval: {min: 19, max: 21}, jitter: 3, missing: 0}\n")));
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [] { QThread::msleep(15); });
+    busy.start(40);
+    Scan("busy");
+    ASSERT_TRUE(WaitForEnd());
+    busy.stop();
+    auto* list = Child<QTreeWidget>("StepList");
+    EXPECT_EQ(VerdictOf(0), VerdictText::Shown(Verdict::Pass)) << list->topLevelItem(0)->text(3).toStdString();
+}
+
 TEST_P(TestFormTest, BadPlanAndBadLogNameAreRefusedBeforeAnythingRuns)
 {
     EXPECT_FALSE(Form->LoadPlan(WritePlan("bad.yaml", "steps:\n  - read: colour\n")));
