@@ -177,6 +177,7 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
 
 TMainForm::~TMainForm()
 {
+    delete TestForm; // a run there uses the links, which go below
     StopReportsOnExit();
     // The links log into this window; they go first, while it is still whole.
     Serial->SetExchangeSink(nullptr);
@@ -1029,9 +1030,9 @@ void TMainForm::TestBtnClick()
             return std::make_unique<TNodeOpsPlanNode>(s, *Serial, *Can, GetPriority(), name);
         };
         link.Record = &LogSink;
-        link.Route = [this](ExchangeSink* front) {
-            Serial->SetExchangeSink(front ? front : &LogSink);
-            Can->SetExchangeSink(front ? front : &LogSink);
+        link.Route = [this](ExchangeSink* sink) {
+            Serial->SetExchangeSink(sink);
+            Can->SetExchangeSink(sink);
         };
         link.ResultsTarget = TResultsDb::ChosenTarget({}, Settings().IniFileName);
         TestForm = new TTestForm(std::move(link), this);

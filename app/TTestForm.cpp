@@ -89,9 +89,15 @@ TTestForm::TTestForm(TestFormLink link, QWidget* parent)
 
 TTestForm::~TTestForm()
 {
+    const bool cut = IsRunning();
     Job.reset(); // stops a run still going before the node and the log go
-    if (RunLog && Link.Route)
-        Link.Route(nullptr);
+    if (!cut)
+        return;
+    // The windows that show frames are going: the last one goes nowhere. The run could not end
+    // its step, so the node is not left streaming reports.
+    Link.Route(nullptr);
+    if (Node)
+        Node->StopReports();
 }
 
 bool TTestForm::IsRunning() const
@@ -310,7 +316,7 @@ void TTestForm::Finished(const RunResult& run, bool kept)
     Job.reset();
     Node.reset();
     if (RunLog) {
-        Link.Route(nullptr);
+        Link.Route(Link.Record);
         RunLog.reset();
     }
     ui->StopBtn->setEnabled(false);

@@ -24,7 +24,8 @@ struct TestFormLink {
     std::function<std::unique_ptr<TPlanNode>()> MakeNode;
     // Where the links' frames go (the record).
     ExchangeSink* Record = nullptr;
-    // Puts a sink in front of Record for every frame of the links; nullptr puts Record back.
+    // Where every frame of the links goes from now on (Record again after a run's own log;
+    // nullptr: nowhere, as the windows close).
     std::function<void(ExchangeSink*)> Route;
     // Where runs are kept (as TResultsStore takes it).
     QString ResultsTarget;

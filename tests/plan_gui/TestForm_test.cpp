@@ -232,6 +232,30 @@ TEST_P(TestFormTest, StopEndsTheRunWhichIsStillKept)
     EXPECT_EQ(Main->SVerLabel->text(), "V2.1");
 }
 
+TEST_P(TestFormTest, ClosingDuringARunStopsItFirst)
+{
+    ASSERT_TRUE(Form->LoadPlan(WritePlan("long.yaml", "steps:\n  - reports: 20\n    duration: 60 s\n  - save\n")));
+    Scan("closed");
+    auto* list = Child<QTreeWidget>("StepList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(0)->text(2) == TTestForm::tr("运行中"); }, RunTimeoutMs));
+    // The window stays until the step at hand has ended, then closes; the run is kept.
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(Form->isVisible());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, RunTimeoutMs));
+    EXPECT_EQ(VerdictOf(0), VerdictText::Shown(Verdict::Error));
+    EXPECT_TRUE(Main->centralWidget()->isEnabled());
+    Main->ReadSVerBtn->click();
+    EXPECT_EQ(Main->SVerLabel->text(), "V2.1");
+
+    // The main window going away mid-run takes the run down with it, links last.
+    Main->findChild<QPushButton*>("TestBtn")->click();
+    Scan("gone");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(0)->text(2) == TTestForm::tr("运行中"); }, RunTimeoutMs));
+    Rec.reset();
+    Main.reset();
+}
+
 TEST_P(TestFormTest, ReportTimesAreWhenTheFramesArrivedWhileTheWindowIsBusy)
 {
     // The window's thread is held 15 ms of every 40 (a slow repaint): reports are taken late,
