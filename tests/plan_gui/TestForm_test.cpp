@@ -7,6 +7,7 @@
 #include "app/TTestForm.h"
 #include "plan/TRunResult.h"
 #include "tests/support/LinkKinds.h"
+#include "tests/support/TempIniFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,19 +49,12 @@ protected:
     {
         qputenv("XDG_DATA_HOME", Dir.filePath("data").toLocal8Bit());
         const LinkKind& link = GetParam();
-        const QString ini = Dir.filePath("VeldrinE.INI");
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[Set]\nIsCard=%1\nIsCAN=%2\nIsExt=0\nPortNo=1\nSerialBaud=115200\n"
-                               "CANBaud=500000\nNodeAddr=1\n")
-                    .arg(int(link.IsCard))
-                    .arg(int(link.IsCan))
-                    .toLatin1());
-        f.close();
+        ASSERT_TRUE(Ini.Put(QByteArray("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsCard=")
+                            + (link.IsCard ? "1" : "0") + "\nIsCAN=" + (link.IsCan ? "1" : "0") + "\n"));
         MainFormOptions options;
         options.Simulate = true;
         options.SimRate = 1.0;
-        Main = std::make_unique<TMainForm>(ini, options);
+        Main = std::make_unique<TMainForm>(Ini.Path(), options);
         Rec = std::make_unique<TRecForm>(Main.get());
         Main->SetRecForm(Rec.get());
         Main->show();
@@ -103,6 +97,7 @@ protected:
     QColor ColourOf(int row) { return Child<QTreeWidget>("StepList")->topLevelItem(row)->background(2).color(); }
 
     QTemporaryDir Dir;
+    TempIniFile Ini;
     std::unique_ptr<TMainForm> Main;
     std::unique_ptr<TRecForm> Rec;
     TTestForm* Form = nullptr;
