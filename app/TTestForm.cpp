@@ -331,7 +331,9 @@ void TTestForm::Finished(const RunResult& run, bool kept)
         said << tr("测试结果未保存");
     TReportFolder::Files files;
     QString why;
-    const QString folder = TestPlan::Expand(ui->ReportEdit->text().trimmed(), Variables().Map());
+    // The unit tested, not a label typed meanwhile for the next one.
+    const RunVariables tested{run.Label, run.Operator, run.Bench};
+    const QString folder = TestPlan::Expand(ui->ReportEdit->text().trimmed(), tested.Map());
     if (TReportFolder::Write(folder, run, &files, &why))
         Report = files.Html;
     else
