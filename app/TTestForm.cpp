@@ -186,6 +186,12 @@ bool TTestForm::StartRun()
         return false;
     }
     const RunVariables vars = Variables();
+    // An Enter with nothing scanned would test a unit nobody can find in the history.
+    if (vars.Label.isEmpty()) {
+        ShowStatus(tr("请输入或扫描标签"));
+        ui->LabelEdit->setFocus();
+        return false;
+    }
     if (const QString missing = TPlanRunner::Prepare(*Plan, vars); !missing.isEmpty()) {
         ShowStatus(missing);
         return false;

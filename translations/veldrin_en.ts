@@ -1658,5 +1658,9 @@
         <source>正在停止：当前步骤结束后关闭</source>
         <translation>Stopping: the window closes when the present step ends</translation>
     </message>
+    <message>
+        <source>请输入或扫描标签</source>
+        <translation>Type or scan the label</translation>
+    </message>
 </context>
 </TS>

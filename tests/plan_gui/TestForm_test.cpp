@@ -276,6 +276,9 @@ TEST_P(TestFormTest, BadPlanAndBadLogNameAreRefusedBeforeAnythingRuns)
     EXPECT_FALSE(Form->IsRunning());
 
     ASSERT_TRUE(Form->LoadPlan(WritePlan("ok.yaml", "steps:\n  - read: version\n")));
+    Scan(""); // Enter with no label
+    EXPECT_FALSE(Form->IsRunning());
+    EXPECT_EQ(Child<QLabel>("StatusLabel")->text(), TTestForm::tr("请输入或扫描标签"));
     Child<QCheckBox>("LogCheck")->setChecked(true);
     Child<QLineEdit>("LogEdit")->setText(Dir.filePath("log.txt")); // neither .csv nor .log
     Scan("x");
