@@ -6,6 +6,7 @@
 #include "app/TRecForm.h"
 #include "app/TTestForm.h"
 #include "plan/TRunResult.h"
+#include "tests/cli/CliPrograms.h"
 #include "tests/support/LinkKinds.h"
 #include "tests/support/TempIniFile.h"
 
@@ -285,6 +286,52 @@ TEST_P(TestFormTest, BadPlanAndBadLogNameAreRefusedBeforeAnythingRuns)
     EXPECT_FALSE(Form->IsRunning());
     EXPECT_TRUE(Child<QLabel>("StatusLabel")->text().contains("log.txt"));
     EXPECT_TRUE(Main->centralWidget()->isEnabled());
+}
+
+// The window over a real serial port: the simulated node program at the other end of a
+// pseudo-terminal, which goes away in the middle of a run.
+TEST(TestFormPty, NodeOnAPseudoTerminalPassesThenTheLinkIsLostMidRun)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
+    NodeProgram node;
+    const QString port = node.Start({"--pty", "--rate", "1"});
+    ASSERT_TRUE(port.startsWith("/dev/")) << port.toStdString();
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\nIsCAN=0\nIsCard=0\nSerialBaud=115200\nNodeAddr=1\nPortName=" + port.toLocal8Bit() + "\n"));
+    TMainForm main(ini.Path());
+    main.findChild<QPushButton*>("TestBtn")->click();
+    auto* form = main.findChild<TTestForm*>();
+    ASSERT_NE(form, nullptr);
+    auto* list = form->findChild<QTreeWidget*>("StepList");
+    auto* label = form->findChild<QLineEdit*>("LabelEdit");
+    auto verdict = [&] { return form->findChild<QLabel*>("VerdictLabel")->text(); };
+    QFile plan(dir.filePath("pty.yaml"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("steps:\n  - read: version\n    equal: V2.1\n  - move: 30\n    band: 1\n    timeout: 3 s\n"
+               "  - reports: 20\n    duration: 1 s\n    limits: {interval: {min: 18, max: 22}, missing: 0}\n");
+    plan.close();
+    ASSERT_TRUE(form->LoadPlan(plan.fileName()));
+    label->setText("pty-1");
+    ASSERT_TRUE(form->StartRun());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsRunning(); }, RunTimeoutMs));
+    EXPECT_EQ(verdict(), VerdictText::Shown(Verdict::Pass)) << list->topLevelItem(2)->text(3).toStdString();
+
+    // The node goes away during the reports step: an error, the rest not run, and the window says why.
+    plan.open(QIODevice::WriteOnly);
+    plan.write("steps:\n  - reports: 20\n    duration: 20 s\n  - read: version\n");
+    plan.close();
+    ASSERT_TRUE(form->LoadPlan(plan.fileName()));
+    label->setText("pty-2");
+    ASSERT_TRUE(form->StartRun());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(0)->text(2) == TTestForm::tr("运行中"); }, RunTimeoutMs));
+    node.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsRunning(); }, RunTimeoutMs));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), VerdictText::Shown(Verdict::Error));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), VerdictText::Shown(Verdict::Skipped));
+    EXPECT_EQ(verdict(), VerdictText::Shown(Verdict::Error));
+    EXPECT_TRUE(form->findChild<QLabel*>("StatusLabel")->text().contains(TTestForm::tr("连接中断，测试未完成")));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, TestFormTest, testing::ValuesIn(AllLinkKinds),
