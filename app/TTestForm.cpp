@@ -7,7 +7,7 @@
 #include "plan/TPlanParser.h"
 #include "plan/TReportFolder.h"
 #include "plan/TResultFiles.h"
-#include "plan/TResultsDb.h"
+#include "plan/TResultsQuery.h"
 #include "ui_TTestForm.h"
 
 #include <QCloseEvent>
@@ -63,6 +63,8 @@ TTestForm::TTestForm(TestFormLink link, QWidget* parent)
     ui->HistoryTable->horizontalHeader()->setStretchLastSection(true);
     ShowVerdict(std::nullopt);
 
+    History = new TResultsQuery(this);
+    connect(History, &TResultsQuery::Answered, this, &TTestForm::ShowRuns);
     PlotTimer = new QTimer(this);
     PlotTimer->setInterval(PlotRefreshMs);
     connect(PlotTimer, &QTimer::timeout, this, &TTestForm::DrawPlot);
@@ -372,16 +374,24 @@ void TTestForm::ShowVerdict(std::optional<Verdict> verdict)
 
 void TTestForm::ShowHistory()
 {
-    TResultsDb db(Link.ResultsTarget);
-    QString why;
-    std::vector<RunResult> runs;
-    if (db.Open(&why)) {
-        TResultsDb::Filter filter;
-        filter.Label = ui->HistLabelEdit->text().trimmed();
-        filter.Since = QDateTime(ui->SinceEdit->date(), QTime(0, 0));
-        filter.Before = QDateTime(ui->UntilEdit->date().addDays(1), QTime(0, 0));
-        runs = db.Runs(filter, false, &why);
-    }
+    TResultsDb::Filter filter;
+    filter.Label = ui->HistLabelEdit->text().trimmed();
+    filter.Since = QDateTime(ui->SinceEdit->date(), QTime(0, 0));
+    filter.Before = QDateTime(ui->UntilEdit->date().addDays(1), QTime(0, 0));
+    if (!History->Ask(Link.ResultsTarget, filter))
+        return;
+    ui->QueryBtn->setEnabled(false);
+    ShowStatus(tr("正在查询测试结果…"));
+}
+
+bool TTestForm::HistoryPending() const
+{
+    return History->Busy();
+}
+
+void TTestForm::ShowRuns(const std::vector<RunResult>& runs, const QString& why, const QString& shown)
+{
+    ui->QueryBtn->setEnabled(true);
     ui->HistoryTable->setRowCount(0);
     if (!why.isEmpty()) {
         ShowStatus(why);
@@ -402,7 +412,7 @@ void TTestForm::ShowHistory()
         }
     }
     ui->HistoryTable->resizeColumnsToContents();
-    ShowStatus(tr("%1 次测试（%2）").arg(runs.size()).arg(db.Shown()));
+    ShowStatus(tr("%1 次测试（%2）").arg(runs.size()).arg(shown));
 }
 
 void TTestForm::closeEvent(QCloseEvent* event)

@@ -14,6 +14,7 @@ class QTimer;
 class QTreeWidgetItem;
 class TPlanJob;
 class TPlanNode;
+class TResultsQuery;
 namespace Ui {
 class TTestForm;
 }
@@ -48,8 +49,10 @@ public:
     bool IsRunning() const;
     // The HTML report of the last run; empty before one.
     QString LastReport() const { return Report; }
-    // Fills the history tab from the database with the filter shown.
+    // Asks the database for the history tab's runs with the filter shown; the tab fills once
+    // they come (the window goes on meanwhile).
     void ShowHistory();
+    bool HistoryPending() const;
 
 signals:
     // A run began or ended: the owner keeps its own controls off the node meanwhile.
@@ -70,6 +73,7 @@ private:
     void Finished(const RunResult& run, bool kept);
     void ShowVerdict(std::optional<Verdict> verdict);
     void ShowStatus(const QString& text);
+    void ShowRuns(const std::vector<RunResult>& runs, const QString& why, const QString& shown);
     void ListSteps();
     void DrawPlot();
     RunVariables Variables() const;
@@ -85,6 +89,7 @@ private:
     int LiveIndex = 0;
     bool PlotStale = false;
     QTimer* PlotTimer = nullptr;
+    TResultsQuery* History = nullptr;
     QString Report;
     QStringList RunNotes; // what the results store said during the run
     bool CloseWhenDone = false;

@@ -1662,5 +1662,9 @@
         <source>请输入或扫描标签</source>
         <translation>Type or scan the label</translation>
     </message>
+    <message>
+        <source>正在查询测试结果…</source>
+        <translation>Asking for the results…</translation>
+    </message>
 </context>
 </TS>

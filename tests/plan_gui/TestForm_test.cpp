@@ -163,6 +163,7 @@ TEST_P(TestFormTest, GoodUnitTurnsGreenWithLivePlotReportAndHistory)
     // The history tab lists the run.
     Child<QLineEdit>("HistLabelEdit")->setText("SN-42");
     Form->ShowHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->HistoryPending(); }, RunTimeoutMs));
     auto* history = Child<QTableWidget>("HistoryTable");
     ASSERT_EQ(history->rowCount(), 1);
     EXPECT_EQ(history->item(0, 1)->text(), "SN-42");
@@ -222,6 +223,7 @@ TEST_P(TestFormTest, StopEndsTheRunWhichIsStillKept)
     EXPECT_EQ(Child<QLabel>("VerdictLabel")->text(), VerdictText::Shown(Verdict::Error));
     Child<QLineEdit>("HistLabelEdit")->setText("stopped");
     Form->ShowHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->HistoryPending(); }, RunTimeoutMs));
     EXPECT_EQ(Child<QTableWidget>("HistoryTable")->rowCount(), 1);
     // The node is free for the main window again: reports are off, it answers.
     Main->ReadSVerBtn->click();
@@ -332,6 +334,29 @@ TEST(TestFormPty, NodeOnAPseudoTerminalPassesThenTheLinkIsLostMidRun)
     EXPECT_EQ(verdict(), VerdictText::Shown(Verdict::Error));
     EXPECT_TRUE(form->findChild<QLabel*>("StatusLabel")->text().contains(TTestForm::tr("连接中断，测试未完成")));
     qunsetenv("XDG_DATA_HOME");
+}
+
+// A shared database that cannot be reached: the history tab is asked on a thread of its own,
+// says why, and never shows the password.
+TEST(TestFormHistory, UnreachableSharedDatabaseIsSaidWithoutHoldingTheWindow)
+{
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\nResultsDb=postgresql://bench:s3cret@127.0.0.1:1/results\n"));
+    MainFormOptions options;
+    options.Simulate = true;
+    TMainForm main(ini.Path(), options);
+    main.findChild<QPushButton*>("TestBtn")->click();
+    auto* form = main.findChild<TTestForm*>();
+    ASSERT_NE(form, nullptr);
+    form->ShowHistory();
+    EXPECT_TRUE(form->HistoryPending()); // the question is out; the window goes on
+    EXPECT_FALSE(form->findChild<QPushButton*>("QueryBtn")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->HistoryPending(); }, RunTimeoutMs));
+    const QString said = form->findChild<QLabel*>("StatusLabel")->text();
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_FALSE(said.contains("s3cret")) << said.toStdString();
+    EXPECT_EQ(form->findChild<QTableWidget*>("HistoryTable")->rowCount(), 0);
+    EXPECT_TRUE(form->findChild<QPushButton*>("QueryBtn")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, TestFormTest, testing::ValuesIn(AllLinkKinds),
