@@ -13,13 +13,12 @@
 #include "app/WindowPlacement.h"
 #include "link/ExchangeText.h"
 #include "link/TCanLink.h"
-#include "link/TLinkOpener.h"
-#include "link/TLinkReconnector.h"
 #include "link/TSerialMod.h"
 #include "link/Vpcomm.h"
 #include "node/NodeCatalogue.h"
 #include "node/TNodeOps.h"
-#include "node/TReportPoll.h"
+#include "node/TNodeSession.h"
+#include "node/TReportWatch.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
 #include "plan/TNodeOpsPlanNode.h"
@@ -28,8 +27,6 @@
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/TCommSetDlg.h"
-#include "sim/SimBytePort.h"
-#include "sim/SimCanDevice.h"
 #include "sim/SimNode.h"
 
 #include <QApplication>
@@ -52,9 +49,6 @@
 #include <climits>
 
 namespace {
-// The poll after 停止上报 ends at the latest after this long.
-constexpr qint64 MaxStopTailMs = 2000;
-
 QValidator* DigitsOnly(QObject* parent)
 {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
@@ -89,15 +83,8 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     connect(RptTimer, &QTimer::timeout, this, &TMainForm::RptTimerTimer);
     RecvTimer = new QTimer(this);
     RecvTimer->setObjectName(QStringLiteral("RecvTimer"));
-    RecvTimer->setInterval(10);
+    RecvTimer->setInterval(TReportWatch::PollMs);
     connect(RecvTimer, &QTimer::timeout, this, &TMainForm::RecvTimerTimer);
-
-    ResumeTimer = new QTimer(this);
-    ResumeTimer->setInterval(TLinkReconnector::RetryMs);
-    connect(ResumeTimer, &QTimer::timeout, this, [this] {
-        if (!Ops->StartReports(GetPriority()))
-            ShowFailure();
-    });
 
     Status = new StatusLine(this);
     LinkStateLabel = Status->LinkLabel();
@@ -135,24 +122,27 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     ::CommSettings& settings = CommSetDlg->Settings();
     new WindowPlacement(Plot, settings.IniFileName, QStringLiteral("PlotForm"));
     new WindowPlacement(CommSetDlg, QString(), QString());
-    Serial = std::make_unique<TSerialMod>(settings);
-    Can = std::make_unique<TCanLink>(settings, *Serial);
-    Ops = std::make_unique<TNodeOps>(settings, *Serial, *Can);
-    ReportPoll = std::make_unique<TReportPoll>(*Ops);
-    LinkOpener = std::make_unique<TLinkOpener>(settings, *Serial, *Can);
-    Serial->SetExchangeSink(&LogSink);
-    Can->SetExchangeSink(&LogSink);
-    Reconnector = std::make_unique<TLinkReconnector>(*LinkOpener, *Serial, *Can);
-    connect(Reconnector.get(), &TLinkReconnector::Lost, this, &TMainForm::LinkDown);
-    connect(Reconnector.get(), &TLinkReconnector::Reconnected, this, &TMainForm::LinkBack);
+    Node = std::make_unique<TNodeSession>(settings);
+    Ops = &Node->Ops();
+    Node->SetExchangeSink(&LogSink);
+    TReportWatch& reports = Node->Reports();
+    reports.SetPollTimer(*RecvTimer);
+    reports.SetPriority([this] { return GetPriority(); });
+    connect(&reports, &TReportWatch::AskFailed, this, &TMainForm::ShowFailure);
+    connect(&reports, &TReportWatch::ResumeFailed, this, [this] {
+        ShowFailure();
+        Node->Reports().Drop();
+        StopRptBtn->setEnabled(false);
+        StartRptBtn->setEnabled(true);
+    });
+    connect(Node.get(), &TNodeSession::Lost, this, &TMainForm::LinkDown);
+    connect(Node.get(), &TNodeSession::Reconnected, this, &TMainForm::LinkBack);
     // A port or device that fails says why in the status bar; while the link is down the
     // loss stays there and the retries' own failures do not replace it.
-    auto linkError = [this](const QString& why) {
-        if (!Reconnector->IsDown())
+    connect(Node.get(), &TNodeSession::LinkError, this, [this](const QString& why) {
+        if (!Node->IsDown())
             ShowLinkState(why);
-    };
-    connect(Serial.get(), &TSerialMod::LinkError, this, linkError);
-    connect(Can.get(), &TCanLink::LinkError, this, linkError);
+    });
     // A write can fail while a link reports from its own thread: say it from this one.
     LogSink.SetFailureHandler([this](const QString&) {
         // It stays until the next operation ends, as the logging stays off.
@@ -180,32 +170,45 @@ TMainForm::~TMainForm()
     delete TestForm; // a run there uses the links, which go below
     StopReportsOnExit();
     // The links log into this window; they go first, while it is still whole.
-    Serial->SetExchangeSink(nullptr);
-    Can->SetExchangeSink(nullptr);
-    Reconnector.reset();
+    Ops = nullptr;
+    Node.reset();
     LogSink.Close();
-    LinkOpener.reset();
-    ReportPoll.reset();
-    Ops.reset();
-    Can.reset();
-    Serial.reset();
 }
 
 void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& /*iniFileName*/)
 {
-    Sim = std::make_shared<SimNode>();
-    Sim->SetRate(options.SimRate);
-    Can->SetDeviceFactory(
-        [this](const ::CommSettings&) { return std::make_unique<SimCanDevice>(Sim); });
+    auto sim = std::make_shared<SimNode>();
+    sim->SetRate(options.SimRate);
     // Key by key, whether or not there is a file: what it leaves unset gets a link that
     // works at once, kept in memory only.
-    Settings().FillForSimulation(Sim->Node());
+    Settings().FillForSimulation(sim->Node());
+    Node->UseSimulatedNode(std::move(sim));
     CommSetDlg->ShowSettings();
 }
 
 ::CommSettings& TMainForm::Settings()
 {
     return CommSetDlg->Settings();
+}
+
+TSerialMod& TMainForm::SerialMod() const
+{
+    return Node->Serial();
+}
+
+TCanLink& TMainForm::CanLink() const
+{
+    return Node->Can();
+}
+
+TNodeOps& TMainForm::NodeOps() const
+{
+    return *Ops;
+}
+
+SimNode* TMainForm::Simulated() const
+{
+    return Node->Simulated();
 }
 
 void TMainForm::WireTagButtons(std::initializer_list<QPushButton*> buttons, bool read)
@@ -378,19 +381,14 @@ void TMainForm::CommRecBtnClick()
 void TMainForm::OpenLink(bool afterDialog)
 {
     const ::CommSettings& s = Settings();
-    if (Sim) {
-        // The simulated port speaks the card framing or not from its creation on.
-        const bool card = s.IsCard;
-        Serial->SetPortFactory([this, card] { return std::make_unique<SimBytePort>(Sim, card); },
-                               QStringLiteral("simulated"));
-        ConfigureSimulatedNode();
-    }
-    const bool wasDown = Reconnector->IsDown();
-    const TLinkOpener::Result result = Reconnector->Reopen(afterDialog);
+    // The simulated node answers where the settings look for it, at the rate the link runs.
+    Node->PlaceSimulatedNode();
+    const bool wasDown = Node->IsDown();
+    const TLinkOpener::Result result = Node->Open(afterDialog);
     PriLabel->setVisible(s.IsCAN);
     PriEdit->setVisible(s.IsCAN);
     PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
-    if (Sim && result.Ok)
+    if (Simulated() && result.Ok)
         Status->SetLinkText(SimulatedLinkText());
     else if (!(wasDown && result.Ok)) // else LinkBack said so already
         ShowLinkState(result.State);
@@ -406,9 +404,8 @@ void TMainForm::ReconnectNow()
 
 void TMainForm::LinkDown(const QString& link, const QString& reason)
 {
-    // The buttons stay at "reporting", so the reports resume with the link.
-    RecvTimer->stop();
-    ResumeTimer->stop();
+    // The buttons stay at "reporting", so the reports resume with the link (the session
+    // pauses them until then).
     const QString text = tr("连接断开：%1：%2").arg(link, reason);
     ShowLinkState(text);
     if (RecForm)
@@ -421,30 +418,7 @@ void TMainForm::LinkBack(const QString& link)
     ShowLinkState(text);
     if (RecForm)
         RecForm->AddMarker(text);
-    if (!StopRptBtn->isEnabled())
-        return;
-    if (Ops->StartReports(GetPriority())) {
-        RecvTimer->start();
-        ResumeTimer->start();
-        return;
-    }
-    ShowFailure();
-    StopRptBtn->setEnabled(false);
-    StartRptBtn->setEnabled(true);
-}
-
-void TMainForm::ConfigureSimulatedNode()
-{
-    // The node answers where the settings look for it, at the rate the link runs.
-    const ::CommSettings& s = Settings();
-    std::lock_guard<std::mutex> lock(Sim->Lock);
-    SimNode::Config cfg = Sim->Configuration();
-    if (s.NodeAddr >= 1 && s.NodeAddr <= 0x7F)
-        cfg.Node = uint8_t(s.NodeAddr);
-    const int code = BaudToIndex(s.IsCAN ? s.CANBaud : s.SerialBaud);
-    if (code >= 0)
-        cfg.BaudCode = uint8_t(code);
-    Sim->SetConfiguration(cfg);
+    // The session asks for the reports again after this, and says when that fails.
 }
 
 QString TMainForm::SimulatedLinkText() const
@@ -461,7 +435,7 @@ QString TMainForm::SimulatedLinkText() const
 void TMainForm::ShowLinkState(const QString& text)
 {
     // Nobody may take the simulated node for hardware.
-    Status->SetLinkText(Sim ? tr("模拟节点 | %1").arg(text) : text);
+    Status->SetLinkText(Simulated() ? tr("模拟节点 | %1").arg(text) : text);
 }
 
 void TMainForm::SetRecForm(TRecForm* recForm)
@@ -639,8 +613,8 @@ uint8_t TMainForm::GetPriority() const
 
 QString TMainForm::FailureText() const
 {
-    if (Reconnector->IsDown())
-        return tr("%1（连接断开：%2）").arg(Ops->LastStatusText(), Reconnector->Reason());
+    if (Node->IsDown())
+        return tr("%1（连接断开：%2）").arg(Ops->LastStatusText(), Node->DownReason());
     return Ops->LastStatusText();
 }
 
@@ -894,11 +868,11 @@ void TMainForm::RptTimerTimer()
 {
     // Nothing reaches the node while its link is known to be down: the cycle waits where it
     // is and goes on once the link is back.
-    if (Reconnector->IsDown()) {
+    if (Node->IsDown()) {
         if (!CyclePaused) {
             CyclePaused = true;
             Status->ShowFailure(
-                tr("循环测试已暂停（连接断开：%1），连接恢复后继续").arg(Reconnector->Reason()));
+                tr("循环测试已暂停（连接断开：%1），连接恢复后继续").arg(Node->DownReason()));
         }
         return;
     }
@@ -931,33 +905,22 @@ void TMainForm::StartRptBtnClick()
 {
     ClearExchangeView();
     // The buttons say "reporting" only once the node was told so.
-    const bool started = Ops->StartReports(GetPriority());
+    const bool started = Node->Reports().Start();
     EndOperation(started);
     if (!started)
         return;
     StartRptBtn->setEnabled(false);
     StopRptBtn->setEnabled(true);
-    StopTail.invalidate();
-    ReportPoll->Restart();
-    RecvTimer->start();
 }
 
 void TMainForm::StopRptBtnClick()
 {
-    ResumeTimer->stop();
     StopRptBtn->setEnabled(false);
     StartRptBtn->setEnabled(true);
     ClearExchangeView();
-    const bool stopped = Ops->StopReports(GetPriority());
-    EndOperation(stopped);
-    if (!stopped) {
-        RecvTimer->stop();
-        return;
-    }
-    // The node sent reports until the stop reached it: the position field ends on the last
-    // one, not on whichever the poll had reached.
-    if (RecvTimer->isActive())
-        StopTail.start();
+    // The poll goes on until the reports already on their way are shown: the position field
+    // ends on the node's last one, not on whichever the poll had reached.
+    EndOperation(Node->Reports().Stop());
 }
 
 void TMainForm::StopReportsOnExit()
@@ -978,25 +941,12 @@ void TMainForm::RecvTimerTimer()
 {
     if (QApplication::activeModalWidget())
         return;
-    // After the stop: done once nothing more comes, and in any case after a while (a node
-    // that did not take the stop, or another node, would otherwise keep the poll running).
-    const auto endTail = [this](bool quiet) {
-        if (!StopTail.isValid())
-            return;
-        const qint64 after = StopTail.elapsed();
-        if ((quiet && after >= TSerialMod::ReplyTimeoutMs) || after >= MaxStopTailMs) {
-            StopTail.invalidate();
-            RecvTimer->stop();
-        }
-    };
-    const TReportPoll::Tick tick = ReportPoll->Poll([this](const QString& position,
-                                                           const ArrivalTime& arrived) {
+    TReportWatch& reports = Node->Reports();
+    const TReportPoll::Tick tick = reports.Poll([this](const QString& position, const ArrivalTime& arrived) {
         ShowPosition(position, arrived);
-        ResumeTimer->stop();
     });
-    endTail(tick.Drained);
     if (tick.NewlyLost > 0)
-        Status->ShowFailure(NodeMessages::FramesLost(ReportPoll->Lost()));
+        Status->ShowFailure(NodeMessages::FramesLost(reports.Lost()));
     if (Ops->UnreadableInputSeen())
         ShowStatus(NodeMessages::UnreadableInput());
 }
@@ -1010,7 +960,7 @@ void TMainForm::PlotBtnClick()
 
 void TMainForm::ParamBtnClick()
 {
-    TParamForm form(Settings(), *Serial, *Can, this);
+    TParamForm form(Settings(), SerialMod(), CanLink(), this);
     form.SetPriority(GetPriority());
     form.SetLinkText(Status->LinkText());
     form.exec();
@@ -1023,17 +973,14 @@ void TMainForm::TestBtnClick()
         link.MakeNode = [this] {
             // Results name the link the same in every language, as the command line does.
             const ::CommSettings& s = Settings();
-            const QString name = !Sim ? LinkStateText()
-                                      : QStringLiteral("%1 simulated %2")
-                                            .arg(s.IsCAN ? QStringLiteral("CAN") : QStringLiteral("RS485"))
-                                            .arg(s.IsCAN ? s.CANBaud : s.SerialBaud);
-            return std::make_unique<TNodeOpsPlanNode>(s, *Serial, *Can, GetPriority(), name);
+            const QString name = !Simulated() ? LinkStateText()
+                                              : QStringLiteral("%1 simulated %2")
+                                                    .arg(s.IsCAN ? QStringLiteral("CAN") : QStringLiteral("RS485"))
+                                                    .arg(s.IsCAN ? s.CANBaud : s.SerialBaud);
+            return std::make_unique<TNodeOpsPlanNode>(s, Node->Serial(), Node->Can(), GetPriority(), name);
         };
         link.Record = &LogSink;
-        link.Route = [this](ExchangeSink* sink) {
-            Serial->SetExchangeSink(sink);
-            Can->SetExchangeSink(sink);
-        };
+        link.Route = [this](ExchangeSink* sink) { Node->SetExchangeSink(sink); };
         link.ResultsTarget = TResultsDb::ChosenTarget({}, Settings().IniFileName);
         TestForm = new TTestForm(std::move(link), this);
         // While a plan runs only the plan drives the node: no cycle, no report poll taking its
@@ -1042,9 +989,8 @@ void TMainForm::TestBtnClick()
             if (on && RptTimer->isActive())
                 StopTimerBtnClick();
             if (on) {
-                ResumeTimer->stop();
+                Node->Reports().Drop();
                 RecvTimer->stop();
-                StopTail.invalidate();
                 StopRptBtn->setEnabled(false);
                 StartRptBtn->setEnabled(true);
             }
@@ -1066,9 +1012,8 @@ void TMainForm::ScanFromSettings()
     } catch (const ConvertError&) {
         // The node number field does not matter to a scan.
     }
-    if (Sim)
-        ConfigureSimulatedNode();
-    TScanDlg scan(live, *Serial, *Can, GetPriority(), CommSetDlg);
+    Node->PlaceSimulatedNode();
+    TScanDlg scan(live, SerialMod(), CanLink(), GetPriority(), CommSetDlg);
     const bool picked = scan.exec() == QDialog::Accepted && scan.Picked();
     live = kept;
     OpenLink(true);
