@@ -7,6 +7,7 @@
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
 #include "app/TScanDlg.h"
+#include "app/TTestForm.h"
 #include "app/TUpDown.h"
 #include "app/UpperCaseValidator.h"
 #include "app/WindowPlacement.h"
@@ -20,6 +21,8 @@
 #include "node/TReportWatch.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
+#include "plan/TNodeOpsPlanNode.h"
+#include "plan/TResultsDb.h"
 #include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
@@ -96,6 +99,11 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     // The status bar squeezes its widgets; the caption keeps its room in either language.
     ParamBtn->setMinimumWidth(ParamBtn->fontMetrics().horizontalAdvance(ParamBtn->text()) + 32);
     statusBar()->addPermanentWidget(ParamBtn);
+    TestBtn = new QPushButton(tr("测试>"), this);
+    TestBtn->setObjectName(QStringLiteral("TestBtn"));
+    TestBtn->setMinimumWidth(TestBtn->fontMetrics().horizontalAdvance(TestBtn->text()) + 32);
+    statusBar()->addPermanentWidget(TestBtn);
+    connect(TestBtn, &QPushButton::clicked, this, &TMainForm::TestBtnClick);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
@@ -155,6 +163,7 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
 
 TMainForm::~TMainForm()
 {
+    delete TestForm; // a run there uses the links, which go below
     StopReportsOnExit();
     // The links log into this window; they go first, while it is still whole.
     Ops = nullptr;
@@ -985,6 +994,43 @@ void TMainForm::ParamBtnClick()
     form.SetPriority(GetPriority());
     form.SetLinkText(Status->LinkText());
     form.exec();
+}
+
+void TMainForm::TestBtnClick()
+{
+    if (!TestForm) {
+        TestFormLink link;
+        link.MakeNode = [this] {
+            // Results name the link the same in every language, as the command line does.
+            const ::CommSettings& s = Settings();
+            const QString name = !Simulated() ? LinkStateText()
+                                              : QStringLiteral("%1 simulated %2")
+                                                    .arg(s.IsCAN ? QStringLiteral("CAN") : QStringLiteral("RS485"))
+                                                    .arg(s.IsCAN ? s.CANBaud : s.SerialBaud);
+            return std::make_unique<TNodeOpsPlanNode>(s, Node->Serial(), Node->Can(), GetPriority(), name);
+        };
+        link.Record = &LogSink;
+        link.Route = [this](ExchangeSink* sink) { Node->SetExchangeSink(sink); };
+        link.ResultsTarget = TResultsDb::ChosenTarget({}, Settings().IniFileName);
+        TestForm = new TTestForm(std::move(link), this);
+        // While a plan runs only the plan drives the node: no cycle, no report poll taking its
+        // reports, no field to click. The plan leaves reports off.
+        connect(TestForm, &TTestForm::Running, this, [this](bool on) {
+            if (on && RptTimer->isActive())
+                StopTimerBtnClick();
+            if (on) {
+                Node->Reports().Drop();
+                RecvTimer->stop();
+                StopRptBtn->setEnabled(false);
+                StartRptBtn->setEnabled(true);
+            }
+            centralWidget()->setEnabled(!on);
+            ParamBtn->setEnabled(!on);
+        });
+    }
+    TestForm->show();
+    TestForm->raise();
+    TestForm->activateWindow();
 }
 
 void TMainForm::ScanFromSettings()

@@ -28,6 +28,7 @@ class TNodeOps;
 class TNodeSession;
 class TPlotForm;
 class TRecForm;
+class TTestForm;
 class TSerialMod;
 struct CommSettings;
 
@@ -114,6 +115,7 @@ public:
     StatusLine* Status = nullptr;
     // In the status bar, so the groups of the window keep their places.
     QPushButton* ParamBtn = nullptr;
+    QPushButton* TestBtn = nullptr;
 
     // Fine-adjustment guard and cycle state.
     bool PwmUpdating = false;
@@ -156,6 +158,8 @@ public slots:
     void ReconnectNow();
     // The parameter table over the open link.
     void ParamBtnClick();
+    // The test window, for test plans over the open link.
+    void TestBtnClick();
     // The settings dialog's scan: the link its controls show is opened for the scan, and
     // the link of the settings in force again afterwards.
     void ScanFromSettings();
@@ -225,6 +229,7 @@ private:
     // Positions and set-points until the plot window is made (it costs the first paint).
     TPlotBuffer PlotBacklog;
     void Plotted(TPlotBuffer::Series series, qint64 ms, int tenths);
+    TTestForm* TestForm = nullptr;
     std::unique_ptr<TNodeSession> Node;
     TNodeOps* Ops = nullptr; // the session's
     TCycleTest Cycle;

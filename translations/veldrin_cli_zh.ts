@@ -419,5 +419,9 @@
         <source>the simulated node is a faulty unit: stuck, slow, overshoot, version or current</source>
         <translation>模拟节点为故障件：stuck、slow、overshoot、version 或 current</translation>
     </message>
+    <message>
+        <source>report: %1</source>
+        <translation>报告：%1</translation>
+    </message>
 </context>
 </TS>
