@@ -2,6 +2,7 @@
 
 #include "link/ExchangeSink.h"
 #include "link/QSerialBytePort.h"
+#include "link/QTcpBytePort.h"
 #include "settings/CommSettings.h"
 
 #include <QElapsedTimer>
@@ -32,7 +33,6 @@ private:
 TSerialMod::TSerialMod(const CommSettings& settings, QObject* parent)
     : QObject(parent), Settings(settings)
 {
-    Factory = [] { return std::make_unique<QSerialBytePort>(); };
 }
 
 TSerialMod::~TSerialMod()
@@ -58,6 +58,8 @@ QString TSerialMod::PortPath(uint16_t portNo) const
 {
     if (!FixedPath.isEmpty())
         return FixedPath;
+    if (Settings.IsTcp)
+        return Settings.TcpAddress();
     if (!Settings.PortName.isEmpty())
         return Settings.PortName;
     if (portNo == 0)
@@ -71,9 +73,20 @@ QString TSerialMod::PortPath(uint16_t portNo) const
 
 void TSerialMod::EnsurePort()
 {
+    // Without a factory of its own the settings choose: a local port or a network server.
+    if (Port && !Factory && PortIsTcp != Settings.IsTcp) {
+        ClosePort();
+        Port.reset();
+    }
     if (Port)
         return;
-    Port = Factory();
+    PortIsTcp = Settings.IsTcp;
+    if (Factory)
+        Port = Factory();
+    else if (PortIsTcp)
+        Port = std::make_unique<QTcpBytePort>();
+    else
+        Port = std::make_unique<QSerialBytePort>();
     // On the port's reader thread: only the atomic flags are touched.
     Port->OnBytesArrived = [this] { SerialCommCommNotify(); };
     Port->OnError = [this](const QString& reason) { PortFailed(reason); };
@@ -90,7 +103,9 @@ bool TSerialMod::OpenPort(uint16_t portNo)
     if (IsOpen())
         return true;
     if (path.isEmpty()) {
-        emit LinkError(tr("未选串口：端口号为 0 且未设端口名"));
+        emit LinkError(Settings.IsTcp && FixedPath.isEmpty()
+                           ? tr("未设网络串口服务器：主机或端口为空")
+                           : tr("未选串口：端口号为 0 且未设端口名"));
         return false;
     }
     EnsurePort();

@@ -11,3 +11,24 @@ void CommSettings::FillForSimulation(uint8_t simulatedNode)
     if (NodeAddr == 0)
         NodeAddr = simulatedNode;
 }
+
+QString CommSettings::TcpAddress() const
+{
+    if (TcpHost.isEmpty() || TcpPort == 0)
+        return {};
+    const QString host = TcpHost.contains(u':') ? u'[' + TcpHost + u']' : TcpHost;
+    return host + u':' + QString::number(TcpPort);
+}
+
+QString CommSettings::CleanHost(const QString& text)
+{
+    QString host = text.trimmed();
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    // Names and addresses, IPv6 ones too; anything else would only fail later, less clearly.
+    for (const QChar c : host)
+        if (!(c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_' || c == u':')
+            || c.unicode() > 0x7F)
+            return {};
+    return host.size() <= 253 ? host : QString();
+}

@@ -1,0 +1,144 @@
+#include "link/QTcpBytePort.h"
+
+#include "link/LinkLog.h"
+
+#include <QTcpSocket>
+
+QTcpBytePort::QTcpBytePort() : QTcpBytePort(new QTcpSocket) {}
+
+QTcpBytePort::QTcpBytePort(QTcpSocket* socket)
+    : ReaderThreadPort(QStringLiteral("tcp reader"), socket), Socket(socket)
+{
+    // Socket as the context: both run on the reader thread.
+    QObject::connect(Socket, &QTcpSocket::readyRead, Socket, [this] { TakeArrival(); });
+    QObject::connect(Socket, &QTcpSocket::errorOccurred, Socket, [this] { SocketFailed(); });
+    QObject::connect(Socket, &QTcpSocket::disconnected, Socket, [this] { SocketFailed(); });
+}
+
+QTcpBytePort::~QTcpBytePort()
+{
+    StopReader([this] {
+        Socket->abort();
+        delete Socket;
+        Socket = nullptr;
+    });
+}
+
+bool QTcpBytePort::SplitAddress(const QString& name, QString* host, uint16_t* port)
+{
+    const QString text = name.trimmed();
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon <= 0)
+        return false;
+    QString h = text.left(colon);
+    if (h.startsWith(u'[') && h.endsWith(u']'))
+        h = h.mid(1, h.size() - 2);
+    bool ok = false;
+    const uint n = text.mid(colon + 1).toUInt(&ok);
+    if (h.isEmpty() || !ok || n < 1 || n > 65535)
+        return false;
+    if (host)
+        *host = h;
+    if (port)
+        *port = uint16_t(n);
+    return true;
+}
+
+bool QTcpBytePort::Open(const QString& name, int32_t /*baud*/, QString* why)
+{
+    bool ok = false;
+    QString reason;
+    OnReader([&] {
+        Socket->abort();
+        ResetInput();
+        OpenName = name;
+        QString host;
+        uint16_t port = 0;
+        if (!SplitAddress(name, &host, &port)) {
+            reason = QTcpBytePort::tr("网络串口服务器地址 %1 无效（应为 主机:端口）").arg(name);
+            return;
+        }
+        qCDebug(LinkTcp) << "connecting to" << name;
+        Socket->connectToHost(host, port);
+        if (!Socket->waitForConnected(ConnectTimeoutMs)) {
+            const bool timedOut = Socket->error() == QAbstractSocket::SocketTimeoutError
+                                  || Socket->state() != QAbstractSocket::UnconnectedState;
+            reason = timedOut ? QTcpBytePort::tr("无法连接 %1：%2 ms 内无应答")
+                                    .arg(name)
+                                    .arg(ConnectTimeoutMs)
+                              : QTcpBytePort::tr("无法连接 %1：%2").arg(name, Socket->errorString());
+            Socket->abort();
+            return;
+        }
+        // Frames are a few bytes each: they go out at once, not gathered for a fuller packet.
+        Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // A server switched off without closing the connection is noticed in the end.
+        Socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        Opened = true;
+        ok = true;
+    });
+    if (!ok && why)
+        *why = reason;
+    return ok;
+}
+
+void QTcpBytePort::Close()
+{
+    OnReader([this] {
+        Opened = false;
+        Socket->abort();
+        Input.Clear();
+    });
+    // Closed on purpose: a failure met on the way is no news to the owner.
+    DropFailure();
+}
+
+int64_t QTcpBytePort::Write(const uint8_t* data, int64_t count)
+{
+    int64_t accepted = -1;
+    OnReader([&] {
+        if (!Opened.load() || Socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        accepted = Socket->write(reinterpret_cast<const char*>(data), count);
+        // Hands the bytes to the system now, so a drain mostly finds nothing left to wait for.
+        Socket->flush();
+        Unsent = Socket->bytesToWrite();
+    });
+    return accepted;
+}
+
+void QTcpBytePort::PurgeRead()
+{
+    // On the reader thread, so no arrival falls between the socket's buffer and the queue.
+    OnReader([this] {
+        if (Socket->bytesAvailable() > 0)
+            Socket->skip(Socket->bytesAvailable());
+        Input.Clear();
+    });
+}
+
+void QTcpBytePort::PurgeWrite()
+{
+    // What the socket handed to the system is on its way to the server and cannot be taken back.
+    Unsent = 0;
+}
+
+void QTcpBytePort::SocketFailed()
+{
+    if (!Opened.load())
+        return; // open failures are reported by Open itself
+    // A drain that ran out of time is not the end of the connection.
+    if (Socket->error() == QAbstractSocket::SocketTimeoutError
+        && Socket->state() == QAbstractSocket::ConnectedState)
+        return;
+    const QString reason =
+        Socket->error() == QAbstractSocket::RemoteHostClosedError
+                || Socket->state() == QAbstractSocket::UnconnectedState
+            ? QTcpBytePort::tr("网络串口 %1 已断开：服务器关闭了连接").arg(OpenName)
+            : QTcpBytePort::tr("网络串口 %1 故障：%2").arg(OpenName, Socket->errorString());
+    qCDebug(LinkTcp) << "connection lost:" << reason;
+    // Bytes that came with the closing are still the line's.
+    TakeArrival();
+    Fail(reason);
+    Socket->abort();
+}
