@@ -1,7 +1,6 @@
 #include "cli/CliOptions.h"
 #include "cli/CliLanguage.h"
 
-#include "link/QTcpBytePort.h"
 #include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
@@ -146,10 +145,9 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                 }
             } else if (arg == QStringLiteral("--tcp")) {
                 QString host;
-                if (!QTcpBytePort::SplitAddress(text, &host, &TcpPort)
-                    || CommSettings::CleanHost(host).isEmpty())
+                if (!CommSettings::ParseTcpAddress(text, &host, &TcpPort))
                     return fail(CliLanguage::tr("bad network serial server '%1' (HOST:PORT)").arg(text));
-                TcpHost = CommSettings::CleanHost(host);
+                TcpHost = host;
             } else if (arg == QStringLiteral("--baud")) {
                 SerialBaud = Rate(text, SerialBaudItems(), SerialBauds);
                 if (!SerialBaud)

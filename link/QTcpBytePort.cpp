@@ -1,6 +1,7 @@
 #include "link/QTcpBytePort.h"
 
 #include "link/LinkLog.h"
+#include "settings/CommSettings.h"
 
 #include <QTcpSocket>
 
@@ -24,26 +25,6 @@ QTcpBytePort::~QTcpBytePort()
     });
 }
 
-bool QTcpBytePort::SplitAddress(const QString& name, QString* host, uint16_t* port)
-{
-    const QString text = name.trimmed();
-    const qsizetype colon = text.lastIndexOf(u':');
-    if (colon <= 0)
-        return false;
-    QString h = text.left(colon);
-    if (h.startsWith(u'[') && h.endsWith(u']'))
-        h = h.mid(1, h.size() - 2);
-    bool ok = false;
-    const uint n = text.mid(colon + 1).toUInt(&ok);
-    if (h.isEmpty() || !ok || n < 1 || n > 65535)
-        return false;
-    if (host)
-        *host = h;
-    if (port)
-        *port = uint16_t(n);
-    return true;
-}
-
 bool QTcpBytePort::Open(const QString& name, int32_t /*baud*/, QString* why)
 {
     bool ok = false;
@@ -54,7 +35,7 @@ bool QTcpBytePort::Open(const QString& name, int32_t /*baud*/, QString* why)
         OpenName = name;
         QString host;
         uint16_t port = 0;
-        if (!SplitAddress(name, &host, &port)) {
+        if (!CommSettings::ParseTcpAddress(name, &host, &port)) {
             reason = QTcpBytePort::tr("网络串口服务器地址 %1 无效（应为 主机:端口）").arg(name);
             return;
         }

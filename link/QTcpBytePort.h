@@ -29,9 +29,6 @@ public:
     // A server on the bench answers within milliseconds; longer blocks the caller for nothing.
     static constexpr int ConnectTimeoutMs = 2000;
 
-    // Splits "HOST:PORT"; false when either part is missing or the port is not 1..65535.
-    static bool SplitAddress(const QString& name, QString* host, uint16_t* port);
-
 private:
     explicit QTcpBytePort(QTcpSocket* socket);
     // Reader thread.

@@ -32,3 +32,21 @@ QString CommSettings::CleanHost(const QString& text)
             return {};
     return host.size() <= 253 ? host : QString();
 }
+
+bool CommSettings::ParseTcpAddress(const QString& text, QString* host, uint16_t* port)
+{
+    const QString t = text.trimmed();
+    const qsizetype colon = t.lastIndexOf(u':');
+    if (colon <= 0)
+        return false;
+    const QString h = CleanHost(t.left(colon));
+    bool ok = false;
+    const uint n = t.mid(colon + 1).toUInt(&ok);
+    if (h.isEmpty() || !ok || n < 1 || n > 65535)
+        return false;
+    if (host)
+        *host = h;
+    if (port)
+        *port = uint16_t(n);
+    return true;
+}

@@ -52,6 +52,9 @@ struct CommSettings {
     QString TcpAddress() const;
     // A host name or address as the settings keep it: trimmed, empty when it cannot be one.
     static QString CleanHost(const QString& text);
+    // Splits "HOST:PORT" ("[v6-address]:PORT"); false when the host cannot be one or the port
+    // is not 1..65535.
+    static bool ParseTcpAddress(const QString& text, QString* host, uint16_t* port);
 
     // For the simulated node, which works at any port: what the settings leave unset (a rate
     // outside the lists, node 00) gets a value it answers at, the node its own address; every

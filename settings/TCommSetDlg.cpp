@@ -48,6 +48,7 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(
     // Labels take the width of their text, whichever language it is in.
     for (QLabel* label : {Label1, Label2, CanDeviceLabel, LanguageLabel, ReplyTimeoutLabel})
         label->adjustSize();
+    TcpCheck->adjustSize();
     // A longer caption pushes its field right rather than under it.
     const int timeoutLeft = ReplyTimeoutLabel->geometry().right() + 8;
     if (ReplyTimeoutEdit->x() < timeoutLeft)
@@ -82,6 +83,7 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(
         UpdateCanDeviceState();
     });
     connect(CardCheck, &QCheckBox::toggled, this, [this] { UpdateCanDeviceState(); });
+    connect(TcpCheck, &QCheckBox::toggled, this, [this] { UpdateCanDeviceState(); });
     connect(CommNodeEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString upper = text.toUpper();
         if (upper != text) {
@@ -167,6 +169,8 @@ void TCommSetDlg::ShowSettings()
         if (PortSel->currentIndex() < 0)
             PortSel->setEditText(QString());
     }
+    TcpCheck->setChecked(Comm.IsTcp);
+    TcpAddressEdit->setText(Comm.TcpAddress().isEmpty() ? Comm.TcpHost : Comm.TcpAddress());
     ReplyTimeoutEdit->setValue(Comm.ReplyTimeoutMs());
     CANBaudSel->setCurrentIndex(BaudToIndex(Comm.CANBaud));
     SerialBaudSel->setCurrentIndex(BaudToIndex(Comm.SerialBaud));
@@ -179,6 +183,19 @@ void TCommSetDlg::ShowSettings()
 
 void TCommSetDlg::TakeSettings()
 {
+    // Checked before anything is taken: a server that cannot be reached by what was typed
+    // changes nothing.
+    QString host;
+    uint16_t tcpPort = 0;
+    const QString address = TcpAddressEdit->text().trimmed();
+    const bool addressOk = CommSettings::ParseTcpAddress(address, &host, &tcpPort);
+    if (TcpCheck->isChecked() && !addressOk)
+        throw UserError(tr("网络串口服务器地址“%1”无效：应为 主机:端口，端口 1..65535").arg(address));
+    if (addressOk) {
+        Comm.TcpHost = host;
+        Comm.TcpPort = tcpPort;
+    }
+    Comm.IsTcp = TcpCheck->isChecked();
     Comm.IsCard = CardCheck->isChecked();
     Comm.IsCAN = CANCheck->isChecked();
     Comm.IsExt = ExtCheck->isChecked();
@@ -270,6 +287,12 @@ void TCommSetDlg::UpdateCanDeviceState()
     const bool direct = CANCheck->isChecked() && !CardCheck->isChecked();
     CanDeviceLabel->setVisible(direct);
     CanDeviceSel->setVisible(direct);
+    // The network server carries the serial line: RS485, or CAN through the card.
+    TcpCheck->setVisible(!direct);
+    TcpAddressEdit->setVisible(!direct);
+    const bool tcp = TcpCheck->isChecked();
+    TcpAddressEdit->setEnabled(tcp);
+    PortSel->setEnabled(!tcp);
     // Extended identifiers mean nothing on RS485; the choice is kept for the next CAN link.
     ExtCheck->setVisible(CANCheck->isChecked());
 }

@@ -1,6 +1,6 @@
 // The real main window riding out a node that is killed and started again at the same place:
-// a stable link to its pseudo-terminal (RS485, RS485 through the card) or the same virtual
-// CAN bus. The status bar says so, the reports resume and the record marks the gap.
+// a stable link to its pseudo-terminal (RS485, RS485 through the card), the same TCP port of
+// a network serial server, or the same virtual CAN bus. The status bar says so, the reports resume and the record marks the gap.
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
@@ -23,12 +23,14 @@ struct NodeLink {
     const char* Name;
     bool IsCan;
     bool IsCard;
+    bool IsTcp = false;
 };
 
 const NodeLink Links[] = {
     {"Rs485", false, false},
     {"Rs485Card", false, true},
     {"Can", true, false},
+    {"Rs485Tcp", false, false, true},
 };
 
 // Counts the set-points sent while the status bar says the link is lost.
@@ -55,6 +57,11 @@ protected:
             const QString iface = VirtualCanInterface();
             NodeArgs << "--can" << "virtualcan:" + iface;
             keys += "IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n";
+        } else if (link.IsTcp) {
+            // The server comes back on the same port.
+            const QByteArray port = QByteArray::number(FreeTcpPort());
+            NodeArgs << "--tcp" << QString::fromLatin1(port);
+            keys += "IsCAN=0\nIsCard=0\nIsTcp=1\nTcpHost=127.0.0.1\nTcpPort=" + port + "\n";
         } else {
             const QString path = Dir.filePath("node");
             NodeArgs << "--pty" << "--link" << path;
@@ -131,7 +138,9 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
         << LinkText().toStdString();
     // The reason is the port's going away, not an unrelated error number.
     EXPECT_FALSE(LinkText().contains(QStringLiteral("File exists"))) << LinkText().toStdString();
-    if (!GetParam().IsCan) {
+    if (GetParam().IsTcp) {
+        EXPECT_TRUE(LinkText().contains(QStringLiteral("服务器关闭了连接"))) << LinkText().toStdString();
+    } else if (!GetParam().IsCan) {
         EXPECT_TRUE(LinkText().contains(QStringLiteral("设备已拔出或另一端已关闭")))
             << LinkText().toStdString();
     }
