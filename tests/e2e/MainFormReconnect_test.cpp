@@ -226,6 +226,29 @@ TEST_P(MainFormReconnect, F5ReopensTheLinkAtOnce)
     EXPECT_FALSE(LinkText().contains(QStringLiteral("未打开"))) << LinkText().toStdString();
 }
 
+// A network serial server that refuses the connection: the status bar names the server and
+// the reason, and the link is not claimed open.
+TEST(MainFormNetworkServer, ARefusedConnectionIsSaidInTheStatusBar)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
+    const int port = FreeTcpPort();
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[Set]\nIsCAN=0\nIsCard=0\nSerialBaud=115200\nNodeAddr=1\nIsTcp=1\n"
+                           "TcpHost=127.0.0.1\nTcpPort=%1\n")
+                .arg(port)
+                .toLatin1());
+    f.close();
+    TMainForm form(ini);
+    // The link may be opened after the first paint.
+    QTest::qWaitFor([&] { return form.LinkStateText().contains(QStringLiteral("未打开")); }, 20000);
+    const QString text = form.LinkStateText();
+    EXPECT_TRUE(text.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("未打开"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Connection refused"))) << text.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MainFormReconnect, testing::ValuesIn(Links),
                          [](const testing::TestParamInfo<NodeLink>& i) {
                              return std::string(i.param.Name);
