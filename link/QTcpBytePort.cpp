@@ -30,8 +30,9 @@ bool QTcpBytePort::Open(const QString& name, int32_t /*baud*/, QString* why)
     bool ok = false;
     QString reason;
     OnReader([&] {
-        Socket->abort();
+        // Not open first: the old connection's end is no failure to report.
         ResetInput();
+        Socket->abort();
         OpenName = name;
         QString host;
         uint16_t port = 0;
