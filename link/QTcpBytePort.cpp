@@ -5,6 +5,33 @@
 
 #include <QTcpSocket>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+// A server switched off or unplugged sends no end of connection; without this the loss would
+// show only as silent nodes (the system's defaults wait hours). Probes after 5 s of quiet,
+// and unacknowledged bytes after 10 s, end the connection as a failure.
+void NoticeSilentLoss(QTcpSocket& socket)
+{
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+#ifdef Q_OS_LINUX
+    const int fd = int(socket.socketDescriptor());
+    const int idleS = 5, intervalS = 2, probes = 3;
+    const unsigned unackedMs = 10000;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleS, sizeof idleS);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalS, sizeof intervalS);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unackedMs, sizeof unackedMs);
+#endif
+}
+
+} // namespace
+
 QTcpBytePort::QTcpBytePort() : QTcpBytePort(new QTcpSocket) {}
 
 QTcpBytePort::QTcpBytePort(QTcpSocket* socket)
@@ -54,8 +81,7 @@ bool QTcpBytePort::Open(const QString& name, int32_t /*baud*/, QString* why)
         }
         // Frames are a few bytes each: they go out at once, not gathered for a fuller packet.
         Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // A server switched off without closing the connection is noticed in the end.
-        Socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        NoticeSilentLoss(*Socket);
         Opened = true;
         ok = true;
     });
