@@ -3,7 +3,9 @@
 #include "link/LinkLog.h"
 #include "settings/CommSettings.h"
 
+#include <QEventLoop>
 #include <QTcpSocket>
+#include <QTimer>
 
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>
@@ -59,29 +61,47 @@ bool QTcpBytePort::Open(const QString& name, int32_t /*baud*/, QString* why)
     OnReader([&] {
         // Not open first: the old connection's end is no failure to report.
         ResetInput();
-        Socket->abort();
         OpenName = name;
         QString host;
         uint16_t port = 0;
         if (!CommSettings::ParseTcpAddress(name, &host, &port)) {
+            Socket->abort();
             reason = QTcpBytePort::tr("网络串口服务器地址 %1 无效（应为 主机:端口）").arg(name);
             return;
         }
-        qCDebug(LinkTcp) << "connecting to" << name;
-        Socket->connectToHost(host, port);
-        if (!Socket->waitForConnected(ConnectTimeoutMs)) {
-            const bool timedOut = Socket->error() == QAbstractSocket::SocketTimeoutError
-                                  || Socket->state() != QAbstractSocket::UnconnectedState;
-            reason = timedOut ? QTcpBytePort::tr("无法连接 %1：%2 ms 内无应答")
-                                    .arg(name)
-                                    .arg(ConnectTimeoutMs)
-                              : QTcpBytePort::tr("无法连接 %1：%2").arg(name, Socket->errorString());
+        // A connection still on its way from the last try goes on: a retry every second then
+        // holds the caller only briefly, however long an unreachable server keeps it waiting.
+        const QAbstractSocket::SocketState state = Socket->state();
+        const bool pending = PendingTo == name && state != QAbstractSocket::UnconnectedState
+                             && (state == QAbstractSocket::ConnectedState
+                                 || Attempt.elapsed() < ConnectTimeoutMs);
+        // A first try waits its whole time; a try after one that got no answer, briefly.
+        const int waitMs = PendingTo == name ? RetryWaitMs : ConnectTimeoutMs;
+        if (!pending) {
             Socket->abort();
+            qCDebug(LinkTcp) << "connecting to" << name;
+            Socket->connectToHost(host, port);
+            PendingTo = name;
+            Attempt.start();
+        }
+        if (!WaitConnected(waitMs)) {
+            if (Socket->state() == QAbstractSocket::UnconnectedState) {
+                reason = QTcpBytePort::tr("无法连接 %1：%2").arg(name, Socket->errorString());
+                PendingTo.clear();
+            } else {
+                reason = QTcpBytePort::tr("无法连接 %1：%2 ms 内无应答")
+                             .arg(name)
+                             .arg(Attempt.elapsed());
+            }
             return;
         }
+        PendingTo.clear();
         // Frames are a few bytes each: they go out at once, not gathered for a fuller packet.
         Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         NoticeSilentLoss(*Socket);
+        // Bytes sent before the connection was taken up belong to no exchange.
+        if (Socket->bytesAvailable() > 0)
+            Socket->skip(Socket->bytesAvailable());
         Opened = true;
         ok = true;
     });
@@ -90,10 +110,30 @@ bool QTcpBytePort::Open(const QString& name, int32_t /*baud*/, QString* why)
     return ok;
 }
 
+bool QTcpBytePort::WaitConnected(int timeoutMs)
+{
+    if (Socket->state() == QAbstractSocket::ConnectedState)
+        return true;
+    // waitForConnected would drop the attempt at its time-out; this keeps it going.
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(Socket, &QTcpSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::ConnectedState || s == QAbstractSocket::UnconnectedState)
+            loop.quit();
+    });
+    limit.start(timeoutMs);
+    if (Socket->state() != QAbstractSocket::UnconnectedState)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return Socket->state() == QAbstractSocket::ConnectedState;
+}
+
 void QTcpBytePort::Close()
 {
     OnReader([this] {
         Opened = false;
+        PendingTo.clear();
         Socket->abort();
         Input.Clear();
     });

@@ -3,6 +3,7 @@
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 class QTcpSocket;
 
@@ -18,7 +19,8 @@ public:
     ~QTcpBytePort() override;
 
     // name: "HOST:PORT" ("[v6-address]:PORT" for an IPv6 address). Waits for the connection
-    // up to ConnectTimeoutMs; a refused or unreachable server gives the reason.
+    // up to ConnectTimeoutMs (RetryWaitMs when the last try got no answer); a refused or
+    // unreachable server gives the reason.
     bool Open(const QString& name, int32_t baud, QString* why) override;
     void Close() override;
 
@@ -28,12 +30,20 @@ public:
 
     // A server on the bench answers within milliseconds; longer blocks the caller for nothing.
     static constexpr int ConnectTimeoutMs = 2000;
+    // How long a retry of a connection that got no answer holds the caller; the attempt goes
+    // on meanwhile, and is made anew once ConnectTimeoutMs have passed.
+    static constexpr int RetryWaitMs = 100;
 
 private:
     explicit QTcpBytePort(QTcpSocket* socket);
     // Reader thread.
     void SocketFailed();
+    // True once connected; false when the attempt failed or the time passed (it goes on then).
+    bool WaitConnected(int timeoutMs);
 
     QTcpSocket* Socket; // lives on the reader thread and is touched only there
     QString OpenName;
+    // Reader thread: a connection attempt that got no answer yet, and since when.
+    QString PendingTo;
+    QElapsedTimer Attempt;
 };

@@ -2,10 +2,17 @@
 #include "link/QTcpBytePort.h"
 #include "tests/support/FreeTcpPort.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +121,59 @@ TEST_F(TcpBytePortTest, AnOpenThatFailsSaysWhy)
     }
     Port.TakeFailure();
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+}
+
+// A server that takes no connection (its queue is full, as an unreachable one does not answer):
+// the open says so; tried again, the attempt goes on, and once the server takes connections
+// a retry opens the port.
+TEST_F(TcpBytePortTest, AServerThatDoesNotAnswerIsTriedAgainUntilItDoes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 0), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const QString busy = QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
+    // One connection waiting to be taken fills a queue of length 0: later ones get no answer.
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, ntohs(a.sin_port));
+    ASSERT_TRUE(filler.waitForConnected(10000));
+
+    QString why;
+    ASSERT_FALSE(Port.Open(busy, 115200, &why));
+    EXPECT_TRUE(why.contains(busy)) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("无应答"))) << why.toStdString();
+    EXPECT_FALSE(Port.Open(busy, 115200, &why)); // still queued behind the filler
+    EXPECT_FALSE(Port.IsOpen());
+
+    const int taken = ::accept(fd, nullptr, nullptr); // room in the queue again
+    ASSERT_GE(taken, 0);
+    bool open = false;
+    QElapsedTimer t;
+    t.start();
+    while (!open && t.elapsed() < 60000) {
+        open = Port.Open(busy, 115200, &why);
+        if (!open)
+            QThread::msleep(200);
+    }
+    EXPECT_TRUE(open) << why.toStdString();
+    const int conn = ::accept(fd, nullptr, nullptr);
+    ASSERT_GE(conn, 0);
+    const uint8_t out[1] = {0x42};
+    EXPECT_EQ(Port.Write(out, 1), 1);
+    char in = 0;
+    EXPECT_EQ(::read(conn, &in, 1), 1);
+    EXPECT_EQ(in, 0x42);
+    Port.TakeFailure();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    Port.Close();
+    ::close(conn);
+    ::close(taken);
+    ::close(fd);
 }
 
 } // namespace
