@@ -2,6 +2,8 @@
 #include "link/ExchangeSink.h"
 #include "link/LogFileSink.h"
 #include "node/TCycleTest.h"
+#include "node/TPlotBuffer.h"
+#include "sim/SimMotion.h"
 #include "ui_TMainForm.h"
 
 #include <QElapsedTimer>
@@ -22,10 +24,8 @@ class SimNode;
 struct ParamReading;
 class TCanLink;
 class TCommSetDlg;
-class TLinkOpener;
-class TLinkReconnector;
 class TNodeOps;
-class TReportPoll;
+class TNodeSession;
 class TPlotForm;
 class TRecForm;
 class TSerialMod;
@@ -38,6 +38,9 @@ struct MainFormOptions {
     // How fast the simulated node moves toward a set-point (tenths of a percent per ms;
     // 0 moves at once).
     double SimRate = 0;
+    // When set, it moves as this model instead, and is a unit with this fault.
+    std::optional<SimMotion::Model> SimModel;
+    SimMotion::Fault SimFault = SimMotion::Fault::None;
 };
 
 // The main window. Its controls come from the form file, public and named as the node
@@ -65,14 +68,17 @@ public:
     TRecForm* GetRecForm() const { return RecForm; }
     TCommSetDlg* GetCommSetDlg() const { return CommSetDlg; }
     ::CommSettings& Settings();
-    TSerialMod& SerialMod() const { return *Serial; }
-    TCanLink& CanLink() const { return *Can; }
-    TNodeOps& NodeOps() const { return *Ops; }
-    TPlotForm* PlotForm() const { return Plot; }
+    TSerialMod& SerialMod() const;
+    TCanLink& CanLink() const;
+    TNodeOps& NodeOps() const;
+    // The link stack and the report watch this window drives.
+    TNodeSession& Session() const { return *Node; }
+    // The plot window, made on first use with the samples that came before it.
+    TPlotForm* PlotForm();
     // Where a moment lies on the plot's time axis, in ms.
     qint64 PlotMs(ArrivalTime at) const;
     // The simulated node, or nullptr when real hardware is used.
-    SimNode* Simulated() const { return Sim.get(); }
+    SimNode* Simulated() const;
 
     void LoadTimerSettings();
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
@@ -106,11 +112,6 @@ public:
     QTimer* RecvTimer = nullptr;
     QLabel* LinkStateLabel = nullptr; // in Status
     StatusLine* Status = nullptr;
-    // After a reconnection: asks again for reports once a second until one arrives (a bus
-    // may come back before the node on it does).
-    QTimer* ResumeTimer = nullptr;
-    // Set at 停止上报: the poll goes on until reports already on their way are shown.
-    QElapsedTimer StopTail;
     // In the status bar, so the groups of the window keep their places.
     QPushButton* ParamBtn = nullptr;
 
@@ -179,8 +180,6 @@ private:
     void WireTagButtons(std::initializer_list<QPushButton*> buttons, bool read);
     void EditExit(QLineEdit* edit, TUpDown* upDown);
     void UseSimulatedNode(const MainFormOptions& options, const QString& iniFileName);
-    // Puts the simulated node at the settings' address and bit rate.
-    void ConfigureSimulatedNode();
     // The link state for the simulated node: the link, its rate and the node, no device.
     QString SimulatedLinkText() const;
     void StopReportsOnExit();
@@ -223,13 +222,11 @@ private:
     // First in the links' sink chain; passes every frame on to this window.
     LogFileSink LogSink{this};
     TPlotForm* Plot = nullptr;
-    std::shared_ptr<SimNode> Sim;
-    std::unique_ptr<TSerialMod> Serial;
-    std::unique_ptr<TCanLink> Can;
-    std::unique_ptr<TNodeOps> Ops;
-    std::unique_ptr<TReportPoll> ReportPoll;
-    std::unique_ptr<TLinkOpener> LinkOpener;
-    std::unique_ptr<TLinkReconnector> Reconnector;
+    // Positions and set-points until the plot window is made (it costs the first paint).
+    TPlotBuffer PlotBacklog;
+    void Plotted(TPlotBuffer::Series series, qint64 ms, int tenths);
+    std::unique_ptr<TNodeSession> Node;
+    TNodeOps* Ops = nullptr; // the session's
     TCycleTest Cycle;
     // By write tag: the text its field showed when the node last confirmed it.
     QHash<int, QString> Held;

@@ -98,6 +98,8 @@ int main(int argc, char** argv)
         MainFormOptions formOptions;
         formOptions.Simulate = options.Simulate;
         formOptions.SimRate = SimulatedMoveRate;
+        formOptions.SimModel = options.SimModel;
+        formOptions.SimFault = options.SimFault;
         TMainForm mainForm(options.IniFile, formOptions);
         TRecForm recForm(&mainForm);
         mainForm.SetRecForm(&recForm);

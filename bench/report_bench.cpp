@@ -24,6 +24,9 @@
 //
 // --cli PATH runs another veldrin-cli for --tool cli, e.g. one built from an earlier version.
 //
+// --node-model SPEC has the node run its motion model (veldrin-node --model), to show that it
+// still keeps up with it.
+//
 //   report_bench [--seconds S | --minutes M] [--link rs485|can|card|both] [--tool window|core|both|cli]
 //                [--modal S] [--export-at S] [--rate N] [--record-limit ROWS] [--cli PATH]
 #include "link/ExchangeText.h"
@@ -132,6 +135,7 @@ struct RunOptions {
     int Rate = 1000;       // reports a second from the node
     int64_t RecordLimit = 0; // rows the record keeps; 0: the default
     QString Cli;             // the veldrin-cli that --tool cli runs; empty: the one built here
+    QString NodeModel;       // veldrin-node --model: the node runs its motion model meanwhile
 };
 
 struct Figures {
@@ -394,6 +398,8 @@ QString LinkName(bool can, bool card)
 QStringList NodeArgs(const RunOptions& o)
 {
     QStringList args{"--report-stamps", "--count-reports"};
+    if (!o.NodeModel.isEmpty())
+        args << "--model" << o.NodeModel;
     if (o.Rate == 1000)
         args << "--report-every" << "1";
     else
@@ -640,12 +646,15 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
                 const QString file = QDir::temp().filePath(QStringLiteral("report_bench_export.csv"));
                 QElapsedTimer took;
                 took.start();
-                QString error;
-                const bool ok = recForm.ExportTo(file, RecordFile::Format::Csv, false, &error);
-                std::printf("  export   %lld rows in %.0f ms%s\n", qlonglong(recForm.Model()->rowCount()),
-                            took.nsecsElapsed() / 1e6,
-                            ok ? "" : qPrintable(QStringLiteral(" failed: ") + error));
-                QFile::remove(file);
+                const qlonglong rows = recForm.Model()->rowCount();
+                // Written on another thread; the reports go on meanwhile.
+                recForm.ExportTo(file, RecordFile::Format::Csv, false,
+                                 [took, rows, file](bool ok, const QString& error) {
+                                     std::printf("  export   %lld rows in %.0f ms%s\n", rows,
+                                                 took.nsecsElapsed() / 1e6,
+                                                 ok ? "" : qPrintable(" failed: " + error));
+                                     QFile::remove(file);
+                                 });
             });
         }
         // Memory over a long run: at the start, every minute, and at the end.
@@ -814,6 +823,8 @@ int main(int argc, char** argv)
             o.ExportAtSeconds = std::max(0, a[++i].toInt());
         } else if (a[i] == "--modal" && i + 1 < a.size()) {
             o.ModalSeconds = std::max(0, a[++i].toInt());
+        } else if (a[i] == "--node-model" && i + 1 < a.size()) {
+            o.NodeModel = a[++i];
         } else if (a[i] == "--cli" && i + 1 < a.size()) {
             o.Cli = a[++i];
         } else if (a[i] == "--tool" && i + 1 < a.size()) {
@@ -821,7 +832,7 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr, "usage: report_bench [--seconds S | --minutes M] [--link rs485|can|card|both]\n"
                                  "                    [--tool window|core|both|cli] [--modal S] [--export-at S]\n"
-                                 "                    [--rate N] [--record-limit ROWS] [--cli PATH]\n");
+                                 "                    [--rate N] [--record-limit ROWS] [--cli PATH] [--node-model SPEC]\n");
             return 2;
         }
     }

@@ -1,7 +1,9 @@
 #pragma once
 #include "node/TParamAccess.h"
+#include "node/TRowRun.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -72,6 +74,8 @@ public:
 
     ParamSnapshot Take(const QString& link, uint8_t priority,
                        const TParamAccess::Progress& progress = {});
+    // The snapshot of rows read (TParamAccess::ReadAll, TReadAllRun) over link.
+    ParamSnapshot SnapshotOf(const std::vector<RowResult>& read, const QString& link) const;
     // The progress is told after every write and read-back; a restore always runs to its end
     // (its answer is not asked), since a configuration written in part is worse than either.
     RestoreResult Restore(const ParamSnapshot& file, const RestoreOptions& options,
@@ -82,6 +86,15 @@ public:
     std::vector<RowDifference> Compare(const ParamSnapshot& file, bool linkSettings,
                                        uint8_t priority,
                                        const TParamAccess::Progress& progress = {});
+
+    // Restore and Compare one exchange a step, for a window's timer (see TRowRun); this
+    // object must outlive them.
+    class RestoreRun;
+    class CompareRun;
+    std::unique_ptr<RestoreRun> StartRestore(const ParamSnapshot& file,
+                                             const RestoreOptions& options, uint8_t priority);
+    std::unique_ptr<CompareRun> StartCompare(const ParamSnapshot& file, bool linkSettings,
+                                             uint8_t priority);
 
     // Empty while requests go out; else why the link failed. A snapshot taken while it failed
     // lacks the rows after the failure; a restore or compare stops there.
@@ -110,4 +123,57 @@ private:
     QLocale Locale;
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TParamAccess> Access;
+};
+
+class TParamBackup::RestoreRun : public TRowRun {
+public:
+    RestoreRun(TParamBackup& backup, const ParamSnapshot& file, const RestoreOptions& options,
+               uint8_t priority);
+    bool Step() override;
+    int Done() const override { return std::min(StepsDone, Steps); }
+    int Total() const override { return Steps; }
+    const RestoreResult& Result() const { return Out; }
+
+private:
+    enum class Phase { Check, Rows, ReadBack, LinkRows, Save, Over };
+    // The checks before anything is written; false when the file is not to be written.
+    bool Check();
+    void Write(const ParamRow* row);
+    // Everything sent: the outcome, and whether the configuration is to be saved.
+    void Conclude();
+    bool LinkUp() const;
+
+    TParamBackup& B;
+    ParamSnapshot File;
+    RestoreOptions Options;
+    uint8_t Priority;
+    Phase At = Phase::Check;
+    size_t Next = 0;
+    std::vector<const ParamRow*> Rows;
+    std::vector<const ParamRow*> LinkRows;
+    std::vector<const ParamRow*> Written;
+    uint8_t NewNode = 0;
+    bool OthersMatch = false;
+    int Steps = 0;
+    int StepsDone = 0;
+    RestoreResult Out;
+};
+
+class TParamBackup::CompareRun : public TRowRun {
+public:
+    CompareRun(TParamBackup& backup, const ParamSnapshot& file, bool linkSettings,
+               uint8_t priority);
+    bool Step() override;
+    int Done() const override { return int(Next); }
+    int Total() const override { return int(Rows.size()); }
+    // The rows that differ, of those compared so far.
+    const std::vector<RowDifference>& Result() const { return Out; }
+
+private:
+    TParamBackup& B;
+    ParamSnapshot File;
+    uint8_t Priority;
+    std::vector<const ParamRow*> Rows;
+    size_t Next = 0;
+    std::vector<RowDifference> Out;
 };

@@ -415,5 +415,25 @@
         <source>show each frame (-v -v: also the links&apos; decisions and the CAN plugins&apos; messages)</source>
         <translation>显示每一帧（-v -v：另显示链路的自行决定和 CAN 插件的消息）</translation>
     </message>
+    <message>
+        <source>bad simulated motion &apos;%1&apos;: %2</source>
+        <translation>模拟运动参数“%1”有误：%2</translation>
+    </message>
+    <message>
+        <source>bad simulated fault &apos;%1&apos; (%2)</source>
+        <translation>模拟故障“%1”有误（%2）</translation>
+    </message>
+    <message>
+        <source>--sim-model and --sim-fault work with --simulate</source>
+        <translation>--sim-model 和 --sim-fault 须与 --simulate 一起使用</translation>
+    </message>
+    <message>
+        <source>the simulated node moves as a second-order system (also slew, deadband, noise, seed)</source>
+        <translation>模拟节点按二阶系统运动（另有 slew、deadband、noise、seed）</translation>
+    </message>
+    <message>
+        <source>the simulated node is a faulty unit: stuck, slow, overshoot, version or current</source>
+        <translation>模拟节点为故障件：stuck、slow、overshoot、version 或 current</translation>
+    </message>
 </context>
 </TS>
