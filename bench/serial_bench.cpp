@@ -1,5 +1,6 @@
 // One request/reply round trip over a pseudo-terminal: through TSerialMod (QSerialPort) and,
-// for comparison, with plain read/write on the same kind of pty. A peer thread answers every
+// for comparison, with plain read/write on the same kind of pty; then through TSerialMod to a
+// network serial server on loopback TCP. A peer thread answers every
 // 10-byte frame at once (and, to show that waiting costs no CPU, after 2 ms). Prints median,
 // p99 and the CPU time the caller's thread spends.
 #include "link/TSerialMod.h"
@@ -10,7 +11,11 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -88,6 +93,37 @@ private:
     int DelayUs;
     std::atomic<bool> Stop{false};
     std::thread Thread;
+};
+
+// A listening socket on 127.0.0.1 standing in for a network serial server; Accept gives the
+// connection a peer answers on.
+struct Listener {
+    int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t Port = 0;
+    Listener()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (Fd < 0 || ::bind(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(Fd, 1) != 0
+            || ::getsockname(Fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        Port = ntohs(a.sin_port);
+    }
+    int Accept() const
+    {
+        const int c = ::accept(Fd, nullptr, nullptr);
+        const int one = 1;
+        if (c >= 0)
+            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return c;
+    }
+    ~Listener()
+    {
+        if (Fd >= 0)
+            close(Fd);
+    }
 };
 
 struct Figures {
@@ -177,9 +213,35 @@ int main(int argc, char** argv)
             });
         }
 
+        Figures tcp;
+        {
+            Listener server;
+            CommSettings settings;
+            settings.IsTcp = true;
+            settings.TcpHost = QStringLiteral("127.0.0.1");
+            settings.TcpPort = server.Port;
+            TSerialMod mod(settings);
+            // The connection completes in the listen backlog before it is accepted.
+            if (server.Port == 0 || !mod.OpenPort(1)) {
+                std::fprintf(stderr, "cannot connect to the loopback server\n");
+                return 1;
+            }
+            const int conn = server.Accept();
+            {
+                Peer peer(conn, delayUs);
+                tcp = Measure([&] {
+                    uint8_t reply[NodeFrameSize];
+                    return mod.SendNodeCommand(1, cmd) && mod.ReadNodeReply(1, cmd[0], reply);
+                });
+            }
+            mod.ClosePort();
+            close(conn);
+        }
+
         std::printf("peer answers after %d us\n", delayUs);
         Print("  raw read/write", raw);
         Print("  TSerialMod exchange", tool);
+        Print("  TSerialMod over TCP", tcp);
         std::printf("  added by the tool (median) %8.1f us\n",
                     tool.Wall[tool.Wall.size() / 2] - raw.Wall[raw.Wall.size() / 2]);
     }

@@ -108,7 +108,7 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                    || arg == QStringLiteral("--node") || arg == QStringLiteral("--priority")
                    || arg == QStringLiteral("--can-device") || arg == QStringLiteral("--log")
                    || arg == QStringLiteral("--format") || arg == QStringLiteral("--lang")
-                   || arg == QStringLiteral("--timeout")) {
+                   || arg == QStringLiteral("--timeout") || arg == QStringLiteral("--tcp")) {
             const auto v = value();
             if (!v || v->trimmed().isEmpty())
                 return fail(CliLanguage::tr("option %1 needs a value").arg(arg));
@@ -143,6 +143,11 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                 } else {
                     PortName = text;
                 }
+            } else if (arg == QStringLiteral("--tcp")) {
+                QString host;
+                if (!CommSettings::ParseTcpAddress(text, &host, &TcpPort))
+                    return fail(CliLanguage::tr("bad network serial server '%1' (HOST:PORT)").arg(text));
+                TcpHost = host;
             } else if (arg == QStringLiteral("--baud")) {
                 SerialBaud = Rate(text, SerialBaudItems(), SerialBauds);
                 if (!SerialBaud)
@@ -198,6 +203,10 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
             return fail(CliLanguage::tr("unknown option %1").arg(args[i]));
         }
     }
+    if (TcpHost && PortName)
+        return fail(CliLanguage::tr("--tcp and --port exclude each other"));
+    if (TcpHost && IsCAN.value_or(false) && !Card)
+        return fail(CliLanguage::tr("--tcp carries RS485 or the adapter card: CAN over it needs --card"));
     // A real node cannot be made faulty: these would be silently ignored without --simulate.
     if ((SimModel || SimFault != SimMotion::Fault::None) && !Simulate)
         return fail(CliLanguage::tr("--sim-model and --sim-fault work with --simulate"));
@@ -221,8 +230,17 @@ void CliOptions::Apply(CommSettings& s) const
         s.IsExt = true;
     if (PortNo)
         s.PortNo = *PortNo;
-    if (PortName)
+    if (PortName) {
         s.PortName = *PortName;
+        s.IsTcp = false; // a local port named now wins over a server in the file
+    }
+    if (TcpHost) {
+        s.IsTcp = true;
+        s.TcpHost = *TcpHost;
+        s.TcpPort = TcpPort;
+        if (!IsCAN && !Card && !s.IsCard)
+            s.IsCAN = false; // RS485 unless the card carries CAN
+    }
     if (SerialBaud)
         s.SerialBaud = *SerialBaud;
     if (CANBaud)
@@ -248,6 +266,7 @@ QString CliOptions::Usage()
         {"--rs485 | --can", QT_TRANSLATE_NOOP("CliLanguage", "the link: RS485 or CAN")},
         {"--card", QT_TRANSLATE_NOOP("CliLanguage", "through the adapter card")},
         {"--port NAME", QT_TRANSLATE_NOOP("CliLanguage", "COMn or a device path")},
+        {"--tcp HOST:PORT", QT_TRANSLATE_NOOP("CliLanguage", "the serial line through a network serial server (raw TCP)")},
         {"--baud N", QT_TRANSLATE_NOOP("CliLanguage", "serial bit rate")},
         {"--can-baud N", QT_TRANSLATE_NOOP("CliLanguage", "CAN bit rate (%1)")},
         {"--ext", QT_TRANSLATE_NOOP("CliLanguage", "extended (29-bit) CAN identifiers")},
@@ -261,7 +280,7 @@ QString CliOptions::Usage()
         {"--log FILE", QT_TRANSLATE_NOOP("CliLanguage", "append every frame to FILE (.csv, or .log for CAN)")},
         {"--format text|csv|json", QT_TRANSLATE_NOOP("CliLanguage", "output of read, monitor and cycle (default text)")},
         {"--lang zh|en", QT_TRANSLATE_NOOP("CliLanguage", "language of the messages (default: the locale)")},
-        {"-v", QT_TRANSLATE_NOOP("CliLanguage", "show each frame (-v -v: also the CAN plugins' messages)")},
+        {"-v", QT_TRANSLATE_NOOP("CliLanguage", "show each frame (-v -v: also the links' decisions and the CAN plugins' messages)")},
         {"-h, --help", QT_TRANSLATE_NOOP("CliLanguage", "this help")},
     };
     QString text = CliLanguage::tr("global options:") + u'\n';

@@ -34,6 +34,8 @@ public:
     bool Ext = false;
     std::optional<uint16_t> PortNo;     // from --port COMn
     std::optional<QString> PortName;    // from --port /dev/...
+    std::optional<QString> TcpHost;     // from --tcp HOST:PORT
+    uint16_t TcpPort = 0;
     std::optional<int32_t> SerialBaud;
     std::optional<int32_t> CANBaud;
     std::optional<uint8_t> NodeAddr;

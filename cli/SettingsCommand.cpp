@@ -38,6 +38,12 @@ int RunSettings(CliContext& c)
         c.Out << "CanInterface=" << s.CanInterface << "\n";
     if (s.ReplyTimeout > 0)
         c.Out << "ReplyTimeout=" << s.ReplyTimeoutMs() << "\n";
+    if (s.IsTcp)
+        c.Out << "IsTcp=1\n";
+    if (!s.TcpHost.isEmpty())
+        c.Out << "TcpHost=" << s.TcpHost << "\n";
+    if (s.TcpPort > 0)
+        c.Out << "TcpPort=" << s.TcpPort << "\n";
     return CliContext::Done;
 }
 

@@ -60,6 +60,8 @@ int main(int argc, char** argv)
     if (options.Verbose < 2)
         QLoggingCategory::setFilterRules(QStringLiteral(
             "qt.canbus*.debug=false\nqt.canbus*.info=false\nqt.canbus*.warning=false"));
+    else // and what the links decide on their own (QT_LOGGING_RULES still has the last word)
+        QLoggingCategory::setFilterRules(QStringLiteral("veldrin.*.debug=true"));
     if (options.Help) {
         out << usage;
         return CliContext::Done;

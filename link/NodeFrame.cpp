@@ -1,5 +1,7 @@
 #include "link/NodeFrame.h"
 
+#include "link/LinkLog.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -91,12 +93,16 @@ bool NodeRxBuffer::Extract(uint8_t out[NodeFrameSize], ArrivalTime* at)
             std::memcpy(out, Bytes + i, NodeFrameSize);
             if (at)
                 *at = At[i + NodeFrameSize - 1];
+            if (i > 0)
+                qCDebug(LinkSerial) << "skipped" << i << "unreadable bytes before a frame";
             DroppedBytes += i;
             DropFront(i + NodeFrameSize);
             return true;
         }
         ++i; // a false start: look again from the next byte
     }
+    if (i > 0)
+        qCDebug(LinkSerial) << "skipped" << i << "unreadable bytes";
     DroppedBytes += i;
     DropFront(i);
     return false;

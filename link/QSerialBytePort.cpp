@@ -27,39 +27,24 @@ bool Gone([[maybe_unused]] QSerialPort& port)
 
 } // namespace
 
-QSerialBytePort::QSerialBytePort()
+QSerialBytePort::QSerialBytePort() : QSerialBytePort(new QSerialPort) {}
+
+QSerialBytePort::QSerialBytePort(QSerialPort* port)
+    : ReaderThreadPort(QStringLiteral("serial reader"), port), Port(port)
 {
-    Reader.setObjectName(QStringLiteral("serial reader"));
-    Port = new QSerialPort;
-    Port->moveToThread(&Reader);
     // Port as the context: both run on the reader thread.
-    QObject::connect(Port, &QSerialPort::readyRead, Port, [this] { Received(); });
+    QObject::connect(Port, &QSerialPort::readyRead, Port, [this] { TakeArrival(); });
     QObject::connect(Port, &QSerialPort::errorOccurred, Port,
                      [this](QSerialPort::SerialPortError e) { ErrorOccurred(e); });
-    Reader.start();
 }
 
 QSerialBytePort::~QSerialBytePort()
 {
-    // No callbacks into an owner that is going away.
-    OnBytesArrived = nullptr;
-    OnError = nullptr;
-    OnReader([this] {
-        Port->disconnect();
+    StopReader([this] {
         Port->close();
         delete Port;
         Port = nullptr;
     });
-    Reader.quit();
-    Reader.wait();
-}
-
-void QSerialBytePort::OnReader(const std::function<void()>& fn)
-{
-    if (QThread::currentThread() == &Reader)
-        fn();
-    else
-        QMetaObject::invokeMethod(Port, fn, Qt::BlockingQueuedConnection);
 }
 
 bool QSerialBytePort::Open(const QString& name, int32_t baud, QString* why)
@@ -69,10 +54,7 @@ bool QSerialBytePort::Open(const QString& name, int32_t baud, QString* why)
     OnReader([&] {
         if (Port->isOpen())
             Port->close();
-        Opened = false;
-        Input.Clear();
-        Input.Rearm();
-        FailurePending = false;
+        ResetInput();
         Port->setPortName(name);
         OpenName = name;
         Port->clearError();
@@ -115,12 +97,8 @@ void QSerialBytePort::Close()
             Port->close();
         Input.Clear();
     });
-    FailurePending = false;
-}
-
-bool QSerialBytePort::IsOpen() const
-{
-    return Opened.load();
+    // Closed on purpose: a failure met on the way is no news to the owner.
+    DropFailure();
 }
 
 int64_t QSerialBytePort::Write(const uint8_t* data, int64_t count)
@@ -137,28 +115,6 @@ int64_t QSerialBytePort::Write(const uint8_t* data, int64_t count)
             FailIfGone();
     });
     return accepted;
-}
-
-bool QSerialBytePort::Drain(int timeoutMs)
-{
-    // Saves a round trip to the reader thread when the write went out whole.
-    if (Unsent.load() == 0)
-        return Opened.load();
-    bool drained = false;
-    OnReader([&] {
-        QElapsedTimer t;
-        t.start();
-        while (Port->isOpen() && Port->bytesToWrite() > 0) {
-            const qint64 left = timeoutMs - t.elapsed();
-            if (left <= 0 || !Port->waitForBytesWritten(static_cast<int>(left)))
-                break;
-        }
-        drained = Port->isOpen() && Port->bytesToWrite() == 0;
-        Unsent = Port->isOpen() ? Port->bytesToWrite() : 0;
-        if (!drained)
-            FailIfGone();
-    });
-    return drained;
 }
 
 void QSerialBytePort::PurgeRead()
@@ -181,48 +137,6 @@ void QSerialBytePort::PurgeWrite()
             Port->clear(QSerialPort::Output);
         Unsent = 0;
     });
-}
-
-int64_t QSerialBytePort::BytesWaiting()
-{
-    return Input.Size();
-}
-
-int64_t QSerialBytePort::Read(uint8_t* out, int64_t max, ArrivalTime* at)
-{
-    return Input.Take(out, max, at);
-}
-
-bool QSerialBytePort::WaitForBytes(int timeoutMs)
-{
-    if (!Opened.load())
-        return Input.Size() > 0;
-    return Input.Wait(timeoutMs);
-}
-
-void QSerialBytePort::Received()
-{
-    // Stamped before anything else, so a late read does not move the time.
-    const ArrivalTime at = std::chrono::steady_clock::now();
-    const QByteArray bytes = Port->readAll();
-    if (bytes.isEmpty())
-        return;
-    Input.Push(bytes.constData(), bytes.size(), at);
-    if (OnBytesArrived)
-        OnBytesArrived();
-}
-
-void QSerialBytePort::TakeFailure()
-{
-    if (!FailurePending.exchange(false))
-        return;
-    QString reason;
-    {
-        std::lock_guard lock(FailureLock);
-        reason = FailureReason;
-    }
-    if (OnError)
-        OnError(reason);
 }
 
 void QSerialBytePort::FailIfGone()
@@ -275,17 +189,7 @@ void QSerialBytePort::ErrorOccurred(QSerialPort::SerialPortError error)
     const QString reason =
         gone ? QSerialBytePort::tr("串口 %1 已断开：设备已拔出或另一端已关闭").arg(OpenName)
              : QSerialBytePort::tr("串口 %1 故障：%2").arg(OpenName, Port->errorString());
-    // Pending before closed: an owner that finds the port closed then finds the failure too.
-    {
-        std::lock_guard lock(FailureLock);
-        FailureReason = reason;
-    }
-    FailurePending = true;
-    Opened = false;
+    Fail(reason);
     Port->close();
     Port->clearError();
-    // Wakes an owner waiting for bytes; it hears of the failure in its next TakeFailure.
-    Input.Interrupt();
-    // An owner that waits for nothing hears of it from its event loop.
-    QMetaObject::invokeMethod(&Home, [this] { TakeFailure(); }, Qt::QueuedConnection);
 }

@@ -2,6 +2,7 @@
 
 #include "link/BusyGuard.h"
 #include "link/ExchangeSink.h"
+#include "link/LinkLog.h"
 #include "link/QtCanDevice.h"
 #include "link/TCanRxThread.h"
 #include "link/TSerialMod.h"
@@ -348,6 +349,7 @@ bool TCanLink::IsReplyTo(const CanMessage& msg, uint8_t node, const uint8_t requ
 void TCanLink::HoldReport(const CanMessage& msg)
 {
     if (Held.size() >= TCanRxThread::RingCapacity) {
+        qCDebug(LinkCan) << "CAN frame lost: the set-aside reports are full";
         Held.pop_front(); // as the ring does: the oldest goes
         ++HeldDropped;
     }
@@ -401,9 +403,14 @@ bool TCanLink::WaitReplyFrame(uint8_t node, const std::function<Verdict(const Ca
         if (ReceiveCanFrame(msg)) {
             clock.restart();
             const bool report = IsReportOf(msg, node);
-            if (report)
+            if (report) {
+                qCDebug(LinkCan) << "report set aside during an exchange: id" << Qt::hex << msg.Id;
                 HoldReport(msg);
+            }
             const Verdict v = report ? Verdict::Skip : judge(msg);
+            if (!report && v == Verdict::Skip)
+                qCDebug(LinkCan) << "frame that is not the reply skipped: id" << Qt::hex << msg.Id
+                                 << QByteArray(reinterpret_cast<const char*>(msg.Data), msg.Len).toHex(' ');
             if (v == Verdict::Reply)
                 return true;
             if (v == Verdict::Fallback && !fallback)

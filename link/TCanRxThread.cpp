@@ -1,5 +1,7 @@
 #include "link/TCanRxThread.h"
 
+#include "link/LinkLog.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -103,6 +105,7 @@ void TCanRxThread::Store(const CanMessage& msg, uint64_t w)
             if (Read.compare_exchange_weak(r, r + 1, std::memory_order_acq_rel,
                                            std::memory_order_acquire)) {
                 Dropped.fetch_add(1, std::memory_order_relaxed);
+                qCDebug(LinkCan) << "CAN frame lost: the receive ring is full";
                 break;
             }
         }

@@ -51,6 +51,9 @@ TLinkOpener::Result TLinkOpener::OpenLink(bool afterDialog)
 QString TLinkOpener::SerialText() const
 {
     const QString path = Serial.PortPath(Settings.PortNo);
+    // The line's rate is the network server's own setting.
+    if (Settings.IsTcp)
+        return QStringLiteral("TCP %1").arg(path.isEmpty() ? tr("(未设服务器)") : path);
     return QStringLiteral("%1 %2")
         .arg(path.isEmpty() ? tr("(未选端口)") : path)
         .arg(Settings.SerialBaud);
@@ -60,7 +63,8 @@ TLinkOpener::Result TLinkOpener::OpenSerial(bool /*afterDialog*/)
 {
     Can.CloseCanDevice();
     ErrorCatcher errors(Serial);
-    const bool rateOk = Serial.SetBaud(Settings.SerialBaud);
+    // Through a network server without the card no rate goes out: the server's own applies.
+    const bool rateOk = Serial.SetBaud(Settings.SerialBaud) || (Settings.IsTcp && !Settings.IsCard);
     const bool open = Serial.OpenPort(Settings.PortNo);
     const QString link = QStringLiteral("RS485%1 %2")
                              .arg(Settings.IsCard ? tr("(适配卡)") : QString(),

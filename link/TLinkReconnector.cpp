@@ -1,5 +1,6 @@
 #include "link/TLinkReconnector.h"
 
+#include "link/LinkLog.h"
 #include "link/TCanLink.h"
 #include "link/TLinkOpener.h"
 #include "link/TSerialMod.h"
@@ -9,9 +10,23 @@ TLinkReconnector::TLinkReconnector(TLinkOpener& opener, TSerialMod& serial, TCan
     : QObject(parent), Opener(opener)
 {
     RetryTimer.setInterval(RetryMs);
-    connect(&RetryTimer, &QTimer::timeout, this, [this] { Reopen(true); });
-    connect(&serial, &TSerialMod::LinkLost, this, &TLinkReconnector::LinkFailed);
-    connect(&can, &TCanLink::LinkLost, this, &TLinkReconnector::LinkFailed);
+    connect(&RetryTimer, &QTimer::timeout, this, [this] {
+        if (LostOnCan)
+            qCDebug(LinkCan) << "reconnect attempt:" << LinkText;
+        else
+            qCDebug(LinkSerial) << "reconnect attempt:" << LinkText;
+        Reopen(true);
+    });
+    connect(&serial, &TSerialMod::LinkLost, this, [this](const QString& reason) {
+        if (Watching && !Down)
+            LostOnCan = false;
+        LinkFailed(reason);
+    });
+    connect(&can, &TCanLink::LinkLost, this, [this](const QString& reason) {
+        if (Watching && !Down)
+            LostOnCan = true;
+        LinkFailed(reason);
+    });
 }
 
 TLinkOpener::Result TLinkReconnector::Reopen(bool afterDialog)

@@ -48,4 +48,5 @@ private:
     bool Watching = false;
     QString LinkText;
     QString DownReason;
+    bool LostOnCan = false; // which link's log the retries go to
 };

@@ -1,7 +1,9 @@
 #include "link/TSerialMod.h"
 
 #include "link/ExchangeSink.h"
+#include "link/LinkLog.h"
 #include "link/QSerialBytePort.h"
+#include "link/QTcpBytePort.h"
 #include "settings/CommSettings.h"
 
 #include <QElapsedTimer>
@@ -16,6 +18,12 @@ constexpr int32_t DefaultBaud = 115200;
 // Longest time a write may take to leave the port (46 bytes at 9600 bit/s take ~50 ms).
 constexpr int DrainTimeoutMs = 1000;
 constexpr int32_t SupportedBauds[] = {9600, 19200, 38400, 57600, 115200, 256000, 512000, 921600};
+
+// For the log: the frame as the record shows it.
+QByteArray FrameHex(const uint8_t frame[NodeFrameSize])
+{
+    return QByteArray(reinterpret_cast<const char*>(frame), NodeFrameSize).toHex().toUpper();
+}
 
 // Sets a flag for the duration of a scope and restores what it was.
 class FlagScope {
@@ -32,7 +40,6 @@ private:
 TSerialMod::TSerialMod(const CommSettings& settings, QObject* parent)
     : QObject(parent), Settings(settings)
 {
-    Factory = [] { return std::make_unique<QSerialBytePort>(); };
 }
 
 TSerialMod::~TSerialMod()
@@ -58,6 +65,8 @@ QString TSerialMod::PortPath(uint16_t portNo) const
 {
     if (!FixedPath.isEmpty())
         return FixedPath;
+    if (Settings.IsTcp)
+        return Settings.TcpAddress();
     if (!Settings.PortName.isEmpty())
         return Settings.PortName;
     if (portNo == 0)
@@ -71,9 +80,20 @@ QString TSerialMod::PortPath(uint16_t portNo) const
 
 void TSerialMod::EnsurePort()
 {
+    // Without a factory of its own the settings choose: a local port or a network server.
+    if (Port && !Factory && PortIsTcp != Settings.IsTcp) {
+        ClosePort();
+        Port.reset();
+    }
     if (Port)
         return;
-    Port = Factory();
+    PortIsTcp = Settings.IsTcp;
+    if (Factory)
+        Port = Factory();
+    else if (PortIsTcp)
+        Port = std::make_unique<QTcpBytePort>();
+    else
+        Port = std::make_unique<QSerialBytePort>();
     // On the port's reader thread: only the atomic flags are touched.
     Port->OnBytesArrived = [this] { SerialCommCommNotify(); };
     Port->OnError = [this](const QString& reason) { PortFailed(reason); };
@@ -90,7 +110,9 @@ bool TSerialMod::OpenPort(uint16_t portNo)
     if (IsOpen())
         return true;
     if (path.isEmpty()) {
-        emit LinkError(tr("未选串口：端口号为 0 且未设端口名"));
+        emit LinkError(Settings.IsTcp && FixedPath.isEmpty()
+                           ? tr("未设网络串口服务器：主机或端口为空")
+                           : tr("未选串口：端口号为 0 且未设端口名"));
         return false;
     }
     EnsurePort();
@@ -292,8 +314,10 @@ bool TSerialMod::SendNodeHexCommand(uint8_t node, const QString& text)
 
 void TSerialMod::QueueReport(const uint8_t frame[NodeFrameSize], ArrivalTime at)
 {
-    if (QueuedReports.size() >= MaxQueuedReports)
+    if (QueuedReports.size() >= MaxQueuedReports) {
+        qCDebug(LinkSerial) << "set-aside frames full: the oldest dropped";
         QueuedReports.pop_front();
+    }
     HeldFrame f;
     std::memcpy(f.Bytes.data(), frame, NodeFrameSize);
     f.At = at;
@@ -307,8 +331,11 @@ void TSerialMod::SetAsideInput()
         uint8_t frame[NodeFrameSize];
         ArrivalTime at{};
         while (RxBuffer.Extract(frame, &at))
-            if (CheckNodeReply(frame))
+            if (CheckNodeReply(frame)) {
+                qCDebug(LinkSerial) << "frame from before the request set aside for the report poll:"
+                                    << FrameHex(frame);
                 QueueReport(frame, at);
+            }
         if (left <= 0)
             break;
         const int got = ReadLinkBytes(CardChannelRs485, RxBuffer.FreeSpace(),
@@ -369,12 +396,17 @@ int TSerialMod::WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
         uint8_t frame[NodeFrameSize];
         ArrivalTime came{};
         while (RxBuffer.Extract(frame, &came)) {
-            if (!CheckNodeReply(frame))
+            if (!CheckNodeReply(frame)) {
+                qCDebug(LinkSerial) << "frame that is no reply dropped:" << FrameHex(frame);
                 continue;
+            }
             if (report)
                 return deliver(frame, came);
             if (replyCode != ReportCode && frame[3] == replyCode && (node == 0 || frame[2] == node))
                 return deliver(frame, came);
+            qCDebug(LinkSerial) << (frame[3] == ReportCode ? "report set aside during an exchange:"
+                                                           : "stale reply set aside, answers nothing now:")
+                                << FrameHex(frame);
             QueueReport(frame, came);
         }
         const int got = ReadLinkBytes(CardChannelRs485, RxBuffer.FreeSpace(),

@@ -20,7 +20,8 @@ class ExchangeSink;
 class TSerialMod : public QObject {
     Q_OBJECT
 public:
-    // Makes the port backend; the default makes a QSerialPort.
+    // Makes the port backend; without one the settings choose a QSerialPort or, with IsTcp,
+    // a connection to a network serial server.
     using PortFactory = std::function<std::unique_ptr<BytePort>()>;
 
     TSerialMod(const CommSettings& settings, QObject* parent = nullptr);
@@ -31,8 +32,9 @@ public:
     // node needs no port); empty: the settings name the port.
     void SetPortFactory(PortFactory factory, QString fixedPath = {});
 
-    // The device path for a port number: a factory's fixed path, else PortName from the
-    // settings, else COMn on Windows and /dev/ttyS(n-1) on Linux.
+    // The device path for a port number: a factory's fixed path, else HOST:PORT of the network
+    // serial server when the settings choose one, else PortName from the settings, else COMn
+    // on Windows and /dev/ttyS(n-1) on Linux.
     QString PortPath(uint16_t portNo) const;
 
     // True when the port is open afterwards. A failure is reported through LinkError.
@@ -135,6 +137,7 @@ private:
     PortFactory Factory;
     QString FixedPath;
     std::unique_ptr<BytePort> Port;
+    bool PortIsTcp = false; // the kind the settings chose when Port was made
     uint16_t CurrentPortNo = 0;
     QString CurrentPath;
     int32_t CurrentBaud = 0;

@@ -1,5 +1,6 @@
 #include "link/Vpcomm.h"
 
+#include "link/LinkLog.h"
 #include "link/NodeFrame.h"
 
 #include <algorithm>
@@ -105,6 +106,7 @@ bool CardFrameAssembler::FrameAfter(size_t pos) const
 
 void CardFrameAssembler::Scan()
 {
+    const uint64_t droppedBefore = DroppedBytes;
     size_t pos = 0;
     while (pos < Pending.size()) {
         const size_t avail = Pending.size() - pos;
@@ -127,9 +129,13 @@ void CardFrameAssembler::Scan()
         if (!complete && !FrameAfter(pos))
             break;
         // Not a frame after all: the FE may have been payload of a lost one.
+        qCDebug(LinkCard) << "false card header skipped:"
+                          << QByteArray(reinterpret_cast<const char*>(p), int(std::min<size_t>(avail, 6))).toHex(' ');
         ++pos;
         ++DroppedBytes;
     }
+    if (DroppedBytes != droppedBefore)
+        qCDebug(LinkCard) << "skipped" << DroppedBytes - droppedBefore << "unreadable bytes";
     Pending.erase(Pending.begin(), Pending.begin() + static_cast<long>(pos));
     PendingAt.erase(PendingAt.begin(), PendingAt.begin() + static_cast<long>(pos));
 }

@@ -1,5 +1,6 @@
 #include "node/TReportPoll.h"
 
+#include "link/LinkLog.h"
 #include "node/TNodeOps.h"
 
 #include <QElapsedTimer>
@@ -20,10 +21,18 @@ TReportPoll::Tick TReportPoll::Poll(const Shown& shown)
         ++tick.Read;
         if (!position.isEmpty() && shown)
             shown(position, arrived);
-        if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= BudgetNs)
+        else if (position.isEmpty())
+            qCDebug(NodeLog) << "frame read by the report poll shows no position (another node, "
+                                "a late reply or a failed check)";
+        if (i % ReportsPerClockCheck == 0 && took.nsecsElapsed() >= BudgetNs) {
+            qCDebug(NodeLog) << "report poll hands the event loop back after" << tick.Read
+                             << "reports; more are waiting";
             break;
+        }
     }
     tick.NewlyLost = Ops.TakeLostFrames();
+    if (tick.NewlyLost > 0)
+        qCDebug(NodeLog) << tick.NewlyLost << "frames lost since the last poll";
     LostTotal += tick.NewlyLost;
     return tick;
 }

@@ -28,6 +28,11 @@ struct CommSettings {
     int32_t RecordLimit = 0; // rows the record keeps in memory; 0: the default
     QString Language;     // language of the windows: zh (default), en, or system (the locale's)
     int32_t ReplyTimeout = 0; // ms a node's reply is awaited; 0: the default
+    // The serial line through a network serial server (raw TCP) instead of a local port;
+    // RS485 and the adapter card work over it alike.
+    bool IsTcp = false;
+    QString TcpHost;      // the server's name or address
+    uint16_t TcpPort = 0; // its TCP port; 0: not set
 
     static constexpr int32_t DefaultReplyTimeoutMs = 200;
     // The range offered; a slow node or a network serial server may need seconds.
@@ -42,6 +47,14 @@ struct CommSettings {
     {
         return ValidReplyTimeout(ReplyTimeout) ? ReplyTimeout : DefaultReplyTimeoutMs;
     }
+
+    // "HOST:PORT" of the server ("[v6-address]:PORT"), or empty while either is unset.
+    QString TcpAddress() const;
+    // A host name or address as the settings keep it: trimmed, empty when it cannot be one.
+    static QString CleanHost(const QString& text);
+    // Splits "HOST:PORT" ("[v6-address]:PORT"); false when the host cannot be one or the port
+    // is not 1..65535.
+    static bool ParseTcpAddress(const QString& text, QString* host, uint16_t* port);
 
     // For the simulated node, which works at any port: what the settings leave unset (a rate
     // outside the lists, node 00) gets a value it answers at, the node its own address; every

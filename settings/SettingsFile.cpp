@@ -71,6 +71,11 @@ bool LoadSettingsFile(CommSettings& s, QString* why)
     // Likewise a time-out outside the range the dialog offers.
     const int32_t timeout = ini.ReadInteger(Set, "ReplyTimeout", s.ReplyTimeout);
     s.ReplyTimeout = CommSettings::ValidReplyTimeout(timeout) ? timeout : 0;
+    s.IsTcp = ini.ReadBool(Set, "IsTcp", s.IsTcp);
+    s.TcpHost = CommSettings::CleanHost(ini.ReadString(Set, "TcpHost", s.TcpHost));
+    // A port outside 1..65535 is no port: unset, not cut to 16 bits.
+    const int32_t port = ini.ReadInteger(Set, "TcpPort", s.TcpPort);
+    s.TcpPort = port >= 1 && port <= 65535 ? uint16_t(port) : 0;
     return true;
 }
 
@@ -103,5 +108,10 @@ bool SaveSettingsFile(const CommSettings& s, QString* error)
         ini.WriteInteger(Set, "RecordLimit", s.RecordLimit);
     if (s.ReplyTimeout > 0 || ini.Value(Set, "ReplyTimeout"))
         ini.WriteInteger(Set, "ReplyTimeout", s.ReplyTimeoutMs());
+    if (s.IsTcp || ini.Value(Set, "IsTcp"))
+        ini.WriteBool(Set, "IsTcp", s.IsTcp);
+    extension("TcpHost", s.TcpHost);
+    if (s.TcpPort > 0 || ini.Value(Set, "TcpPort"))
+        ini.WriteInteger(Set, "TcpPort", s.TcpPort);
     return ini.Save(error);
 }

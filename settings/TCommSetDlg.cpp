@@ -51,6 +51,7 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent)
     for (QLabel* label : {Form->Label1, Form->Label2, Form->CanDeviceLabel, Form->LanguageLabel,
                           Form->ReplyTimeoutLabel})
         label->adjustSize();
+    Form->TcpCheck->adjustSize();
     // A longer caption pushes its field right rather than under it.
     const int timeoutLeft = Form->ReplyTimeoutLabel->geometry().right() + 8;
     if (Form->ReplyTimeoutEdit->x() < timeoutLeft)
@@ -87,6 +88,7 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent)
         UpdateCanDeviceState();
     });
     connect(Form->CardCheck, &QCheckBox::toggled, this, [this] { UpdateCanDeviceState(); });
+    connect(Form->TcpCheck, &QCheckBox::toggled, this, [this] { UpdateCanDeviceState(); });
     connect(Form->CommNodeEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString upper = text.toUpper();
         if (upper != text) {
@@ -174,6 +176,8 @@ void TCommSetDlg::ShowSettings()
         if (Form->PortSel->currentIndex() < 0)
             Form->PortSel->setEditText(QString());
     }
+    Form->TcpCheck->setChecked(Comm.IsTcp);
+    Form->TcpAddressEdit->setText(Comm.TcpAddress().isEmpty() ? Comm.TcpHost : Comm.TcpAddress());
     Form->ReplyTimeoutEdit->setValue(Comm.ReplyTimeoutMs());
     Form->CANBaudSel->setCurrentIndex(BaudToIndex(Comm.CANBaud));
     Form->SerialBaudSel->setCurrentIndex(BaudToIndex(Comm.SerialBaud));
@@ -187,6 +191,19 @@ void TCommSetDlg::ShowSettings()
 
 void TCommSetDlg::TakeSettings()
 {
+    // Checked before anything is taken: a server that cannot be reached by what was typed
+    // changes nothing.
+    QString host;
+    uint16_t tcpPort = 0;
+    const QString address = Form->TcpAddressEdit->text().trimmed();
+    const bool addressOk = CommSettings::ParseTcpAddress(address, &host, &tcpPort);
+    if (Form->TcpCheck->isChecked() && !addressOk)
+        throw UserError(tr("网络串口服务器地址“%1”无效：应为 主机:端口，端口 1..65535").arg(address));
+    if (addressOk) {
+        Comm.TcpHost = host;
+        Comm.TcpPort = tcpPort;
+    }
+    Comm.IsTcp = Form->TcpCheck->isChecked();
     Comm.IsCard = Form->CardCheck->isChecked();
     Comm.IsCAN = Form->CANCheck->isChecked();
     Comm.IsExt = Form->ExtCheck->isChecked();
@@ -279,6 +296,12 @@ void TCommSetDlg::UpdateCanDeviceState()
     const bool direct = Form->CANCheck->isChecked() && !Form->CardCheck->isChecked();
     Form->CanDeviceLabel->setVisible(direct);
     Form->CanDeviceSel->setVisible(direct);
+    // The network server carries the serial line: RS485, or CAN through the card.
+    Form->TcpCheck->setVisible(!direct);
+    Form->TcpAddressEdit->setVisible(!direct);
+    const bool tcp = Form->TcpCheck->isChecked();
+    Form->TcpAddressEdit->setEnabled(tcp);
+    Form->PortSel->setEnabled(!tcp);
     // Extended identifiers mean nothing on RS485; the choice is kept for the next CAN link.
     Form->ExtCheck->setVisible(Form->CANCheck->isChecked());
 }

@@ -5,6 +5,8 @@
 
 #include <QSerialPort>
 #include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -102,9 +104,58 @@ bool SimSerialTransport::OpenDevice(const QString& path, int32_t baud, QString* 
     return true;
 }
 
+bool SimSerialTransport::OpenTcp(const QString& host, uint16_t port, QString* why)
+{
+    Close();
+    Server = new QTcpServer(this);
+    if (!Server->listen(QHostAddress(host), port)) {
+        if (why)
+            *why = Server->errorString();
+        delete Server;
+        Server = nullptr;
+        return false;
+    }
+    connect(Server, &QTcpServer::newConnection, this, &SimSerialTransport::ClientArrived);
+    const QString shown = host.contains(u':') ? u'[' + host + u']' : host;
+    Path = shown + u':' + QString::number(Server->serverPort());
+    Reschedule();
+    return true;
+}
+
+void SimSerialTransport::ClientArrived()
+{
+    while (QTcpSocket* s = Server->nextPendingConnection()) {
+        if (Client) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        Client = s;
+        Client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        const QString who = Client->peerAddress().toString() + u':' + QString::number(Client->peerPort());
+        if (OnClient)
+            OnClient(QStringLiteral("client %1 connected").arg(who));
+        connect(Client, &QTcpSocket::readyRead, this, [this] { BytesIn(Client->readAll()); });
+        connect(Client, &QTcpSocket::disconnected, this, [this, who] {
+            if (OnClient)
+                OnClient(QStringLiteral("client %1 gone").arg(who));
+            Client->deleteLater();
+            Client = nullptr;
+        });
+    }
+}
+
 void SimSerialTransport::Close()
 {
     Timer.stop();
+    if (Client) {
+        Client->disconnect(this);
+        Client->abort();
+        delete Client;
+        Client = nullptr;
+    }
+    delete Server;
+    Server = nullptr;
     delete ReadNotifier;
     ReadNotifier = nullptr;
     if (Master >= 0)
@@ -180,6 +231,12 @@ void SimSerialTransport::WriteOut(const QByteArray& bytes)
 {
     if (Port) {
         Port->write(bytes);
+        return;
+    }
+    if (Server) {
+        // Without a client the bytes are lost, as on a line nobody listens to.
+        if (Client)
+            Client->write(bytes);
         return;
     }
     if (Master < 0)

@@ -92,14 +92,27 @@ int main(int argc, char** argv)
     p.addOptions({pty, link, device, baud, card, can, node, interval, rate, config, silent, split, noise,
                   badSum, otherNode, delay, reportEvery, reportRate, falseStarts, reportBeforeReply, staleReply,
                   refuseWrites, writeAck, reportStamps, countReports, verbose});
+    // Served as a network serial server is: raw bytes on a listening TCP port.
+    const QCommandLineOption tcp("tcp", "Serve on a TCP port as a network serial server does, one client at a time (0: a free port; the first line printed is HOST:PORT). HOST defaults to 127.0.0.1.", "[HOST:]PORT");
+    p.addOption(tcp);
     const QCommandLineOption model("model", "Move as a second-order system: \"unit\" (a good unit) or KEY=VALUE,... of wn (rad/s), zeta, slew (tenths per ms), deadband and noise (tenths), seed; keys left out keep a good unit's values.", "SPEC");
     const QCommandLineOption unitFault("fault", QStringLiteral("Be a faulty unit (%1), moving as --model says or as a good unit.").arg(QLatin1String(SimMotion::FaultNames)), "KIND");
     p.addOptions({model, unitFault});
     p.process(app);
 
-    const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can));
+    const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can)) + int(p.isSet(tcp));
     if (links != 1)
-        return Fail("choose exactly one of --pty, --device PATH, --can PLUGIN:INTERFACE");
+        return Fail("choose exactly one of --pty, --device PATH, --can PLUGIN:INTERFACE, --tcp [HOST:]PORT");
+    QString tcpHost = QStringLiteral("127.0.0.1");
+    int tcpPort = 0;
+    if (p.isSet(tcp)) {
+        const QString at = p.value(tcp).trimmed();
+        const qsizetype colon = at.lastIndexOf(u':');
+        if (colon >= 0)
+            tcpHost = at.left(colon).remove(u'[').remove(u']');
+        if (tcpHost.isEmpty() || !ParseInt(at.mid(colon + 1), 10, 0, 65535, &tcpPort))
+            return Fail("--tcp takes [HOST:]PORT, the port 0 to 65535");
+    }
     if (p.isSet(link) && !p.isSet(pty))
         return Fail("--link works with --pty");
     if (p.isSet(card) && p.isSet(can))
@@ -261,8 +274,13 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s %s\n", in ? "<" : ">", qPrintable(Hex(f)));
             });
         }
-        const bool ok = p.isSet(pty) ? serial->OpenPty(&why)
-                                     : serial->OpenDevice(p.value(device), serialBaud, &why);
+        if (talk)
+            serial->OnClient = [](const QString& what) {
+                std::fprintf(stderr, "veldrin-node: %s\n", qPrintable(what));
+            };
+        const bool ok = p.isSet(tcp)   ? serial->OpenTcp(tcpHost, uint16_t(tcpPort), &why)
+                        : p.isSet(pty) ? serial->OpenPty(&why)
+                                       : serial->OpenDevice(p.value(device), serialBaud, &why);
         if (!ok)
             return Fail(QStringLiteral("cannot open the serial line: %1").arg(why));
         if (p.isSet(link)) {

@@ -188,10 +188,6 @@
         <translation>消息的语言（默认跟随系统）</translation>
     </message>
     <message>
-        <source>show each frame (-v -v: also the CAN plugins&apos; messages)</source>
-        <translation>显示每一帧（-v -v：另显示 CAN 插件的消息）</translation>
-    </message>
-    <message>
         <source>this help</source>
         <translation>显示本帮助</translation>
     </message>
@@ -398,6 +394,26 @@
     <message>
         <source>the run was not recorded: %1</source>
         <translation>测试运行未被记录：%1</translation>
+    </message>
+    <message>
+        <source>bad network serial server &apos;%1&apos; (HOST:PORT)</source>
+        <translation>网络串口服务器“%1”无效（应为 HOST:PORT）</translation>
+    </message>
+    <message>
+        <source>--tcp and --port exclude each other</source>
+        <translation>--tcp 与 --port 不能同时使用</translation>
+    </message>
+    <message>
+        <source>--tcp carries RS485 or the adapter card: CAN over it needs --card</source>
+        <translation>--tcp 承载 RS485 或适配卡：经它走 CAN 需要 --card</translation>
+    </message>
+    <message>
+        <source>the serial line through a network serial server (raw TCP)</source>
+        <translation>经网络串口服务器（原始 TCP）的串行线路</translation>
+    </message>
+    <message>
+        <source>show each frame (-v -v: also the links&apos; decisions and the CAN plugins&apos; messages)</source>
+        <translation>显示每一帧（-v -v：另显示链路的自行决定和 CAN 插件的消息）</translation>
     </message>
     <message>
         <source>bad simulated motion &apos;%1&apos;: %2</source>

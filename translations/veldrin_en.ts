@@ -198,6 +198,29 @@
     </message>
 </context>
 <context>
+    <name>QTcpBytePort</name>
+    <message>
+        <source>网络串口服务器地址 %1 无效（应为 主机:端口）</source>
+        <translation>Network serial server address %1 is not valid (HOST:PORT expected)</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：%2 ms 内无应答</source>
+        <translation>Cannot connect to %1: no answer within %2 ms</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：%2</source>
+        <translation>Cannot connect to %1: %2</translation>
+    </message>
+    <message>
+        <source>网络串口 %1 已断开：服务器关闭了连接</source>
+        <translation>Network serial line %1 lost: the server closed the connection</translation>
+    </message>
+    <message>
+        <source>网络串口 %1 故障：%2</source>
+        <translation>Network serial line %1 failed: %2</translation>
+    </message>
+</context>
+<context>
     <name>QtCanDevice</name>
     <message>
         <source>CAN 设备 %1:%2 不可用：%3</source>
@@ -420,6 +443,26 @@
         <source>等待节点应答的时间，毫秒（默认 200）；慢的节点或网络串口服务器需要更长</source>
         <translation>How long a reply of the node is awaited, in ms (default 200); a slow node or a network serial server needs longer</translation>
     </message>
+    <message>
+        <source>网络串口</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>经网络串口服务器（以太网转 RS485，TCP 服务器模式）连接，而非本机串口</source>
+        <translation>Connect through a network serial server (Ethernet to RS485, TCP server mode) instead of a local serial port</translation>
+    </message>
+    <message>
+        <source>主机:端口，如 192.168.1.200:4001</source>
+        <translation>host:port, e.g. 192.168.1.200:4001</translation>
+    </message>
+    <message>
+        <source>网络串口服务器的地址和 TCP 端口；线路的波特率在服务器上设置</source>
+        <translation>Address and TCP port of the network serial server; the line&apos;s bit rate is set on the server</translation>
+    </message>
+    <message>
+        <source>网络串口服务器地址“%1”无效：应为 主机:端口，端口 1..65535</source>
+        <translation>Network serial server address &quot;%1&quot; is not valid: host:port expected, port 1..65535</translation>
+    </message>
 </context>
 <context>
     <name>TLinkOpener</name>
@@ -446,6 +489,10 @@
     <message>
         <source>%1：适配卡未在 %2 ms 内应答配置命令</source>
         <translation>%1: the adapter card did not answer the set-up command within %2 ms</translation>
+    </message>
+    <message>
+        <source>(未设服务器)</source>
+        <translation>(no server set)</translation>
     </message>
 </context>
 <context>
@@ -1450,6 +1497,10 @@
     <message>
         <source>未选串口：端口号为 0 且未设端口名</source>
         <translation>no serial port: port number 0 and no port name set</translation>
+    </message>
+    <message>
+        <source>未设网络串口服务器：主机或端口为空</source>
+        <translation>No network serial server set: the host or the port is empty</translation>
     </message>
 </context>
 <context>

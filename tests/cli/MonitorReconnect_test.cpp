@@ -1,5 +1,6 @@
 // monitor --reconnect and cycle --reconnect against a node that is killed and started again at
-// the same place: a stable link to its pseudo-terminal, or the same virtual CAN bus.
+// the same place: a stable link to its pseudo-terminal, the same TCP port, or the same virtual
+// CAN bus.
 #include "tests/cli/CliPrograms.h"
 #include "tests/support/FreeTcpPort.h"
 
@@ -13,12 +14,14 @@ struct Link {
     const char* Name;
     bool Can;
     bool Card;
+    bool Tcp = false; // the serial line through a network serial server
 };
 
 const Link Links[] = {
     {"Rs485", false, false},
     {"Rs485Card", false, true},
     {"Can", true, false},
+    {"Rs485Tcp", false, false, true},
 };
 
 class ReconnectTest : public testing::TestWithParam<Link> {
@@ -31,6 +34,11 @@ protected:
             const QString dev = "virtualcan:" + VirtualCanInterface();
             NodeArgs << "--can" << dev;
             Base << "--can" << "--can-device" << dev << "--can-baud" << "250k";
+        } else if (link.Tcp) {
+            // The server comes back on the same port.
+            const QString port = QString::number(FreeTcpPort());
+            NodeArgs << "--tcp" << port;
+            Base << "--rs485" << "--tcp" << "127.0.0.1:" + port;
         } else {
             const QString path = Dir.filePath("node");
             NodeArgs << "--pty" << "--link" << path;

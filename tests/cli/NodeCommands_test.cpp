@@ -54,6 +54,7 @@ struct Link {
     const char* Name;
     bool Can;
     bool Card;
+    bool Tcp = false; // the serial line through a network serial server
 };
 
 void PrintTo(const Link& l, std::ostream* os)
@@ -66,6 +67,9 @@ const Link Links[] = {
     {"Rs485Card", false, true},
     {"CanCard", true, true},
     {"Can", true, false},
+    {"Rs485Tcp", false, false, true},
+    {"Rs485CardTcp", false, true, true},
+    {"CanCardTcp", true, true, true},
 };
 
 class NodeCommandsTest : public testing::TestWithParam<Link> {
@@ -82,7 +86,7 @@ protected:
             nodeArgs << "--can" << dev;
             Base << "--can" << "--can-device" << dev << "--can-baud" << "250k";
         } else {
-            nodeArgs << "--pty";
+            nodeArgs << (link.Tcp ? QStringList{"--tcp", "0"} : QStringList{"--pty"});
             if (link.Card)
                 nodeArgs << "--card";
             Base << (link.Can ? "--can" : "--rs485") << "--baud" << "115200";
@@ -92,13 +96,14 @@ protected:
         const QString named = Node.Start(nodeArgs + extra);
         if (!link.Card && link.Can)
             return !named.isEmpty();
-        Base << "--port" << named;
-        return named.startsWith("/dev/");
+        Base << (link.Tcp ? "--tcp" : "--port") << named;
+        return link.Tcp ? named.startsWith("127.0.0.1:") : named.startsWith("/dev/");
     }
 
     CliRun Cli(const QStringList& args) { return RunCli(Base + args); }
 
-    // The name the link goes by in messages: the pseudo-terminal, or the CAN interface.
+    // The name the link goes by in messages: the pseudo-terminal, the server's address, or
+    // the CAN interface.
     QString LinkName() const
     {
         const Link& link = GetParam();
@@ -414,6 +419,47 @@ TEST_P(NodeCommandsTest, ASlowNodeAnswersWithinALongerReplyTimeout)
     EXPECT_EQ(shorter.Err, "veldrin-cli: read: Node 01 did not reply within 100 ms\n");
 }
 
+// What the links decide on their own shows with -v -v or QT_LOGGING_RULES, under the link's
+// category; one -v shows the frames only.
+TEST_P(NodeCommandsTest, TheLinksDecisionsShowWhenAskedFor)
+{
+    ASSERT_TRUE(StartNode({"--report-before-reply"}));
+    const Link& link = GetParam();
+    const QString decision = QString(link.Can ? "veldrin.link.can" : "veldrin.link.serial")
+                             + ": report set aside during an exchange";
+    const CliRun two = Cli({"-v", "-v", "read", "version"});
+    EXPECT_EQ(two.Status, 0) << two.Err.toStdString();
+    EXPECT_TRUE(two.Err.contains(decision)) << two.Err.toStdString();
+    if (link.Tcp) {
+        EXPECT_TRUE(two.Err.contains("veldrin.link.tcp: connecting to")) << two.Err.toStdString();
+    }
+    const CliRun one = Cli({"-v", "read", "version"});
+    EXPECT_EQ(one.Status, 0) << one.Err.toStdString();
+    EXPECT_FALSE(one.Err.contains("veldrin.")) << one.Err.toStdString();
+
+    QProcess p;
+    UseCLocale(p);
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("QT_LOGGING_RULES", "veldrin.*.debug=true");
+    p.setProcessEnvironment(env);
+    p.start(ProgramPath("veldrin-cli"), Base + QStringList{"read", "version"});
+    ASSERT_TRUE(p.waitForStarted(60000));
+    const CliRun ruled = FinishCli(p);
+    EXPECT_EQ(ruled.Status, 0) << ruled.Err.toStdString();
+    EXPECT_TRUE(ruled.Err.contains(decision)) << ruled.Err.toStdString();
+}
+
+TEST_P(NodeCommandsTest, AFalseCardHeaderSkippedShowsWhenAskedFor)
+{
+    if (!GetParam().Card)
+        GTEST_SKIP() << "the card's framing";
+    ASSERT_TRUE(StartNode({"--false-starts"}));
+    const CliRun r = Cli({"-v", "-v", "read", "version"});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, "V2.1\n");
+    EXPECT_TRUE(r.Err.contains("veldrin.link.card: false card header skipped")) << r.Err.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, NodeCommandsTest, testing::ValuesIn(Links),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -706,6 +752,19 @@ else:
     EXPECT_EQ(bad.Status, 1);
     EXPECT_EQ(bad.Out, "");
     EXPECT_TRUE(bad.Err.startsWith("veldrin-cli: read: ")) << bad.Err.toStdString();
+}
+
+// A network serial server that is not there: the command says where and why, on one line.
+TEST(NetworkServer, ARefusedConnectionSaysWhereAndWhy)
+{
+    QTemporaryDir dir;
+    const QString at = "127.0.0.1:" + QString::number(FreeTcpPort());
+    const CliRun r = RunCli({"--ini", dir.filePath("absent.INI"), "--tcp", at, "--node", "01", "read", "version"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Out.isEmpty());
+    EXPECT_TRUE(r.Err.startsWith("veldrin-cli: read: RS485 TCP " + at)) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("Connection refused")) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
 }
 
 } // namespace

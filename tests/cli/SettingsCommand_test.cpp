@@ -53,6 +53,9 @@ TEST_F(SettingsCommandTest, OverridesApplyForOneCallAndNeverWriteTheFile)
         {{"--can-device", "virtualcan:tcp://127.0.0.1:41999/can0"},
          {"CanPlugin=virtualcan", "CanInterface=tcp://127.0.0.1:41999/can0"}},
         {{"--timeout", "750"}, {"ReplyTimeout=750"}},
+        {{"--tcp", "10.0.0.7:4001"}, {"IsTcp=1", "TcpHost=10.0.0.7", "TcpPort=4001", "IsCAN=0"}},
+        {{"--tcp", "[fe80::1]:23"}, {"IsTcp=1", "TcpHost=fe80::1", "TcpPort=23"}},
+        {{"--tcp", "moxa-3.lab:950", "--can", "--card"}, {"IsCAN=1", "IsCard=1", "TcpHost=moxa-3.lab"}},
     };
     for (const Case& c : cases) {
         // Global options may also follow the command.
@@ -88,6 +91,13 @@ TEST_F(SettingsCommandTest, BadUsageExitsTwoWithAMessage)
         {"--can-device", "socketcan", "settings"},
         {"--ext=1", "settings"},
         {"settings", "--port"},
+        {"--tcp", "10.0.0.7", "settings"},
+        {"--tcp", "10.0.0.7:0", "settings"},
+        {"--tcp", "10.0.0.7:65536", "settings"},
+        {"--tcp", ":4001", "settings"},
+        {"--tcp", "bad host:4001", "settings"},
+        {"--tcp", "10.0.0.7:4001", "--port", "/dev/ttyUSB0", "settings"},
+        {"--tcp", "10.0.0.7:4001", "--can", "settings"},
     };
     for (const QStringList& args : cases) {
         const CliRun r = Cli(QStringList{"--ini", ini} + args);

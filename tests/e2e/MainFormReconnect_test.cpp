@@ -1,6 +1,6 @@
 // The real main window riding out a node that is killed and started again at the same place:
-// a stable link to its pseudo-terminal (RS485, RS485 through the card) or the same virtual
-// CAN bus. The status bar says so, the reports resume and the record marks the gap.
+// a stable link to its pseudo-terminal (RS485, RS485 through the card), the same TCP port of
+// a network serial server, or the same virtual CAN bus. The status bar says so, the reports resume and the record marks the gap.
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
@@ -23,12 +23,14 @@ struct NodeLink {
     const char* Name;
     bool IsCan;
     bool IsCard;
+    bool IsTcp = false;
 };
 
 const NodeLink Links[] = {
     {"Rs485", false, false},
     {"Rs485Card", false, true},
     {"Can", true, false},
+    {"Rs485Tcp", false, false, true},
 };
 
 // Counts the set-points sent while the status bar says the link is lost.
@@ -55,6 +57,11 @@ protected:
             const QString iface = VirtualCanInterface();
             NodeArgs << "--can" << "virtualcan:" + iface;
             keys += "IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n";
+        } else if (link.IsTcp) {
+            // The server comes back on the same port.
+            const QByteArray port = QByteArray::number(FreeTcpPort());
+            NodeArgs << "--tcp" << QString::fromLatin1(port);
+            keys += "IsCAN=0\nIsCard=0\nIsTcp=1\nTcpHost=127.0.0.1\nTcpPort=" + port + "\n";
         } else {
             const QString path = Dir.filePath("node");
             NodeArgs << "--pty" << "--link" << path;
@@ -131,7 +138,9 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
         << LinkText().toStdString();
     // The reason is the port's going away, not an unrelated error number.
     EXPECT_FALSE(LinkText().contains(QStringLiteral("File exists"))) << LinkText().toStdString();
-    if (!GetParam().IsCan) {
+    if (GetParam().IsTcp) {
+        EXPECT_TRUE(LinkText().contains(QStringLiteral("服务器关闭了连接"))) << LinkText().toStdString();
+    } else if (!GetParam().IsCan) {
         EXPECT_TRUE(LinkText().contains(QStringLiteral("设备已拔出或另一端已关闭")))
             << LinkText().toStdString();
     }
@@ -215,6 +224,29 @@ TEST_P(MainFormReconnect, F5ReopensTheLinkAtOnce)
     QTest::keyClick(Form.get(), Qt::Key_F5);
     EXPECT_FALSE(LinkText().contains(QStringLiteral("连接断开"))) << LinkText().toStdString();
     EXPECT_FALSE(LinkText().contains(QStringLiteral("未打开"))) << LinkText().toStdString();
+}
+
+// A network serial server that refuses the connection: the status bar names the server and
+// the reason, and the link is not claimed open.
+TEST(MainFormNetworkServer, ARefusedConnectionIsSaidInTheStatusBar)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
+    const int port = FreeTcpPort();
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[Set]\nIsCAN=0\nIsCard=0\nSerialBaud=115200\nNodeAddr=1\nIsTcp=1\n"
+                           "TcpHost=127.0.0.1\nTcpPort=%1\n")
+                .arg(port)
+                .toLatin1());
+    f.close();
+    TMainForm form(ini);
+    // The link may be opened after the first paint.
+    QTest::qWaitFor([&] { return form.LinkStateText().contains(QStringLiteral("未打开")); }, 20000);
+    const QString text = form.LinkStateText();
+    EXPECT_TRUE(text.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("未打开"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Connection refused"))) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MainFormReconnect, testing::ValuesIn(Links),

@@ -427,4 +427,65 @@ TEST_F(CommSetDlgTest, ReplyTimeoutIsShownAndWrittenOnlyOnceChanged)
     EXPECT_EQ(Controls(*again).ReplyTimeoutEdit->value(), 600);
 }
 
+// A network serial server instead of the local port: ticked, the address is taken and the port
+// box rests; a typed address that names no server is refused with the text, changing nothing.
+TEST_F(CommSetDlgTest, NetworkServerIsChosenWithItsAddress)
+{
+    Put("[Set]\nIsCAN=0\nPortNo=2\nSerialBaud=115200\nNodeAddr=1\n");
+    auto d = Make();
+    auto* tcp = d->findChild<QCheckBox*>("TcpCheck");
+    auto* address = d->findChild<QLineEdit*>("TcpAddressEdit");
+    auto* port = d->findChild<QComboBox*>("PortSel");
+    ASSERT_TRUE(tcp && address && port);
+    EXPECT_FALSE(tcp->isChecked());
+    EXPECT_FALSE(address->isEnabled());
+    EXPECT_TRUE(port->isEnabled());
+    EXPECT_EQ(tcp->text(), "网络串口");
+
+    tcp->setChecked(true);
+    EXPECT_TRUE(address->isEnabled());
+    EXPECT_FALSE(port->isEnabled());
+    Type(address, " 192.168.1.200:4001 ");
+    d->SaveSettings();
+    EXPECT_TRUE(d->Settings().IsTcp);
+    EXPECT_EQ(d->Settings().TcpAddress(), "192.168.1.200:4001");
+    EXPECT_TRUE(Get().contains("IsTcp=1\nTcpHost=192.168.1.200\nTcpPort=4001\n")) << Get().toStdString();
+    EXPECT_EQ(d->Settings().PortNo, 2); // the local port stays for the way back
+
+    auto again = Make();
+    EXPECT_TRUE(again->findChild<QCheckBox*>("TcpCheck")->isChecked());
+    EXPECT_EQ(again->findChild<QLineEdit*>("TcpAddressEdit")->text(), "192.168.1.200:4001");
+
+    for (const char* bad : {"192.168.1.200", "192.168.1.200:0", "host:70000", ":4001", "two words:23", ""}) {
+        Type(address, bad);
+        const QByteArray before = Get();
+        try {
+            d->SaveSettings();
+            ADD_FAILURE() << "taken: " << bad;
+        } catch (const UserError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("主机:端口")) << e.what();
+        }
+        EXPECT_EQ(Get(), before) << bad;
+        EXPECT_EQ(d->Settings().TcpAddress(), "192.168.1.200:4001") << bad;
+    }
+
+    // Unticked, the local port is back and the address is kept for the next time.
+    Type(address, "192.168.1.200:4001");
+    tcp->setChecked(false);
+    d->SaveSettings();
+    EXPECT_FALSE(d->Settings().IsTcp);
+    EXPECT_EQ(d->Settings().TcpHost, "192.168.1.200");
+    EXPECT_TRUE(Get().contains("IsTcp=0\n"));
+
+    // CAN straight on a CAN device has no serial line to carry.
+    auto* can = d->findChild<QRadioButton*>("CANCheck");
+    auto* card = d->findChild<QCheckBox*>("CardCheck");
+    can->setChecked(true);
+    card->setChecked(false);
+    EXPECT_FALSE(Shown(tcp));
+    EXPECT_FALSE(Shown(address));
+    card->setChecked(true);
+    EXPECT_TRUE(Shown(tcp));
+}
+
 } // namespace

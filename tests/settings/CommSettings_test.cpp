@@ -29,6 +29,9 @@ const std::vector<std::function<void(CommSettings&)>> FieldChanges = {
     [](CommSettings& s) { s.RecordLimit = 9000; },
     [](CommSettings& s) { s.Language = QStringLiteral("en"); },
     [](CommSettings& s) { s.ReplyTimeout = 750; },
+    [](CommSettings& s) { s.IsTcp = true; },
+    [](CommSettings& s) { s.TcpHost = QStringLiteral("10.0.0.7"); },
+    [](CommSettings& s) { s.TcpPort = 4001; },
 };
 
 CommSettings AllSet()

@@ -205,6 +205,52 @@ TEST_F(SettingsFileTest, ReplyTimeoutIsWrittenOnlyWhenSet)
     }
 }
 
+TEST_F(SettingsFileTest, NetworkServerKeysAreWrittenOnlyWhenSetAndBadOnesReadAsUnset)
+{
+    Put("[Set]\r\nIsCAN=0\r\n");
+    ASSERT_TRUE(LoadSettingsFile(s));
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    EXPECT_FALSE(Get().contains("Tcp"));
+
+    s.IsTcp = true;
+    s.TcpHost = "10.0.0.7";
+    s.TcpPort = 4001;
+    ASSERT_TRUE(SaveSettingsFile(s, nullptr));
+    EXPECT_TRUE(Get().contains("IsTcp=1\r\nTcpHost=10.0.0.7\r\nTcpPort=4001\r\n")) << Get().toStdString();
+    CommSettings back;
+    back.IniFileName = s.IniFileName;
+    LoadSettingsFile(back);
+    EXPECT_TRUE(back.IsTcp);
+    EXPECT_EQ(back.TcpAddress(), "10.0.0.7:4001");
+
+    struct Case {
+        QByteArray Lines;
+        QString Host;
+        uint16_t Port;
+    };
+    const Case cases[] = {
+        {"TcpHost= moxa.lab \r\nTcpPort=$FA0\r\n", "moxa.lab", 4000},
+        {"TcpHost=[fe80::1]\r\nTcpPort=23\r\n", "fe80::1", 23},
+        // A port cut to 16 bits would be another server's.
+        {"TcpHost=10.0.0.7\r\nTcpPort=69537\r\n", "10.0.0.7", 0},
+        {"TcpHost=10.0.0.7\r\nTcpPort=-1\r\n", "10.0.0.7", 0},
+        {"TcpHost=10.0.0.7\r\nTcpPort=0\r\n", "10.0.0.7", 0},
+        {"TcpHost=10.0.0.7\r\nTcpPort=port\r\n", "10.0.0.7", 0},
+        {"TcpHost=bad host\r\nTcpPort=23\r\n", "", 23},
+        {"TcpHost=h;rm -rf\r\nTcpPort=23\r\n", "", 23},
+    };
+    for (const Case& c : cases) {
+        Put("[Set]\r\nIsTcp=1\r\n" + c.Lines);
+        CommSettings fresh;
+        fresh.IniFileName = s.IniFileName;
+        LoadSettingsFile(fresh);
+        EXPECT_EQ(fresh.TcpHost, c.Host) << c.Lines.toStdString();
+        EXPECT_EQ(fresh.TcpPort, c.Port) << c.Lines.toStdString();
+        // Either part missing leaves no address to connect to.
+        EXPECT_EQ(fresh.TcpAddress().isEmpty(), c.Host.isEmpty() || c.Port == 0);
+    }
+}
+
 TEST_F(SettingsFileTest, AFileThatIsNoFileIsSaidAndLeavesTheFields)
 {
     s.NodeAddr = 7;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSerialPort>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,55 @@ TEST(VeldrinNode, AnswersOnAVirtualCanBus)
     }, 10000));
     EXPECT_EQ(reply.payload().toHex(), QByteArray("\x43\x0B\x10\0V2.1", 8).toHex());
     bus->disconnectDevice();
+    StopNode(proc);
+}
+
+// As a network serial server in TCP server mode: one client at a time; another one is turned
+// away while it is served, and the next one is served once it has gone.
+TEST(VeldrinNode, ServesOneTcpClientAtATime)
+{
+    QProcess proc;
+    const QString named = StartNode(proc, {"--tcp", "0", "--node", "2A", "--interval", "0"});
+    const qsizetype colon = named.lastIndexOf(':');
+    ASSERT_TRUE(named.startsWith("127.0.0.1:") && colon > 0) << proc.readAllStandardError().toStdString();
+    const quint16 port = named.mid(colon + 1).toUShort();
+
+    const uint8_t cmd[5] = {0x18, 0, 0, 0, 0};
+    uint8_t frame[NodeFrameSize];
+    BuildNodeFrame(0x2A, cmd, frame);
+    const uint8_t value[5] = {0x58, 0x2A, 0, 0, 0};
+    uint8_t reply[NodeFrameSize];
+    BuildNodeFrame(0x2A, value, reply);
+    const QByteArray expected(reinterpret_cast<const char*>(reply), NodeFrameSize);
+    const auto ask = [&](QTcpSocket& s) {
+        s.write(reinterpret_cast<const char*>(frame), NodeFrameSize);
+        QByteArray got;
+        while (got.size() < NodeFrameSize && s.waitForReadyRead(10000))
+            got += s.readAll();
+        return got;
+    };
+
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(first.waitForConnected(10000)) << first.errorString().toStdString();
+    EXPECT_EQ(ask(first).toHex(), expected.toHex());
+
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, port);
+    second.waitForConnected(10000);
+    EXPECT_TRUE(second.state() == QAbstractSocket::UnconnectedState || second.waitForDisconnected(10000));
+    EXPECT_EQ(ask(first).toHex(), expected.toHex()); // still served
+
+    first.disconnectFromHost();
+    QTcpSocket third;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        third.abort();
+        third.connectToHost(QHostAddress::LocalHost, port);
+        if (!third.waitForConnected(2000))
+            return false;
+        return ask(third) == expected;
+    }, 20000));
+    third.disconnectFromHost();
     StopNode(proc);
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+#include "link/ArrivalQueue.h"
+#include "link/BytePort.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// What the byte ports over a Qt device share: the device lives on a reader thread of its own,
+// which takes every byte as it arrives, stamps it and hands it over through an ArrivalQueue, so
+// arrival times and failure detection do not depend on what the owner's thread is doing. The
+// owner's calls that touch the device run on the reader thread and wait for it.
+class ReaderThreadPort : public BytePort {
+public:
+    bool IsOpen() const override { return Opened.load(); }
+    int64_t BytesWaiting() override { return Input.Size(); }
+    int64_t Read(uint8_t* out, int64_t max, ArrivalTime* at = nullptr) override;
+    bool WaitForBytes(int timeoutMs) override;
+    bool Drain(int timeoutMs) override;
+    void TakeFailure() override;
+
+protected:
+    // device: made by the derived port, moved here to the reader thread, which starts.
+    ReaderThreadPort(const QString& threadName, QIODevice* device);
+    ~ReaderThreadPort() override;
+    // For the derived destructor: no more callbacks, teardown on the reader thread (it
+    // deletes the device), then the thread ends.
+    void StopReader(const std::function<void()>& teardown);
+
+    // Runs fn on the reader thread and returns when it is done.
+    void OnReader(const std::function<void()>& fn);
+    // Reader thread: forgets what an earlier connection left before a new open.
+    void ResetInput();
+    // Reader thread: takes what the device holds, stamped with the moment it is called.
+    void TakeArrival();
+    // Reader thread: the open device failed; the derived port closes it afterwards. The owner
+    // hears of it in its next TakeFailure, or from its event loop.
+    void Fail(const QString& reason);
+    // Forgets a failure the owner has not heard of (the port was closed on purpose).
+    void DropFailure() { FailurePending = false; }
+    // Reader thread, after a write or drain that fell short: fails the port if its line is gone.
+    virtual void FailIfGone() {}
+
+    ArrivalQueue Input;
+    std::atomic<bool> Opened{false};
+    std::atomic<int64_t> Unsent{0}; // bytes the last write left in Qt's buffer
+
+private:
+    QThread Reader;
+    QIODevice* Device; // lives on Reader and is touched only there
+    // A failure the owner has not heard of yet, and its reason.
+    std::atomic<bool> FailurePending{false};
+    std::mutex FailureLock;
+    QString FailureReason;
+    // Lives on the owner's thread: failures are queued to it.
+    QObject Home;
+};
