@@ -92,7 +92,7 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     ResumeTimer = new QTimer(this);
     ResumeTimer->setInterval(TLinkReconnector::RetryMs);
     connect(ResumeTimer, &QTimer::timeout, this, [this] {
-        if (!Ops->StartReports(GetPriority()))
+        if (!Note(Ops->StartReports(Target())))
             ShowFailure();
     });
 
@@ -414,7 +414,7 @@ void TMainForm::LinkBack(const QString& link)
         RecForm->AddMarker(text);
     if (!StopRptBtn->isEnabled())
         return;
-    if (Ops->StartReports(GetPriority())) {
+    if (Note(Ops->StartReports(Target()))) {
         RecvTimer->start();
         ResumeTimer->start();
         return;
@@ -631,8 +631,19 @@ uint8_t TMainForm::GetPriority() const
 QString TMainForm::FailureText() const
 {
     if (Reconnector->IsDown())
-        return tr("%1（连接断开：%2）").arg(Ops->LastStatusText(), Reconnector->Reason());
-    return Ops->LastStatusText();
+        return tr("%1（连接断开：%2）").arg(LastOutcome.Text(), Reconnector->Reason());
+    return LastOutcome.Text();
+}
+
+NodeTarget TMainForm::Target()
+{
+    return {Settings().NodeAddr, GetPriority()};
+}
+
+bool TMainForm::Note(const NodeOutcome& outcome)
+{
+    LastOutcome = outcome;
+    return outcome.Ok();
 }
 
 void TMainForm::ShowFailure()
@@ -719,10 +730,10 @@ void TMainForm::ReadBtnClick(QObject* sender)
     const int tag = TagOf(sender);
     ClearReadout(tag);
     ClearExchangeView();
-    const std::optional<ParamReading> reading = Ops->ReadParam(tag, GetPriority());
-    if (reading)
-        ShowReading(*reading);
-    EndOperation(reading.has_value());
+    const NodeResult<ParamReading> reading = Ops->ReadParam(tag, Target());
+    if (reading.Value)
+        ShowReading(*reading.Value);
+    EndOperation(Note(reading));
 }
 
 std::optional<int32_t> TMainForm::WriteValueOf(int tag)
@@ -779,8 +790,9 @@ void TMainForm::ShowHeld(int writeTag, bool askNode)
     // after the node refused, else as last seen (blank when never seen).
     if (askNode) {
         ClearReadout(row->ReadTag);
-        if (const std::optional<ParamReading> reading = Ops->ReadParam(row->ReadTag, GetPriority()))
-            ShowReading(*reading);
+        const NodeResult<ParamReading> reading = Ops->ReadParam(row->ReadTag, Target());
+        if (Note(reading))
+            ShowReading(*reading.Value);
         return;
     }
     const QString held = Held.value(writeTag);
@@ -795,10 +807,10 @@ void TMainForm::WriteBtnClick(QObject* sender)
 {
     const int tag = TagOf(sender);
     if (tag == CZero) {
-        const std::optional<QString> zero = Ops->CalibrateZero(GetPriority());
-        if (zero)
-            ZeroEdit->setText(*zero);
-        EndOperation(zero.has_value());
+        const NodeResult<QString> zero = Ops->CalibrateZero(Target());
+        if (zero.Value)
+            ZeroEdit->setText(*zero.Value);
+        EndOperation(Note(zero));
         return;
     }
     std::optional<int32_t> value;
@@ -806,8 +818,8 @@ void TMainForm::WriteBtnClick(QObject* sender)
         ShowHeld(tag, false); // nothing sent
         return;
     }
-    const bool ok = Ops->WriteParam(tag, *value, GetPriority());
-    const NodeStatus status = Ops->LastStatus();
+    const bool ok = Note(Ops->WriteParam(tag, *value, Target()));
+    const NodeStatus status = LastOutcome.Status;
     const QString failure = ok ? QString() : FailureText();
     if (ok)
         KeepHeld(tag);
@@ -820,23 +832,23 @@ void TMainForm::WriteBtnClick(QObject* sender)
 void TMainForm::SaveConfigBtnClick()
 {
     ClearExchangeView();
-    EndOperation(Ops->SaveConfig(GetPriority()));
+    EndOperation(Note(Ops->SaveConfig(Target())));
 }
 
 void TMainForm::SendBtnClick()
 {
     ClearExchangeView();
-    bool sent = false;
-    if (!ErrorBox::Run(this, [&] { sent = Ops->SendManualCommand(CmdEdit->text(), GetPriority()); }))
+    NodeOutcome sent;
+    if (!ErrorBox::Run(this, [&] { sent = Ops->SendManualCommand(CmdEdit->text(), Target()); }))
         return;
-    EndOperation(sent && Ops->ReadManualReply());
+    EndOperation(Note(sent) && Note(Ops->ReadManualReply(Target())));
 }
 
 bool TMainForm::SendPwm(int16_t value)
 {
     ClearExchangeView();
     Plot->AddSetpoint(Clock.elapsed(), value);
-    const bool ok = Ops->SendPwm(value, GetPriority());
+    const bool ok = Note(Ops->SendPwm(value, Target()));
     EndOperation(ok);
     return ok;
 }
@@ -902,7 +914,7 @@ void TMainForm::RptTimerTimer()
     const bool acknowledged = SendPwm(Cycle.NextPwm(Settings()));
     // A set-point that went out counts even unanswered; one that could not be sent does not.
     const TCycleTest::Tick tick =
-        Cycle.Sent(Settings(), acknowledged || Ops->LastStatus() != NodeStatus::SendFailed);
+        Cycle.Sent(Settings(), acknowledged || LastOutcome.Status != NodeStatus::SendFailed);
     // The timer drops the ticks that fall due while a set-point waits for its answer.
     if (took.elapsed() > RptTimer->interval()) {
         const QString skipped = tr("节点应答慢于循环间隔 %1 ms，节拍被跳过").arg(RptTimer->interval());
@@ -922,7 +934,7 @@ void TMainForm::StartRptBtnClick()
 {
     ClearExchangeView();
     // The buttons say "reporting" only once the node was told so.
-    const bool started = Ops->StartReports(GetPriority());
+    const bool started = Note(Ops->StartReports(Target()));
     EndOperation(started);
     if (!started)
         return;
@@ -939,7 +951,7 @@ void TMainForm::StopRptBtnClick()
     StopRptBtn->setEnabled(false);
     StartRptBtn->setEnabled(true);
     ClearExchangeView();
-    const bool stopped = Ops->StopReports(GetPriority());
+    const bool stopped = Note(Ops->StopReports(Target()));
     EndOperation(stopped);
     if (!stopped) {
         RecvTimer->stop();

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/ExchangeSink.h"
 #include "link/LogFileSink.h"
+#include "node/NodeOutcome.h"
 #include "node/TCycleTest.h"
 #include "ui_TMainForm.h"
 
@@ -209,6 +210,10 @@ private:
     void ShowPosition(const QString& text, ArrivalTime at = std::chrono::steady_clock::now());
     // Why the last operation failed, with the link's loss when it is down.
     QString FailureText() const;
+    // The node the settings name, at the priority the box shows.
+    NodeTarget Target();
+    // Keeps the outcome for the status bar; true when it is Ok.
+    bool Note(const NodeOutcome& outcome);
     void ShowFailure();
     // An operation ended: a failure is shown until the next one ends, a success clears it.
     void EndOperation(bool ok, const QString& failure = QString());
@@ -228,6 +233,7 @@ private:
     std::unique_ptr<TCanLink> Can;
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TReportPoll> ReportPoll;
+    NodeOutcome LastOutcome; // of the last node operation, for the status bar
     std::unique_ptr<TLinkOpener> LinkOpener;
     std::unique_ptr<TLinkReconnector> Reconnector;
     TCycleTest Cycle;

@@ -135,12 +135,13 @@ void TParamForm::ReadAll()
     int failed = 0;
     // Each row shows its value as soon as it is read, so a long read shows where it is.
     const std::vector<RowResult> results =
-        Access->ReadAll(Priority, ShowProgress(), [&](const RowResult& r) {
+        Access->ReadAll({Settings.NodeAddr, Priority}, ShowProgress(), [&](const RowResult& r) {
             Params->SetResult(r);
             failed += r.Ok ? 0 : 1;
         });
     ShowResult(NodeMessages::WithReason(tr("读取 %1 行，%2 行无值").arg(results.size()).arg(failed),
-                                        Ops->LinkFailureText()));
+                                        results.empty() ? Ops->LinkLostText()
+                                                        : results.back().LinkFailure));
     SetBusy(false);
 }
 
@@ -154,7 +155,7 @@ void TParamForm::ReadRow(int row)
         return;
     }
     SetBusy(true);
-    Params->SetResult(Access->ReadRow(p, Priority));
+    Params->SetResult(Access->ReadRow(p, {Settings.NodeAddr, Priority}));
     SetBusy(false);
 }
 
@@ -206,11 +207,11 @@ bool TParamForm::WriteValue(const ParamRow& p, uint16_t value)
 {
     const QString held = Params->HeldText(Params->RowOf(&p));
     SetBusy(true);
-    const RowResult w = Access->WriteRow(p, value, Priority);
+    const RowResult w = Access->WriteRow(p, value, {Settings.NodeAddr, Priority});
     if (!w.Ok)
         ValueEdit->setText(held);
     // The row then shows what the node holds, not what was typed.
-    Params->SetResult(w.Ok && p.Readable() ? Access->ReadRow(p, Priority) : w);
+    Params->SetResult(w.Ok && p.Readable() ? Access->ReadRow(p, {Settings.NodeAddr, Priority}) : w);
     SetBusy(false);
     ShowResult(w.Ok ? tr("%1 已写入").arg(p.NameText())
                     : tr("%1 未写入：%2").arg(p.NameText(), TParamModel::FailureText(w)));

@@ -125,6 +125,11 @@ uint8_t CliSession::Priority() const
     return C.Options.Priority;
 }
 
+NodeTarget CliSession::Target() const
+{
+    return {C.Settings.NodeAddr, Priority()};
+}
+
 bool CliSession::LinkLost() const
 {
     return Serial->IsLost() || Can->IsLost() || Reconnector->IsDown();
@@ -159,9 +164,12 @@ int CliSession::Fail(const QString& why)
                    .arg(Serial->IsLost()  ? Serial->LostReason()
                         : Can->IsLost()   ? Can->LostReason()
                                           : Reconnector->Reason());
-    if (text.isEmpty())
-        text = NodeOps->LastStatusText();
     C.Err << "veldrin-cli: " << Command.Name() << ": " << text << "\n";
     C.Err.flush();
     return CliContext::Failed;
+}
+
+int CliSession::Fail(const NodeOutcome& outcome)
+{
+    return Fail(LinkLost() ? QString() : outcome.Text());
 }

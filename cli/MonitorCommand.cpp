@@ -55,7 +55,8 @@ int RunMonitor(CliContext& c)
     QEventLoop loop;
     // Installed before the start command goes out, so a signal from then on still stops it.
     SignalPipe stopSignals([&](int) { loop.quit(); });
-    const bool started = ops.StartReports(session.Priority());
+    const NodeOutcome start = ops.StartReports(session.Target());
+    const bool started = start.Ok();
     int status = CliContext::Done;
     const bool reconnect = opts.Has(QStringLiteral("reconnect"));
     // The node may have been restarted too, and a bus may come back before the node on it
@@ -63,8 +64,11 @@ int RunMonitor(CliContext& c)
     QTimer resume;
     resume.setInterval(TLinkReconnector::RetryMs);
     auto askForReports = [&] {
-        if (!session.LinkLost() && !ops.StartReports(session.Priority()))
-            session.Fail();
+        if (session.LinkLost())
+            return;
+        const NodeOutcome again = ops.StartReports(session.Target());
+        if (!again.Ok())
+            session.Fail(again);
     };
     QObject::connect(&resume, &QTimer::timeout, askForReports);
     if (reconnect) {
@@ -98,7 +102,7 @@ int RunMonitor(CliContext& c)
         return tick.Read;
     };
     if (!started) {
-        status = session.Fail();
+        status = session.Fail(start);
     } else {
         output.Begin(CliOutput::Kind::Report);
         QTimer poll;
@@ -140,9 +144,10 @@ int RunMonitor(CliContext& c)
     if (session.LinkLost())
         return status == CliContext::Done ? session.Fail() : status;
     // The node keeps reporting until told otherwise, so the stop goes out on every way out.
-    const bool stopped = ops.StopReports(session.Priority());
+    const NodeOutcome stop = ops.StopReports(session.Target());
+    const bool stopped = stop.Ok();
     if (!stopped && status == CliContext::Done)
-        status = session.Fail();
+        status = session.Fail(stop);
     // The node sent reports until the stop reached it: those already on their way are shown
     // too, until the link is quiet for a reply's wait.
     if (stopped && started) {

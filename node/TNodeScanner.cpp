@@ -33,17 +33,16 @@ bool TNodeScanner::ScanRate(int32_t baud, int offset, int total, const Progress&
             WasCancelled = true;
             return false;
         }
-        Own.NodeAddr = uint8_t(n);
-        const std::optional<ParamValue> v = ops.ReadRow(ReadSVer, Priority);
+        const NodeResult<ParamValue> v = ops.ReadRow(ReadSVer, {uint8_t(n), Priority});
         // An abort still shows a node at that address, but not its version.
-        if (v) {
+        if (v.Value) {
             hits.push_back({uint8_t(n), baud,
-                            ops.LastReplyRefused() ? QString() : ValueFormat::Version(v->data())});
+                            v.Aborted() ? QString() : ValueFormat::Version(v.Value->data())});
             if (Found)
                 Found(hits.back());
         }
         // The addresses after it were never asked: the list is not the whole bus.
-        FailureText = ops.LinkFailureText();
+        FailureText = ops.LinkFailure(v);
         if (!FailureText.isEmpty())
             return false;
     }

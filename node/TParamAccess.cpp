@@ -9,28 +9,29 @@ TParamAccess::TParamAccess(const CommSettings& settings, TNodeOps& ops, const QL
 {
 }
 
-RowResult TParamAccess::Finish(const ParamRow& row, const std::optional<ParamValue>& reply)
+RowResult TParamAccess::Finish(const ParamRow& row, const NodeResult<ParamValue>& reply)
 {
     RowResult r;
     r.Row = &row;
+    r.LinkFailure = Ops.LinkFailure(reply);
     // A CAN abort, or an RS485 write answered with the value still in force.
-    if (Ops.LastReplyRefused() || Ops.LastStatus() == NodeStatus::WriteRefused) {
+    if (reply.Aborted() || reply.Status == NodeStatus::WriteRefused) {
         r.Refused = true;
-        r.AbortCode = Ops.LastAbortCode().value_or(0);
-        r.Why = Ops.LastStatusText();
+        r.AbortCode = reply.AbortCode.value_or(0);
+        r.Why = reply.Text();
         return r;
     }
-    if (!reply) {
-        r.Unconfirmed = Ops.LastStatus() == NodeStatus::NotConfirmed;
-        r.Why = Ops.LastStatusText();
+    if (!reply.Value) {
+        r.Unconfirmed = reply.Status == NodeStatus::NotConfirmed;
+        r.Why = reply.Text();
         return r;
     }
     r.Ok = true;
-    r.Value = *reply;
+    r.Value = *reply.Value;
     return r;
 }
 
-RowResult TParamAccess::ReadRow(const ParamRow& row, uint8_t priority)
+RowResult TParamAccess::ReadRow(const ParamRow& row, NodeTarget to)
 {
     if (!row.Readable()) {
         RowResult r;
@@ -38,10 +39,10 @@ RowResult TParamAccess::ReadRow(const ParamRow& row, uint8_t priority)
         r.Why = tr("只写参数，不能读取");
         return r;
     }
-    return Finish(row, Ops.ReadRow(row.ReadTag, priority));
+    return Finish(row, Ops.ReadRow(row.ReadTag, to));
 }
 
-std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& progress,
+std::vector<RowResult> TParamAccess::ReadAll(NodeTarget to, const Progress& progress,
                                              const std::function<void(const RowResult&)>& each)
 {
     std::vector<RowResult> out;
@@ -54,10 +55,10 @@ std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& p
             continue;
         if (progress && !progress(int(out.size()), total))
             break;
-        out.push_back(ReadRow(row, priority));
+        out.push_back(ReadRow(row, to));
         if (each)
             each(out.back());
-        if (!Ops.LinkFailureText().isEmpty())
+        if (!out.back().LinkFailure.isEmpty())
             return out;
     }
     if (progress && int(out.size()) == total)
@@ -65,7 +66,7 @@ std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& p
     return out;
 }
 
-RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t priority)
+RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, NodeTarget to)
 {
     if (!row.Writable()) {
         RowResult r;
@@ -74,12 +75,12 @@ RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t pr
         return r;
     }
     value = WriteValueOf(row, TParamTable::ValueOf(value));
-    return Finish(row, Ops.WriteRow(row.WriteTag, value, priority));
+    return Finish(row, Ops.WriteRow(row.WriteTag, value, to));
 }
 
 uint16_t TParamAccess::WriteValueOf(const ParamRow& row, const ParamValue& v) const
 {
-    return TParamTable::WriteValueOf(row, v, Settings.IsCAN);
+    return TParamTable::WriteValueOf(row, v, Ops.OnCan());
 }
 
 bool TParamAccess::SameValue(const ParamRow& row, const ParamValue& wanted,
@@ -92,5 +93,5 @@ bool TParamAccess::SameValue(const ParamRow& row, const ParamValue& wanted,
 
 QString TParamAccess::Decode(const ParamRow& row, const ParamValue& v) const
 {
-    return TParamTable::Decode(row, v, Settings.IsCAN, Locale);
+    return TParamTable::Decode(row, v, Ops.OnCan(), Locale);
 }

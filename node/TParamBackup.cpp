@@ -69,7 +69,20 @@ TParamBackup::~TParamBackup() = default;
 
 QString TParamBackup::LinkFailureText() const
 {
-    return Ops->LinkFailureText();
+    const QString lost = Ops->LinkLostText();
+    return lost.isEmpty() ? Failure : lost;
+}
+
+NodeTarget TParamBackup::Target(uint8_t priority) const
+{
+    return {Settings.NodeAddr, priority};
+}
+
+const RowResult& TParamBackup::Note(const RowResult& r)
+{
+    if (!r.LinkFailure.isEmpty())
+        Failure = r.LinkFailure;
+    return r;
 }
 
 ParamSnapshot TParamBackup::Take(const QString& link, uint8_t priority,
@@ -79,8 +92,10 @@ ParamSnapshot TParamBackup::Take(const QString& link, uint8_t priority,
     s.Node = Settings.NodeAddr;
     s.Taken = QDateTime::currentDateTime();
     s.Link = link;
-    s.OnCan = Settings.IsCAN;
-    for (const RowResult& r : Access->ReadAll(priority, progress)) {
+    s.OnCan = Ops->OnCan();
+    Failure.clear();
+    for (const RowResult& r : Access->ReadAll(Target(priority), progress)) {
+        Note(r);
         BackupRow row;
         row.Object = r.Row->Object;
         row.HasValue = r.Ok;
@@ -121,7 +136,7 @@ std::vector<const ParamRow*> TParamBackup::RowsToWrite(const ParamSnapshot& file
 std::optional<RowDifference> TParamBackup::Differs(const ParamRow& row, const ParamValue& wanted,
                                                    uint8_t priority)
 {
-    const RowResult r = Access->ReadRow(row, priority);
+    const RowResult r = Note(Access->ReadRow(row, Target(priority)));
     // Only the bits the row carries on this link: the rest of a reply is no part of it.
     if (r.Ok && Access->SameValue(row, wanted, r.Value))
         return std::nullopt;
@@ -137,10 +152,7 @@ std::optional<RowDifference> TParamBackup::Differs(const ParamRow& row, const Pa
 
 bool TParamBackup::SaveAt(uint8_t node, uint8_t priority)
 {
-    CommSettings at(Settings);
-    at.NodeAddr = node;
-    TNodeOps ops(at, Serial, Can, Locale);
-    return ops.SaveConfig(priority);
+    return Ops->SaveConfig({node, priority}).Ok();
 }
 
 TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
@@ -149,13 +161,14 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
                                                   const TParamAccess::Progress& progress)
 {
     RestoreResult result;
-    if (options.LinkSettings && file.OnCan && *file.OnCan != Settings.IsCAN) {
+    Failure.clear();
+    if (options.LinkSettings && file.OnCan && *file.OnCan != Ops->OnCan()) {
         result.Why = tr("备份取自 %1 连接，当前为 %2 连接，两者的波特率代码不同，未写入任何参数")
-                         .arg(BusName(*file.OnCan), BusName(Settings.IsCAN));
+                         .arg(BusName(*file.OnCan), BusName(Ops->OnCan()));
         return result;
     }
     const ParamRow* versionRow = TParamTable::FindObject(NodeCatalogue::ReadObjects[ReadSVer]);
-    const RowResult version = Access->ReadRow(*versionRow, priority);
+    const RowResult version = Note(Access->ReadRow(*versionRow, Target(priority)));
     if (!version.Ok) {
         result.Why = tr("读不到节点的软件版本（%1），未写入任何参数").arg(version.Why);
         return result;
@@ -184,7 +197,7 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
     // Every row is written once: a write the node turned down is not sent again.
     auto write = [&](const ParamRow* row) {
         const uint16_t v = Access->WriteValueOf(*row, file.Find(row->Object)->Raw);
-        const RowResult r = Access->WriteRow(*row, v, priority);
+        const RowResult r = Note(Access->WriteRow(*row, v, Target(priority)));
         if (r.Ok || r.Unconfirmed) {
             if (row->WriteTag == WriteNode)
                 newNode = uint8_t(v);
@@ -197,7 +210,7 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
             result.Refused.push_back(r);
     };
     // Nothing more is sent once the link failed; the rows not reached keep their values.
-    const auto linkUp = [&] { return Ops->LinkFailureText().isEmpty(); };
+    const auto linkUp = [&] { return LinkFailureText().isEmpty(); };
     for (const ParamRow* row : rows) {
         if (!linkUp())
             break;
@@ -229,7 +242,7 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
     }
     result.Written = int(written.size());
     if (!linkUp()) {
-        result.Why = Ops->LinkFailureText();
+        result.Why = LinkFailureText();
         return result;
     }
     if (progress)
@@ -268,7 +281,7 @@ void TParamBackup::OrderRangeEnds(std::vector<const ParamRow*>& rows, const Para
     if (low == rows.end() || high == rows.end() || high < low)
         return;
     // A new low end above the node's high end is taken only once the high end moved up.
-    const RowResult now = Access->ReadRow(**high, priority);
+    const RowResult now = Note(Access->ReadRow(**high, Target(priority)));
     const int16_t newLow = NodeCatalogue::Int16At(file.Find((*low)->Object)->Raw.data());
     if (now.Ok && newLow > NodeCatalogue::Int16At(now.Value.data()))
         std::iter_swap(low, high);
@@ -279,6 +292,7 @@ std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool
                                                  const TParamAccess::Progress& progress)
 {
     std::vector<RowDifference> out;
+    Failure.clear();
     const std::vector<const ParamRow*> rows = RowsToWrite(file, linkSettings);
     int done = 0;
     for (const ParamRow* row : rows) {

@@ -103,6 +103,10 @@ private:
     std::optional<RowDifference> Differs(const ParamRow& row, const ParamValue& wanted,
                                          uint8_t priority);
     bool SaveAt(uint8_t node, uint8_t priority);
+    // The node the settings name, at priority.
+    NodeTarget Target(uint8_t priority) const;
+    // Keeps the row's link failure for LinkFailureText.
+    const RowResult& Note(const RowResult& r);
 
     const CommSettings& Settings;
     TSerialMod& Serial;
@@ -110,4 +114,5 @@ private:
     QLocale Locale;
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TParamAccess> Access;
+    QString Failure; // the link failure the rows of the last run met
 };

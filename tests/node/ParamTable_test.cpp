@@ -171,7 +171,7 @@ protected:
 TEST_P(ParamAccessTest, ReadAllReportsProgressAndStopsWhenCancelled)
 {
     std::vector<int> seen;
-    const auto all = Access->ReadAll(0, [&](int done, int total) {
+    const auto all = Access->ReadAll({S.NodeAddr, 0}, [&](int done, int total) {
         EXPECT_EQ(total, 20);
         seen.push_back(done);
         return true;
@@ -183,20 +183,20 @@ TEST_P(ParamAccessTest, ReadAllReportsProgressAndStopsWhenCancelled)
     EXPECT_EQ(seen.back(), 20);
     EXPECT_EQ(Access->Decode(*all[6].Row, all[6].Value), "V2.1");
 
-    const auto part = Access->ReadAll(0, [](int done, int) { return done < 3; });
+    const auto part = Access->ReadAll({S.NodeAddr, 0}, [](int done, int) { return done < 3; });
     EXPECT_EQ(part.size(), 3u);
 }
 
 TEST_P(ParamAccessTest, SpareRowsKeepWhatIsWrittenAndRefusalsAreNamed)
 {
     const ParamRow& spare = *TParamTable::FindObject(0x300D);
-    ASSERT_TRUE(Access->WriteRow(spare, 0xA55A, 0).Ok);
-    const RowResult back = Access->ReadRow(spare, 0);
+    ASSERT_TRUE(Access->WriteRow(spare, 0xA55A, {S.NodeAddr, 0}).Ok);
+    const RowResult back = Access->ReadRow(spare, {S.NodeAddr, 0});
     ASSERT_TRUE(back.Ok);
     EXPECT_EQ(TParamTable::RawText(back.Value), "5AA50000");
 
     // A range end beyond the limits: CAN aborts, RS485 answers the value still in force.
-    const RowResult refused = Access->WriteRow(*TParamTable::FindObject(0x300B), 1500, 0);
+    const RowResult refused = Access->WriteRow(*TParamTable::FindObject(0x300B), 1500, {S.NodeAddr, 0});
     EXPECT_FALSE(refused.Ok);
     EXPECT_TRUE(refused.Refused);
     if (S.IsCAN) {
@@ -206,7 +206,7 @@ TEST_P(ParamAccessTest, SpareRowsKeepWhatIsWrittenAndRefusalsAreNamed)
         EXPECT_TRUE(refused.Why.contains("150 %")) << refused.Why.toStdString();
     }
     // A bit rate the node answers otherwise cannot be read back at the old rate.
-    const RowResult baud = Access->WriteRow(*TParamTable::FindObject(0x3001), 14, 0);
+    const RowResult baud = Access->WriteRow(*TParamTable::FindObject(0x3001), 14, {S.NodeAddr, 0});
     EXPECT_EQ(baud.Refused, S.IsCAN);
     EXPECT_EQ(baud.Unconfirmed, !S.IsCAN);
     EXPECT_EQ(Node->Configuration().BaudCode, 0);
