@@ -228,8 +228,8 @@ bool TParamForm::BackupTo(const QString& path)
     const bool stopped = StopAsked;
     SetBusy(false);
     // A file without the rows not reached would restore only part of the node.
-    if (stopped || !Backup->LinkFailureText().isEmpty()) {
-        ShowResult(NodeMessages::WithReason(tr("备份已停止，未写文件"), Backup->LinkFailureText()));
+    if (stopped || !s.LinkFailure.isEmpty()) {
+        ShowResult(NodeMessages::WithReason(tr("备份已停止，未写文件"), s.LinkFailure));
         return false;
     }
     // Without the version no restore would take the file.
@@ -292,11 +292,11 @@ bool TParamForm::CompareWith(const QString& path)
     if (!file)
         return false;
     SetBusy(true, false);
+    QString lost;
     const std::vector<RowDifference> d =
-        Backup->Compare(*file, LinkRowsCheck->isChecked(), Priority, ShowProgress());
+        Backup->Compare(*file, LinkRowsCheck->isChecked(), Priority, ShowProgress(), &lost);
     SetBusy(false);
     ShowDifferences(d, {});
-    const QString lost = Backup->LinkFailureText();
     if (!lost.isEmpty())
         ShowResult(lost);
     else

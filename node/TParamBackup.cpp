@@ -109,6 +109,7 @@ ParamSnapshot TParamBackup::Take(const QString& link, uint8_t priority,
         }
         s.Rows.push_back(row);
     }
+    s.LinkFailure = LinkFailureText();
     return s;
 }
 
@@ -170,6 +171,7 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
     const ParamRow* versionRow = TParamTable::FindObject(NodeCatalogue::ReadObjects[ReadSVer]);
     const RowResult version = Note(Access->ReadRow(*versionRow, Target(priority)));
     if (!version.Ok) {
+        result.LinkFailure = LinkFailureText();
         result.Why = tr("读不到节点的软件版本（%1），未写入任何参数").arg(version.Why);
         return result;
     }
@@ -242,7 +244,7 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
     }
     result.Written = int(written.size());
     if (!linkUp()) {
-        result.Why = LinkFailureText();
+        result.Why = result.LinkFailure = LinkFailureText();
         return result;
     }
     if (progress)
@@ -289,7 +291,8 @@ void TParamBackup::OrderRangeEnds(std::vector<const ParamRow*>& rows, const Para
 
 std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool linkSettings,
                                                  uint8_t priority,
-                                                 const TParamAccess::Progress& progress)
+                                                 const TParamAccess::Progress& progress,
+                                                 QString* linkFailure)
 {
     std::vector<RowDifference> out;
     Failure.clear();
@@ -303,6 +306,8 @@ std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool
         if (progress)
             progress(++done, int(rows.size()));
     }
+    if (linkFailure)
+        *linkFailure = LinkFailureText();
     return out;
 }
 

@@ -29,6 +29,9 @@ struct ParamSnapshot {
     // codes mean other rates on the two.
     std::optional<bool> OnCan;
     std::vector<BackupRow> Rows;
+    // Not in the file: empty unless the link failed while the rows were read, else why (the
+    // rows after it are missing).
+    QString LinkFailure;
 
     const BackupRow* Find(uint16_t object) const;
 };
@@ -64,6 +67,7 @@ public:
         // Bit rate and node address rows not written because another row did not match.
         int LinkRowsHeld = 0;
         bool Saved = false;
+        QString LinkFailure; // empty unless the link failed, which ended the restore there
     };
 
     TParamBackup(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
@@ -78,14 +82,11 @@ public:
                           uint8_t priority, const TParamAccess::Progress& progress = {});
     // Rows a restore writes (and with linkSettings the bit rate and node address) whose value
     // on the node differs from the file. The progress is told after every row read. Stops
-    // when the link fails.
+    // when the link fails, with why in *linkFailure (when given; else left empty).
     std::vector<RowDifference> Compare(const ParamSnapshot& file, bool linkSettings,
                                        uint8_t priority,
-                                       const TParamAccess::Progress& progress = {});
-
-    // Empty while requests go out; else why the link failed. A snapshot taken while it failed
-    // lacks the rows after the failure; a restore or compare stops there.
-    QString LinkFailureText() const;
+                                       const TParamAccess::Progress& progress = {},
+                                       QString* linkFailure = nullptr);
 
     static QByteArray ToJson(const ParamSnapshot& s);
     // Nullopt with the reason in *why for text that is not a whole, valid backup.
@@ -107,6 +108,8 @@ private:
     NodeTarget Target(uint8_t priority) const;
     // Keeps the row's link failure for LinkFailureText.
     const RowResult& Note(const RowResult& r);
+    // Empty while requests go out; else why the link failed in this run.
+    QString LinkFailureText() const;
 
     const CommSettings& Settings;
     TSerialMod& Serial;

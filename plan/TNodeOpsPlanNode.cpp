@@ -195,7 +195,7 @@ PlanNodeReply TNodeOpsPlanNode::Restore(const ParamSnapshot& file, bool save, QS
     if (rr.Ok)
         return r;
     r.Text = rr.Why;
-    if (!Backup->LinkFailureText().isEmpty() || Lost())
+    if (!rr.LinkFailure.isEmpty() || Lost())
         r.Result = PlanNodeReply::Outcome::LinkLost;
     else if (rr.Written == 0 && rr.Refused.empty() && rr.Differences.empty())
         // Nothing written: the file does not suit the node (a fail), or the node did not
@@ -208,12 +208,13 @@ PlanNodeReply TNodeOpsPlanNode::Restore(const ParamSnapshot& file, bool save, QS
 
 PlanNodeReply TNodeOpsPlanNode::Compare(const ParamSnapshot& file, QStringList* differences)
 {
-    const std::vector<RowDifference> diffs = Backup->Compare(file, false, Priority);
+    QString lost;
+    const std::vector<RowDifference> diffs = Backup->Compare(file, false, Priority, {}, &lost);
     if (differences)
         *differences = DifferenceTexts(diffs);
     PlanNodeReply r;
-    if (!Backup->LinkFailureText().isEmpty() || Lost())
-        return {PlanNodeReply::Outcome::LinkLost, {}, Backup->LinkFailureText()};
+    if (!lost.isEmpty() || Lost())
+        return {PlanNodeReply::Outcome::LinkLost, {}, lost};
     bool unanswered = false;
     for (const RowDifference& d : diffs)
         unanswered = unanswered || !d.Found;
