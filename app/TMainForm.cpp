@@ -12,21 +12,18 @@
 #include "app/WindowPlacement.h"
 #include "link/ExchangeText.h"
 #include "link/TCanLink.h"
-#include "link/TLinkOpener.h"
-#include "link/TLinkReconnector.h"
 #include "link/TSerialMod.h"
 #include "link/Vpcomm.h"
 #include "node/NodeCatalogue.h"
 #include "node/TNodeOps.h"
-#include "node/TReportPoll.h"
+#include "node/TNodeSession.h"
+#include "node/TReportWatch.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
 #include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/TCommSetDlg.h"
-#include "sim/SimBytePort.h"
-#include "sim/SimCanDevice.h"
 #include "sim/SimNode.h"
 
 #include <QApplication>
@@ -49,9 +46,6 @@
 #include <climits>
 
 namespace {
-// The poll after 停止上报 ends at the latest after this long.
-constexpr qint64 MaxStopTailMs = 2000;
-
 QValidator* DigitsOnly(QObject* parent)
 {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
@@ -86,15 +80,8 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     connect(RptTimer, &QTimer::timeout, this, &TMainForm::RptTimerTimer);
     RecvTimer = new QTimer(this);
     RecvTimer->setObjectName(QStringLiteral("RecvTimer"));
-    RecvTimer->setInterval(10);
+    RecvTimer->setInterval(TReportWatch::PollMs);
     connect(RecvTimer, &QTimer::timeout, this, &TMainForm::RecvTimerTimer);
-
-    ResumeTimer = new QTimer(this);
-    ResumeTimer->setInterval(TLinkReconnector::RetryMs);
-    connect(ResumeTimer, &QTimer::timeout, this, [this] {
-        if (!Note(Ops->StartReports(Target())))
-            ShowFailure();
-    });
 
     Status = new StatusLine(this);
     LinkStateLabel = Status->LinkLabel();
@@ -127,24 +114,31 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     ::CommSettings& settings = CommSetDlg->Settings();
     new WindowPlacement(Plot, settings.IniFileName, QStringLiteral("PlotForm"));
     new WindowPlacement(CommSetDlg, QString(), QString());
-    Serial = std::make_unique<TSerialMod>(settings);
-    Can = std::make_unique<TCanLink>(settings, *Serial);
-    Ops = std::make_unique<TNodeOps>(settings, *Serial, *Can);
-    ReportPoll = std::make_unique<TReportPoll>(*Ops);
-    LinkOpener = std::make_unique<TLinkOpener>(settings, *Serial, *Can);
-    Serial->SetExchangeSink(&LogSink);
-    Can->SetExchangeSink(&LogSink);
-    Reconnector = std::make_unique<TLinkReconnector>(*LinkOpener, *Serial, *Can);
-    connect(Reconnector.get(), &TLinkReconnector::Lost, this, &TMainForm::LinkDown);
-    connect(Reconnector.get(), &TLinkReconnector::Reconnected, this, &TMainForm::LinkBack);
+    Node = std::make_unique<TNodeSession>(settings);
+    Ops = &Node->Ops();
+    Node->SetExchangeSink(&LogSink);
+    TReportWatch& reports = Node->Reports();
+    reports.SetPollTimer(*RecvTimer);
+    reports.SetTarget([this] { return Target(); });
+    connect(&reports, &TReportWatch::AskFailed, this, [this](const NodeOutcome& asked) {
+        Note(asked);
+        ShowFailure();
+    });
+    connect(&reports, &TReportWatch::ResumeFailed, this, [this](const NodeOutcome& asked) {
+        Note(asked);
+        ShowFailure();
+        Node->Reports().Drop();
+        StopRptBtn->setEnabled(false);
+        StartRptBtn->setEnabled(true);
+    });
+    connect(Node.get(), &TNodeSession::Lost, this, &TMainForm::LinkDown);
+    connect(Node.get(), &TNodeSession::Reconnected, this, &TMainForm::LinkBack);
     // A port or device that fails says why in the status bar; while the link is down the
     // loss stays there and the retries' own failures do not replace it.
-    auto linkError = [this](const QString& why) {
-        if (!Reconnector->IsDown())
+    connect(Node.get(), &TNodeSession::LinkError, this, [this](const QString& why) {
+        if (!Node->IsDown())
             ShowLinkState(why);
-    };
-    connect(Serial.get(), &TSerialMod::LinkError, this, linkError);
-    connect(Can.get(), &TCanLink::LinkError, this, linkError);
+    });
     // A write can fail while a link reports from its own thread: say it from this one.
     LogSink.SetFailureHandler([this](const QString&) {
         // It stays until the next operation ends, as the logging stays off.
@@ -171,32 +165,45 @@ TMainForm::~TMainForm()
 {
     StopReportsOnExit();
     // The links log into this window; they go first, while it is still whole.
-    Serial->SetExchangeSink(nullptr);
-    Can->SetExchangeSink(nullptr);
-    Reconnector.reset();
+    Ops = nullptr;
+    Node.reset();
     LogSink.Close();
-    LinkOpener.reset();
-    ReportPoll.reset();
-    Ops.reset();
-    Can.reset();
-    Serial.reset();
 }
 
 void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& /*iniFileName*/)
 {
-    Sim = std::make_shared<SimNode>();
-    Sim->SetRate(options.SimRate);
-    Can->SetDeviceFactory(
-        [this](const ::CommSettings&) { return std::make_unique<SimCanDevice>(Sim); });
+    auto sim = std::make_shared<SimNode>();
+    sim->SetRate(options.SimRate);
     // Key by key, whether or not there is a file: what it leaves unset gets a link that
     // works at once, kept in memory only.
-    Settings().FillForSimulation(Sim->Node());
+    Settings().FillForSimulation(sim->Node());
+    Node->UseSimulatedNode(std::move(sim));
     CommSetDlg->ShowSettings();
 }
 
 ::CommSettings& TMainForm::Settings()
 {
     return CommSetDlg->Settings();
+}
+
+TSerialMod& TMainForm::SerialMod() const
+{
+    return Node->Serial();
+}
+
+TCanLink& TMainForm::CanLink() const
+{
+    return Node->Can();
+}
+
+TNodeOps& TMainForm::NodeOps() const
+{
+    return *Ops;
+}
+
+SimNode* TMainForm::Simulated() const
+{
+    return Node->Simulated();
 }
 
 void TMainForm::WireTagButtons(std::initializer_list<QPushButton*> buttons, bool read)
@@ -369,19 +376,14 @@ void TMainForm::CommRecBtnClick()
 void TMainForm::OpenLink(bool afterDialog)
 {
     const ::CommSettings& s = Settings();
-    if (Sim) {
-        // The simulated port speaks the card framing or not from its creation on.
-        const bool card = s.IsCard;
-        Serial->SetPortFactory([this, card] { return std::make_unique<SimBytePort>(Sim, card); },
-                               QStringLiteral("simulated"));
-        ConfigureSimulatedNode();
-    }
-    const bool wasDown = Reconnector->IsDown();
-    const TLinkOpener::Result result = Reconnector->Reopen(afterDialog);
+    // The simulated node answers where the settings look for it, at the rate the link runs.
+    Node->PlaceSimulatedNode();
+    const bool wasDown = Node->IsDown();
+    const TLinkOpener::Result result = Node->Open(afterDialog);
     PriLabel->setVisible(s.IsCAN);
     PriEdit->setVisible(s.IsCAN);
     PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
-    if (Sim && result.Ok)
+    if (Simulated() && result.Ok)
         Status->SetLinkText(SimulatedLinkText());
     else if (!(wasDown && result.Ok)) // else LinkBack said so already
         ShowLinkState(result.State);
@@ -397,9 +399,8 @@ void TMainForm::ReconnectNow()
 
 void TMainForm::LinkDown(const QString& link, const QString& reason)
 {
-    // The buttons stay at "reporting", so the reports resume with the link.
-    RecvTimer->stop();
-    ResumeTimer->stop();
+    // The buttons stay at "reporting", so the reports resume with the link (the session
+    // pauses them until then).
     const QString text = tr("连接断开：%1：%2").arg(link, reason);
     ShowLinkState(text);
     if (RecForm)
@@ -412,30 +413,7 @@ void TMainForm::LinkBack(const QString& link)
     ShowLinkState(text);
     if (RecForm)
         RecForm->AddMarker(text);
-    if (!StopRptBtn->isEnabled())
-        return;
-    if (Note(Ops->StartReports(Target()))) {
-        RecvTimer->start();
-        ResumeTimer->start();
-        return;
-    }
-    ShowFailure();
-    StopRptBtn->setEnabled(false);
-    StartRptBtn->setEnabled(true);
-}
-
-void TMainForm::ConfigureSimulatedNode()
-{
-    // The node answers where the settings look for it, at the rate the link runs.
-    const ::CommSettings& s = Settings();
-    std::lock_guard<std::mutex> lock(Sim->Lock);
-    SimNode::Config cfg = Sim->Configuration();
-    if (s.NodeAddr >= 1 && s.NodeAddr <= 0x7F)
-        cfg.Node = uint8_t(s.NodeAddr);
-    const int code = BaudToIndex(s.IsCAN ? s.CANBaud : s.SerialBaud);
-    if (code >= 0)
-        cfg.BaudCode = uint8_t(code);
-    Sim->SetConfiguration(cfg);
+    // The session asks for the reports again after this, and says when that fails.
 }
 
 QString TMainForm::SimulatedLinkText() const
@@ -452,7 +430,7 @@ QString TMainForm::SimulatedLinkText() const
 void TMainForm::ShowLinkState(const QString& text)
 {
     // Nobody may take the simulated node for hardware.
-    Status->SetLinkText(Sim ? tr("模拟节点 | %1").arg(text) : text);
+    Status->SetLinkText(Simulated() ? tr("模拟节点 | %1").arg(text) : text);
 }
 
 void TMainForm::SetRecForm(TRecForm* recForm)
@@ -630,8 +608,8 @@ uint8_t TMainForm::GetPriority() const
 
 QString TMainForm::FailureText() const
 {
-    if (Reconnector->IsDown())
-        return tr("%1（连接断开：%2）").arg(LastOutcome.Text(), Reconnector->Reason());
+    if (Node->IsDown())
+        return tr("%1（连接断开：%2）").arg(LastOutcome.Text(), Node->DownReason());
     return LastOutcome.Text();
 }
 
@@ -897,11 +875,11 @@ void TMainForm::RptTimerTimer()
 {
     // Nothing reaches the node while its link is known to be down: the cycle waits where it
     // is and goes on once the link is back.
-    if (Reconnector->IsDown()) {
+    if (Node->IsDown()) {
         if (!CyclePaused) {
             CyclePaused = true;
             Status->ShowFailure(
-                tr("循环测试已暂停（连接断开：%1），连接恢复后继续").arg(Reconnector->Reason()));
+                tr("循环测试已暂停（连接断开：%1），连接恢复后继续").arg(Node->DownReason()));
         }
         return;
     }
@@ -934,33 +912,22 @@ void TMainForm::StartRptBtnClick()
 {
     ClearExchangeView();
     // The buttons say "reporting" only once the node was told so.
-    const bool started = Note(Ops->StartReports(Target()));
+    const bool started = Note(Node->Reports().Start());
     EndOperation(started);
     if (!started)
         return;
     StartRptBtn->setEnabled(false);
     StopRptBtn->setEnabled(true);
-    StopTail.invalidate();
-    ReportPoll->Restart();
-    RecvTimer->start();
 }
 
 void TMainForm::StopRptBtnClick()
 {
-    ResumeTimer->stop();
     StopRptBtn->setEnabled(false);
     StartRptBtn->setEnabled(true);
     ClearExchangeView();
-    const bool stopped = Note(Ops->StopReports(Target()));
-    EndOperation(stopped);
-    if (!stopped) {
-        RecvTimer->stop();
-        return;
-    }
-    // The node sent reports until the stop reached it: the position field ends on the last
-    // one, not on whichever the poll had reached.
-    if (RecvTimer->isActive())
-        StopTail.start();
+    // The poll goes on until the reports already on their way are shown: the position field
+    // ends on the node's last one, not on whichever the poll had reached.
+    EndOperation(Note(Node->Reports().Stop()));
 }
 
 void TMainForm::StopReportsOnExit()
@@ -981,25 +948,12 @@ void TMainForm::RecvTimerTimer()
 {
     if (QApplication::activeModalWidget())
         return;
-    // After the stop: done once nothing more comes, and in any case after a while (a node
-    // that did not take the stop, or another node, would otherwise keep the poll running).
-    const auto endTail = [this](bool quiet) {
-        if (!StopTail.isValid())
-            return;
-        const qint64 after = StopTail.elapsed();
-        if ((quiet && after >= TSerialMod::ReplyTimeoutMs) || after >= MaxStopTailMs) {
-            StopTail.invalidate();
-            RecvTimer->stop();
-        }
-    };
-    const TReportPoll::Tick tick = ReportPoll->Poll([this](const QString& position,
-                                                           const ArrivalTime& arrived) {
+    TReportWatch& reports = Node->Reports();
+    const TReportPoll::Tick tick = reports.Poll([this](const QString& position, const ArrivalTime& arrived) {
         ShowPosition(position, arrived);
-        ResumeTimer->stop();
     });
-    endTail(tick.Drained);
     if (tick.NewlyLost > 0)
-        Status->ShowFailure(NodeMessages::FramesLost(ReportPoll->Lost()));
+        Status->ShowFailure(NodeMessages::FramesLost(reports.Lost()));
     if (Ops->UnreadableInputSeen())
         ShowStatus(NodeMessages::UnreadableInput());
 }
@@ -1013,7 +967,7 @@ void TMainForm::PlotBtnClick()
 
 void TMainForm::ParamBtnClick()
 {
-    TParamForm form(Settings(), *Serial, *Can, this);
+    TParamForm form(Settings(), SerialMod(), CanLink(), this);
     form.SetPriority(GetPriority());
     form.SetLinkText(Status->LinkText());
     form.exec();
@@ -1028,9 +982,8 @@ void TMainForm::ScanFromSettings()
     } catch (const ConvertError&) {
         // The node number field does not matter to a scan.
     }
-    if (Sim)
-        ConfigureSimulatedNode();
-    TScanDlg scan(live, *Serial, *Can, GetPriority(), CommSetDlg);
+    Node->PlaceSimulatedNode();
+    TScanDlg scan(live, SerialMod(), CanLink(), GetPriority(), CommSetDlg);
     const bool picked = scan.exec() == QDialog::Accepted && scan.Picked();
     live = kept;
     OpenLink(true);

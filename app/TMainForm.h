@@ -23,10 +23,8 @@ class SimNode;
 struct ParamReading;
 class TCanLink;
 class TCommSetDlg;
-class TLinkOpener;
-class TLinkReconnector;
 class TNodeOps;
-class TReportPoll;
+class TNodeSession;
 class TPlotForm;
 class TRecForm;
 class TSerialMod;
@@ -66,14 +64,16 @@ public:
     TRecForm* GetRecForm() const { return RecForm; }
     TCommSetDlg* GetCommSetDlg() const { return CommSetDlg; }
     ::CommSettings& Settings();
-    TSerialMod& SerialMod() const { return *Serial; }
-    TCanLink& CanLink() const { return *Can; }
-    TNodeOps& NodeOps() const { return *Ops; }
+    TSerialMod& SerialMod() const;
+    TCanLink& CanLink() const;
+    TNodeOps& NodeOps() const;
+    // The link stack and the report watch this window drives.
+    TNodeSession& Session() const { return *Node; }
     TPlotForm* PlotForm() const { return Plot; }
     // Where a moment lies on the plot's time axis, in ms.
     qint64 PlotMs(ArrivalTime at) const;
     // The simulated node, or nullptr when real hardware is used.
-    SimNode* Simulated() const { return Sim.get(); }
+    SimNode* Simulated() const;
 
     void LoadTimerSettings();
     void ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
@@ -107,11 +107,6 @@ public:
     QTimer* RecvTimer = nullptr;
     QLabel* LinkStateLabel = nullptr; // in Status
     StatusLine* Status = nullptr;
-    // After a reconnection: asks again for reports once a second until one arrives (a bus
-    // may come back before the node on it does).
-    QTimer* ResumeTimer = nullptr;
-    // Set at 停止上报: the poll goes on until reports already on their way are shown.
-    QElapsedTimer StopTail;
     // In the status bar, so the groups of the window keep their places.
     QPushButton* ParamBtn = nullptr;
 
@@ -180,8 +175,6 @@ private:
     void WireTagButtons(std::initializer_list<QPushButton*> buttons, bool read);
     void EditExit(QLineEdit* edit, TUpDown* upDown);
     void UseSimulatedNode(const MainFormOptions& options, const QString& iniFileName);
-    // Puts the simulated node at the settings' address and bit rate.
-    void ConfigureSimulatedNode();
     // The link state for the simulated node: the link, its rate and the node, no device.
     QString SimulatedLinkText() const;
     void StopReportsOnExit();
@@ -228,14 +221,9 @@ private:
     // First in the links' sink chain; passes every frame on to this window.
     LogFileSink LogSink{this};
     TPlotForm* Plot = nullptr;
-    std::shared_ptr<SimNode> Sim;
-    std::unique_ptr<TSerialMod> Serial;
-    std::unique_ptr<TCanLink> Can;
-    std::unique_ptr<TNodeOps> Ops;
-    std::unique_ptr<TReportPoll> ReportPoll;
+    std::unique_ptr<TNodeSession> Node;
+    TNodeOps* Ops = nullptr; // the session's
     NodeOutcome LastOutcome; // of the last node operation, for the status bar
-    std::unique_ptr<TLinkOpener> LinkOpener;
-    std::unique_ptr<TLinkReconnector> Reconnector;
     TCycleTest Cycle;
     // By write tag: the text its field showed when the node last confirmed it.
     QHash<int, QString> Held;

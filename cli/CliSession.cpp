@@ -5,14 +5,10 @@
 #include "cli/CliLanguage.h"
 #include "cli/ExchangePrinter.h"
 #include "link/LogFileSink.h"
-#include "link/TCanLink.h"
-#include "link/TLinkOpener.h"
-#include "link/TLinkReconnector.h"
-#include "link/TSerialMod.h"
 #include "node/TNodeOps.h"
+#include "node/TNodeSession.h"
 #include "settings/BaudTables.h"
-#include "sim/SimBytePort.h"
-#include "sim/SimCanDevice.h"
+#include "settings/CommSettings.h"
 #include "sim/SimNode.h"
 
 #include <QFileInfo>
@@ -22,51 +18,50 @@ CliSession::CliSession(CliContext& context, const CliCommand& command)
 {
     CommSettings& s = C.Settings;
     Printer = std::make_unique<ExchangePrinter>(C.Options.Verbose > 0 ? &C.Err : nullptr);
-    Serial = std::make_unique<TSerialMod>(s);
-    Can = std::make_unique<TCanLink>(s, *Serial);
+    Session = std::make_unique<TNodeSession>(s);
+    Session->SetRetrying(false);
     if (C.Options.Simulate) {
-        Node = std::make_shared<SimNode>();
+        auto node = std::make_shared<SimNode>();
         if (s.NodeAddr >= 1 && s.NodeAddr <= 0x7F)
-            Node->SetNode(s.NodeAddr);
+            node->SetNode(s.NodeAddr);
         // The link still checks the rates; nothing chose a node: ask the node where it is.
-        s.FillForSimulation(Node->Node());
-        Serial->SetPortFactory(
-            [this] { return std::make_unique<SimBytePort>(Node, C.Settings.IsCard); },
-            QStringLiteral("simulated"));
-        Can->SetDeviceFactory(
-            [this](const CommSettings&) { return std::make_unique<SimCanDevice>(Node); });
+        s.FillForSimulation(node->Node());
+        Session->UseSimulatedNode(std::move(node));
     }
-    auto lost = [this](const QString&) {
+    QObject::connect(Session.get(), &TNodeSession::PortLost, Session.get(), [this](const QString&) {
         if (LostHandler)
             LostHandler();
-    };
-    QObject::connect(Serial.get(), &TSerialMod::LinkLost, Serial.get(), lost);
-    QObject::connect(Can.get(), &TCanLink::LinkLost, Can.get(), lost);
+    });
     ExchangeSink* sink = Printer.get();
     if (!C.Options.LogFile.isEmpty()) {
         StartLog();
         sink = Log.get();
     }
-    Serial->SetExchangeSink(sink);
-    Can->SetExchangeSink(sink);
-    NodeOps = std::make_unique<TNodeOps>(s, *Serial, *Can);
-    Opener = std::make_unique<TLinkOpener>(s, *Serial, *Can);
-    Reconnector = std::make_unique<TLinkReconnector>(*Opener, *Serial, *Can);
-    Reconnector->SetRetrying(false);
+    Session->SetExchangeSink(sink);
 }
 
 CliSession::~CliSession()
 {
-    Reconnector.reset();
-    Opener.reset();
-    NodeOps.reset();
-    Can->CloseCanDevice(); // stops the receive thread before the device goes
-    Can.reset();
-    Serial.reset();
+    Session.reset();
     if (Log && Log->SkippedFrames() > 0)
         Warn(CliLanguage::tr("%1 RS485 frames not written to the CAN log %2 (use .csv)")
                  .arg(Log->SkippedFrames())
                  .arg(Log->FileName()));
+}
+
+TNodeOps& CliSession::Ops()
+{
+    return Session->Ops();
+}
+
+TSerialMod& CliSession::SerialLink()
+{
+    return Session->Serial();
+}
+
+TCanLink& CliSession::CanLink()
+{
+    return Session->Can();
 }
 
 void CliSession::StartLog()
@@ -86,7 +81,7 @@ void CliSession::Warn(const QString& what)
 
 bool CliSession::Open()
 {
-    const TLinkOpener::Result r = Reconnector->Reopen(false);
+    const TLinkOpener::Result r = Session->Open(false);
     State = r.State;
     if (!r.Ok) {
         Fail(r.State);
@@ -132,22 +127,22 @@ NodeTarget CliSession::Target() const
 
 bool CliSession::LinkLost() const
 {
-    return Serial->IsLost() || Can->IsLost() || Reconnector->IsDown();
+    return Session->LinkLost();
 }
 
 void CliSession::KeepReconnecting(std::function<void()> back)
 {
-    Reconnector->SetRetrying(true);
+    Session->SetRetrying(true);
     auto say = [this](const QString& text) {
         C.Err << "veldrin-cli: " << Command.Name() << ": " << text << "\n";
         C.Err.flush();
     };
-    QObject::connect(Reconnector.get(), &TLinkReconnector::Lost, Reconnector.get(),
+    QObject::connect(Session.get(), &TNodeSession::Lost, Session.get(),
                      [say](const QString& link, const QString& reason) {
                          say(CliLanguage::tr("link lost: %1: %2; reconnecting every second")
                                  .arg(link, reason));
                      });
-    QObject::connect(Reconnector.get(), &TLinkReconnector::Reconnected, Reconnector.get(),
+    QObject::connect(Session.get(), &TNodeSession::Reconnected, Session.get(),
                      [this, say, back = std::move(back)](const QString& link) {
                          State = link;
                          say(CliLanguage::tr("reconnected: %1").arg(link));
@@ -160,10 +155,7 @@ int CliSession::Fail(const QString& why)
 {
     QString text = why;
     if (text.isEmpty() && LinkLost())
-        text = CliLanguage::tr("link lost: %1")
-                   .arg(Serial->IsLost()  ? Serial->LostReason()
-                        : Can->IsLost()   ? Can->LostReason()
-                                          : Reconnector->Reason());
+        text = CliLanguage::tr("link lost: %1").arg(Session->LostReason());
     C.Err << "veldrin-cli: " << Command.Name() << ": " << text << "\n";
     C.Err.flush();
     return CliContext::Failed;

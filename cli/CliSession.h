@@ -10,15 +10,13 @@ struct CliContext;
 class CliCommand;
 class ExchangePrinter;
 class LogFileSink;
-class SimNode;
 class TCanLink;
-class TLinkOpener;
-class TLinkReconnector;
 class TNodeOps;
+class TNodeSession;
 class TSerialMod;
 
-// The link and node operations one node command works with, built from the effective
-// settings. With --simulate one in-process simulated node stands behind both links; with -v
+// The node session one node command works with, built from the effective settings, and how
+// it speaks on stderr. With --simulate one in-process simulated node stands behind both links; with -v
 // every frame is printed on stderr; with --log every frame goes to the file as well.
 class CliSession {
 public:
@@ -34,9 +32,10 @@ public:
     static int Run(CliContext& context, const CliCommand& command, int argCount,
                    const std::function<int(CliSession&)>& body);
 
-    TNodeOps& Ops() { return *NodeOps; }
-    TSerialMod& SerialLink() { return *Serial; }
-    TCanLink& CanLink() { return *Can; }
+    TNodeSession& Node() { return *Session; }
+    TNodeOps& Ops();
+    TSerialMod& SerialLink();
+    TCanLink& CanLink();
     // The open link as the status bar names it.
     const QString& LinkState() const { return State; }
     ExchangePrinter& Exchanges() { return *Printer; }
@@ -66,14 +65,9 @@ private:
 
     CliContext& C;
     const CliCommand& Command;
-    std::shared_ptr<SimNode> Node;
     std::unique_ptr<ExchangePrinter> Printer;
     std::unique_ptr<LogFileSink> Log;
-    std::unique_ptr<TSerialMod> Serial;
-    std::unique_ptr<TCanLink> Can;
-    std::unique_ptr<TNodeOps> NodeOps;
-    std::unique_ptr<TLinkOpener> Opener;
-    std::unique_ptr<TLinkReconnector> Reconnector;
+    std::unique_ptr<TNodeSession> Session;
     std::function<void()> LostHandler;
     QString State;
 };

@@ -8,18 +8,14 @@
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/SignalPipe.h"
-#include "link/TLinkReconnector.h"
-#include "link/TSerialMod.h"
 #include "node/TNodeOps.h"
-#include "node/TReportPoll.h"
+#include "node/TNodeSession.h"
+#include "node/TReportWatch.h"
 #include "node/ValueFormat.h"
 #include "settings/Convert.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocale>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -28,10 +24,6 @@ int RunMonitor(CliContext& c);
 const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monitor [--seconds S] [--reconnect]"),
                                 QT_TRANSLATE_NOOP("CliLanguage", "print reported positions until the time is up or Ctrl-C"),
                                 RunMonitor);
-
-constexpr int PollMs = 10; // the report timer of the main window
-// The poll after the stop ends at the latest after this long.
-constexpr qint64 MaxStopTailMs = 2000;
 
 int RunMonitor(CliContext& c)
 {
@@ -50,79 +42,66 @@ int RunMonitor(CliContext& c)
     CliSession session(c, monitorCommand);
     if (!session.Open())
         return CliContext::Failed;
-    TNodeOps& ops = session.Ops();
+    TReportWatch& watch = session.Node().Reports();
+    watch.SetTarget([&] { return session.Target(); });
 
     QEventLoop loop;
+    QEventLoop tail;
     // Installed before the start command goes out, so a signal from then on still stops it.
     SignalPipe stopSignals([&](int) { loop.quit(); });
-    const NodeOutcome start = ops.StartReports(session.Target());
-    const bool started = start.Ok();
     int status = CliContext::Done;
     const bool reconnect = opts.Has(QStringLiteral("reconnect"));
-    // The node may have been restarted too, and a bus may come back before the node on it
-    // does: it is asked again to report once a second until a report comes.
-    QTimer resume;
-    resume.setInterval(TLinkReconnector::RetryMs);
-    auto askForReports = [&] {
-        if (session.LinkLost())
-            return;
-        const NodeOutcome again = ops.StartReports(session.Target());
-        if (!again.Ok())
-            session.Fail(again);
-    };
-    QObject::connect(&resume, &QTimer::timeout, askForReports);
-    if (reconnect) {
-        session.KeepReconnecting([&] {
-            askForReports();
-            resume.start();
-        });
-    } else {
-        // A port or device that fails ends the watch: nothing more can come.
-        session.WhenLost([&] { loop.quit(); });
-    }
+    // After the link came back the watch asks for reports until one comes; an ask that did
+    // not go out is said, and the asking goes on.
     CliOutput output(c.Options.Format, c.Out);
     bool reported = false;
-    TReportPoll reports(ops);
-    reports.Restart();
-    // Reads what waits, within the poll's time budget; the number of reports read.
-    const auto pollOnce = [&] {
-        const TReportPoll::Tick tick = reports.Poll([&](const QString& pos, const ArrivalTime&) {
+    bool noiseSaid = false;
+    QObject scope; // the connections below end with the locals they use
+    QObject::connect(&watch, &TReportWatch::ResumeFailed, &scope,
+                     [&](const NodeOutcome& asked) { session.Fail(asked); });
+    QObject::connect(&watch, &TReportWatch::AskFailed, &scope,
+                     [&](const NodeOutcome& asked) { session.Fail(asked); });
+    if (reconnect)
+        session.KeepReconnecting({});
+    // A port or device that fails ends the watch: nothing more can come.
+    session.WhenLost([&] {
+        tail.quit();
+        if (!reconnect)
+            loop.quit();
+    });
+    QObject::connect(&watch.PollTimer(), &QTimer::timeout, &scope, [&] {
+        if (session.LinkLost()) {
+            if (!reconnect)
+                loop.quit();
+            tail.quit();
+            return;
+        }
+        const TReportPoll::Tick tick = watch.Poll([&](const QString& pos, const ArrivalTime&) {
             output.Report(pos);
-            resume.stop();
             reported = true;
         });
         if (tick.NewlyLost > 0) {
             c.Err << "veldrin-cli: " << monitorCommand.Name() << ": "
                   << CliLanguage::tr("receive buffer overflowed: %1 frames lost (%2 in all)")
                          .arg(tick.NewlyLost)
-                         .arg(reports.Lost())
+                         .arg(watch.Lost())
                   << "\n";
             c.Err.flush();
         }
-        return tick.Read;
-    };
+        if (watch.Reporting() && session.Ops().UnreadableInputSeen() && !noiseSaid) {
+            noiseSaid = true;
+            c.Err << CliLanguage::tr("unreadable bytes on the line (noise or wrong bit rate?)")
+                  << "\n";
+            c.Err.flush();
+        }
+    });
+    QObject::connect(&watch, &TReportWatch::TailEnded, &scope, [&] { tail.quit(); });
+    const NodeOutcome start = watch.Start();
+    const bool started = start.Ok();
     if (!started) {
         status = session.Fail(start);
     } else {
         output.Begin(CliOutput::Kind::Report);
-        QTimer poll;
-        poll.setInterval(PollMs);
-        bool noiseSaid = false;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (session.LinkLost()) {
-                if (!reconnect)
-                    loop.quit();
-                return;
-            }
-            pollOnce();
-            if (ops.UnreadableInputSeen() && !noiseSaid) {
-                noiseSaid = true;
-                c.Err << CliLanguage::tr("unreadable bytes on the line (noise or wrong bit rate?)")
-                      << "\n";
-                c.Err.flush();
-            }
-        });
-        poll.start();
         QTimer end;
         end.setSingleShot(true);
         QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -140,29 +119,19 @@ int RunMonitor(CliContext& c)
             c.Err.flush();
         }
     }
-    session.WhenLost({});
-    if (session.LinkLost())
+    if (session.LinkLost()) {
+        session.WhenLost({});
         return status == CliContext::Done ? session.Fail() : status;
+    }
     // The node keeps reporting until told otherwise, so the stop goes out on every way out.
-    const NodeOutcome stop = ops.StopReports(session.Target());
+    const NodeOutcome stop = watch.Stop();
     const bool stopped = stop.Ok();
     if (!stopped && status == CliContext::Done)
         status = session.Fail(stop);
-    // The node sent reports until the stop reached it: those already on their way are shown
-    // too, until the link is quiet for a reply's wait.
-    if (stopped && started) {
-        QElapsedTimer tail;
-        QElapsedTimer quiet;
-        tail.start();
-        quiet.start();
-        while (quiet.elapsed() < TSerialMod::ReplyTimeoutMs && tail.elapsed() < MaxStopTailMs
-               && !session.LinkLost()) {
-            QThread::msleep(PollMs);
-            QCoreApplication::processEvents();
-            if (pollOnce() > 0)
-                quiet.restart();
-        }
-    }
+    // Reports already on their way when the stop went out are shown too.
+    if (stopped && started && watch.PollTimer().isActive())
+        tail.exec();
+    session.WhenLost({});
     return status;
 }
 

@@ -7,21 +7,17 @@
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "link/RecordClock.h"
-#include "sim/NodeProcess.h"
+#include "tests/support/NodeWindowRig.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -29,20 +25,6 @@ using namespace std::chrono;
 
 constexpr int ReportEveryMs = 40;
 constexpr int ModalMs = 1000;
-
-struct NodeLink {
-    const char* Name;
-    bool IsCan;
-    bool IsCard;
-    int TcpPort; // virtualcan only; one per test so parallel runs do not meet
-};
-
-const NodeLink Links[] = {
-    {"Rs485", false, false, 0},
-    {"Rs485Card", false, true, 0},
-    {"Can", true, false, 46283},
-    {"CanCard", true, true, 0},
-};
 
 bool IsReport(const RecordFrame& f, bool isCan)
 {
@@ -68,59 +50,19 @@ void ExpectSpacedByTheInterval(std::vector<int64_t> us, const char* what)
     EXPECT_GE(apart * 2, us.size() - 1) << what << ": most reports at least 5 ms apart";
 }
 
-class ArrivalTimes : public ::testing::TestWithParam<NodeLink> {
+class ArrivalTimes : public ::testing::TestWithParam<LinkKind>, protected NodeWindowRig {
 protected:
-    void TearDown() override
+    void Open(const LinkKind& link)
     {
-        Rec.reset(); // a child of the window
-        Form.reset();
-        if (Node.state() != QProcess::NotRunning) {
-            Node.terminate();
-            Node.waitForFinished(10000);
-        }
+        const QByteArray keys = StartNodeOn(link, {"--report-every", QString::number(ReportEveryMs)});
+        ASSERT_FALSE(keys.isEmpty()) << NodeErrors();
+        OpenWindow(keys);
     }
-
-    void Open(const NodeLink& link)
-    {
-        const QStringList reports{"--report-every", QString::number(ReportEveryMs)};
-        QByteArray keys;
-        if (link.IsCan && !link.IsCard) {
-            const QString iface = QStringLiteral("tcp://127.0.0.1:%1/can0").arg(link.TcpPort);
-            ASSERT_EQ(NodeProcess::Start(Node, QStringList{"--can", "virtualcan:" + iface} + reports),
-                      "virtualcan:" + iface)
-                << Node.readAllStandardError().toStdString();
-            keys = "IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n";
-        } else {
-            QStringList args{"--pty"};
-            if (link.IsCard)
-                args << "--card";
-            const QString pty = NodeProcess::Start(Node, args + reports);
-            ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
-            keys = QStringLiteral("IsCAN=%1\nIsCard=%2\nPortName=%3\n")
-                       .arg(int(link.IsCan))
-                       .arg(int(link.IsCard))
-                       .arg(pty)
-                       .toLatin1();
-        }
-        const QString ini = Dir.filePath(QStringLiteral("VeldrinE.INI"));
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\n" + keys);
-        f.close();
-        Form = std::make_unique<TMainForm>(ini);
-        Rec = std::make_unique<TRecForm>(Form.get());
-        Form->SetRecForm(Rec.get());
-    }
-
-    QTemporaryDir Dir;
-    QProcess Node;
-    std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<TRecForm> Rec;
 };
 
 TEST_P(ArrivalTimes, ReportsKeepTheirArrivalTimesWhileAModalWindowIsOpen)
 {
-    const NodeLink& link = GetParam();
+    const LinkKind& link = GetParam();
     Open(link);
     if (HasFatalFailure())
         return;
@@ -170,7 +112,7 @@ TEST_P(ArrivalTimes, ReportsKeepTheirArrivalTimesWhileAModalWindowIsOpen)
     ExpectSpacedByTheInterval(plotted, "plot");
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ArrivalTimes, ::testing::ValuesIn(Links),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Links, ArrivalTimes, ::testing::ValuesIn(AllLinkKinds),
+                         LinkKindName<::testing::TestParamInfo<LinkKind>>);
 
 } // namespace

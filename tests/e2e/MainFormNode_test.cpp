@@ -7,101 +7,37 @@
 #include "link/NodeFrame.h"
 #include "link/TSerialMod.h"
 #include "settings/TCommSetDlg.h"
-#include "sim/NodeProcess.h"
+#include "tests/support/FreeTcpPort.h"
+#include "tests/support/NodeWindowRig.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
-
-struct NodeLink {
-    const char* Name;
-    bool IsCan;
-    bool IsCard;
-    int TcpPort; // virtualcan only; one per test so parallel runs do not meet
-};
-
-const NodeLink Links[] = {
-    {"Rs485", false, false, 0},
-    {"Rs485Card", false, true, 0},
-    {"Can", true, false, 46271},
-    {"CanCard", true, true, 0},
-};
 
 QByteArray Hex(const uint8_t* data, int len)
 {
     return QByteArray(reinterpret_cast<const char*>(data), len).toHex().toUpper();
 }
 
-class MainFormNode : public ::testing::TestWithParam<NodeLink> {
-protected:
-    void TearDown() override
-    {
-        Rec.reset(); // a child of the window
-        Form.reset();
-        if (Node.state() != QProcess::NotRunning) {
-            Node.terminate();
-            Node.waitForFinished(10000);
-        }
-    }
-
-    // Starts the node and returns the first line's name after "veldrin-node: ".
-    QString StartNode(const QStringList& args)
-    {
-        return NodeProcess::Start(Node, args);
-    }
-
-    void OpenWindow(const QByteArray& setKeys)
-    {
-        const QString ini = Dir.filePath(QStringLiteral("VeldrinE.INI"));
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\n" + setKeys);
-        f.close();
-        Form = std::make_unique<TMainForm>(ini);
-        Rec = std::make_unique<TRecForm>(Form.get());
-        Form->SetRecForm(Rec.get());
-    }
-
-    QTemporaryDir Dir;
-    QProcess Node;
-    std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<TRecForm> Rec;
-};
+class MainFormNode : public ::testing::TestWithParam<LinkKind>, protected NodeWindowRig {};
 
 TEST_P(MainFormNode, ReadsTheVersionWithExactFrames)
 {
-    const NodeLink& link = GetParam();
-    if (link.IsCan && !link.IsCard) {
-        const QString iface = QStringLiteral("tcp://127.0.0.1:%1/can0").arg(link.TcpPort);
-        ASSERT_EQ(StartNode({"--can", "virtualcan:" + iface}), "virtualcan:" + iface)
-            << Node.readAllStandardError().toStdString();
-        OpenWindow("IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n");
-    } else {
-        QStringList args{"--pty"};
-        if (link.IsCard)
-            args << "--card";
-        const QString pty = StartNode(args);
-        ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
-        OpenWindow(QStringLiteral("IsCAN=%1\nIsCard=%2\nPortName=%3\n")
-                       .arg(int(link.IsCan))
-                       .arg(int(link.IsCard))
-                       .arg(pty)
-                       .toLatin1());
-    }
+    const LinkKind& link = GetParam();
+    const QByteArray keys = StartNodeOn(link);
+    ASSERT_FALSE(keys.isEmpty()) << NodeErrors();
+    OpenWindow(keys);
     ASSERT_FALSE(Form->LinkStateText().contains(QStringLiteral("未")))
         << Form->LinkStateText().toStdString();
 
@@ -226,7 +162,7 @@ TEST_F(MainFormNode, UnreadableBytesAreSaidInTheStatusBar)
 // reporting over CAN: the receive ring overflows, and the status bar says how many frames went.
 TEST_F(MainFormNode, FramesAFullCanRingDroppedAreSaidInTheStatusBar)
 {
-    const QString iface = QStringLiteral("tcp://127.0.0.1:46283/can0");
+    const QString iface = VirtualCanInterface();
     ASSERT_EQ(StartNode({"--can", "virtualcan:" + iface, "--report-rate", "10000"}), "virtualcan:" + iface)
         << Node.readAllStandardError().toStdString();
     OpenWindow("IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n");
@@ -276,7 +212,7 @@ TEST_F(MainFormNode, WritesToANodeThatAcknowledgesWithZeros)
         EXPECT_EQ(Form->StatusText(),
                   QStringLiteral("节点 01：写入的值 57.6k 已发送，未确认"));
 
-        TearDown();
+        Close();
     }
 }
 
@@ -311,7 +247,7 @@ TEST_F(MainFormNode, ASlowNodeAnswersOnceTheDialogGivesItLonger)
     EXPECT_TRUE(ini.readAll().contains("ReplyTimeout=1500\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, MainFormNode, ::testing::ValuesIn(Links),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Links, MainFormNode, ::testing::ValuesIn(AllLinkKinds),
+                         LinkKindName<::testing::TestParamInfo<LinkKind>>);
 
 } // namespace

@@ -1,0 +1,128 @@
+#include "node/TNodeSession.h"
+
+#include "link/TCanLink.h"
+#include "link/TLinkReconnector.h"
+#include "link/TSerialMod.h"
+#include "node/TNodeOps.h"
+#include "node/TReportWatch.h"
+#include "settings/BaudTables.h"
+#include "settings/CommSettings.h"
+#include "sim/SimBytePort.h"
+#include "sim/SimCanDevice.h"
+#include "sim/SimNode.h"
+
+#include <mutex>
+
+TNodeSession::TNodeSession(CommSettings& settings, QObject* parent)
+    : QObject(parent), S(settings)
+{
+    SerialLink = std::make_unique<TSerialMod>(S);
+    CanLink = std::make_unique<TCanLink>(S, *SerialLink);
+    Opener = std::make_unique<TLinkOpener>(S, *SerialLink, *CanLink);
+    NodeOps = std::make_unique<TNodeOps>(S, Opener->Route());
+    Watch = std::make_unique<TReportWatch>(*NodeOps);
+    // The node the settings name; a front end adds its priority.
+    Watch->SetTarget([this] { return NodeTarget{S.NodeAddr, 0}; });
+    connect(SerialLink.get(), &TSerialMod::LinkError, this, &TNodeSession::LinkError);
+    connect(CanLink.get(), &TCanLink::LinkError, this, &TNodeSession::LinkError);
+    // Before the reconnector, so a front end hears of the failure before the loss.
+    connect(SerialLink.get(), &TSerialMod::LinkLost, this, &TNodeSession::PortLost);
+    connect(CanLink.get(), &TCanLink::LinkLost, this, &TNodeSession::PortLost);
+    Reconnector = std::make_unique<TLinkReconnector>(*Opener, *SerialLink, *CanLink);
+    connect(Reconnector.get(), &TLinkReconnector::Lost, this,
+            [this](const QString& link, const QString& reason) {
+                Watch->Pause();
+                emit Lost(link, reason);
+            });
+    // The front ends say the link is back before the reports are asked for again.
+    connect(Reconnector.get(), &TLinkReconnector::Reconnected, this, [this](const QString& link) {
+        emit Reconnected(link);
+        Watch->Resume();
+    });
+}
+
+TNodeSession::~TNodeSession()
+{
+    SetExchangeSink(nullptr);
+    Watch.reset();
+    Reconnector.reset();
+    NodeOps.reset(); // goes through the opener's route
+    Opener.reset();
+    CanLink->CloseCanDevice(); // stops the receive thread before the device goes
+    CanLink.reset();
+    SerialLink.reset();
+}
+
+void TNodeSession::SetExchangeSink(ExchangeSink* sink)
+{
+    SerialLink->SetExchangeSink(sink);
+    CanLink->SetExchangeSink(sink);
+}
+
+void TNodeSession::UseSimulatedNode(std::shared_ptr<SimNode> node)
+{
+    Sim = std::move(node);
+    UseSimulatedPort();
+    CanLink->SetDeviceFactory([this](const CommSettings&) { return std::make_unique<SimCanDevice>(Sim); });
+}
+
+void TNodeSession::PlaceSimulatedNode()
+{
+    if (!Sim)
+        return;
+    // A link opened from now on, by the session or by a scan, speaks the settings' framing.
+    UseSimulatedPort();
+    std::lock_guard<std::mutex> lock(Sim->Lock);
+    SimNode::Config cfg = Sim->Configuration();
+    if (S.NodeAddr >= 1 && S.NodeAddr <= 0x7F)
+        cfg.Node = uint8_t(S.NodeAddr);
+    const int code = BaudToIndex(S.IsCAN ? S.CANBaud : S.SerialBaud);
+    if (code >= 0)
+        cfg.BaudCode = uint8_t(code);
+    Sim->SetConfiguration(cfg);
+}
+
+void TNodeSession::UseSimulatedPort()
+{
+    // The simulated port speaks the card framing or not from its creation on: a new one for
+    // every opening, so it follows the settings.
+    const bool card = S.IsCard;
+    SerialLink->SetPortFactory([this, card] { return std::make_unique<SimBytePort>(Sim, card); },
+                               QStringLiteral("simulated"));
+}
+
+TLinkOpener::Result TNodeSession::Open(bool afterDialog)
+{
+    if (Sim)
+        UseSimulatedPort();
+    return Reconnector->Reopen(afterDialog);
+}
+
+void TNodeSession::SetRetrying(bool on)
+{
+    Reconnector->SetRetrying(on);
+}
+
+bool TNodeSession::IsDown() const
+{
+    return Reconnector->IsDown();
+}
+
+QString TNodeSession::DownReason() const
+{
+    return Reconnector->Reason();
+}
+
+bool TNodeSession::LinkLost() const
+{
+    return SerialLink->IsLost() || CanLink->IsLost() || Reconnector->IsDown();
+}
+
+QString TNodeSession::LostReason() const
+{
+    if (SerialLink->IsLost())
+        return SerialLink->LostReason();
+    if (CanLink->IsLost())
+        return CanLink->LostReason();
+    return Reconnector->Reason();
+}

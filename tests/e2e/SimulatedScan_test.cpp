@@ -1,0 +1,59 @@
+// The settings dialog's scan against the simulated node: the scan runs on the link the
+// dialog's controls show, with or without the adapter card, before anything is confirmed.
+#include "app/TMainForm.h"
+#include "app/TScanDlg.h"
+#include "settings/CommSettings.h"
+#include "settings/TCommSetDlg.h"
+#include "tests/support/LinkKinds.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SimulatedScan, FindsTheNodeOnTheLinkTheDialogShows)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\nIsCAN=0\nIsCard=0\n");
+    f.close();
+    MainFormOptions options;
+    options.Simulate = true;
+    TMainForm form(ini, options);
+    TCommSetDlg* settings = form.GetCommSetDlg();
+    settings->show();
+    // In force: RS485 without the card; each scan runs on a link only the dialog shows.
+    for (const LinkKind& link : AllLinkKinds) {
+        SCOPED_TRACE(link.Name);
+        (link.IsCan ? settings->CANCheck : settings->SerialCheck)->click();
+        settings->CardCheck->setChecked(link.IsCard);
+        QStringList found;
+        QTimer::singleShot(0, [&] {
+            auto* scan = qobject_cast<TScanDlg*>(QApplication::activeModalWidget());
+            if (!scan)
+                return;
+            scan->RunScan();
+            for (int i = 0; i < scan->NodeList->topLevelItemCount(); ++i)
+                found << scan->NodeList->topLevelItem(i)->text(0);
+            scan->reject();
+        });
+        settings->ScanBtn->click();
+        EXPECT_EQ(found, QStringList({"01"}));
+        EXPECT_FALSE(form.Settings().IsCAN);
+        EXPECT_FALSE(form.Settings().IsCard);
+    }
+    settings->hide();
+    // The link in force works as before.
+    form.ReadSVerBtn->click();
+    EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
+}
+
+} // namespace
