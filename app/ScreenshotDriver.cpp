@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QScreen>
+#include <QAbstractButton>
+#include <QChartView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -64,14 +66,15 @@ void ScreenshotDriver::Step()
         if (TPlotForm* plot = Form.PlotForm(); plot && plot->isVisible()) {
             plot->grab().save(SiblingFile(QStringLiteral("plot")));
             // Zoomed in on the set-point step, the cursor on the rising position.
-            const QPoint middle = plot->ChartView->viewport()->rect().center();
+            const auto* view = plot->findChild<QChartView*>(QStringLiteral("ChartView"));
+            const QPoint middle = view->viewport()->rect().center();
             plot->ZoomAt(middle + QPoint(middle.x() / 2, 0), 0.5);
             plot->ShowCursorAt(middle + QPoint(middle.x() / 3, 0));
         }
         if (TRecForm* rec = Form.GetRecForm()) {
             rec->resize(760, 440);
             rec->show();
-            rec->FindEdit->setText(QStringLiteral("B0A"));
+            rec->findChild<QLineEdit*>(QStringLiteral("FindEdit"))->setText(QStringLiteral("B0A"));
             rec->FindNext(true);
         }
         SaveState();
@@ -140,19 +143,30 @@ void ScreenshotDriver::ShootModal(const QString& what)
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return;
-        if (auto* params = qobject_cast<TParamForm*>(modal))
+        // The parameter table is shot once every row is read.
+        if (auto* params = qobject_cast<TParamForm*>(modal)) {
+            connect(
+                params, &TParamForm::RunFinished, this,
+                [this, params, what] { Shoot(params, what); }, Qt::SingleShotConnection);
             params->ReadAll();
-        modal->grab().save(SiblingFile(what));
-        if (QScreen* screen = modal->screen(); QGuiApplication::platformName() == u"xcb" && screen)
-            screen->grabWindow(0).save(SiblingFile(what + QStringLiteral("-screen")));
-        // The settings dialog for the other links too; cancelling it keeps the settings.
-        if (auto* settings = qobject_cast<TCommSetDlg*>(modal)) {
-            settings->CANCheck->click();
-            settings->grab().save(SiblingFile(what + QStringLiteral("-can")));
-            settings->CardCheck->click();
-            settings->grab().save(SiblingFile(what + QStringLiteral("-can-card")));
+            return;
         }
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
+        Shoot(modal, what);
     });
+}
+
+void ScreenshotDriver::Shoot(QWidget* modal, const QString& what)
+{
+    modal->grab().save(SiblingFile(what));
+    if (QScreen* screen = modal->screen(); QGuiApplication::platformName() == u"xcb" && screen)
+        screen->grabWindow(0).save(SiblingFile(what + QStringLiteral("-screen")));
+    // The settings dialog for the other links too; cancelling it keeps the settings.
+    if (auto* settings = qobject_cast<TCommSetDlg*>(modal)) {
+        settings->findChild<QAbstractButton*>(QStringLiteral("CANCheck"))->click();
+        settings->grab().save(SiblingFile(what + QStringLiteral("-can")));
+        settings->findChild<QAbstractButton*>(QStringLiteral("CardCheck"))->click();
+        settings->grab().save(SiblingFile(what + QStringLiteral("-can-card")));
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
 }

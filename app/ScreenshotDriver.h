@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 class TMainForm;
 
 // Drives the main window for documentation screenshots: reads a few values, starts the
@@ -24,6 +26,8 @@ private:
     void SaveState() const;
     // Saves the modal window that the next action opens, then closes it.
     void ShootModal(const QString& what);
+    // Saves the modal window (and the settings dialog's other links), then closes it.
+    void Shoot(QWidget* modal, const QString& what);
     // The file name with "-what" before its extension, for the other windows.
     QString SiblingFile(const QString& what) const;
 

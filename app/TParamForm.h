@@ -2,18 +2,23 @@
 #include "node/TNodeOps.h"
 #include "node/TParamAccess.h"
 #include "node/TParamBackup.h"
-#include "ui_TParamForm.h"
 
 #include <QDialog>
 #include <functional>
 #include <memory>
 
+class QTimer;
 class TParamModel;
+class TRowRun;
+
+namespace Ui {
+class TParamForm;
+}
 
 // Every parameter of the node: reads all or one row, writes one, and backs the node up to a
-// file or restores and compares one. The exchanges run in this thread; the window is kept
-// alive between rows.
-class TParamForm : public QDialog, public Ui::TParamForm {
+// file or restores and compares one. The exchanges run in this thread; a run over many rows
+// takes one row per tick of a timer, so the window paints and Stop is heard between rows.
+class TParamForm : public QDialog {
     Q_OBJECT
 public:
     using Confirm = std::function<bool(QWidget* parent, const QString& question)>;
@@ -31,19 +36,31 @@ public:
     void SetPickFile(PickFile pick) { Pick = std::move(pick); }
 
     TParamModel* Model() const { return Params; }
-    void ReadAll();
+    // The runs over many rows: each returns at once, true when it started (false while
+    // another runs, or after saying why the file cannot be used); RunFinished tells its end.
+    bool ReadAll();
+    bool BackupTo(const QString& path);
+    bool RestoreFrom(const QString& path);
+    bool CompareWith(const QString& path);
+    bool Running() const { return Run != nullptr; }
+
     void ReadRow(int row);
     // Writes the typed value to the row, then shows the value in force; false when nothing
     // was written (bad text, declined, refused).
     bool WriteRow(int row, const QString& text);
-    bool BackupTo(const QString& path);
-    bool RestoreFrom(const QString& path);
-    bool CompareWith(const QString& path);
+
+signals:
+    // A run has ended, stopped or not; ok: every row read, the file written, the restore
+    // confirmed, or the node equal to the file.
+    void RunFinished(bool ok);
 
 public slots:
     void reject() override;
 
 private:
+    // What a run does once it is over (stopped: by Stop or by closing); returns its ok.
+    using Finish = std::function<bool(bool stopped)>;
+
     int CurrentRow() const;
     // After a value was refused: 新值 shows the value in force, not the refused one.
     void ShowHeld(const ParamRow& p);
@@ -51,15 +68,19 @@ private:
     bool WriteValue(const ParamRow& p, uint16_t value);
     // Busy: the buttons that start work are off; Stop is on when the work can be stopped.
     void SetBusy(bool busy, bool stoppable = true);
-    // Shows done of total in the bar and lets the window repaint; false once Stop was clicked.
-    bool Progress(int done, int total);
-    TParamAccess::Progress ShowProgress();
+    // Steps run from the event loop; afterStep, when given, follows every step.
+    void StartRun(std::unique_ptr<TRowRun> run, bool stoppable, Finish finish,
+                  std::function<void()> afterStep = {});
+    void RunTick();
+    void ShowProgress();
+    void EndRun(bool stopped);
     // The backup file, or nullopt after saying why in an error box (refusal takes the reason).
     std::optional<ParamSnapshot> LoadBackup(const QString& path, const QString& refusal);
     void ShowDifferences(const std::vector<RowDifference>& differences,
                          const std::vector<RowResult>& refused);
     void ShowResult(const QString& text);
 
+    std::unique_ptr<Ui::TParamForm> Form;
     const CommSettings& Settings;
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TParamAccess> Access;
@@ -67,8 +88,13 @@ private:
     TParamModel* Params = nullptr;
     QString LinkText;
     uint8_t Priority = 0;
-    bool Busy = false;
-    bool StopAsked = false;
     Confirm Ask;
     PickFile Pick;
+    // The run going on (it uses Ops, Access and Backup), and what follows its steps and end.
+    std::unique_ptr<TRowRun> Run;
+    std::function<void()> AfterStep;
+    Finish Finished;
+    bool Stoppable = false;
+    bool CloseAsked = false; // closing waits for a run that cannot be stopped
+    QTimer* RunTimer = nullptr;
 };

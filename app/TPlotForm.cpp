@@ -1,4 +1,5 @@
 #include "app/TPlotForm.h"
+#include "ui_TPlotForm.h"
 #include "app/ErrorBox.h"
 #include "app/OffThread.h"
 #include "app/TPlotTrace.h"
@@ -84,15 +85,16 @@ QString Percent(int tenths)
 
 } // namespace
 
-TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
+TPlotForm::TPlotForm(QWidget* parent)
+    : QWidget(parent, Qt::Window), Form(std::make_unique<Ui::TPlotForm>())
 {
     setFont(AppFont());
-    setupUi(this);
+    Form->setupUi(this);
 
-    WindowSel->addItem(QStringLiteral("10 s"), qint64(10000));
-    WindowSel->addItem(QStringLiteral("30 s"), qint64(30000));
-    WindowSel->addItem(QStringLiteral("60 s"), qint64(60000));
-    WindowSel->addItem(tr("全部"), qint64(0));
+    Form->WindowSel->addItem(QStringLiteral("10 s"), qint64(10000));
+    Form->WindowSel->addItem(QStringLiteral("30 s"), qint64(30000));
+    Form->WindowSel->addItem(QStringLiteral("60 s"), qint64(60000));
+    Form->WindowSel->addItem(tr("全部"), qint64(0));
 
     // The points as drawn; the chart holds only their keys (see TPlotTrace).
     PosSeries = new QLineSeries(this);
@@ -167,21 +169,21 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
     Chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 
     // The view comes with a chart of its own, which it lets go of when given this one.
-    std::unique_ptr<QChart> placeholder(ChartView->chart());
-    ChartView->setChart(Chart);
+    std::unique_ptr<QChart> placeholder(Form->ChartView->chart());
+    Form->ChartView->setChart(Chart);
     // Crisp one-pixel grid lines and curves; text keeps its own anti-aliasing.
-    ChartView->setRenderHint(QPainter::Antialiasing, false);
-    ChartView->setBackgroundBrush(DarkWindow);
+    Form->ChartView->setRenderHint(QPainter::Antialiasing, false);
+    Form->ChartView->setBackgroundBrush(DarkWindow);
     // Labels and grid lines move at every redraw: no index to keep, nothing to save around them.
-    ChartView->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
-    ChartView->setOptimizationFlags(QGraphicsView::DontSavePainterState
-                                    | QGraphicsView::DontAdjustForAntialiasing);
+    Form->ChartView->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+    Form->ChartView->setOptimizationFlags(QGraphicsView::DontSavePainterState
+                                          | QGraphicsView::DontAdjustForAntialiasing);
     // Left drag zooms to a rectangle, right click zooms out; the wheel, a middle or Ctrl
     // drag and the arrow keys are handled here.
-    ChartView->setRubberBand(QChartView::RectangleRubberBand);
-    ChartView->viewport()->installEventFilter(this);
-    ChartView->viewport()->setMouseTracking(true);
-    ChartView->installEventFilter(this);
+    Form->ChartView->setRubberBand(QChartView::RectangleRubberBand);
+    Form->ChartView->viewport()->installEventFilter(this);
+    Form->ChartView->viewport()->setMouseTracking(true);
+    Form->ChartView->installEventFilter(this);
     for (QValueAxis* axis : {TimeAxis, ValueAxis}) {
         connect(axis, &QValueAxis::rangeChanged, this, [this, axis] {
             FitTicks(axis);
@@ -195,24 +197,36 @@ TPlotForm::TPlotForm(QWidget* parent) : QWidget(parent, Qt::Window)
         });
     }
     // Room for the longest caption of any language, with the style sheet's padding.
-    for (QPushButton* b : {ResetBtn, SaveBtn, ExportBtn})
+    for (QPushButton* b : {Form->ResetBtn, Form->SaveBtn, Form->ExportBtn})
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
-    connect(ResetBtn, &QPushButton::clicked, this, &TPlotForm::ResetZoom);
-    connect(SaveBtn, &QPushButton::clicked, this, [this] {
-        SaveAs(tr("保存图片"), tr("PNG 图片 (*.png)"), QStringLiteral("png"), &TPlotForm::SavePng);
+    connect(Form->ResetBtn, &QPushButton::clicked, this, &TPlotForm::ResetZoom);
+    connect(Form->SaveBtn, &QPushButton::clicked, this, [this] {
+        const QString file =
+            AskFileName(tr("保存图片"), tr("PNG 图片 (*.png)"), QStringLiteral("png"));
+        QString error;
+        if (!file.isEmpty() && !SavePng(file, &error))
+            ErrorBox::Show(this, error);
     });
-    connect(ExportBtn, &QPushButton::clicked, this, [this] {
-        SaveAs(tr("导出数据"), tr("CSV 表格 (*.csv)"), QStringLiteral("csv"), &TPlotForm::ExportCsv);
+    connect(Form->ExportBtn, &QPushButton::clicked, this, [this] {
+        const QString file =
+            AskFileName(tr("导出数据"), tr("CSV 表格 (*.csv)"), QStringLiteral("csv"));
+        if (!file.isEmpty())
+            ExportCsv(file, [this](bool ok, const QString& error) {
+                if (!ok)
+                    ErrorBox::Show(this, error);
+            });
     });
 
     RedrawTimer = new QTimer(this);
     RedrawTimer->setInterval(RedrawIntervalMs);
     connect(RedrawTimer, &QTimer::timeout, this, &TPlotForm::RedrawTimerTimer);
-    connect(WindowSel, &QComboBox::currentIndexChanged, this, [this] { Redraw(); });
-    connect(PauseCheck, &QCheckBox::toggled, this, &TPlotForm::PauseCheckClick);
-    connect(ClearBtn, &QPushButton::clicked, this, &TPlotForm::Clear);
+    connect(Form->WindowSel, &QComboBox::currentIndexChanged, this, [this] { Redraw(); });
+    connect(Form->PauseCheck, &QCheckBox::toggled, this, &TPlotForm::PauseCheckClick);
+    connect(Form->ClearBtn, &QPushButton::clicked, this, &TPlotForm::Clear);
     Redraw();
 }
+
+TPlotForm::~TPlotForm() = default;
 
 void TPlotForm::AddPosition(qint64 ms, int tenths)
 {
@@ -259,8 +273,8 @@ void TPlotForm::Redraw()
         return;
     }
     Drawing = true;
-    const qint64 endMs = PauseCheck->isChecked() ? FrozenMs : Data.LastMs();
-    const qint64 window = WindowSel->currentData().toLongLong();
+    const qint64 endMs = Form->PauseCheck->isChecked() ? FrozenMs : Data.LastMs();
+    const qint64 window = Form->WindowSel->currentData().toLongLong();
     qint64 fromMs = window > 0 ? endMs - window : Data.FirstMs();
     fromMs = std::max<qint64>(0, std::min(fromMs, endMs));
     const qint64 axisEnd = std::max(endMs, fromMs + (window > 0 ? window : MinSpanMs));
@@ -288,7 +302,7 @@ void TPlotForm::ResetZoom()
 
 QPointF TPlotForm::ToChart(QPointF viewportPos) const
 {
-    return Chart->mapFromScene(ChartView->mapToScene(viewportPos.toPoint()));
+    return Chart->mapFromScene(Form->ChartView->mapToScene(viewportPos.toPoint()));
 }
 
 void TPlotForm::ZoomAt(QPointF viewportPos, qreal factor)
@@ -317,7 +331,7 @@ void TPlotForm::ShowCursorAt(QPointF viewportPos)
 {
     const QPointF at = ToChart(viewportPos);
     if (!Chart->plotArea().contains(at)) {
-        CursorLabel->clear();
+        Form->CursorLabel->clear();
         return;
     }
     const QPointF value = Chart->mapToValue(at, Keys.back());
@@ -327,14 +341,14 @@ void TPlotForm::ShowCursorAt(QPointF viewportPos)
         text += QStringLiteral("    ") + tr("位置 %1 %").arg(Percent(*pos));
     if (const auto set = Data.ValueAt(TPlotBuffer::Series::Setpoint, ms))
         text += QStringLiteral("    ") + tr("设定值 %1 %").arg(Percent(*set));
-    CursorLabel->setText(text);
+    Form->CursorLabel->setText(text);
 }
 
 bool TPlotForm::SavePng(const QString& fileName, QString* error)
 {
     QString why;
     const QString target = PlainFile::SaveTarget(fileName, &why);
-    const QPixmap image = ChartView->grab();
+    const QPixmap image = Form->ChartView->grab();
     if (!target.isEmpty() && image.save(target, "PNG"))
         return true;
     if (error)
@@ -342,37 +356,42 @@ bool TPlotForm::SavePng(const QString& fileName, QString* error)
     return false;
 }
 
-bool TPlotForm::ExportCsv(const QString& fileName, QString* error)
+void TPlotForm::ExportCsv(const QString& fileName, Exported done)
 {
     // Formatting ten minutes of reports takes a while: the reports go on being read meanwhile.
-    const TPlotBuffer data = Data.Snapshot();
-    bool ok = false;
-    QString why;
-    const QString target = PlainFile::SaveTarget(fileName, &why);
-    if (!target.isEmpty()) {
-        RunOffThread([&] {
+    struct Outcome {
+        bool Ok = false;
+        QString Why;
+    };
+    Form->ExportBtn->setEnabled(false);
+    RunOffThread(
+        this,
+        [fileName, data = Data.Snapshot()] {
+            Outcome o;
+            const QString target = PlainFile::SaveTarget(fileName, &o.Why);
+            if (target.isEmpty())
+                return o;
             QSaveFile file(target);
-            ok = file.open(QIODevice::WriteOnly) && file.write(data.Csv()) >= 0 && file.commit();
-            if (!ok)
-                why = file.errorString();
+            o.Ok = file.open(QIODevice::WriteOnly) && file.write(data.Csv()) >= 0 && file.commit();
+            if (!o.Ok)
+                o.Why = file.errorString();
+            return o;
+        },
+        [this, fileName, done = std::move(done)](const Outcome& o) {
+            Form->ExportBtn->setEnabled(true);
+            if (done)
+                done(o.Ok, o.Ok ? QString() : tr("不能写入 %1：%2").arg(fileName, o.Why));
         });
-    }
-    if (!ok && error)
-        *error = tr("不能写入 %1：%2").arg(fileName, why);
-    return ok;
 }
 
-void TPlotForm::SaveAs(const QString& title, const QString& filter, const QString& suffix,
-                       bool (TPlotForm::*save)(const QString&, QString*))
+QString TPlotForm::AskFileName(const QString& title, const QString& filter, const QString& suffix)
 {
     QFileDialog dialog(this, title, {}, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString error;
-    if (!(this->*save)(dialog.selectedFiles().first(), &error))
-        ErrorBox::Show(this, error);
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 bool TPlotForm::HandleKey(QKeyEvent* event)
@@ -400,9 +419,9 @@ void TPlotForm::keyPressEvent(QKeyEvent* event)
 
 bool TPlotForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ChartView && event->type() == QEvent::KeyPress)
+    if (watched == Form->ChartView && event->type() == QEvent::KeyPress)
         return HandleKey(static_cast<QKeyEvent*>(event));
-    if (watched != ChartView->viewport())
+    if (watched != Form->ChartView->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Wheel: {
@@ -439,7 +458,7 @@ bool TPlotForm::eventFilter(QObject* watched, QEvent* event)
         Panning = false;
         return true;
     case QEvent::Leave:
-        CursorLabel->clear();
+        Form->CursorLabel->clear();
         return false;
     default:
         return false;
@@ -474,7 +493,7 @@ void TPlotForm::ShowValues()
         parts << tr("位置 %1 %").arg(Percent(LastPos));
     if (HasSet)
         parts << tr("设定值 %1 %").arg(Percent(LastSet));
-    ValueLabel->setText(parts.join(QStringLiteral("    ")));
+    Form->ValueLabel->setText(parts.join(QStringLiteral("    ")));
 }
 
 void TPlotForm::RedrawTimerTimer()
@@ -483,7 +502,7 @@ void TPlotForm::RedrawTimerTimer()
         Redraw();
         return;
     }
-    if (!Dirty || PauseCheck->isChecked())
+    if (!Dirty || Form->PauseCheck->isChecked())
         return;
     // A wide window moves by a pixel column only every so often: until then only the values.
     if (!Zoomed && Data.LastMs() < NextColumnMs && SinceDrawn.elapsed() < MaxStaleMs) {

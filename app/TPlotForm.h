@@ -1,11 +1,12 @@
 #pragma once
 #include "node/TPlotBuffer.h"
-#include "ui_TPlotForm.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
+#include <functional>
 #include <utility>
 #include <vector>
+#include <memory>
 
 class QLineSeries;
 class QTimer;
@@ -13,14 +14,19 @@ class TPlotTrace;
 class QValueAxis;
 class QChart;
 
+namespace Ui {
+class TPlotForm;
+}
+
 // The position plot: the node's reported positions and the set-points sent to it against time,
 // non-modal. Adding a sample only stores it; a timer redraws a decimated view while the window is
 // visible, at most at the screen's rate, so reports every millisecond cost the caller next to
 // nothing. Zooming and panning move the axes at once and bring the points with the next tick.
-class TPlotForm : public QWidget, public Ui::TPlotForm {
+class TPlotForm : public QWidget {
     Q_OBJECT
 public:
     explicit TPlotForm(QWidget* parent = nullptr);
+    ~TPlotForm() override;
 
     // ms: time since the caller's start (one clock for both series); tenths: 0.1 % units.
     void AddPosition(qint64 ms, int tenths);
@@ -34,8 +40,12 @@ public:
 
     // The plot as a PNG image; false with the reason when it cannot be written.
     bool SavePng(const QString& fileName, QString* error);
-    // Every retained point as CSV (time_s,setpoint_pct,position_pct).
-    bool ExportCsv(const QString& fileName, QString* error);
+    // ok, or the reason it failed.
+    using Exported = std::function<void(bool ok, const QString& error)>;
+    // Every retained point as CSV (time_s,setpoint_pct,position_pct), formatted and written on
+    // another thread: returns at once; done has the outcome, from the event loop. 导出数据… is
+    // off meanwhile.
+    void ExportCsv(const QString& fileName, Exported done = {});
     // Zooms both axes about a point of the view's viewport; factor < 1 zooms in.
     void ZoomAt(QPointF viewportPos, qreal factor);
     // Moves the plotted area by pixels: right and up for positive values.
@@ -63,12 +73,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TPlotForm> Form;
     void RedrawTimerTimer();
     void PauseCheckClick(bool paused);
     void ShowValues();
-    // Asks for a file name and saves with the given member, showing why when it fails.
-    void SaveAs(const QString& title, const QString& filter, const QString& suffix,
-                bool (TPlotForm::*save)(const QString&, QString*));
+    // The file to save to, empty when the user cancels.
+    QString AskFileName(const QString& title, const QString& filter, const QString& suffix);
     bool HandleKey(QKeyEvent* event);
     // Keeps the window on its screen's free area.
     void FitOnScreen();

@@ -1,4 +1,5 @@
 #include "app/TRecForm.h"
+#include "ui_TRecForm.h"
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
 #include "app/OffThread.h"
@@ -18,20 +19,20 @@ namespace {
 constexpr int LogNameWidth = 140; // pixels of the log file's name beside the switch
 }
 
-TRecForm::TRecForm(QWidget* parent) : QDialog(parent)
+TRecForm::TRecForm(QWidget* parent) : QDialog(parent), Form(std::make_unique<Ui::TRecForm>())
 {
     setFont(AppFont::Font());
-    setupUi(this);
+    Form->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     Records = new TRecordModel(this);
-    RecList->setModel(Records);
+    Form->RecList->setModel(Records);
     // A million rows must scroll without per-row measuring: fixed heights, no resize to contents.
-    QHeaderView* rows = RecList->verticalHeader();
+    QHeaderView* rows = Form->RecList->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(fontMetrics().height() + 6);
-    QHeaderView* cols = RecList->horizontalHeader();
+    QHeaderView* cols = Form->RecList->horizontalHeader();
     cols->setSectionResizeMode(QHeaderView::Interactive);
     cols->resizeSection(TRecordModel::NumberCol, 64);
     cols->resizeSection(TRecordModel::DirectionCol, 50);
@@ -39,44 +40,48 @@ TRecForm::TRecForm(QWidget* parent) : QDialog(parent)
     cols->resizeSection(TRecordModel::IdCol, 70);
 
     // The shortcuts work anywhere in the window; the rows' context menu offers the same.
-    for (QAction* a : {ExportAct, OpenAct, CopyAct, ClearAct, FindAct, FindPrevAct, FindNextAct})
+    for (QAction* a : {Form->ExportAct, Form->OpenAct, Form->CopyAct, Form->ClearAct, Form->FindAct,
+                       Form->FindPrevAct, Form->FindNextAct})
         a->setShortcutContext(Qt::WindowShortcut);
-    addActions({ExportAct, OpenAct, CopyAct, ClearAct, FindAct, FindPrevAct, FindNextAct});
-    RecList->addActions({CopyAct, ExportAct, ClearAct});
-    RecList->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ExportBtn->setDefaultAction(ExportAct);
-    OpenBtn->setDefaultAction(OpenAct);
-    CopyBtn->setDefaultAction(CopyAct);
-    ClearBtn->setDefaultAction(ClearAct);
-    FindPrevBtn->setDefaultAction(FindPrevAct);
-    FindNextBtn->setDefaultAction(FindNextAct);
+    addActions({Form->ExportAct, Form->OpenAct, Form->CopyAct, Form->ClearAct, Form->FindAct,
+                Form->FindPrevAct, Form->FindNextAct});
+    Form->RecList->addActions({Form->CopyAct, Form->ExportAct, Form->ClearAct});
+    Form->RecList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    Form->ExportBtn->setDefaultAction(Form->ExportAct);
+    Form->OpenBtn->setDefaultAction(Form->OpenAct);
+    Form->CopyBtn->setDefaultAction(Form->CopyAct);
+    Form->ClearBtn->setDefaultAction(Form->ClearAct);
+    Form->FindPrevBtn->setDefaultAction(Form->FindPrevAct);
+    Form->FindNextBtn->setDefaultAction(Form->FindNextAct);
 
-    connect(ExportAct, &QAction::triggered, this, &TRecForm::ExportClick);
-    connect(OpenAct, &QAction::triggered, this, &TRecForm::OpenClick);
-    connect(CopyAct, &QAction::triggered, this, &TRecForm::CopyClick);
-    connect(ClearAct, &QAction::triggered, this, [this] {
+    connect(Form->ExportAct, &QAction::triggered, this, &TRecForm::ExportClick);
+    connect(Form->OpenAct, &QAction::triggered, this, &TRecForm::OpenClick);
+    connect(Form->CopyAct, &QAction::triggered, this, &TRecForm::CopyClick);
+    connect(Form->ClearAct, &QAction::triggered, this, [this] {
         Records->Clear();
         ShowMessage({});
     });
-    connect(FindAct, &QAction::triggered, this, [this] {
-        FindEdit->setFocus();
-        FindEdit->selectAll();
+    connect(Form->FindAct, &QAction::triggered, this, [this] {
+        Form->FindEdit->setFocus();
+        Form->FindEdit->selectAll();
     });
-    connect(FindNextAct, &QAction::triggered, this, [this] { FindNext(true); });
-    connect(FindPrevAct, &QAction::triggered, this, [this] { FindNext(false); });
-    connect(FindEdit, &QLineEdit::returnPressed, this, [this] { FindNext(true); });
+    connect(Form->FindNextAct, &QAction::triggered, this, [this] { FindNext(true); });
+    connect(Form->FindPrevAct, &QAction::triggered, this, [this] { FindNext(false); });
+    connect(Form->FindEdit, &QLineEdit::returnPressed, this, [this] { FindNext(true); });
     connect(Records, &QAbstractItemModel::rowsInserted, this, [this] {
-        if (FollowCheck->isChecked())
-            RecList->scrollToBottom();
+        if (Form->FollowCheck->isChecked())
+            Form->RecList->scrollToBottom();
     });
-    connect(FollowCheck, &QCheckBox::toggled, this, [this](bool on) {
+    connect(Form->FollowCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
-            RecList->scrollToBottom();
+            Form->RecList->scrollToBottom();
     });
-    connect(LogCheck, &QCheckBox::clicked, this, &TRecForm::LogToggled);
-    DroppedLabel->hide();
+    connect(Form->LogCheck, &QCheckBox::clicked, this, &TRecForm::LogToggled);
+    Form->DroppedLabel->hide();
     connect(Records, &TRecordModel::RowsDropped, this, &TRecForm::ShowDropped);
 }
+
+TRecForm::~TRecForm() = default;
 
 void TRecForm::SetRecordLimit(int64_t rows)
 {
@@ -100,8 +105,8 @@ void TRecForm::ShowDropped()
                             locale.toString(qlonglong(Records->Limit())));
     if (!LogFileName.isEmpty())
         text += tr("；它们在日志文件 %1 中").arg(LogFileName);
-    DroppedLabel->setText(text);
-    DroppedLabel->show();
+    Form->DroppedLabel->setText(text);
+    Form->DroppedLabel->show();
 }
 
 void TRecForm::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len,
@@ -122,20 +127,32 @@ int64_t TRecForm::RunningNumber() const
 
 void TRecForm::ShowMessage(const QString& text)
 {
-    MsgLabel->setText(text);
+    Form->MsgLabel->setText(text);
 }
 
 std::vector<int> TRecForm::SelectedRows() const
 {
     std::vector<int> rows;
-    for (const QModelIndex& i : RecList->selectionModel()->selectedRows())
+    for (const QModelIndex& i : Form->RecList->selectionModel()->selectedRows())
         rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-bool TRecForm::ExportTo(const QString& fileName, RecordFile::Format format, bool selectedOnly,
-                        QString* error)
+void TRecForm::FileWork(bool starts)
+{
+    FileWorkRunning += starts ? 1 : -1;
+    const bool idle = FileWorkRunning == 0;
+    Form->ExportAct->setEnabled(idle);
+    Form->OpenAct->setEnabled(idle);
+    if (idle)
+        unsetCursor();
+    else
+        setCursor(Qt::BusyCursor);
+}
+
+void TRecForm::ExportTo(const QString& fileName, RecordFile::Format format, bool selectedOnly,
+                        Exported done)
 {
     Records->Flush();
     std::vector<RecordFrame> frames;
@@ -153,21 +170,37 @@ bool TRecForm::ExportTo(const QString& fileName, RecordFile::Format format, bool
         for (int row = 0; row < count; ++row)
             take(row);
     }
-    RecordFile::Counts counts;
-    bool saved = false;
-    RunOffThread([&] { saved = RecordFile::Save(fileName, format, frames, &counts, error); });
-    if (!saved)
-        return false;
-    QString text = tr("已导出 %1 行到 %2").arg(counts.Written).arg(QFileInfo(fileName).fileName());
-    if (counts.Skipped)
-        text += tr("（%1 个 RS485 帧不是 CAN 帧，未写入）").arg(counts.Skipped);
-    ShowMessage(text);
-    return true;
+    struct Outcome {
+        bool Ok = false;
+        RecordFile::Counts Counts;
+        QString Error;
+    };
+    FileWork(true);
+    RunOffThread(
+        this,
+        [fileName, format, frames = std::move(frames)] {
+            Outcome o;
+            o.Ok = RecordFile::Save(fileName, format, frames, &o.Counts, &o.Error);
+            return o;
+        },
+        [this, fileName, done = std::move(done)](const Outcome& o) {
+            FileWork(false);
+            if (o.Ok) {
+                QString text = tr("已导出 %1 行到 %2")
+                                   .arg(o.Counts.Written)
+                                   .arg(QFileInfo(fileName).fileName());
+                if (o.Counts.Skipped)
+                    text += tr("（%1 个 RS485 帧不是 CAN 帧，未写入）").arg(o.Counts.Skipped);
+                ShowMessage(text);
+            }
+            if (done)
+                done(o.Ok, o.Error);
+        });
 }
 
 void TRecForm::ExportClick()
 {
-    const bool hasSelection = RecList->selectionModel()->hasSelection();
+    const bool hasSelection = Form->RecList->selectionModel()->hasSelection();
     TRecExportDlg dlg(hasSelection, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
@@ -179,9 +212,11 @@ void TRecForm::ExportClick()
     save.setDefaultSuffix(suffix);
     if (save.exec() != QDialog::Accepted || save.selectedFiles().isEmpty())
         return;
-    QString error;
-    if (!ExportTo(save.selectedFiles().first(), dlg.Format(), dlg.SelectedOnly(), &error))
-        ErrorBox::Show(this, error);
+    ExportTo(save.selectedFiles().first(), dlg.Format(), dlg.SelectedOnly(),
+             [this](bool ok, const QString& error) {
+                 if (!ok)
+                     ErrorBox::Show(this, error);
+             });
 }
 
 QString TRecForm::SelectedText() const
@@ -203,20 +238,33 @@ void TRecForm::CopyClick()
         QGuiApplication::clipboard()->setText(text);
 }
 
-TRecForm* TRecForm::OpenFile(const QString& fileName)
+void TRecForm::OpenFile(const QString& fileName, Opened done)
 {
-    std::vector<RecordFrame> frames;
-    QString error;
-    bool loaded = false;
-    RunOffThread([&] { loaded = RecordFile::Load(fileName, &frames, &error); });
-    if (!loaded) {
-        ErrorBox::Show(this, error);
-        return nullptr;
-    }
-    auto* view = new TRecForm(this);
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    view->MakeReadOnly(fileName, frames);
-    return view;
+    struct Outcome {
+        bool Ok = false;
+        std::vector<RecordFrame> Frames;
+        QString Error;
+    };
+    FileWork(true);
+    RunOffThread(
+        this,
+        [fileName] {
+            Outcome o;
+            o.Ok = RecordFile::Load(fileName, &o.Frames, &o.Error);
+            return o;
+        },
+        [this, fileName, done = std::move(done)](const Outcome& o) {
+            FileWork(false);
+            if (!o.Ok) {
+                ErrorBox::Show(this, o.Error);
+                done(nullptr);
+                return;
+            }
+            auto* view = new TRecForm(this);
+            view->setAttribute(Qt::WA_DeleteOnClose);
+            view->MakeReadOnly(fileName, o.Frames);
+            done(view);
+        });
 }
 
 void TRecForm::OpenClick()
@@ -225,8 +273,10 @@ void TRecForm::OpenClick()
         this, tr("打开通信记录"), {}, tr("通信记录 (*.csv *.log);;所有文件 (*)"));
     if (fileName.isEmpty())
         return;
-    if (TRecForm* view = OpenFile(fileName))
-        view->open();
+    OpenFile(fileName, [](TRecForm* view) {
+        if (view)
+            view->open();
+    });
 }
 
 void TRecForm::MakeReadOnly(const QString& fileName, const std::vector<RecordFrame>& frames)
@@ -234,20 +284,20 @@ void TRecForm::MakeReadOnly(const QString& fileName, const std::vector<RecordFra
     ReadOnly = true;
     Records->SetFrames(frames);
     setWindowTitle(tr("通信记录 - %1（只读）").arg(QFileInfo(fileName).fileName()));
-    ClearAct->setEnabled(false);
-    ClearBtn->hide();
-    FollowCheck->hide();
-    LogCheck->hide();
+    Form->ClearAct->setEnabled(false);
+    Form->ClearBtn->hide();
+    Form->FollowCheck->hide();
+    Form->LogCheck->hide();
     ShowMessage(tr("%1 行").arg(frames.size()));
 }
 
 bool TRecForm::FindNext(bool forward)
 {
-    const QString text = FindEdit->text().trimmed();
+    const QString text = Form->FindEdit->text().trimmed();
     if (text.isEmpty())
         return false;
     Records->Flush();
-    const QModelIndex current = RecList->currentIndex();
+    const QModelIndex current = Form->RecList->currentIndex();
     int from = forward ? 0 : Records->rowCount() - 1;
     if (current.isValid())
         from = current.row() + (forward ? 1 : -1);
@@ -259,10 +309,10 @@ bool TRecForm::FindNext(bool forward)
         return false;
     }
     const QModelIndex at = Records->index(row, TRecordModel::DataCol);
-    RecList->setCurrentIndex(at);
-    RecList->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect |
-                                              QItemSelectionModel::Rows);
-    RecList->scrollTo(at);
+    Form->RecList->setCurrentIndex(at);
+    Form->RecList->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect
+                                                    | QItemSelectionModel::Rows);
+    Form->RecList->scrollTo(at);
     ShowMessage({});
     return true;
 }
@@ -278,7 +328,7 @@ void TRecForm::LogToggled(bool on)
                        csvFilter + QStringLiteral(";;") + tr("candump 日志 (*.log)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite); // the log goes on at the file's end
-    LogCheck->setChecked(false);
+    Form->LogCheck->setChecked(false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // A name typed without an extension gets the one of the format shown.
@@ -292,10 +342,10 @@ void TRecForm::LogToggled(bool on)
 void TRecForm::ShowLogging(bool on, const QString& fileName)
 {
     SetLogFile(on ? fileName : QString());
-    LogCheck->setChecked(on);
-    LogCheck->setToolTip(on ? fileName : QString());
+    Form->LogCheck->setChecked(on);
+    Form->LogCheck->setToolTip(on ? fileName : QString());
     // A long name is cut in the middle: the window keeps its width and the find field its room.
-    const QString name = LogCheck->fontMetrics().elidedText(QFileInfo(fileName).fileName(),
-                                                            Qt::ElideMiddle, LogNameWidth);
-    LogCheck->setText(on ? tr("记录到 %1").arg(name) : tr("记录到文件"));
+    const QString name = Form->LogCheck->fontMetrics().elidedText(QFileInfo(fileName).fileName(),
+                                                                  Qt::ElideMiddle, LogNameWidth);
+    Form->LogCheck->setText(on ? tr("记录到 %1").arg(name) : tr("记录到文件"));
 }

@@ -1,22 +1,28 @@
 #pragma once
-#include "ui_TRecForm.h"
 #include "link/RecordClock.h"
 #include "link/RecordFile.h"
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <vector>
+#include <memory>
 
 class TRecordModel;
+
+namespace Ui {
+class TRecForm;
+}
 
 // The communication record window: shown modally from the main window, hidden on close, never
 // rebuilt, so its rows and running number last until the program ends. A second instance
 // shows a saved record read-only.
-class TRecForm : public QDialog, public Ui::TRecForm {
+class TRecForm : public QDialog {
     Q_OBJECT
 public:
     // parent: the window it centres on when shown.
     explicit TRecForm(QWidget* parent = nullptr);
+    ~TRecForm() override;
 
     // at: when the frame was sent or arrived.
     void AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data,
@@ -30,13 +36,22 @@ public:
     // The continuous log that holds every row, rows let go included; empty: none.
     void SetLogFile(const QString& fileName);
 
-    // The rows to a file, all or the selected ones. False with the reason when it fails.
-    bool ExportTo(const QString& fileName, RecordFile::Format format, bool selectedOnly,
-                  QString* error);
+    // ok, or the reason it failed.
+    using Exported = std::function<void(bool ok, const QString& error)>;
+    // The file read into a new read-only window (not yet shown), or nullptr after showing why
+    // it was refused.
+    using Opened = std::function<void(TRecForm* view)>;
+
+    // The rows to a file, all or the selected ones, written on another thread: returns at once,
+    // says how it went under the rows and in done (from the event loop). 导出… and 打开… are
+    // off meanwhile.
+    void ExportTo(const QString& fileName, RecordFile::Format format, bool selectedOnly,
+                  Exported done = {});
     // The selected rows as tab-separated lines, as they show.
     QString SelectedText() const;
-    // A saved record in a new read-only window; nullptr after showing why the file was refused.
-    TRecForm* OpenFile(const QString& fileName);
+    // A saved record, read on another thread: returns at once; done (from the event loop)
+    // has the window to show it in. 打开… is off meanwhile.
+    void OpenFile(const QString& fileName, Opened done);
     bool IsReadOnly() const { return ReadOnly; }
     // Selects the next (or previous) row whose data holds the find text; false when none does.
     bool FindNext(bool forward);
@@ -50,6 +65,10 @@ signals:
     void LoggingRequested(const QString& fileName);
 
 private:
+    std::unique_ptr<Ui::TRecForm> Form;
+    // A file export or import runs (or several): the actions that start one are off.
+    void FileWork(bool starts);
+    int FileWorkRunning = 0;
     void ShowDropped();
 
     QString LogFileName;

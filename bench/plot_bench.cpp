@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -202,6 +203,9 @@ int main(int argc, char** argv)
     TPlotForm form;
     form.resize(900, 520);
     form.show();
+    auto* windowSel = form.findChild<QComboBox*>(QStringLiteral("WindowSel"));
+    auto* chartView = form.findChild<QChartView*>(QStringLiteral("ChartView"));
+    auto* pauseCheck = form.findChild<QCheckBox*>(QStringLiteral("PauseCheck"));
     FeedCycle(form, 0, 60000);
     OldPlot old(form.Buffer());
     old.View.show();
@@ -210,11 +214,11 @@ int main(int argc, char** argv)
                 "it was):\n", int(form.Chart->plotArea().width()));
     for (const auto& [window, ms] : {std::pair("10 s", 10000), std::pair("60 s", 60000),
                                      std::pair("全部", 0)}) {
-        form.WindowSel->setCurrentText(QString::fromUtf8(window));
+        windowSel->setCurrentText(QString::fromUtf8(window));
         const double redrawUs = MeanUs(200, [&] { form.Redraw(); });
         const double paintUs = MeanUs(50, [&] {
             form.Redraw();
-            form.ChartView->viewport()->repaint();
+            chartView->viewport()->repaint();
         });
         const double oldRedrawUs = MeanUs(200, [&] { old.Redraw(ms); });
         const double oldPaintUs = MeanUs(50, [&] {
@@ -229,7 +233,7 @@ int main(int argc, char** argv)
 
     // The same with a full ten minutes in the buffer, for the "all" window.
     FeedCycle(form, 60000, 600000);
-    form.WindowSel->setCurrentText(QStringLiteral("全部"));
+    windowSel->setCurrentText(QStringLiteral("全部"));
     const double fullUs = MeanUs(50, [&] { form.Redraw(); });
     std::printf("  全部 with 10 min (600000 samples): view+hand-over %.1f us\n", fullUs);
 
@@ -252,14 +256,14 @@ int main(int argc, char** argv)
                 liveSeconds, form.RedrawTimer->interval());
     qint64 t = 600000;
     old.View.hide();
-    form.WindowSel->setCurrentText(QStringLiteral("10 s"));
+    windowSel->setCurrentText(QStringLiteral("10 s"));
     Live("plot window, 10 s window", form, liveSeconds, t);
-    form.WindowSel->setCurrentText(QStringLiteral("全部"));
+    windowSel->setCurrentText(QStringLiteral("全部"));
     Live("plot window, whole run", form, liveSeconds, t);
-    form.WindowSel->setCurrentText(QStringLiteral("10 s"));
-    form.PauseCheck->setChecked(true);
+    windowSel->setCurrentText(QStringLiteral("10 s"));
+    pauseCheck->setChecked(true);
     Live("plot window paused (appends)", form, liveSeconds, t);
-    form.PauseCheck->setChecked(false);
+    pauseCheck->setChecked(false);
     form.hide();
     old.View.show();
     old.Timer.start();
@@ -284,7 +288,7 @@ int main(int argc, char** argv)
                     old.View.viewport()->repaint();
                 } else {
                     form.Redraw();
-                    form.ChartView->viewport()->repaint();
+                    chartView->viewport()->repaint();
                 }
             }
         }

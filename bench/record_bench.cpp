@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -167,14 +168,21 @@ void Open(const char* name, const QString& file)
     QElapsedTimer timer;
     timer.start();
     const double cpu = CpuMs();
-    TRecForm* view = owner.OpenFile(file);
+    TRecForm* view = nullptr;
+    QEventLoop loop;
+    owner.OpenFile(file, [&](TRecForm* opened) {
+        view = opened;
+        loop.quit();
+    });
+    loop.exec();
     if (!view) {
         std::printf("open %s failed\n", name);
         return;
     }
     view->show();
-    view->RecList->scrollToBottom();
-    view->RecList->viewport()->repaint();
+    auto* rows = view->findChild<QTableView*>(QStringLiteral("RecList"));
+    rows->scrollToBottom();
+    rows->viewport()->repaint();
     const qint64 ns = timer.nsecsElapsed();
     std::printf("open   %-4s %d rows in the record window: %.0f ms to the first paint (CPU %.0f ms)\n",
                 name, view->Model()->rowCount(), ns / 1e6, CpuMs() - cpu);

@@ -640,12 +640,15 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
                 const QString file = QDir::temp().filePath(QStringLiteral("report_bench_export.csv"));
                 QElapsedTimer took;
                 took.start();
-                QString error;
-                const bool ok = recForm.ExportTo(file, RecordFile::Format::Csv, false, &error);
-                std::printf("  export   %lld rows in %.0f ms%s\n", qlonglong(recForm.Model()->rowCount()),
-                            took.nsecsElapsed() / 1e6,
-                            ok ? "" : qPrintable(QStringLiteral(" failed: ") + error));
-                QFile::remove(file);
+                const qlonglong rows = recForm.Model()->rowCount();
+                // Written on another thread; the reports go on meanwhile.
+                recForm.ExportTo(file, RecordFile::Format::Csv, false,
+                                 [took, rows, file](bool ok, const QString& error) {
+                                     std::printf("  export   %lld rows in %.0f ms%s\n", rows,
+                                                 took.nsecsElapsed() / 1e6,
+                                                 ok ? "" : qPrintable(" failed: " + error));
+                                     QFile::remove(file);
+                                 });
             });
         }
         // Memory over a long run: at the start, every minute, and at the end.

@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # time do not show there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6serialport6, libqt6serialbus6, libqt6charts6, libqt6widgets6, fonts-wqy-microhei, libqt6sql6-sqlite")
+    "libqt6serialport6, libqt6serialbus6, libqt6charts6, libqt6widgets6, libqt6concurrent6, fonts-wqy-microhei, libqt6sql6-sqlite")
 # Qt's own words (file dialogs, message box buttons) in Chinese; without it they stay English.
 # The results database shared by the benches of a line needs the PostgreSQL driver.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql")

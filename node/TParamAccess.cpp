@@ -2,6 +2,7 @@
 
 #include "node/NodeMessages.h"
 #include "node/TNodeOps.h"
+#include "node/TReadAllRun.h"
 #include "settings/CommSettings.h"
 
 TParamAccess::TParamAccess(const CommSettings& settings, TNodeOps& ops, const QLocale& locale)
@@ -45,25 +46,17 @@ RowResult TParamAccess::ReadRow(const ParamRow& row, NodeTarget to)
 std::vector<RowResult> TParamAccess::ReadAll(NodeTarget to, const Progress& progress,
                                              const std::function<void(const RowResult&)>& each)
 {
-    std::vector<RowResult> out;
-    const auto& rows = TParamTable::Rows();
-    int total = 0;
-    for (const ParamRow& row : rows)
-        total += row.Readable() ? 1 : 0;
-    for (const ParamRow& row : rows) {
-        if (!row.Readable())
-            continue;
-        if (progress && !progress(int(out.size()), total))
-            break;
-        out.push_back(ReadRow(row, to));
-        if (each)
-            each(out.back());
-        if (!out.back().LinkFailure.isEmpty())
-            return out;
-    }
-    if (progress && int(out.size()) == total)
-        progress(total, total);
-    return out;
+    TReadAllRun run(*this, Ops, to);
+    // May stop before the first row, too.
+    if (progress && !progress(0, run.Total()))
+        return {};
+    size_t told = 0;
+    run.RunToEnd([&](int done, int total) {
+        for (; each && told < run.Results().size(); ++told)
+            each(run.Results()[told]);
+        return !progress || progress(done, total);
+    });
+    return run.Results();
 }
 
 RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, NodeTarget to)

@@ -88,14 +88,24 @@ const RowResult& TParamBackup::Note(const RowResult& r)
 ParamSnapshot TParamBackup::Take(const QString& link, uint8_t priority,
                                  const TParamAccess::Progress& progress)
 {
+    Failure.clear();
+    const std::vector<RowResult> read = Access->ReadAll(Target(priority), progress);
+    for (const RowResult& r : read)
+        Note(r);
+    return SnapshotOf(read, link);
+}
+
+ParamSnapshot TParamBackup::SnapshotOf(const std::vector<RowResult>& read,
+                                       const QString& link) const
+{
     ParamSnapshot s;
     s.Node = Settings.NodeAddr;
     s.Taken = QDateTime::currentDateTime();
     s.Link = link;
     s.OnCan = Ops->OnCan();
-    Failure.clear();
-    for (const RowResult& r : Access->ReadAll(Target(priority), progress)) {
-        Note(r);
+    if (!read.empty())
+        s.LinkFailure = read.back().LinkFailure;
+    for (const RowResult& r : read) {
         BackupRow row;
         row.Object = r.Row->Object;
         row.HasValue = r.Ok;
@@ -109,7 +119,6 @@ ParamSnapshot TParamBackup::Take(const QString& link, uint8_t priority,
         }
         s.Rows.push_back(row);
     }
-    s.LinkFailure = LinkFailureText();
     return s;
 }
 
@@ -161,114 +170,164 @@ TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
                                                   uint8_t priority,
                                                   const TParamAccess::Progress& progress)
 {
-    RestoreResult result;
-    Failure.clear();
-    if (options.LinkSettings && file.OnCan && *file.OnCan != Ops->OnCan()) {
-        result.Why = tr("备份取自 %1 连接，当前为 %2 连接，两者的波特率代码不同，未写入任何参数")
-                         .arg(BusName(*file.OnCan), BusName(Ops->OnCan()));
-        return result;
+    RestoreRun run(*this, file, options, priority);
+    // The progress's answer is not asked: see the header.
+    run.RunToEnd([&](int done, int total) {
+        if (progress)
+            progress(done, total);
+        return true;
+    });
+    return run.Result();
+}
+
+std::unique_ptr<TParamBackup::RestoreRun> TParamBackup::StartRestore(const ParamSnapshot& file,
+                                                                     const RestoreOptions& options,
+                                                                     uint8_t priority)
+{
+    return std::make_unique<RestoreRun>(*this, file, options, priority);
+}
+
+TParamBackup::RestoreRun::RestoreRun(TParamBackup& backup, const ParamSnapshot& file,
+                                     const RestoreOptions& options, uint8_t priority)
+    : B(backup), File(file), Options(options), Priority(priority), NewNode(backup.Settings.NodeAddr)
+{
+    B.Failure.clear();
+}
+
+bool TParamBackup::RestoreRun::LinkUp() const
+{
+    return B.LinkFailureText().isEmpty();
+}
+
+bool TParamBackup::RestoreRun::Check()
+{
+    if (Options.LinkSettings && File.OnCan && *File.OnCan != B.Ops->OnCan()) {
+        Out.Why = TParamBackup::tr(
+                      "备份取自 %1 连接，当前为 %2 连接，两者的波特率代码不同，未写入任何参数")
+                      .arg(BusName(*File.OnCan), BusName(B.Ops->OnCan()));
+        return false;
     }
     const ParamRow* versionRow = TParamTable::FindObject(NodeCatalogue::ReadObjects[ReadSVer]);
-    const RowResult version = Note(Access->ReadRow(*versionRow, Target(priority)));
+    const RowResult version = B.Note(B.Access->ReadRow(*versionRow, B.Target(Priority)));
     if (!version.Ok) {
-        result.LinkFailure = LinkFailureText();
-        result.Why = tr("读不到节点的软件版本（%1），未写入任何参数").arg(version.Why);
-        return result;
+        Out.LinkFailure = B.LinkFailureText();
+        Out.Why = TParamBackup::tr("读不到节点的软件版本（%1），未写入任何参数").arg(version.Why);
+        return false;
     }
     const QString nodeVersion = ValueFormat::Version(version.Value.data());
-    if (nodeVersion != file.Version && !options.Force) {
-        result.Why = tr("备份来自软件版本 %1，节点为 %2，未写入任何参数")
-                         .arg(file.Version, nodeVersion);
-        return result;
+    if (nodeVersion != File.Version && !Options.Force) {
+        Out.Why = TParamBackup::tr("备份来自软件版本 %1，节点为 %2，未写入任何参数")
+                      .arg(File.Version, nodeVersion);
+        return false;
     }
-
-    std::vector<const ParamRow*> rows;
-    std::vector<const ParamRow*> linkRows;
-    for (const ParamRow* row : RowsToWrite(file, options.LinkSettings))
-        (TParamTable::LinkRow(*row) ? linkRows : rows).push_back(row);
-    OrderRangeEnds(rows, file, priority);
+    for (const ParamRow* row : RowsToWrite(File, Options.LinkSettings))
+        (TParamTable::LinkRow(*row) ? LinkRows : Rows).push_back(row);
+    B.OrderRangeEnds(Rows, File, Priority);
     // Each row once written and once read back (link rows: only written).
-    const int steps = int(rows.size() * 2 + linkRows.size());
-    int done = 0;
-    const auto step = [&] {
-        if (progress)
-            progress(std::min(++done, steps), steps);
-    };
-    std::vector<const ParamRow*> written;
-    uint8_t newNode = Settings.NodeAddr;
-    // Every row is written once: a write the node turned down is not sent again.
-    auto write = [&](const ParamRow* row) {
-        const uint16_t v = Access->WriteValueOf(*row, file.Find(row->Object)->Raw);
-        const RowResult r = Note(Access->WriteRow(*row, v, Target(priority)));
-        if (r.Ok || r.Unconfirmed) {
-            if (row->WriteTag == WriteNode)
-                newNode = uint8_t(v);
-        }
-        if (r.Ok)
-            written.push_back(row);
-        else if (r.Unconfirmed)
-            result.Unconfirmed.push_back(r);
-        else
-            result.Refused.push_back(r);
-    };
-    // Nothing more is sent once the link failed; the rows not reached keep their values.
-    const auto linkUp = [&] { return LinkFailureText().isEmpty(); };
-    for (const ParamRow* row : rows) {
-        if (!linkUp())
+    Steps = int(Rows.size() * 2 + LinkRows.size());
+    return true;
+}
+
+// Every row is written once: a write the node turned down is not sent again.
+void TParamBackup::RestoreRun::Write(const ParamRow* row)
+{
+    const uint16_t v = B.Access->WriteValueOf(*row, File.Find(row->Object)->Raw);
+    const RowResult r = B.Note(B.Access->WriteRow(*row, v, B.Target(Priority)));
+    if (r.Ok || r.Unconfirmed) {
+        if (row->WriteTag == WriteNode)
+            NewNode = uint8_t(v);
+    }
+    if (r.Ok)
+        Written.push_back(row);
+    else if (r.Unconfirmed)
+        Out.Unconfirmed.push_back(r);
+    else
+        Out.Refused.push_back(r);
+    ++StepsDone;
+}
+
+bool TParamBackup::RestoreRun::Step()
+{
+    // Each pass of the loop that sends something returns; the others only move on.
+    for (;;) {
+        switch (At) {
+        case Phase::Check:
+            At = Check() ? Phase::Rows : Phase::Over;
+            return At != Phase::Over;
+        case Phase::Rows:
+            // Nothing more is sent once the link failed; the rows not reached keep their values.
+            if (Next < Rows.size() && LinkUp()) {
+                Write(Rows[Next++]);
+                return true;
+            }
+            At = Phase::ReadBack;
+            Next = 0;
             break;
-        write(row);
-        step();
-    }
-    // Read back while the node still answers at the address and rate the rows went to.
-    for (const ParamRow* row : written) {
-        if (!linkUp())
+        case Phase::ReadBack:
+            // Read back while the node still answers at the address and rate the rows went to.
+            if (Next < Written.size() && LinkUp()) {
+                const ParamRow* row = Written[Next++];
+                if (auto d = B.Differs(*row, File.Find(row->Object)->Raw, Priority))
+                    Out.Differences.push_back(*d);
+                ++StepsDone;
+                return true;
+            }
+            // Bit rate and node address move the node: only once every other row is in, so a
+            // restore that failed leaves the node where it can still be reached.
+            OthersMatch = Out.Refused.empty() && Out.Differences.empty() && Out.Unconfirmed.empty();
+            if (!OthersMatch)
+                Out.LinkRowsHeld = int(LinkRows.size());
+            At = OthersMatch ? Phase::LinkRows : Phase::Save;
+            Next = 0;
+            if (!OthersMatch)
+                Conclude();
             break;
-        if (auto d = Differs(*row, file.Find(row->Object)->Raw, priority))
-            result.Differences.push_back(*d);
-        step();
-    }
-    // Bit rate and node address move the node: only once every other row is in, so a
-    // restore that failed leaves the node where it can still be reached.
-    const bool othersMatch = result.Refused.empty() && result.Differences.empty()
-                             && result.Unconfirmed.empty();
-    if (othersMatch) {
-        // Checked by their write alone: the bit rate cannot be read back at the old rate.
-        for (const ParamRow* row : linkRows) {
-            if (!linkUp())
-                break;
-            write(row);
-            step();
+        case Phase::LinkRows:
+            // Checked by their write alone: the bit rate cannot be read back at the old rate.
+            if (Next < LinkRows.size() && LinkUp()) {
+                Write(LinkRows[Next++]);
+                return true;
+            }
+            At = Phase::Save;
+            Conclude();
+            break;
+        case Phase::Save:
+            Out.Saved = B.SaveAt(NewNode, Priority);
+            if (!Out.Saved) {
+                Out.Ok = false;
+                Out.Why = TParamBackup::tr("保存配置失败");
+            }
+            At = Phase::Over;
+            return false;
+        case Phase::Over:
+            return false;
         }
-    } else {
-        result.LinkRowsHeld = int(linkRows.size());
     }
-    result.Written = int(written.size());
-    if (!linkUp()) {
-        result.Why = result.LinkFailure = LinkFailureText();
-        return result;
+}
+
+void TParamBackup::RestoreRun::Conclude()
+{
+    At = Phase::Over;
+    Out.Written = int(Written.size());
+    if (!LinkUp()) {
+        Out.Why = Out.LinkFailure = B.LinkFailureText();
+        return;
     }
-    if (progress)
-        progress(steps, steps); // rows refused are never read back
+    StepsDone = Steps; // rows refused are never read back
     // A link row sent but not confirmed fails nothing: neither outcome can be told.
-    result.Ok = othersMatch && result.Refused.empty();
-    if (!result.Ok) {
-        result.Why = tr("%1 行被拒绝，%2 行读回不符")
-                         .arg(result.Refused.size())
-                         .arg(result.Differences.size());
-        if (!othersMatch && !result.Unconfirmed.empty())
-            result.Why += tr("，%1 行未能确认").arg(result.Unconfirmed.size());
-        if (result.LinkRowsHeld > 0)
-            result.Why += tr("；波特率和节点号未写入");
-        return result;
+    Out.Ok = OthersMatch && Out.Refused.empty();
+    if (!Out.Ok) {
+        Out.Why = TParamBackup::tr("%1 行被拒绝，%2 行读回不符")
+                      .arg(Out.Refused.size())
+                      .arg(Out.Differences.size());
+        if (!OthersMatch && !Out.Unconfirmed.empty())
+            Out.Why += TParamBackup::tr("，%1 行未能确认").arg(Out.Unconfirmed.size());
+        if (Out.LinkRowsHeld > 0)
+            Out.Why += TParamBackup::tr("；波特率和节点号未写入");
+        return;
     }
-    if (options.Save) {
-        result.Saved = SaveAt(newNode, priority);
-        if (!result.Saved) {
-            result.Ok = false;
-            result.Why = tr("保存配置失败");
-        }
-    }
-    return result;
+    if (Options.Save)
+        At = Phase::Save;
 }
 
 void TParamBackup::OrderRangeEnds(std::vector<const ParamRow*>& rows, const ParamSnapshot& file,
@@ -294,21 +353,39 @@ std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool
                                                  const TParamAccess::Progress& progress,
                                                  QString* linkFailure)
 {
-    std::vector<RowDifference> out;
-    Failure.clear();
-    const std::vector<const ParamRow*> rows = RowsToWrite(file, linkSettings);
-    int done = 0;
-    for (const ParamRow* row : rows) {
-        if (!LinkFailureText().isEmpty())
-            break;
-        if (auto d = Differs(*row, file.Find(row->Object)->Raw, priority))
-            out.push_back(*d);
+    CompareRun run(*this, file, linkSettings, priority);
+    run.RunToEnd([&](int done, int total) {
         if (progress)
-            progress(++done, int(rows.size()));
-    }
+            progress(done, total);
+        return true;
+    });
     if (linkFailure)
         *linkFailure = LinkFailureText();
-    return out;
+    return run.Result();
+}
+
+std::unique_ptr<TParamBackup::CompareRun>
+TParamBackup::StartCompare(const ParamSnapshot& file, bool linkSettings, uint8_t priority)
+{
+    return std::make_unique<CompareRun>(*this, file, linkSettings, priority);
+}
+
+TParamBackup::CompareRun::CompareRun(TParamBackup& backup, const ParamSnapshot& file,
+                                     bool linkSettings, uint8_t priority)
+    : B(backup), File(file), Priority(priority), Rows(RowsToWrite(File, linkSettings))
+{
+    B.Failure.clear();
+}
+
+bool TParamBackup::CompareRun::Step()
+{
+    // Stops when the link fails.
+    if (Next == Rows.size() || !B.LinkFailureText().isEmpty())
+        return false;
+    const ParamRow* row = Rows[Next++];
+    if (auto d = B.Differs(*row, File.Find(row->Object)->Raw, Priority))
+        Out.push_back(*d);
+    return Next < Rows.size();
 }
 
 QByteArray TParamBackup::ToJson(const ParamSnapshot& s)

@@ -1,7 +1,9 @@
 #pragma once
 #include "node/TParamAccess.h"
+#include "node/TRowRun.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -76,17 +78,32 @@ public:
 
     ParamSnapshot Take(const QString& link, uint8_t priority,
                        const TParamAccess::Progress& progress = {});
+    // The snapshot of rows read (TParamAccess::ReadAll, TReadAllRun) over link.
+    ParamSnapshot SnapshotOf(const std::vector<RowResult>& read, const QString& link) const;
     // The progress is told after every write and read-back; a restore always runs to its end
     // (its answer is not asked), since a configuration written in part is worse than either.
     RestoreResult Restore(const ParamSnapshot& file, const RestoreOptions& options,
                           uint8_t priority, const TParamAccess::Progress& progress = {});
     // Rows a restore writes (and with linkSettings the bit rate and node address) whose value
     // on the node differs from the file. The progress is told after every row read. Stops
-    // when the link fails, with why in *linkFailure (when given; else left empty).
+    // when the link fails.
     std::vector<RowDifference> Compare(const ParamSnapshot& file, bool linkSettings,
                                        uint8_t priority,
                                        const TParamAccess::Progress& progress = {},
                                        QString* linkFailure = nullptr);
+
+    // Restore and Compare one exchange a step, for a window's timer (see TRowRun); this
+    // object must outlive them.
+    class RestoreRun;
+    class CompareRun;
+    std::unique_ptr<RestoreRun> StartRestore(const ParamSnapshot& file,
+                                             const RestoreOptions& options, uint8_t priority);
+    std::unique_ptr<CompareRun> StartCompare(const ParamSnapshot& file, bool linkSettings,
+                                             uint8_t priority);
+
+    // Empty while requests go out; else why the link failed. A snapshot taken while it failed
+    // lacks the rows after the failure; a restore or compare stops there.
+    QString LinkFailureText() const;
 
     static QByteArray ToJson(const ParamSnapshot& s);
     // Nullopt with the reason in *why for text that is not a whole, valid backup.
@@ -108,8 +125,6 @@ private:
     NodeTarget Target(uint8_t priority) const;
     // Keeps the row's link failure for LinkFailureText.
     const RowResult& Note(const RowResult& r);
-    // Empty while requests go out; else why the link failed in this run.
-    QString LinkFailureText() const;
 
     const CommSettings& Settings;
     TSerialMod& Serial;
@@ -118,4 +133,57 @@ private:
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TParamAccess> Access;
     QString Failure; // the link failure the rows of the last run met
+};
+
+class TParamBackup::RestoreRun : public TRowRun {
+public:
+    RestoreRun(TParamBackup& backup, const ParamSnapshot& file, const RestoreOptions& options,
+               uint8_t priority);
+    bool Step() override;
+    int Done() const override { return std::min(StepsDone, Steps); }
+    int Total() const override { return Steps; }
+    const RestoreResult& Result() const { return Out; }
+
+private:
+    enum class Phase { Check, Rows, ReadBack, LinkRows, Save, Over };
+    // The checks before anything is written; false when the file is not to be written.
+    bool Check();
+    void Write(const ParamRow* row);
+    // Everything sent: the outcome, and whether the configuration is to be saved.
+    void Conclude();
+    bool LinkUp() const;
+
+    TParamBackup& B;
+    ParamSnapshot File;
+    RestoreOptions Options;
+    uint8_t Priority;
+    Phase At = Phase::Check;
+    size_t Next = 0;
+    std::vector<const ParamRow*> Rows;
+    std::vector<const ParamRow*> LinkRows;
+    std::vector<const ParamRow*> Written;
+    uint8_t NewNode = 0;
+    bool OthersMatch = false;
+    int Steps = 0;
+    int StepsDone = 0;
+    RestoreResult Out;
+};
+
+class TParamBackup::CompareRun : public TRowRun {
+public:
+    CompareRun(TParamBackup& backup, const ParamSnapshot& file, bool linkSettings,
+               uint8_t priority);
+    bool Step() override;
+    int Done() const override { return int(Next); }
+    int Total() const override { return int(Rows.size()); }
+    // The rows that differ, of those compared so far.
+    const std::vector<RowDifference>& Result() const { return Out; }
+
+private:
+    TParamBackup& B;
+    ParamSnapshot File;
+    uint8_t Priority;
+    std::vector<const ParamRow*> Rows;
+    size_t Next = 0;
+    std::vector<RowDifference> Out;
 };

@@ -1,4 +1,5 @@
 #include "settings/TCommSetDlg.h"
+#include "ui_TCommSetDlg.h"
 
 #include "settings/BaudTables.h"
 #include "settings/Convert.h"
@@ -36,7 +37,8 @@ QString LanguageOrDefault(const CommSettings& s)
 
 } // namespace
 
-TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(parent)
+TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent)
+    : QDialog(parent), Form(std::make_unique<Ui::TCommSetDlg>())
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -44,61 +46,66 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent) : QDialog(
     font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(13);
     setFont(font);
-    setupUi(this);
+    Form->setupUi(this);
     // Labels take the width of their text, whichever language it is in.
-    for (QLabel* label : {Label1, Label2, CanDeviceLabel, LanguageLabel, ReplyTimeoutLabel})
+    for (QLabel* label : {Form->Label1, Form->Label2, Form->CanDeviceLabel, Form->LanguageLabel,
+                          Form->ReplyTimeoutLabel})
         label->adjustSize();
     // A longer caption pushes its field right rather than under it.
-    const int timeoutLeft = ReplyTimeoutLabel->geometry().right() + 8;
-    if (ReplyTimeoutEdit->x() < timeoutLeft)
-        ReplyTimeoutEdit->move(timeoutLeft, ReplyTimeoutEdit->y());
-    ReplyTimeoutEdit->setRange(CommSettings::MinReplyTimeoutMs, CommSettings::MaxReplyTimeoutMs);
-    ReplyTimeoutEdit->setSingleStep(50);
-    PortHint = PortSel->toolTip();
+    const int timeoutLeft = Form->ReplyTimeoutLabel->geometry().right() + 8;
+    if (Form->ReplyTimeoutEdit->x() < timeoutLeft)
+        Form->ReplyTimeoutEdit->move(timeoutLeft, Form->ReplyTimeoutEdit->y());
+    Form->ReplyTimeoutEdit->setRange(CommSettings::MinReplyTimeoutMs,
+                                     CommSettings::MaxReplyTimeoutMs);
+    Form->ReplyTimeoutEdit->setSingleStep(50);
+    PortHint = Form->PortSel->toolTip();
     // A long device path is read whole in the tooltip and in the list, which is as wide as
     // its longest entry.
-    connect(PortSel, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-        PortSel->setToolTip(text.isEmpty() ? PortHint : text + u'\n' + PortHint);
+    connect(Form->PortSel, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        Form->PortSel->setToolTip(text.isEmpty() ? PortHint : text + u'\n' + PortHint);
     });
     // The language choice sits in the buttons' column; its label stands right before it.
-    LanguageLabel->move(LanguageSel->x() - 8 - LanguageLabel->width(), LanguageLabel->y());
-    SerialBaudSel->addItems(SerialBaudItems());
-    CANBaudSel->addItems(CanBaudItems());
-    LanguageSel->addItem(tr("中文"), QStringLiteral("zh"));
-    LanguageSel->addItem(QStringLiteral("English"), QStringLiteral("en"));
-    LanguageSel->addItem(tr("跟随系统"), QStringLiteral("system"));
-    LanguageSel->setToolTip(tr("下次启动时生效"));
+    Form->LanguageLabel->move(Form->LanguageSel->x() - 8 - Form->LanguageLabel->width(),
+                              Form->LanguageLabel->y());
+    Form->SerialBaudSel->addItems(SerialBaudItems());
+    Form->CANBaudSel->addItems(CanBaudItems());
+    Form->LanguageSel->addItem(tr("中文"), QStringLiteral("zh"));
+    Form->LanguageSel->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    Form->LanguageSel->addItem(tr("跟随系统"), QStringLiteral("system"));
+    Form->LanguageSel->setToolTip(tr("下次启动时生效"));
     RefreshCanDevices(false);
 
     // The radio buttons are not siblings in a layout group; one parent makes them exclusive.
-    connect(SerialCheck, &QRadioButton::toggled, this, [this](bool on) {
+    connect(Form->SerialCheck, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             SerialCheckClick();
         UpdateCanDeviceState();
     });
-    connect(CANCheck, &QRadioButton::toggled, this, [this](bool on) {
+    connect(Form->CANCheck, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             CANCheckClick();
         UpdateCanDeviceState();
     });
-    connect(CardCheck, &QCheckBox::toggled, this, [this] { UpdateCanDeviceState(); });
-    connect(CommNodeEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(Form->CardCheck, &QCheckBox::toggled, this, [this] { UpdateCanDeviceState(); });
+    connect(Form->CommNodeEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString upper = text.toUpper();
         if (upper != text) {
-            const int cursor = CommNodeEdit->cursorPosition();
-            CommNodeEdit->setText(upper);
-            CommNodeEdit->setCursorPosition(cursor);
+            const int cursor = Form->CommNodeEdit->cursorPosition();
+            Form->CommNodeEdit->setText(upper);
+            Form->CommNodeEdit->setCursorPosition(cursor);
         }
     });
-    connect(ScanBtn, &QPushButton::clicked, this, &TCommSetDlg::ScanRequested);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Form->ScanBtn, &QPushButton::clicked, this, &TCommSetDlg::ScanRequested);
+    connect(Form->OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Form->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     // The system's ports are asked for when the dialog is shown, not at start-up.
     RefreshPortList(false);
     Comm.IniFileName = iniFileName.isEmpty() ? DefaultIniFileName() : iniFileName;
     LoadSettings();
 }
+
+TCommSetDlg::~TCommSetDlg() = default;
 
 void TCommSetDlg::RefreshPortList(bool enumerate)
 {
@@ -115,10 +122,10 @@ void TCommSetDlg::RefreshPortList(bool enumerate)
     }
     items << KnownPaths;
     items.removeDuplicates();
-    PortSel->clear();
-    PortSel->addItems(items);
-    PortSel->view()->setMinimumWidth(PortSel->view()->sizeHintForColumn(0)
-                                     + 2 * PortSel->view()->frameWidth() + 24);
+    Form->PortSel->clear();
+    Form->PortSel->addItems(items);
+    Form->PortSel->view()->setMinimumWidth(Form->PortSel->view()->sizeHintForColumn(0)
+                                           + 2 * Form->PortSel->view()->frameWidth() + 24);
 }
 
 bool TCommSetDlg::LoadSettings()
@@ -144,48 +151,49 @@ void TCommSetDlg::SaveCurrentSettings()
 
 void TCommSetDlg::ShowSettings()
 {
-    CardCheck->setChecked(Comm.IsCard);
-    SerialCheck->setChecked(!Comm.IsCAN);
-    CANCheck->setChecked(Comm.IsCAN);
-    ExtCheck->setChecked(Comm.IsExt);
-    SerialBaudSel->setVisible(!Comm.IsCAN);
-    CANBaudSel->setVisible(Comm.IsCAN);
+    Form->CardCheck->setChecked(Comm.IsCard);
+    Form->SerialCheck->setChecked(!Comm.IsCAN);
+    Form->CANCheck->setChecked(Comm.IsCAN);
+    Form->ExtCheck->setChecked(Comm.IsExt);
+    Form->SerialBaudSel->setVisible(!Comm.IsCAN);
+    Form->CANBaudSel->setVisible(Comm.IsCAN);
     if (!Comm.PortName.isEmpty()) {
         // A device path from the file that this machine does not list is still offered, for
         // as long as the program runs.
         if (!KnownPaths.contains(Comm.PortName))
             KnownPaths << Comm.PortName;
-        int at = PortSel->findText(Comm.PortName);
+        int at = Form->PortSel->findText(Comm.PortName);
         if (at < FixedPorts) {
-            PortSel->addItem(Comm.PortName);
-            at = PortSel->count() - 1;
+            Form->PortSel->addItem(Comm.PortName);
+            at = Form->PortSel->count() - 1;
         }
-        PortSel->setCurrentIndex(at);
+        Form->PortSel->setCurrentIndex(at);
     } else {
         const int at = int(Comm.PortNo) - 1;
-        PortSel->setCurrentIndex(at >= 0 && at < FixedPorts ? at : -1);
-        if (PortSel->currentIndex() < 0)
-            PortSel->setEditText(QString());
+        Form->PortSel->setCurrentIndex(at >= 0 && at < FixedPorts ? at : -1);
+        if (Form->PortSel->currentIndex() < 0)
+            Form->PortSel->setEditText(QString());
     }
-    ReplyTimeoutEdit->setValue(Comm.ReplyTimeoutMs());
-    CANBaudSel->setCurrentIndex(BaudToIndex(Comm.CANBaud));
-    SerialBaudSel->setCurrentIndex(BaudToIndex(Comm.SerialBaud));
-    CommNodeEdit->setText(QStringLiteral("%1").arg(Comm.NodeAddr, 2, 16, QChar(u'0')).toUpper());
-    CanDeviceSel->setEditText(CanDeviceText(Comm));
-    const int language = LanguageSel->findData(LanguageOrDefault(Comm));
-    LanguageSel->setCurrentIndex(language < 0 ? 0 : language);
+    Form->ReplyTimeoutEdit->setValue(Comm.ReplyTimeoutMs());
+    Form->CANBaudSel->setCurrentIndex(BaudToIndex(Comm.CANBaud));
+    Form->SerialBaudSel->setCurrentIndex(BaudToIndex(Comm.SerialBaud));
+    Form->CommNodeEdit->setText(
+        QStringLiteral("%1").arg(Comm.NodeAddr, 2, 16, QChar(u'0')).toUpper());
+    Form->CanDeviceSel->setEditText(CanDeviceText(Comm));
+    const int language = Form->LanguageSel->findData(LanguageOrDefault(Comm));
+    Form->LanguageSel->setCurrentIndex(language < 0 ? 0 : language);
     UpdateCanDeviceState();
 }
 
 void TCommSetDlg::TakeSettings()
 {
-    Comm.IsCard = CardCheck->isChecked();
-    Comm.IsCAN = CANCheck->isChecked();
-    Comm.IsExt = ExtCheck->isChecked();
+    Comm.IsCard = Form->CardCheck->isChecked();
+    Comm.IsCAN = Form->CANCheck->isChecked();
+    Comm.IsExt = Form->ExtCheck->isChecked();
     // COMn names a port by number; anything else typed or picked is a device path.
     static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,4})$"),
                                         QRegularExpression::CaseInsensitiveOption);
-    const QString port = PortSel->currentText().trimmed();
+    const QString port = Form->PortSel->currentText().trimmed();
     const QRegularExpressionMatch number = com.match(port);
     if (port.isEmpty() || (number.hasMatch() && number.captured(1).toInt() <= 0xFFFF)) {
         Comm.PortNo = uint16_t(port.isEmpty() ? 0 : number.captured(1).toInt());
@@ -195,27 +203,27 @@ void TCommSetDlg::TakeSettings()
         if (!KnownPaths.contains(port))
             KnownPaths << port;
     }
-    Comm.SerialBaud = SerialIndexToBaud(SerialBaudSel->currentIndex());
-    Comm.CANBaud = CanIndexToBaud(CANBaudSel->currentIndex());
+    Comm.SerialBaud = SerialIndexToBaud(Form->SerialBaudSel->currentIndex());
+    Comm.CANBaud = CanIndexToBaud(Form->CANBaudSel->currentIndex());
     // Only a changed device is taken, so untouched defaults add no keys to the file.
-    const QString device = CanDeviceSel->currentText().trimmed();
+    const QString device = Form->CanDeviceSel->currentText().trimmed();
     if (device != CanDeviceText(Comm)) {
         const qsizetype colon = device.indexOf(u':');
         Comm.CanPlugin = (colon < 0 ? device : device.left(colon)).trimmed();
         Comm.CanInterface = colon < 0 ? QString() : device.mid(colon + 1).trimmed();
     }
     // Like the device: only a changed choice is taken, so the file gains no key by default.
-    const QString language = LanguageSel->currentData().toString();
+    const QString language = Form->LanguageSel->currentData().toString();
     if (language != LanguageOrDefault(Comm))
         Comm.Language = language;
-    if (ReplyTimeoutEdit->value() != Comm.ReplyTimeoutMs())
-        Comm.ReplyTimeout = ReplyTimeoutEdit->value();
-    Comm.NodeAddr = uint8_t(StrToInt(QStringLiteral("$") + CommNodeEdit->text()));
+    if (Form->ReplyTimeoutEdit->value() != Comm.ReplyTimeoutMs())
+        Comm.ReplyTimeout = Form->ReplyTimeoutEdit->value();
+    Comm.NodeAddr = uint8_t(StrToInt(QStringLiteral("$") + Form->CommNodeEdit->text()));
 }
 
 void TCommSetDlg::FillBaudList(QComboBox* list) const
 {
-    const QComboBox* source = Comm.IsCAN ? CANBaudSel : SerialBaudSel;
+    const QComboBox* source = Comm.IsCAN ? Form->CANBaudSel : Form->SerialBaudSel;
     list->clear();
     for (int i = 0; i < source->count(); ++i)
         list->addItem(source->itemText(i));
@@ -224,10 +232,11 @@ void TCommSetDlg::FillBaudList(QComboBox* list) const
 
 void TCommSetDlg::ShowScanHit(uint8_t node, int32_t baud, bool withRate)
 {
-    CommNodeEdit->setText(QStringLiteral("%1").arg(node, 2, 16, QChar(u'0')).toUpper());
+    Form->CommNodeEdit->setText(QStringLiteral("%1").arg(node, 2, 16, QChar(u'0')).toUpper());
     if (!withRate || BaudToIndex(baud) < 0)
         return;
-    (CANCheck->isChecked() ? CANBaudSel : SerialBaudSel)->setCurrentIndex(BaudToIndex(baud));
+    (Form->CANCheck->isChecked() ? Form->CANBaudSel : Form->SerialBaudSel)
+        ->setCurrentIndex(BaudToIndex(baud));
 }
 
 void TCommSetDlg::showEvent(QShowEvent* event)
@@ -249,27 +258,27 @@ void TCommSetDlg::RefreshCanDevices(bool scanPlugins)
             devices << plugin + u':' + info.name();
     devices << QStringLiteral("virtualcan:can0");
     devices.removeDuplicates();
-    CanDeviceSel->clear();
-    CanDeviceSel->addItems(devices);
+    Form->CanDeviceSel->clear();
+    Form->CanDeviceSel->addItems(devices);
 }
 
 void TCommSetDlg::SerialCheckClick()
 {
-    CANBaudSel->hide();
-    SerialBaudSel->show();
+    Form->CANBaudSel->hide();
+    Form->SerialBaudSel->show();
 }
 
 void TCommSetDlg::CANCheckClick()
 {
-    SerialBaudSel->hide();
-    CANBaudSel->show();
+    Form->SerialBaudSel->hide();
+    Form->CANBaudSel->show();
 }
 
 void TCommSetDlg::UpdateCanDeviceState()
 {
-    const bool direct = CANCheck->isChecked() && !CardCheck->isChecked();
-    CanDeviceLabel->setVisible(direct);
-    CanDeviceSel->setVisible(direct);
+    const bool direct = Form->CANCheck->isChecked() && !Form->CardCheck->isChecked();
+    Form->CanDeviceLabel->setVisible(direct);
+    Form->CanDeviceSel->setVisible(direct);
     // Extended identifiers mean nothing on RS485; the choice is kept for the next CAN link.
-    ExtCheck->setVisible(CANCheck->isChecked());
+    Form->ExtCheck->setVisible(Form->CANCheck->isChecked());
 }

@@ -1,20 +1,25 @@
 #pragma once
 #include "settings/CommSettings.h"
-#include "ui_TCommSetDlg.h"
 
 #include <QDialog>
+#include <memory>
 
 class QComboBox;
+
+namespace Ui {
+class TCommSetDlg;
+}
 
 // The modal communication-settings dialog; it also holds the live CommSettings. Its controls
 // come from the form file. Beyond the original layout: a port box that also takes a typed
 // device path, the reply time-out, the QCanBus device ("plugin:interface") used while CAN
 // runs without the adapter card, and the language of the windows.
-class TCommSetDlg : public QDialog, public Ui::TCommSetDlg {
+class TCommSetDlg : public QDialog {
     Q_OBJECT
 public:
     // Builds the dialog, sets IniFileName and loads the settings from it.
     explicit TCommSetDlg(const QString& iniFileName, QWidget* parent = nullptr);
+    ~TCommSetDlg() override;
 
     ::CommSettings& Settings() { return Comm; }
     const ::CommSettings& Settings() const { return Comm; }
@@ -40,6 +45,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TCommSetDlg> Form;
     void SerialCheckClick();
     void CANCheckClick();
     void UpdateCanDeviceState();

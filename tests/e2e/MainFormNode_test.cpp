@@ -7,6 +7,7 @@
 #include "link/NodeFrame.h"
 #include "link/TSerialMod.h"
 #include "settings/TCommSetDlg.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/FreeTcpPort.h"
 #include "tests/support/NodeWindowRig.h"
 
@@ -231,7 +232,7 @@ TEST_F(MainFormNode, ASlowNodeAnswersOnceTheDialogGivesItLonger)
     bool set = false;
     QTimer::singleShot(0, Form.get(), [&] {
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == dlg; }, 10000));
-        dlg->ReplyTimeoutEdit->setValue(1500);
+        Controls(*dlg).ReplyTimeoutEdit->setValue(1500);
         set = true;
         dlg->accept();
     });

@@ -5,6 +5,7 @@
 #include "settings/CommSettings.h"
 #include "settings/TCommSetDlg.h"
 #include "tests/support/LinkKinds.h"
+#include "tests/support/FormControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,8 +34,8 @@ TEST(SimulatedScan, FindsTheNodeOnTheLinkTheDialogShows)
     // In force: RS485 without the card; each scan runs on a link only the dialog shows.
     for (const LinkKind& link : AllLinkKinds) {
         SCOPED_TRACE(link.Name);
-        (link.IsCan ? settings->CANCheck : settings->SerialCheck)->click();
-        settings->CardCheck->setChecked(link.IsCard);
+        (link.IsCan ? Controls(*settings).CANCheck : Controls(*settings).SerialCheck)->click();
+        Controls(*settings).CardCheck->setChecked(link.IsCard);
         QStringList found;
         QTimer::singleShot(0, [&] {
             auto* scan = qobject_cast<TScanDlg*>(QApplication::activeModalWidget());
@@ -45,7 +46,7 @@ TEST(SimulatedScan, FindsTheNodeOnTheLinkTheDialogShows)
                 found << scan->NodeList->topLevelItem(i)->text(0);
             scan->reject();
         });
-        settings->ScanBtn->click();
+        Controls(*settings).ScanBtn->click();
         EXPECT_EQ(found, QStringList({"01"}));
         EXPECT_FALSE(form.Settings().IsCAN);
         EXPECT_FALSE(form.Settings().IsCard);

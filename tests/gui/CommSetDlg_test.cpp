@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "tests/support/TempIniFile.h"
+#include "tests/support/FormControls.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -53,16 +54,16 @@ TEST_F(CommSetDlgTest, LayoutCaptionsAndTabOrder)
         QString caption;
     };
     const Place places[] = {
-        {d->SerialCheck, {24, 24, 73, 17}, "RS485"},
-        {d->CANCheck, {24, 48, 73, 17}, "CAN"},
-        {d->PortSel, {104, 24, 185, 21}, ""}, // wider, for device paths
-        {d->ExtCheck, {104, 48, 73, 17}, "扩展帧"},
-        {d->SerialBaudSel, {104, 72, 97, 21}, ""},
-        {d->CANBaudSel, {104, 72, 97, 21}, ""},
-        {d->CommNodeEdit, {104, 104, 97, 21}, ""},
-        {d->CardCheck, {104, 144, 97, 17}, "使用适配卡"},
-        {d->OkBtn, {304, 19, 97, 28}, "确定(&O)"},
-        {d->CancelBtn, {304, 69, 97, 28}, "取消(&C)"},
+        {Controls(*d).SerialCheck, {24, 24, 73, 17}, "RS485"},
+        {Controls(*d).CANCheck, {24, 48, 73, 17}, "CAN"},
+        {Controls(*d).PortSel, {104, 24, 185, 21}, ""}, // wider, for device paths
+        {Controls(*d).ExtCheck, {104, 48, 73, 17}, "扩展帧"},
+        {Controls(*d).SerialBaudSel, {104, 72, 97, 21}, ""},
+        {Controls(*d).CANBaudSel, {104, 72, 97, 21}, ""},
+        {Controls(*d).CommNodeEdit, {104, 104, 97, 21}, ""},
+        {Controls(*d).CardCheck, {104, 144, 97, 17}, "使用适配卡"},
+        {Controls(*d).OkBtn, {304, 19, 97, 28}, "确定(&O)"},
+        {Controls(*d).CancelBtn, {304, 69, 97, 28}, "取消(&C)"},
     };
     for (const Place& p : places) {
         EXPECT_EQ(p.w->geometry(), p.rect) << p.w->metaObject()->className();
@@ -70,27 +71,31 @@ TEST_F(CommSetDlgTest, LayoutCaptionsAndTabOrder)
             EXPECT_EQ(b->text(), p.caption);
         }
     }
-    EXPECT_EQ(d->Label1->pos(), QPoint(24, 80));
-    EXPECT_EQ(d->Label1->text(), "波特率：");
-    EXPECT_EQ(d->Label2->pos(), QPoint(24, 112));
-    EXPECT_EQ(d->Label2->text(), "节点号：");
-    EXPECT_EQ(d->CommNodeEdit->maxLength(), 3);
-    EXPECT_TRUE(d->PortSel->isEditable()); // a device path may be typed
-    EXPECT_FALSE(d->SerialBaudSel->isEditable());
-    EXPECT_FALSE(d->CANBaudSel->isEditable());
+    EXPECT_EQ(Controls(*d).Label1->pos(), QPoint(24, 80));
+    EXPECT_EQ(Controls(*d).Label1->text(), "波特率：");
+    EXPECT_EQ(Controls(*d).Label2->pos(), QPoint(24, 112));
+    EXPECT_EQ(Controls(*d).Label2->text(), "节点号：");
+    EXPECT_EQ(Controls(*d).CommNodeEdit->maxLength(), 3);
+    EXPECT_TRUE(Controls(*d).PortSel->isEditable()); // a device path may be typed
+    EXPECT_FALSE(Controls(*d).SerialBaudSel->isEditable());
+    EXPECT_FALSE(Controls(*d).CANBaudSel->isEditable());
     // The added boxes sit clear of every original control and of each other.
-    for (QWidget* added : {static_cast<QWidget*>(d->CanDeviceSel), static_cast<QWidget*>(d->CanDeviceLabel),
-                           static_cast<QWidget*>(d->ReplyTimeoutEdit),
-                           static_cast<QWidget*>(d->ReplyTimeoutLabel)}) {
+    for (QWidget* added : {static_cast<QWidget*>(Controls(*d).CanDeviceSel),
+                           static_cast<QWidget*>(Controls(*d).CanDeviceLabel),
+                           static_cast<QWidget*>(Controls(*d).ReplyTimeoutEdit),
+                           static_cast<QWidget*>(Controls(*d).ReplyTimeoutLabel)}) {
         for (const Place& p : places)
             EXPECT_FALSE(added->geometry().intersects(p.rect)) << added->objectName().toStdString();
         EXPECT_TRUE(d->rect().contains(added->geometry()));
     }
-    EXPECT_FALSE(d->CanDeviceSel->geometry().intersects(d->ReplyTimeoutEdit->geometry()));
+    EXPECT_FALSE(Controls(*d).CanDeviceSel->geometry().intersects(
+        Controls(*d).ReplyTimeoutEdit->geometry()));
 
-    const QWidget* order[] = {d->SerialCheck, d->PortSel,      d->CANCheck,  d->ExtCheck,
-                              d->SerialBaudSel, d->CANBaudSel, d->CommNodeEdit, d->CardCheck,
-                              d->OkBtn,       d->CancelBtn};
+    const QWidget* order[] = {Controls(*d).SerialCheck,   Controls(*d).PortSel,
+                              Controls(*d).CANCheck,      Controls(*d).ExtCheck,
+                              Controls(*d).SerialBaudSel, Controls(*d).CANBaudSel,
+                              Controls(*d).CommNodeEdit,  Controls(*d).CardCheck,
+                              Controls(*d).OkBtn,         Controls(*d).CancelBtn};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget* next = order[i]->nextInFocusChain();
         // Skip labels and a combo's inner widgets, which take no tab focus of their own.
@@ -105,18 +110,18 @@ TEST_F(CommSetDlgTest, NoFileShowsRs485WithNothingSelected)
 {
     auto d = Make();
     EXPECT_EQ(d->Settings().IniFileName, ini);
-    EXPECT_TRUE(d->SerialCheck->isChecked());
-    EXPECT_FALSE(d->CANCheck->isChecked());
-    EXPECT_TRUE(Shown(d->SerialBaudSel));
-    EXPECT_FALSE(Shown(d->CANBaudSel));
-    EXPECT_FALSE(Shown(d->CanDeviceSel));
-    EXPECT_EQ(d->PortSel->currentIndex(), -1);
-    EXPECT_EQ(d->SerialBaudSel->currentIndex(), -1);
-    EXPECT_EQ(d->CANBaudSel->currentIndex(), -1);
-    EXPECT_EQ(d->CommNodeEdit->text(), "00");
+    EXPECT_TRUE(Controls(*d).SerialCheck->isChecked());
+    EXPECT_FALSE(Controls(*d).CANCheck->isChecked());
+    EXPECT_TRUE(Shown(Controls(*d).SerialBaudSel));
+    EXPECT_FALSE(Shown(Controls(*d).CANBaudSel));
+    EXPECT_FALSE(Shown(Controls(*d).CanDeviceSel));
+    EXPECT_EQ(Controls(*d).PortSel->currentIndex(), -1);
+    EXPECT_EQ(Controls(*d).SerialBaudSel->currentIndex(), -1);
+    EXPECT_EQ(Controls(*d).CANBaudSel->currentIndex(), -1);
+    EXPECT_EQ(Controls(*d).CommNodeEdit->text(), "00");
     QStringList first;
     for (int i = 0; i < 4; ++i)
-        first << d->PortSel->itemText(i);
+        first << Controls(*d).PortSel->itemText(i);
     EXPECT_EQ(first, QStringList({"COM1", "COM2", "COM3", "COM4"}));
 
     // OK with nothing picked stores the lists' defaults and port 0.
@@ -131,16 +136,16 @@ TEST_F(CommSetDlgTest, FileValuesAsShownAndTakenBack)
     Put("[Set]\nIsCard=1\nIsCAN=1\nIsExt=1\nPortNo=7\nSerialBaud=500000\nCANBaud=0x7A120\n"
         "NodeAddr=37\n[Timer]\nPWM1=-500\n");
     auto d = Make();
-    EXPECT_TRUE(d->CANCheck->isChecked());
-    EXPECT_TRUE(d->ExtCheck->isChecked());
-    EXPECT_TRUE(d->CardCheck->isChecked());
-    EXPECT_TRUE(Shown(d->CANBaudSel));
-    EXPECT_FALSE(Shown(d->SerialBaudSel));
-    EXPECT_FALSE(Shown(d->CanDeviceSel)); // the card carries CAN, no CAN device in use
-    EXPECT_EQ(d->PortSel->currentIndex(), -1);
-    EXPECT_EQ(d->CANBaudSel->currentText(), "500k");
-    EXPECT_EQ(d->SerialBaudSel->currentText(), "256k"); // a CAN rate lands on position 5
-    EXPECT_EQ(d->CommNodeEdit->text(), "25");
+    EXPECT_TRUE(Controls(*d).CANCheck->isChecked());
+    EXPECT_TRUE(Controls(*d).ExtCheck->isChecked());
+    EXPECT_TRUE(Controls(*d).CardCheck->isChecked());
+    EXPECT_TRUE(Shown(Controls(*d).CANBaudSel));
+    EXPECT_FALSE(Shown(Controls(*d).SerialBaudSel));
+    EXPECT_FALSE(Shown(Controls(*d).CanDeviceSel)); // the card carries CAN, no CAN device in use
+    EXPECT_EQ(Controls(*d).PortSel->currentIndex(), -1);
+    EXPECT_EQ(Controls(*d).CANBaudSel->currentText(), "500k");
+    EXPECT_EQ(Controls(*d).SerialBaudSel->currentText(), "256k"); // a CAN rate lands on position 5
+    EXPECT_EQ(Controls(*d).CommNodeEdit->text(), "25");
 
     d->SaveSettings();
     const CommSettings& s = d->Settings();
@@ -166,18 +171,18 @@ TEST_F(CommSetDlgTest, NodeNumberIsHexCutToEightBits)
     const Case cases[] = {{"1ff", "1FF", 255}, {"100", "100", 0}, {"7", "7", 7},
                           {"abcd", "ABC", 0xBC}, {"25", "25", 0x25}};
     for (const Case& c : cases) {
-        Type(d->CommNodeEdit, c.typed);
-        EXPECT_EQ(d->CommNodeEdit->text(), c.shown);
+        Type(Controls(*d).CommNodeEdit, c.typed);
+        EXPECT_EQ(Controls(*d).CommNodeEdit->text(), c.shown);
         d->TakeSettings();
         EXPECT_EQ(d->Settings().NodeAddr, c.addr) << c.typed;
     }
     d->TakeSettings(); // 25 typed ...
     d->show();         // ... shows as two digits at the next showing
-    Type(d->CommNodeEdit, "7");
+    Type(Controls(*d).CommNodeEdit, "7");
     d->TakeSettings();
     d->hide();
     d->show();
-    EXPECT_EQ(d->CommNodeEdit->text(), "07");
+    EXPECT_EQ(Controls(*d).CommNodeEdit->text(), "07");
 }
 
 TEST_F(CommSetDlgTest, BadNodeNumberThrowsAfterTheOtherSteps)
@@ -186,9 +191,9 @@ TEST_F(CommSetDlgTest, BadNodeNumberThrowsAfterTheOtherSteps)
     const QByteArray before = Get();
     auto d = Make();
     for (const char* typed : {"", "XYZ", "G"}) {
-        d->CANCheck->click();
-        d->PortSel->setCurrentIndex(2);
-        Type(d->CommNodeEdit, typed);
+        Controls(*d).CANCheck->click();
+        Controls(*d).PortSel->setCurrentIndex(2);
+        Type(Controls(*d).CommNodeEdit, typed);
         try {
             d->SaveSettings();
             ADD_FAILURE() << typed;
@@ -206,19 +211,19 @@ TEST_F(CommSetDlgTest, ListSwitchingKeepsBothChoices)
 {
     auto d = Make();
     d->show();
-    d->SerialBaudSel->setCurrentIndex(2);
-    QTest::mouseClick(d->CANCheck, Qt::LeftButton);
-    EXPECT_TRUE(d->CANBaudSel->isVisible());
-    EXPECT_FALSE(d->SerialBaudSel->isVisible());
-    EXPECT_TRUE(d->CanDeviceSel->isVisible());
-    d->CANBaudSel->setCurrentIndex(13);
-    QTest::mouseClick(d->CardCheck, Qt::LeftButton);
-    EXPECT_FALSE(d->CanDeviceSel->isVisible());
-    QTest::mouseClick(d->SerialCheck, Qt::LeftButton);
-    EXPECT_TRUE(d->SerialBaudSel->isVisible());
-    EXPECT_FALSE(d->CANBaudSel->isVisible());
-    EXPECT_EQ(d->CANBaudSel->currentIndex(), 13);
-    d->OkBtn->click();
+    Controls(*d).SerialBaudSel->setCurrentIndex(2);
+    QTest::mouseClick(Controls(*d).CANCheck, Qt::LeftButton);
+    EXPECT_TRUE(Controls(*d).CANBaudSel->isVisible());
+    EXPECT_FALSE(Controls(*d).SerialBaudSel->isVisible());
+    EXPECT_TRUE(Controls(*d).CanDeviceSel->isVisible());
+    Controls(*d).CANBaudSel->setCurrentIndex(13);
+    QTest::mouseClick(Controls(*d).CardCheck, Qt::LeftButton);
+    EXPECT_FALSE(Controls(*d).CanDeviceSel->isVisible());
+    QTest::mouseClick(Controls(*d).SerialCheck, Qt::LeftButton);
+    EXPECT_TRUE(Controls(*d).SerialBaudSel->isVisible());
+    EXPECT_FALSE(Controls(*d).CANBaudSel->isVisible());
+    EXPECT_EQ(Controls(*d).CANBaudSel->currentIndex(), 13);
+    Controls(*d).OkBtn->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
     d->SaveSettings();
     EXPECT_FALSE(d->Settings().IsCAN);
@@ -231,37 +236,37 @@ TEST_F(CommSetDlgTest, CancelThenShowRestoresTheSettings)
     Put("[Set]\nIsCAN=0\nPortNo=2\nSerialBaud=9600\nNodeAddr=18\n");
     auto d = Make();
     d->show();
-    d->CANCheck->click();
-    d->ExtCheck->click();
-    d->PortSel->setCurrentIndex(0);
-    Type(d->CommNodeEdit, "77");
-    d->CancelBtn->click();
+    Controls(*d).CANCheck->click();
+    Controls(*d).ExtCheck->click();
+    Controls(*d).PortSel->setCurrentIndex(0);
+    Type(Controls(*d).CommNodeEdit, "77");
+    Controls(*d).CancelBtn->click();
     EXPECT_EQ(d->result(), QDialog::Rejected);
     EXPECT_FALSE(d->isVisible());
     EXPECT_FALSE(d->Settings().IsCAN); // the dialog itself changes no setting
     d->show();
-    EXPECT_TRUE(d->SerialCheck->isChecked());
-    EXPECT_FALSE(d->ExtCheck->isChecked());
-    EXPECT_EQ(d->PortSel->currentText(), "COM2");
-    EXPECT_EQ(d->SerialBaudSel->currentText(), "9600");
-    EXPECT_EQ(d->CommNodeEdit->text(), "12");
-    EXPECT_TRUE(d->SerialBaudSel->isVisible());
-    EXPECT_FALSE(d->ExtCheck->isVisible()); // extended frames are CAN only
-    d->CANCheck->click();
-    EXPECT_TRUE(d->ExtCheck->isVisible());
+    EXPECT_TRUE(Controls(*d).SerialCheck->isChecked());
+    EXPECT_FALSE(Controls(*d).ExtCheck->isChecked());
+    EXPECT_EQ(Controls(*d).PortSel->currentText(), "COM2");
+    EXPECT_EQ(Controls(*d).SerialBaudSel->currentText(), "9600");
+    EXPECT_EQ(Controls(*d).CommNodeEdit->text(), "12");
+    EXPECT_TRUE(Controls(*d).SerialBaudSel->isVisible());
+    EXPECT_FALSE(Controls(*d).ExtCheck->isVisible()); // extended frames are CAN only
+    Controls(*d).CANCheck->click();
+    EXPECT_TRUE(Controls(*d).ExtCheck->isVisible());
 }
 
 TEST_F(CommSetDlgTest, PortChoicesSetNumberOrDevicePath)
 {
     Put("[Set]\nPortNo=2\nPortName=/dev/ttyNOSUCH7\n");
     auto d = Make();
-    EXPECT_EQ(d->PortSel->currentText(), "/dev/ttyNOSUCH7"); // added though not present
-    EXPECT_GE(d->PortSel->currentIndex(), 4);
+    EXPECT_EQ(Controls(*d).PortSel->currentText(), "/dev/ttyNOSUCH7"); // added though not present
+    EXPECT_GE(Controls(*d).PortSel->currentIndex(), 4);
     d->TakeSettings();
     EXPECT_EQ(d->Settings().PortName, "/dev/ttyNOSUCH7");
     EXPECT_EQ(d->Settings().PortNo, 2);
 
-    d->PortSel->setCurrentIndex(2); // COM3
+    Controls(*d).PortSel->setCurrentIndex(2); // COM3
     d->SaveSettings();
     EXPECT_EQ(d->Settings().PortNo, 3);
     EXPECT_TRUE(d->Settings().PortName.isEmpty());
@@ -272,15 +277,16 @@ TEST_F(CommSetDlgTest, CanDeviceIsStoredAsPluginAndInterface)
 {
     Put("[Set]\nIsCAN=1\n");
     auto d = Make();
-    EXPECT_TRUE(Shown(d->CanDeviceSel));
-    EXPECT_EQ(d->CanDeviceSel->currentText(), "socketcan:can0");
-    EXPECT_GE(d->CanDeviceSel->findText("virtualcan:can0"), 0);
-    d->CanDeviceSel->setEditText("virtualcan:tcp://127.0.0.1:41234/can0");
+    EXPECT_TRUE(Shown(Controls(*d).CanDeviceSel));
+    EXPECT_EQ(Controls(*d).CanDeviceSel->currentText(), "socketcan:can0");
+    EXPECT_GE(Controls(*d).CanDeviceSel->findText("virtualcan:can0"), 0);
+    Controls(*d).CanDeviceSel->setEditText("virtualcan:tcp://127.0.0.1:41234/can0");
     d->SaveSettings();
     EXPECT_EQ(d->Settings().CanPlugin, "virtualcan");
     EXPECT_EQ(d->Settings().CanInterface, "tcp://127.0.0.1:41234/can0");
     auto again = Make(); // read back from the file
-    EXPECT_EQ(again->CanDeviceSel->currentText(), "virtualcan:tcp://127.0.0.1:41234/can0");
+    EXPECT_EQ(Controls(*again).CanDeviceSel->currentText(),
+              "virtualcan:tcp://127.0.0.1:41234/can0");
 }
 
 TEST_F(CommSetDlgTest, LanguageIsWrittenOnlyOnceChosen)
@@ -288,13 +294,16 @@ TEST_F(CommSetDlgTest, LanguageIsWrittenOnlyOnceChosen)
     Put("[Set]\nIsCAN=0\n");
     auto d = Make();
     // The choice sits clear of the original controls, inside the dialog.
-    for (QWidget* w : {static_cast<QWidget*>(d->LanguageSel), static_cast<QWidget*>(d->LanguageLabel)}) {
+    for (QWidget* w : {static_cast<QWidget*>(Controls(*d).LanguageSel),
+                       static_cast<QWidget*>(Controls(*d).LanguageLabel)}) {
         EXPECT_TRUE(d->rect().contains(w->geometry()));
-        for (QWidget* other : {static_cast<QWidget*>(d->CardCheck), static_cast<QWidget*>(d->CommNodeEdit),
-                               static_cast<QWidget*>(d->CanDeviceSel), static_cast<QWidget*>(d->CancelBtn)})
+        for (QWidget* other : {static_cast<QWidget*>(Controls(*d).CardCheck),
+                               static_cast<QWidget*>(Controls(*d).CommNodeEdit),
+                               static_cast<QWidget*>(Controls(*d).CanDeviceSel),
+                               static_cast<QWidget*>(Controls(*d).CancelBtn)})
             EXPECT_FALSE(w->geometry().intersects(other->geometry()));
     }
-    EXPECT_EQ(d->LanguageSel->currentData().toString(), "zh");
+    EXPECT_EQ(Controls(*d).LanguageSel->currentData().toString(), "zh");
     d->SaveSettings();
     EXPECT_FALSE(Get().contains("Language"));
 
@@ -304,11 +313,12 @@ TEST_F(CommSetDlgTest, LanguageIsWrittenOnlyOnceChosen)
     };
     for (const Case c : {Case{"en", "Language=en"}, Case{"system", "Language=system"},
                          Case{"zh", "Language=zh"}}) {
-        d->LanguageSel->setCurrentIndex(d->LanguageSel->findData(QString::fromLatin1(c.choice)));
+        Controls(*d).LanguageSel->setCurrentIndex(
+            Controls(*d).LanguageSel->findData(QString::fromLatin1(c.choice)));
         d->SaveSettings();
         EXPECT_TRUE(Get().contains(c.line)) << c.choice;
         auto again = Make();
-        EXPECT_EQ(again->LanguageSel->currentData().toString(), c.choice);
+        EXPECT_EQ(Controls(*again).LanguageSel->currentData().toString(), c.choice);
     }
 }
 
@@ -318,7 +328,7 @@ TEST_F(CommSetDlgTest, FillBaudListFollowsTheSettingNotTheRadioButton)
     auto d = Make();
     QComboBox target;
     target.addItem("old");
-    d->SerialCheck->click(); // not yet taken
+    Controls(*d).SerialCheck->click(); // not yet taken
     d->FillBaudList(&target);
     EXPECT_EQ(target.count(), 14);
     EXPECT_EQ(target.currentText(), "125k");
@@ -364,7 +374,7 @@ TEST_F(CommSetDlgTest, PortBoxTakesATypedPathAndKeepsItOffered)
     };
     for (const Case& c : cases) {
         d->show();
-        d->PortSel->setEditText(QString::fromUtf8(c.Typed));
+        Controls(*d).PortSel->setEditText(QString::fromUtf8(c.Typed));
         d->SaveSettings();
         d->hide();
         EXPECT_EQ(d->Settings().PortNo, c.PortNo) << c.Typed;
@@ -375,11 +385,13 @@ TEST_F(CommSetDlgTest, PortBoxTakesATypedPathAndKeepsItOffered)
     // Shown again after COM3 and the others: both paths are still in the list, in full.
     d->show();
     for (const char* path : {cases[0].PortName, cases[2].PortName})
-        EXPECT_GE(d->PortSel->findText(QString::fromUtf8(path)), 4) << path;
-    EXPECT_GE(d->PortSel->view()->minimumWidth(),
-              d->PortSel->fontMetrics().horizontalAdvance(QString::fromUtf8(cases[0].PortName)));
-    d->PortSel->setCurrentIndex(d->PortSel->findText(QString::fromUtf8(cases[0].PortName)));
-    EXPECT_TRUE(d->PortSel->toolTip().startsWith(QString::fromUtf8(cases[0].PortName)));
+        EXPECT_GE(Controls(*d).PortSel->findText(QString::fromUtf8(path)), 4) << path;
+    EXPECT_GE(Controls(*d).PortSel->view()->minimumWidth(),
+              Controls(*d).PortSel->fontMetrics().horizontalAdvance(
+                  QString::fromUtf8(cases[0].PortName)));
+    Controls(*d).PortSel->setCurrentIndex(
+        Controls(*d).PortSel->findText(QString::fromUtf8(cases[0].PortName)));
+    EXPECT_TRUE(Controls(*d).PortSel->toolTip().startsWith(QString::fromUtf8(cases[0].PortName)));
     d->hide();
 }
 
@@ -390,7 +402,8 @@ TEST_F(CommSetDlgTest, PortListOffersTheLastingNamesOfAdapters)
     const QFileInfoList links = byId.entryInfoList(QDir::System | QDir::Files);
     auto d = Make();
     for (const QFileInfo& link : links)
-        EXPECT_GE(d->PortSel->findText(link.absoluteFilePath()), 4) << link.absoluteFilePath().toStdString();
+        EXPECT_GE(Controls(*d).PortSel->findText(link.absoluteFilePath()), 4)
+            << link.absoluteFilePath().toStdString();
     if (links.isEmpty())
         GTEST_SKIP() << "no serial adapter on this machine";
 }
@@ -399,19 +412,19 @@ TEST_F(CommSetDlgTest, ReplyTimeoutIsShownAndWrittenOnlyOnceChanged)
 {
     Put("[Set]\nIsCAN=0\n");
     auto d = Make();
-    EXPECT_EQ(d->ReplyTimeoutEdit->value(), 200);
-    EXPECT_EQ(d->ReplyTimeoutEdit->minimum(), 10);
-    EXPECT_EQ(d->ReplyTimeoutEdit->maximum(), 10000);
+    EXPECT_EQ(Controls(*d).ReplyTimeoutEdit->value(), 200);
+    EXPECT_EQ(Controls(*d).ReplyTimeoutEdit->minimum(), 10);
+    EXPECT_EQ(Controls(*d).ReplyTimeoutEdit->maximum(), 10000);
     d->SaveSettings();
     EXPECT_FALSE(Get().contains("ReplyTimeout"));
     EXPECT_EQ(d->Settings().ReplyTimeoutMs(), 200);
 
-    d->ReplyTimeoutEdit->setValue(600);
+    Controls(*d).ReplyTimeoutEdit->setValue(600);
     d->SaveSettings();
     EXPECT_TRUE(Get().contains("ReplyTimeout=600\n"));
     EXPECT_EQ(d->Settings().ReplyTimeoutMs(), 600);
     auto again = Make();
-    EXPECT_EQ(again->ReplyTimeoutEdit->value(), 600);
+    EXPECT_EQ(Controls(*again).ReplyTimeoutEdit->value(), 600);
 }
 
 } // namespace

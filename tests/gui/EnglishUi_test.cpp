@@ -15,6 +15,8 @@
 #include "settings/TCommSetDlg.h"
 #include "tests/support/SimLinkRig.h"
 #include "tests/support/TempIniFile.h"
+#include "tests/support/FormControls.h"
+#include "tests/support/ParamFormRun.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -215,12 +217,12 @@ TEST_F(EnglishUi, SettingsDialogIsFilledAndClearForEveryLinkInBothLanguages)
         d.show();
         for (const Link& link : links) {
             SCOPED_TRACE(std::string(link.Name) + (english ? " en" : " zh"));
-            (link.IsCan ? d.CANCheck : d.SerialCheck)->click();
-            if (d.CardCheck->isChecked() != link.IsCard)
-                d.CardCheck->click();
+            (link.IsCan ? Controls(d).CANCheck : Controls(d).SerialCheck)->click();
+            if (Controls(d).CardCheck->isChecked() != link.IsCard)
+                Controls(d).CardCheck->click();
             QApplication::processEvents();
-            EXPECT_EQ(d.ExtCheck->isVisible(), link.IsCan);
-            EXPECT_EQ(d.CanDeviceSel->isVisible(), link.IsCan && !link.IsCard);
+            EXPECT_EQ(Controls(d).ExtCheck->isVisible(), link.IsCan);
+            EXPECT_EQ(Controls(d).CanDeviceSel->isVisible(), link.IsCan && !link.IsCard);
             QList<QRect> taken;
             QList<QWidget*> shown;
             for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -262,10 +264,11 @@ TEST_F(EnglishUi, ParameterWindowResultsAreEnglish)
             TParamTable::FindObject(NodeCatalogue::WriteObjects[WriteInterv]));
 
         const QString file = dir.filePath(isCan ? "can.json" : "rs485.json");
-        ASSERT_TRUE(form.BackupTo(file));
+        ASSERT_TRUE(RunAndWait(form, &TParamForm::BackupTo, file));
         rig.Node->SetRefuseWrites(true);
         EXPECT_FALSE(form.WriteRow(interval, QStringLiteral("99")));
-        shown << cell(NodeCatalogue::WriteObjects[WriteInterv]) << form.ResultLabel->text();
+        shown << cell(NodeCatalogue::WriteObjects[WriteInterv])
+              << Controls(form).ResultLabel->text();
         if (isCan) { // only the code's hex digits are capitals
             EXPECT_EQ(shown.first(), QStringLiteral("Refused: abort code 06090030"));
         }
@@ -288,13 +291,13 @@ TEST_F(EnglishUi, ParameterWindowResultsAreEnglish)
         ASSERT_TRUE(g.open(QIODevice::WriteOnly));
         g.write(json);
         g.close();
-        EXPECT_FALSE(form.RestoreFrom(foreign));
-        shown << form.ResultLabel->text();
+        EXPECT_FALSE(RunAndWait(form, &TParamForm::RestoreFrom, foreign));
+        shown << Controls(form).ResultLabel->text();
         ASSERT_TRUE(g.open(QIODevice::WriteOnly));
         g.write(json.left(json.size() / 2));
         g.close();
-        EXPECT_FALSE(form.RestoreFrom(foreign));
-        EXPECT_FALSE(form.CompareWith(dir.filePath("missing.json")));
+        EXPECT_FALSE(RunAndWait(form, &TParamForm::RestoreFrom, foreign));
+        EXPECT_FALSE(RunAndWait(form, &TParamForm::CompareWith, dir.filePath("missing.json")));
 
         // A node that has gone.
         rig.Node->SetNode(0x22);
@@ -364,7 +367,7 @@ TEST_F(EnglishUi, ChineseReturnsWithoutTheCatalogue)
     TMainForm form(file.Path());
     EXPECT_EQ(form.CmdGroup->title(), QStringLiteral("手动命令"));
     EXPECT_EQ(form.ReadNodeBtn->text(), QStringLiteral("读"));
-    EXPECT_EQ(form.GetCommSetDlg()->OkBtn->text(), QStringLiteral("确定(&O)"));
+    EXPECT_EQ(Controls(*form.GetCommSetDlg()).OkBtn->text(), QStringLiteral("确定(&O)"));
 }
 
 // Qt's own words follow in Chinese too, where the system has Qt's catalogue.

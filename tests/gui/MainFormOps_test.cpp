@@ -14,6 +14,7 @@
 #include "settings/CommSettings.h"
 #include "settings/TCommSetDlg.h"
 #include "sim/SimNode.h"
+#include "tests/support/FormControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -824,8 +825,8 @@ TEST(MainFormSimulate, LinkChosenInTheSettingsDialogAnswers)
         bool answered = false;
         QTimer::singleShot(0, &form, [&] {
             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == dlg; }, 10000));
-            (link.IsCan ? dlg->CANCheck : dlg->SerialCheck)->click();
-            dlg->CardCheck->setChecked(link.IsCard);
+            (link.IsCan ? Controls(*dlg).CANCheck : Controls(*dlg).SerialCheck)->click();
+            Controls(*dlg).CardCheck->setChecked(link.IsCard);
             answered = true;
             dlg->accept();
         });

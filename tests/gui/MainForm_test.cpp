@@ -6,6 +6,7 @@
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/TCommSetDlg.h"
+#include "tests/support/FormControls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -215,8 +216,9 @@ TEST_F(MainFormTest, SettingsDialogCancelChangesNothingAndOkSaves)
     TMainForm form(ini);
     ASSERT_EQ(form.NodeEdit->text(), QStringLiteral("25"));
 
-    AnswerNextModal(QDialog::Rejected,
-                    [&] { form.GetCommSetDlg()->CommNodeEdit->setText(QStringLiteral("7")); });
+    AnswerNextModal(QDialog::Rejected, [&] {
+        Controls(*form.GetCommSetDlg()).CommNodeEdit->setText(QStringLiteral("7"));
+    });
     form.CommSetBtn->click();
     EXPECT_EQ(form.Settings().NodeAddr, 37);
     QFile file(ini);
@@ -224,8 +226,9 @@ TEST_F(MainFormTest, SettingsDialogCancelChangesNothingAndOkSaves)
     EXPECT_EQ(file.readAll(), QByteArray("[Set]\nNodeAddr=37\n"));
     file.close();
 
-    AnswerNextModal(QDialog::Accepted,
-                    [&] { form.GetCommSetDlg()->CommNodeEdit->setText(QStringLiteral("7")); });
+    AnswerNextModal(QDialog::Accepted, [&] {
+        Controls(*form.GetCommSetDlg()).CommNodeEdit->setText(QStringLiteral("7"));
+    });
     form.CommSetBtn->click();
     EXPECT_EQ(form.Settings().NodeAddr, 7);
     // The node field keeps the address it was given at start-up.
@@ -239,8 +242,9 @@ TEST_F(MainFormTest, SaveFailureIsShownAndStopsTheHandler)
     QStringList shown;
     ErrorBox::SetPresenter([&](QWidget*, const QString& text) { shown << text; });
     form.BaudSel->clear();
-    AnswerNextModal(QDialog::Accepted,
-                    [&] { form.GetCommSetDlg()->CommNodeEdit->setText(QStringLiteral("XZ")); });
+    AnswerNextModal(QDialog::Accepted, [&] {
+        Controls(*form.GetCommSetDlg()).CommNodeEdit->setText(QStringLiteral("XZ"));
+    });
     form.CommSetBtn->click();
     ErrorBox::SetPresenter({});
     ASSERT_EQ(shown.size(), 1);

@@ -10,6 +10,8 @@
 #include "sim/NodeProcess.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SimLinkRig.h"
+#include "tests/support/FormControls.h"
+#include "tests/support/ParamFormRun.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -72,14 +75,14 @@ TEST_P(ParamFormTest, ReadAllFillsEveryReadableRowAndAWriteShowsTheValueInForce)
     auto form = Form(*rig);
     // Each step of the bar has the rows read so far on show.
     std::vector<std::pair<int, int>> doneAndShown;
-    QObject::connect(form->ReadBar, &QProgressBar::valueChanged, [&](int done) {
+    QObject::connect(Controls(*form).ReadBar, &QProgressBar::valueChanged, [&](int done) {
         int shown = 0;
         for (int r = 0; r < form->Model()->rowCount(); ++r)
             shown += Cell(*form, r, TParamModel::RawCol).isEmpty() ? 0 : 1;
         doneAndShown.emplace_back(done, shown);
     });
-    form->ReadAll();
-    EXPECT_EQ(form->ReadBar->value(), form->ReadBar->maximum());
+    RunAndWait(*form, &TParamForm::ReadAll);
+    EXPECT_EQ(Controls(*form).ReadBar->value(), Controls(*form).ReadBar->maximum());
     EXPECT_GT(doneAndShown.size(), 10u);
     for (const auto& [done, shown] : doneAndShown)
         EXPECT_EQ(shown, done);
@@ -143,10 +146,10 @@ TEST_P(ParamFormTest, ValuesAreTypedInTheUnitTheRowShowsAndCheckedAsTheMainWindo
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.Text);
         Errors.clear();
-        form->ValueEdit->setText(QString::fromLatin1(c.Text));
-        EXPECT_FALSE(form->WriteRow(c.Row, form->ValueEdit->text()));
+        Controls(*form).ValueEdit->setText(QString::fromLatin1(c.Text));
+        EXPECT_FALSE(form->WriteRow(c.Row, Controls(*form).ValueEdit->text()));
         EXPECT_EQ(Errors.size(), 1);
-        EXPECT_EQ(form->ValueEdit->text(), QString::fromLatin1(c.Held));
+        EXPECT_EQ(Controls(*form).ValueEdit->text(), QString::fromLatin1(c.Held));
     }
     EXPECT_EQ(rig->Node->Configuration().RangeLow, -500);
     EXPECT_EQ(rig->Node->Configuration().RangeHigh, 750);
@@ -248,33 +251,35 @@ TEST_P(ParamFormTest, RestoreThroughTheWindowMakesTheNodesCompareEqual)
         a->Node->SetConfiguration(cfg);
     }
     auto formA = Form(*a);
-    ASSERT_TRUE(formA->BackupTo(file)) << Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(RunAndWait(*formA, &TParamForm::BackupTo, file))
+        << Errors.join(u'\n').toStdString();
 
     auto b = Rig(0x01);
     auto formB = Form(*b);
-    formB->ReadAll();
+    RunAndWait(*formB, &TParamForm::ReadAll);
     const int interval = RowOfObject(*formB, NodeCatalogue::WriteObjects[WriteInterv]);
     const QString before = Cell(*formB, interval, TParamModel::RawCol);
     // Compare and restore show their progress; a restore cannot be stopped half-way.
     int stopOffered = 0;
-    QObject::connect(formB->ReadBar, &QProgressBar::valueChanged, formB.get(),
-                     [&] { stopOffered += formB->StopBtn->isEnabled(); });
-    EXPECT_FALSE(formB->CompareWith(file));
-    EXPECT_GT(formB->DiffList->topLevelItemCount(), 0);
-    EXPECT_GT(formB->ReadBar->maximum(), 1);
-    EXPECT_EQ(formB->ReadBar->value(), formB->ReadBar->maximum());
-    formB->ReadBar->reset();
-    formB->SaveCheck->setChecked(true);
-    ASSERT_TRUE(formB->RestoreFrom(file)) << formB->ResultLabel->text().toStdString();
-    EXPECT_EQ(formB->ReadBar->value(), formB->ReadBar->maximum());
+    QObject::connect(Controls(*formB).ReadBar, &QProgressBar::valueChanged, formB.get(),
+                     [&] { stopOffered += Controls(*formB).StopBtn->isEnabled(); });
+    EXPECT_FALSE(RunAndWait(*formB, &TParamForm::CompareWith, file));
+    EXPECT_GT(Controls(*formB).DiffList->topLevelItemCount(), 0);
+    EXPECT_GT(Controls(*formB).ReadBar->maximum(), 1);
+    EXPECT_EQ(Controls(*formB).ReadBar->value(), Controls(*formB).ReadBar->maximum());
+    Controls(*formB).ReadBar->reset();
+    Controls(*formB).SaveCheck->setChecked(true);
+    ASSERT_TRUE(RunAndWait(*formB, &TParamForm::RestoreFrom, file))
+        << Controls(*formB).ResultLabel->text().toStdString();
+    EXPECT_EQ(Controls(*formB).ReadBar->value(), Controls(*formB).ReadBar->maximum());
     EXPECT_EQ(stopOffered, 0);
     EXPECT_EQ(b->Node->Configuration().IntervalMs, 77);
     EXPECT_EQ(b->Node->Configuration().RangeLow, -500);
     EXPECT_EQ(b->Node->SavedConfig().IntervalMs, 77);
     // Values read before the restore are no longer shown as if in force.
     EXPECT_NE(Cell(*formB, interval, TParamModel::RawCol), before);
-    EXPECT_TRUE(formB->CompareWith(file));
-    EXPECT_EQ(formB->DiffList->topLevelItemCount(), 0);
+    EXPECT_TRUE(RunAndWait(*formB, &TParamForm::CompareWith, file));
+    EXPECT_EQ(Controls(*formB).DiffList->topLevelItemCount(), 0);
 
     // A damaged file is refused with nothing written.
     QFile damaged(file);
@@ -283,9 +288,75 @@ TEST_P(ParamFormTest, RestoreThroughTheWindowMakesTheNodesCompareEqual)
     damaged.close();
     auto c = Rig(0x01);
     auto formC = Form(*c);
-    EXPECT_FALSE(formC->RestoreFrom(file));
+    EXPECT_FALSE(RunAndWait(*formC, &TParamForm::RestoreFrom, file));
     EXPECT_EQ(Errors.size(), 1);
     EXPECT_EQ(c->Node->Configuration().IntervalMs, SimNode::Config().IntervalMs);
+}
+
+// A full read goes one row a tick: Stop, or closing the window, ends it between two rows and
+// keeps the rows read; a restore cannot be stopped half-way, so closing the window during one
+// closes it once the restore is over.
+TEST_P(ParamFormTest, StopAndCloseEndARunBetweenRows)
+{
+    auto rig = Rig(0x01);
+    auto form = Form(*rig);
+    const ParamFormControls c = Controls(*form);
+    const auto rowsShown = [&] {
+        int shown = 0;
+        for (int r = 0; r < form->Model()->rowCount(); ++r)
+            shown += Cell(*form, r, TParamModel::RawCol).isEmpty() ? 0 : 1;
+        return shown;
+    };
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "stop");
+        form->show();
+        QSignalSpy ended(form.get(), &TParamForm::RunFinished);
+        const QMetaObject::Connection atThree =
+            QObject::connect(c.ReadBar, &QProgressBar::valueChanged, form.get(), [&](int done) {
+                if (done != 3)
+                    return;
+                EXPECT_TRUE(c.StopBtn->isEnabled());
+                EXPECT_FALSE(c.ReadAllBtn->isEnabled());
+                if (close)
+                    form->reject();
+                else
+                    c.StopBtn->click();
+            });
+        ASSERT_TRUE(form->ReadAll());
+        EXPECT_EQ(rowsShown(), 0); // nothing is read inside the click
+        ASSERT_TRUE(ended.wait(60000));
+        QObject::disconnect(atThree);
+        EXPECT_FALSE(ended.first().at(0).toBool());
+        EXPECT_FALSE(form->Running());
+        EXPECT_EQ(rowsShown(), 3);
+        EXPECT_TRUE(c.ReadAllBtn->isEnabled());
+        EXPECT_FALSE(c.StopBtn->isEnabled());
+        EXPECT_EQ(form->isVisible(), !close);
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("node.json"));
+    ASSERT_TRUE(RunAndWait(*form, &TParamForm::BackupTo, file));
+    SimNode::Config cfg = rig->Node->Configuration();
+    const int interval = cfg.IntervalMs;
+    cfg.IntervalMs = interval + 11;
+    rig->Node->SetConfiguration(cfg);
+    form->show();
+    QSignalSpy ended(form.get(), &TParamForm::RunFinished);
+    bool closedBeforeTheEnd = false;
+    QObject::connect(c.ReadBar, &QProgressBar::valueChanged, form.get(), [&] {
+        if (!form->Running())
+            return;
+        EXPECT_FALSE(c.StopBtn->isEnabled());
+        form->reject();
+        closedBeforeTheEnd |= !form->isVisible();
+    });
+    ASSERT_TRUE(form->RestoreFrom(file));
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_TRUE(ended.first().at(0).toBool()) << c.ResultLabel->text().toStdString();
+    EXPECT_FALSE(closedBeforeTheEnd);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(rig->Node->Configuration().IntervalMs, interval);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ParamFormTest, testing::ValuesIn(Cases),
@@ -301,9 +372,9 @@ TEST(ParamFormBackup, ANodeThatDoesNotAnswerLeavesNoFile)
     TParamForm form(rig.S, *rig.Serial, *rig.Can);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("none.json"));
-    EXPECT_FALSE(form.BackupTo(file));
+    EXPECT_FALSE(RunAndWait(form, &TParamForm::BackupTo, file));
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_FALSE(form.ResultLabel->text().isEmpty());
+    EXPECT_FALSE(Controls(form).ResultLabel->text().isEmpty());
 }
 
 TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
@@ -345,11 +416,11 @@ TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
             scan->NodeList->setCurrentItem(scan->NodeList->topLevelItem(1));
         scan->UseBtn->click();
     });
-    settings->ScanBtn->click();
+    Controls(*settings).ScanBtn->click();
     EXPECT_TRUE(linkShown.contains(pty)) << linkShown.toStdString();
     EXPECT_EQ(found, QStringList({"01 V2.1", "05 V2.1", "7F V2.1"}));
     EXPECT_EQ(listedWhileRunning, 2);
-    EXPECT_EQ(settings->CommNodeEdit->text(), QStringLiteral("05"));
+    EXPECT_EQ(Controls(*settings).CommNodeEdit->text(), QStringLiteral("05"));
     // The settings in force are untouched until the dialog is confirmed.
     EXPECT_EQ(settings->Settings().NodeAddr, 1);
     settings->hide();

@@ -1,4 +1,5 @@
 #include "app/TPlotForm.h"
+#include "tests/support/FormControls.h"
 
 #include <QApplication>
 #include <QChart>
@@ -12,6 +13,9 @@
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -21,6 +25,23 @@ struct Range {
 Range Of(const QValueAxis* a)
 {
     return {a->min(), a->max()};
+}
+
+// Exports as 导出数据… does and waits for the end; false with the reason when it failed.
+bool ExportCsv(TPlotForm& form, const QString& file, QString* error)
+{
+    // Shared: the end may come after a wait that gave up.
+    auto end = std::make_shared<std::optional<std::pair<bool, QString>>>();
+    form.ExportCsv(file, [end](bool ok, const QString& why) { *end = {ok, why}; });
+    // Written on another thread: the call returns before its end is handed back, and the
+    // button stays off meanwhile.
+    EXPECT_FALSE(end->has_value());
+    EXPECT_FALSE(Controls(form).ExportBtn->isEnabled());
+    if (!QTest::qWaitFor([&] { return end->has_value(); }, 60000))
+        return false;
+    EXPECT_TRUE(Controls(form).ExportBtn->isEnabled());
+    *error = (*end)->second;
+    return (*end)->first;
 }
 
 class PlotFiles : public ::testing::Test {
@@ -38,7 +59,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.Redraw();
     }
-    QPoint Centre() const { return form.ChartView->viewport()->rect().center(); }
+    QPoint Centre() const { return Controls(form).ChartView->viewport()->rect().center(); }
     TPlotForm form;
 };
 
@@ -52,12 +73,12 @@ TEST_F(PlotFiles, SavesPngAndExportsPoints)
     ASSERT_TRUE(form.SavePng(png, &error)) << error.toStdString();
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), form.ChartView->size() * form.devicePixelRatio());
+    EXPECT_EQ(image.size(), Controls(form).ChartView->size() * form.devicePixelRatio());
     // The dark style: the plot's background is dark, not white.
     EXPECT_LT(image.pixelColor(image.rect().center()).lightness(), 100);
 
     const QString csv = dir.filePath(QStringLiteral("plot.csv"));
-    ASSERT_TRUE(form.ExportCsv(csv, &error)) << error.toStdString();
+    ASSERT_TRUE(ExportCsv(form, csv, &error)) << error.toStdString();
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
@@ -69,7 +90,7 @@ TEST_F(PlotFiles, SavesPngAndExportsPoints)
     for (bool asPng : {true, false}) {
         const QString bad = dir.filePath(QStringLiteral("no/such/dir/x"));
         error.clear();
-        EXPECT_FALSE(asPng ? form.SavePng(bad, &error) : form.ExportCsv(bad, &error));
+        EXPECT_FALSE(asPng ? form.SavePng(bad, &error) : ExportCsv(form, bad, &error));
         EXPECT_FALSE(error.isEmpty());
     }
 }
@@ -79,7 +100,7 @@ TEST_F(PlotFiles, SavesPngAndExportsPoints)
 TEST_F(PlotFiles, ZoomPanAndReset)
 {
     const Range time0 = Of(form.TimeAxis), value0 = Of(form.ValueAxis);
-    QWidget* view = form.ChartView->viewport();
+    QWidget* view = Controls(form).ChartView->viewport();
 
     QWheelEvent wheel(Centre(), view->mapToGlobal(Centre()), {}, QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -120,9 +141,9 @@ TEST_F(PlotFiles, ZoomPanAndReset)
 
 TEST_F(PlotFiles, CursorReadsTimeAndValues)
 {
-    QTest::mouseMove(form.ChartView->viewport(), Centre());
-    QTRY_VERIFY_WITH_TIMEOUT(!form.CursorLabel->text().isEmpty(), 10000);
-    const QString text = form.CursorLabel->text();
+    QTest::mouseMove(Controls(form).ChartView->viewport(), Centre());
+    QTRY_VERIFY_WITH_TIMEOUT(!Controls(form).CursorLabel->text().isEmpty(), 10000);
+    const QString text = Controls(form).CursorLabel->text();
     EXPECT_TRUE(text.contains(QStringLiteral("时间"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("位置"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("设定值"))) << text.toStdString();

@@ -1,4 +1,5 @@
 #include "app/TPlotForm.h"
+#include "tests/support/FormControls.h"
 
 #include <QChart>
 #include <QChartView>
@@ -65,8 +66,8 @@ TEST_F(PlotForm, BurstIsDrawnDecimatedWithinTheTimeWindow)
     const Case cases[] = {{"10 s", 49.999}, {"60 s", 0.0}, {"全部", 0.0}, {"30 s", 29.999}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window.toStdString());
-        form.WindowSel->setCurrentText(c.window);
-        ASSERT_EQ(form.WindowSel->currentText(), c.window);
+        Controls(form).WindowSel->setCurrentText(c.window);
+        ASSERT_EQ(Controls(form).WindowSel->currentText(), c.window);
         const auto pos = form.PosSeries->points();
         EXPECT_LE(pos.size(), 2 * width);
         ASSERT_FALSE(pos.isEmpty());
@@ -106,14 +107,14 @@ TEST_F(PlotForm, OneSamplePeaksAreDrawn)
                 v = p.Tenths;
         form.AddPosition(t, v);
     }
-    form.WindowSel->setCurrentText(QStringLiteral("60 s"));
+    Controls(form).WindowSel->setCurrentText(QStringLiteral("60 s"));
     form.Redraw();
     QTest::qWait(100); // the chart lays its axes out from the event loop
     ASSERT_LT(form.PosSeries->count(), 60000); // reduced to the columns
-    const QImage image = form.ChartView->grab().toImage();
+    const QImage image = Controls(form).ChartView->grab().toImage();
     const QColor line("#f06a8a");
     auto drawnNear = [&](QPointF value, int reach) {
-        const QPointF at = form.ChartView->mapFromScene(
+        const QPointF at = Controls(form).ChartView->mapFromScene(
             form.Chart->mapToScene(form.Chart->mapToPosition(value)));
         for (int dx = -reach; dx <= reach; ++dx)
             for (int dy = -reach; dy <= reach; ++dy)
@@ -137,17 +138,18 @@ TEST_F(PlotForm, PauseFreezesTheViewWhileSamplesAreStillKept)
     FeedCycle(form, 0, 5000);
     ASSERT_TRUE(WaitForEnd(form, 4.999));
 
-    form.PauseCheck->click();
+    Controls(form).PauseCheck->click();
     FeedCycle(form, 5000, 8000);
     QTest::qWait(200); // several timer periods
     form.Redraw();     // also a forced redraw keeps the frozen end
     EXPECT_DOUBLE_EQ(form.PosSeries->points().back().x(), 4.999);
     EXPECT_EQ(form.Buffer().LastMs(), 7999);
 
-    form.WindowSel->setCurrentText(QStringLiteral("全部")); // the window changes, the end stays
+    Controls(form).WindowSel->setCurrentText(
+        QStringLiteral("全部")); // the window changes, the end stays
     EXPECT_DOUBLE_EQ(form.PosSeries->points().back().x(), 4.999);
 
-    form.PauseCheck->click();
+    Controls(form).PauseCheck->click();
     EXPECT_TRUE(WaitForEnd(form, 7.999));
 }
 
@@ -155,7 +157,7 @@ TEST_F(PlotForm, ClearForgetsEverySample)
 {
     FeedCycle(form, 0, 3000);
     ASSERT_TRUE(WaitForEnd(form, 2.999));
-    form.ClearBtn->click();
+    Controls(form).ClearBtn->click();
     EXPECT_TRUE(form.Buffer().IsEmpty());
     EXPECT_EQ(form.PosSeries->count(), 0);
     EXPECT_EQ(form.SetSeries->count(), 0);

@@ -8,6 +8,7 @@
 #include "settings/CommSettings.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempIniFile.h"
+#include "tests/support/FormControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,11 +46,43 @@ void Fill(TRecForm& form)
 
 void SelectRows(TRecForm& form, std::initializer_list<int> rows)
 {
-    form.RecList->clearSelection();
+    Controls(form).RecList->clearSelection();
     for (int row : rows)
-        form.RecList->selectionModel()->select(form.Model()->index(row, 0),
-                                               QItemSelectionModel::Select |
-                                                   QItemSelectionModel::Rows);
+        Controls(form).RecList->selectionModel()->select(
+            form.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// Exports as 导出… does and waits for the end; false with the reason when it failed.
+bool Export(TRecForm& form, const QString& file, RecordFile::Format format, bool selected,
+            QString* error)
+{
+    // Shared: the end may come after a wait that gave up.
+    auto end = std::make_shared<std::optional<std::pair<bool, QString>>>();
+    form.ExportTo(file, format, selected, [end](bool ok, const QString& why) { *end = {ok, why}; });
+    // Written on another thread: the call returns before its end is handed back, and no
+    // other file work starts meanwhile.
+    EXPECT_FALSE(end->has_value());
+    EXPECT_FALSE(Controls(form).ExportAct->isEnabled());
+    EXPECT_FALSE(Controls(form).OpenAct->isEnabled());
+    if (!QTest::qWaitFor([&] { return end->has_value(); }, 60000))
+        return false;
+    EXPECT_TRUE(Controls(form).ExportAct->isEnabled());
+    EXPECT_TRUE(Controls(form).OpenAct->isEnabled());
+    *error = (*end)->second;
+    return (*end)->first;
+}
+
+// Opens as 打开… does and waits for the window (nullptr when the file was refused).
+TRecForm* Open(TRecForm& form, const QString& file)
+{
+    auto end = std::make_shared<std::optional<TRecForm*>>();
+    form.OpenFile(file, [end](TRecForm* view) { *end = view; });
+    EXPECT_FALSE(end->has_value());
+    EXPECT_FALSE(Controls(form).OpenAct->isEnabled());
+    if (!QTest::qWaitFor([&] { return end->has_value(); }, 60000))
+        return nullptr;
+    EXPECT_TRUE(Controls(form).OpenAct->isEnabled());
+    return end->value_or(nullptr);
 }
 
 struct ShownErrors {
@@ -85,7 +120,7 @@ TEST(RecFormFiles, ExportReadsBack)
         const QString file = dir.filePath(
             c.Format == RecordFile::Format::Csv ? QStringLiteral("x.csv") : QStringLiteral("x.log"));
         QString error;
-        ASSERT_TRUE(form.ExportTo(file, c.Format, c.Selected, &error)) << error.toStdString();
+        ASSERT_TRUE(Export(form, file, c.Format, c.Selected, &error)) << error.toStdString();
         std::vector<RecordFrame> back;
         ASSERT_TRUE(RecordFile::Load(file, &back, &error)) << error.toStdString();
         ASSERT_EQ(back.size(), c.Numbers.size());
@@ -98,8 +133,8 @@ TEST(RecFormFiles, ExportReadsBack)
         }
     }
     // The log export says what it left out.
-    EXPECT_TRUE(form.MsgLabel->text().contains(QStringLiteral("RS485")))
-        << form.MsgLabel->text().toStdString();
+    EXPECT_TRUE(Controls(form).MsgLabel->text().contains(QStringLiteral("RS485")))
+        << Controls(form).MsgLabel->text().toStdString();
 }
 
 TEST(RecFormFiles, CopiesSelectedRowsAsTabSeparatedText)
@@ -107,7 +142,7 @@ TEST(RecFormFiles, CopiesSelectedRowsAsTabSeparatedText)
     TRecForm form;
     Fill(form);
     SelectRows(form, {2, 0});
-    form.CopyAct->trigger();
+    Controls(form).CopyAct->trigger();
     const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'),
                                                                       Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
@@ -130,7 +165,7 @@ TEST(RecFormFiles, ClearKeepsNumberingGoing)
     TRecForm form;
     Fill(form);
     form.AddRecord(false, true, 0x5A5, false, 3, CanExt); // still queued when cleared
-    form.ClearAct->trigger();
+    Controls(form).ClearAct->trigger();
     EXPECT_EQ(form.Model()->rowCount(), 0);
     EXPECT_EQ(form.RunningNumber(), 4);
     form.AddRecord(true, true, 0x625, false, 8, CanStd);
@@ -140,7 +175,7 @@ TEST(RecFormFiles, ClearKeepsNumberingGoing)
               QStringLiteral("5"));
     const QString file = dir.filePath(QStringLiteral("after.csv"));
     QString error;
-    ASSERT_TRUE(form.ExportTo(file, RecordFile::Format::Csv, false, &error));
+    ASSERT_TRUE(Export(form, file, RecordFile::Format::Csv, false, &error));
     std::vector<RecordFrame> back;
     ASSERT_TRUE(RecordFile::Load(file, &back, &error));
     ASSERT_EQ(back.size(), 1u);
@@ -155,22 +190,22 @@ TEST(RecFormFiles, FindsInTheDataColumn)
     Fill(form);
     form.AddRecord(false, true, 0x5A5, false, 8, CanStd);
     form.Model()->Flush();
-    form.FindEdit->setText(QStringLiteral("0b10"));
+    Controls(form).FindEdit->setText(QStringLiteral("0b10"));
     const struct {
         bool Forward;
         int Row;
     } steps[] = {{true, 0}, {true, 1}, {true, 3}, {true, 0}, {false, 3}, {false, 1}};
     for (const auto& s : steps) {
         ASSERT_TRUE(form.FindNext(s.Forward));
-        EXPECT_EQ(form.RecList->currentIndex().row(), s.Row);
+        EXPECT_EQ(Controls(form).RecList->currentIndex().row(), s.Row);
     }
-    form.FindEdit->setText(QStringLiteral("DB 0A"));
-    form.FindNextAct->trigger();
-    EXPECT_EQ(form.RecList->currentIndex().row(), 2);
-    form.FindEdit->setText(QStringLiteral("ABCDEF"));
+    Controls(form).FindEdit->setText(QStringLiteral("DB 0A"));
+    Controls(form).FindNextAct->trigger();
+    EXPECT_EQ(Controls(form).RecList->currentIndex().row(), 2);
+    Controls(form).FindEdit->setText(QStringLiteral("ABCDEF"));
     EXPECT_FALSE(form.FindNext(true));
-    EXPECT_EQ(form.RecList->currentIndex().row(), 2);
-    EXPECT_TRUE(form.MsgLabel->text().contains(QStringLiteral("ABCDEF")));
+    EXPECT_EQ(Controls(form).RecList->currentIndex().row(), 2);
+    EXPECT_TRUE(Controls(form).MsgLabel->text().contains(QStringLiteral("ABCDEF")));
 }
 
 TEST(RecFormFiles, FollowKeepsTheNewestRowInView)
@@ -179,13 +214,13 @@ TEST(RecFormFiles, FollowKeepsTheNewestRowInView)
     form.resize(500, 200);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_FALSE(form.FollowCheck->isChecked());
+    EXPECT_FALSE(Controls(form).FollowCheck->isChecked());
     for (int i = 0; i < 100; ++i)
         form.AddRecord(true, true, 0x600, false, 8, CanStd);
     form.Model()->Flush();
-    QScrollBar* bar = form.RecList->verticalScrollBar();
+    QScrollBar* bar = Controls(form).RecList->verticalScrollBar();
     EXPECT_EQ(bar->value(), 0);
-    form.FollowCheck->setChecked(true);
+    Controls(form).FollowCheck->setChecked(true);
     for (int i = 0; i < 100; ++i)
         form.AddRecord(true, true, 0x600, false, 8, CanStd);
     form.Model()->Flush();
@@ -201,17 +236,17 @@ TEST(RecFormFiles, OpensSavedRecordReadOnly)
     QTemporaryDir dir;
     TRecForm form;
     Fill(form);
-    form.ClearAct->trigger();
+    Controls(form).ClearAct->trigger();
     Fill(form);
     for (const QString& name : {QStringLiteral("r.csv"), QStringLiteral("r.log")}) {
         SCOPED_TRACE(name.toStdString());
         const QString file = dir.filePath(name);
         QString error;
-        ASSERT_TRUE(form.ExportTo(file, *RecordFile::FormatOf(file), false, &error));
-        TRecForm* view = form.OpenFile(file);
+        ASSERT_TRUE(Export(form, file, *RecordFile::FormatOf(file), false, &error));
+        TRecForm* view = Open(form, file);
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->IsReadOnly());
-        EXPECT_FALSE(view->ClearAct->isEnabled());
+        EXPECT_FALSE(Controls(*view).ClearAct->isEnabled());
         EXPECT_TRUE(view->windowTitle().contains(name));
         const int rows = view->Model()->rowCount();
         ASSERT_EQ(rows, name.endsWith(QStringLiteral(".csv")) ? 3 : 2);
@@ -241,10 +276,10 @@ TEST(RecFormFiles, LongFileWorkLetsTimersRun)
     const std::function<bool()> work[] = {
         [&] {
             QString error;
-            return form.ExportTo(file, RecordFile::Format::Csv, false, &error);
+            return Export(form, file, RecordFile::Format::Csv, false, &error);
         },
         [&] {
-            std::unique_ptr<TRecForm> view(form.OpenFile(file));
+            std::unique_ptr<TRecForm> view(Open(form, file));
             return view && view->Model()->rowCount() == 100000;
         },
     };
@@ -282,7 +317,7 @@ TEST(RecFormFiles, BadFileIsRefusedNamingTheLine)
         f.write(c.Text);
         f.close();
         ShownErrors errors;
-        EXPECT_EQ(form.OpenFile(f.fileName()), nullptr);
+        EXPECT_EQ(Open(form, f.fileName()), nullptr);
         ASSERT_EQ(errors.Texts.size(), 1);
         EXPECT_TRUE(errors.Texts[0].contains(QString::fromUtf8(c.Line)))
             << errors.Texts[0].toStdString();
@@ -300,10 +335,10 @@ TEST(RecFormFiles, LoggingSwitch)
         TMainForm main(ini.Path());
         TRecForm rec(&main);
         main.SetRecForm(&rec);
-        EXPECT_FALSE(rec.LogCheck->isChecked());
+        EXPECT_FALSE(Controls(rec).LogCheck->isChecked());
         emit rec.LoggingRequested(logName);
         EXPECT_TRUE(main.Logging().IsLogging());
-        EXPECT_TRUE(rec.LogCheck->isChecked());
+        EXPECT_TRUE(Controls(rec).LogCheck->isChecked());
         main.Logging().LogSent(true, CanStd, 8, 0x625, false);
         main.Logging().LogReceived(false, Serial, 6, 0x01, false);
         // Passed on to the window and its record.
@@ -322,16 +357,16 @@ TEST(RecFormFiles, LoggingSwitch)
         main.SetRecForm(&rec);
         // Logging comes back on with the program.
         EXPECT_TRUE(main.Logging().IsLogging());
-        EXPECT_TRUE(rec.LogCheck->isChecked());
+        EXPECT_TRUE(Controls(rec).LogCheck->isChecked());
         EXPECT_EQ(main.Settings().LogFile, logName);
         emit rec.LoggingRequested({});
         EXPECT_FALSE(main.Logging().IsLogging());
-        EXPECT_FALSE(rec.LogCheck->isChecked());
+        EXPECT_FALSE(Controls(rec).LogCheck->isChecked());
         EXPECT_TRUE(main.Settings().LogFile.isEmpty());
 
         emit rec.LoggingRequested(ini.FilePath(QStringLiteral("no/such/dir/run.log")));
         EXPECT_FALSE(main.Logging().IsLogging());
-        EXPECT_FALSE(rec.LogCheck->isChecked());
+        EXPECT_FALSE(Controls(rec).LogCheck->isChecked());
         EXPECT_FALSE(main.StatusText().isEmpty());
 
         // A full disk: the write fails, logging stops and says so; the frames go on.
@@ -347,7 +382,7 @@ TEST(RecFormFiles, LoggingSwitch)
         EXPECT_EQ(rec.RunningNumber(), before + 2);
         EXPECT_FALSE(main.Logging().IsLogging());
         QTRY_VERIFY_WITH_TIMEOUT(main.StatusText().contains(QStringLiteral("File too large")), 10000);
-        EXPECT_FALSE(rec.LogCheck->isChecked());
+        EXPECT_FALSE(Controls(rec).LogCheck->isChecked());
         // The reason, whole in its own place beside a long link text.
         const QString said = main.StatusText();
         EXPECT_TRUE(said.contains(QStringLiteral("File too large"))) << said.toStdString();
@@ -393,7 +428,7 @@ TEST(RecFormFiles, LogSwitchGivesATypedNameTheExtensionOfTheFormatShown)
             dialog->selectFile(QString::fromUtf8(c.Typed));
             static_cast<QDialog*>(dialog)->accept(); // as the Save button does
         });
-        rec.LogCheck->click();
+        Controls(rec).LogCheck->click();
         ASSERT_EQ(requested.size(), 1);
         EXPECT_EQ(requested[0].toStdString(),
                   dir.filePath(QString::fromUtf8(c.Chosen)).toStdString());
@@ -428,12 +463,12 @@ TEST(RecFormFiles, LongNamesKeepTheWindowWidthAndTheFindField)
         rec.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&rec));
         EXPECT_LE(rec.width(), madeWidth);
-        const QFontMetrics metrics = rec.FindEdit->fontMetrics();
-        EXPECT_GE(rec.FindEdit->width(),
-                  metrics.horizontalAdvance(rec.FindEdit->placeholderText()));
-        for (QCheckBox* box : {rec.LogCheck, rec.FollowCheck})
+        const QFontMetrics metrics = Controls(rec).FindEdit->fontMetrics();
+        EXPECT_GE(Controls(rec).FindEdit->width(),
+                  metrics.horizontalAdvance(Controls(rec).FindEdit->placeholderText()));
+        for (QCheckBox* box : {Controls(rec).LogCheck, Controls(rec).FollowCheck})
             EXPECT_LE(box->sizeHint().width(), box->width()) << box->objectName().toStdString();
-        EXPECT_FALSE(rec.LogCheck->toolTip().isEmpty()); // the whole name
+        EXPECT_FALSE(Controls(rec).LogCheck->toolTip().isEmpty()); // the whole name
     });
 }
 
@@ -443,8 +478,8 @@ TEST(RecFormFiles, ExportDialogButtonsFollowTheLanguage)
     InEachLanguage([](const QString& language) {
         TRecExportDlg dlg(false);
         const bool zh = language == QLatin1String("zh");
-        const QString ok = dlg.Buttons->button(QDialogButtonBox::Ok)->text();
-        const QString cancel = dlg.Buttons->button(QDialogButtonBox::Cancel)->text();
+        const QString ok = Controls(dlg).Buttons->button(QDialogButtonBox::Ok)->text();
+        const QString cancel = Controls(dlg).Buttons->button(QDialogButtonBox::Cancel)->text();
         EXPECT_EQ(ok.toStdString(), zh ? "确定(&O)" : "&OK");
         EXPECT_EQ(cancel.toStdString(), zh ? "取消(&C)" : "&Cancel");
     });

@@ -2,6 +2,7 @@
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
+#include "tests/support/FormControls.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -301,17 +302,18 @@ TEST(RecForm, SaysHowManyRowsWereLetGo)
     for (int i = 0; i < 31; ++i)
         AddLimitRow(*form.Model(), i);
     form.Model()->Flush();
-    EXPECT_TRUE(form.DroppedLabel->isHidden());
+    EXPECT_TRUE(Controls(form).DroppedLabel->isHidden());
     for (int i = 31; i < 100; ++i)
         AddLimitRow(*form.Model(), i);
     form.Model()->Flush();
-    EXPECT_FALSE(form.DroppedLabel->isHidden());
+    EXPECT_FALSE(Controls(form).DroppedLabel->isHidden());
     const QString dropped = QString::number(form.Model()->Dropped());
     EXPECT_GE(form.Model()->Dropped(), 68);
-    EXPECT_TRUE(form.DroppedLabel->text().contains(dropped)) << form.DroppedLabel->text().toStdString();
-    EXPECT_FALSE(form.DroppedLabel->text().contains(QStringLiteral("日志")));
+    EXPECT_TRUE(Controls(form).DroppedLabel->text().contains(dropped))
+        << Controls(form).DroppedLabel->text().toStdString();
+    EXPECT_FALSE(Controls(form).DroppedLabel->text().contains(QStringLiteral("日志")));
     form.SetLogFile(QStringLiteral("/data/bench.csv"));
-    EXPECT_TRUE(form.DroppedLabel->text().contains(QStringLiteral("/data/bench.csv")));
+    EXPECT_TRUE(Controls(form).DroppedLabel->text().contains(QStringLiteral("/data/bench.csv")));
 }
 
 // The main window gives its record window the limit from the settings file.

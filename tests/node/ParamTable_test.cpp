@@ -4,10 +4,13 @@
 
 #include "node/TNodeOps.h"
 #include "node/TNodeScanner.h"
+#include "node/TReadAllRun.h"
 #include "tests/support/LinkKinds.h"
+#include "tests/support/RecordingSink.h"
 #include "tests/support/SimLinkRig.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -185,6 +188,64 @@ TEST_P(ParamAccessTest, ReadAllReportsProgressAndStopsWhenCancelled)
 
     const auto part = Access->ReadAll({S.NodeAddr, 0}, [](int done, int) { return done < 3; });
     EXPECT_EQ(part.size(), 3u);
+}
+
+// The long runs go one exchange at a time: a step sends what one row needs (a write may be
+// checked by reading the row back; a restore first reads the version and a range end), the
+// count done only grows, and stepping to the end does what the blocking call does.
+TEST_P(ParamAccessTest, LongRunsGoOneRowAStep)
+{
+    RecordingSink sink;
+    Rig.Serial->SetExchangeSink(&sink);
+    Rig.Can->SetExchangeSink(&sink);
+    const auto sent = [&] {
+        return std::count_if(sink.Entries.begin(), sink.Entries.end(),
+                             [](const RecordingSink::Entry& e) { return e.Sent; });
+    };
+    ASSERT_TRUE(Access->ReadRow(*TParamTable::FindObject(0x2200), {S.NodeAddr, 0}).Ok);
+    const auto perRequest = sent();
+    ASSERT_GT(perRequest, 0);
+    // Steps to the end; false when a step sent more than two requests or went back.
+    const auto stepAll = [&](TRowRun& run) {
+        bool oneRowAStep = true;
+        int steps = 0;
+        for (bool more = true; more; ++steps) {
+            const auto before = sent();
+            const int done = run.Done();
+            more = run.Step();
+            oneRowAStep &= sent() - before <= 2 * perRequest && run.Done() >= done;
+        }
+        EXPECT_EQ(run.Done(), run.Total());
+        return oneRowAStep ? steps : -1;
+    };
+
+    TReadAllRun read(*Access, *Ops, {S.NodeAddr, 0});
+    EXPECT_EQ(stepAll(read), 20);
+    ASSERT_EQ(read.Results().size(), 20u);
+    const std::vector<RowResult> blocking = Access->ReadAll({S.NodeAddr, 0});
+    ASSERT_EQ(blocking.size(), 20u);
+    for (size_t i = 0; i < blocking.size(); ++i) {
+        EXPECT_EQ(read.Results()[i].Row, blocking[i].Row);
+        EXPECT_EQ(read.Results()[i].Value, blocking[i].Value) << i;
+    }
+
+    TParamBackup backup(S, *Rig.Serial, *Rig.Can, QLocale::c());
+    const ParamSnapshot file = backup.SnapshotOf(read.Results(), "sim");
+    SimNode::Config changed = Node->Configuration();
+    const SimNode::Config wanted = changed;
+    changed.IntervalMs = 77;
+    changed.RangeLow = -300;
+    Node->SetConfiguration(changed);
+    auto compare = backup.StartCompare(file, false, 0);
+    EXPECT_GT(stepAll(*compare), 1);
+    EXPECT_EQ(compare->Result().size(), 2u);
+
+    auto restore = backup.StartRestore(file, {}, 0);
+    EXPECT_GT(stepAll(*restore), 1);
+    EXPECT_TRUE(restore->Result().Ok) << restore->Result().Why.toStdString();
+    EXPECT_EQ(Node->Configuration().IntervalMs, wanted.IntervalMs);
+    EXPECT_EQ(Node->Configuration().RangeLow, wanted.RangeLow);
+    EXPECT_TRUE(backup.Compare(file, false, 0).empty());
 }
 
 TEST_P(ParamAccessTest, SpareRowsKeepWhatIsWrittenAndRefusalsAreNamed)
