@@ -30,6 +30,20 @@ StartOptions StartOptions::Parse(const QStringList& args, const QString& default
             options.IniFile = arg.mid(6);
             if (options.IniFile.isEmpty())
                 throw UserError(QStringLiteral("Option --ini needs a file path"));
+        } else if (arg == QLatin1String("--sim-model") || arg == QLatin1String("--sim-fault")) {
+            if (i + 1 >= args.size())
+                throw UserError(QStringLiteral("Option %1 needs a value").arg(arg));
+            const QString value = args[++i];
+            QString why;
+            SimMotion::Model m;
+            if (arg == QLatin1String("--sim-model")) {
+                if (!SimMotion::Model::Parse(value, &m, &why))
+                    throw UserError(QStringLiteral("Option --sim-model: %1").arg(why));
+                options.SimModel = m;
+            } else if (!SimMotion::ParseFault(value, &options.SimFault)) {
+                throw UserError(QStringLiteral("Option --sim-fault takes %1")
+                                    .arg(QLatin1String(SimMotion::FaultNames)));
+            }
         } else if (arg == QLatin1String("--lang")) {
             options.Language = LanguageOption(i + 1 < args.size() ? args[++i] : QString());
         } else if (arg.startsWith(QLatin1String("--lang="))) {
@@ -38,14 +52,21 @@ StartOptions StartOptions::Parse(const QStringList& args, const QString& default
             throw UserError(QStringLiteral("Unknown option '%1'").arg(arg));
         }
     }
+    if ((options.SimModel || options.SimFault != SimMotion::Fault::None) && !options.Simulate)
+        throw UserError(QStringLiteral("Options --sim-model and --sim-fault work with --simulate"));
     return options;
 }
 
 QString StartOptions::Usage()
 {
     return QStringLiteral(
-        "usage: VeldrinE [--simulate] [--ini PATH] [--lang zh|en|system]\n"
+        "usage: VeldrinE [--simulate [--sim-model SPEC] [--sim-fault KIND]] [--ini PATH]\n"
+        "                [--lang zh|en|system]\n"
         "  --simulate      talk to the built-in simulated node instead of the configured link\n"
+        "  --sim-model SPEC  the simulated node moves as a second-order system: \"unit\" (a good\n"
+        "                  unit) or wn=RAD_S,zeta=..,slew=TENTHS_PER_MS,deadband=..,noise=..,seed=N\n"
+        "  --sim-fault KIND  the simulated node is a faulty unit: stuck, slow, overshoot,\n"
+        "                  version or current\n"
         "  --ini PATH      settings file (default VeldrinE.INI beside the program, or\n"
         "                  ~/.config/VeldrinE/VeldrinE.INI when that folder is not writable)\n"
         "  --lang LANG     language of the windows: zh, en or system (default: the settings)\n"

@@ -1,11 +1,17 @@
 #pragma once
+#include "sim/SimMotion.h"
+
 #include <QString>
+#include <optional>
 #include <QStringList>
 
 // What the command line asks for: the simulated node in place of a real one, the
 // settings file (default: beside the executable) and the language of the windows.
 struct StartOptions {
     bool Simulate = false;
+    // With --simulate: how the node moves (--sim-model) and what is wrong with it (--sim-fault).
+    std::optional<SimMotion::Model> SimModel;
+    SimMotion::Fault SimFault = SimMotion::Fault::None;
     QString IniFile;
     QString Language; // zh, en or system; empty leaves it to the settings file
     bool Help = false;
@@ -13,7 +19,8 @@ struct StartOptions {
     static QString Usage();
 
     // args without the program name. Throws UserError for "--ini" without a path, "--lang"
-    // without zh, en or system, or an option it does not know; "--help" or "-h" wins over
+    // without zh, en or system, a bad --sim-model or --sim-fault or either without
+    // --simulate, or an option it does not know; "--help" or "-h" wins over
     // everything after it.
     static StartOptions Parse(const QStringList& args, const QString& defaultIni);
 };

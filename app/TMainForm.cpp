@@ -7,6 +7,7 @@
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
 #include "app/TScanDlg.h"
+#include "app/TTestForm.h"
 #include "app/TUpDown.h"
 #include "app/UpperCaseValidator.h"
 #include "app/WindowPlacement.h"
@@ -20,6 +21,8 @@
 #include "node/TReportWatch.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
+#include "plan/TNodeOpsPlanNode.h"
+#include "plan/TResultsDb.h"
 #include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
@@ -96,6 +99,11 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     // The status bar squeezes its widgets; the caption keeps its room in either language.
     ParamBtn->setMinimumWidth(ParamBtn->fontMetrics().horizontalAdvance(ParamBtn->text()) + 32);
     statusBar()->addPermanentWidget(ParamBtn);
+    TestBtn = new QPushButton(tr("测试>"), this);
+    TestBtn->setObjectName(QStringLiteral("TestBtn"));
+    TestBtn->setMinimumWidth(TestBtn->fontMetrics().horizontalAdvance(TestBtn->text()) + 32);
+    statusBar()->addPermanentWidget(TestBtn);
+    connect(TestBtn, &QPushButton::clicked, this, &TMainForm::TestBtnClick);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
@@ -106,13 +114,9 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     PlotBtn->setEnabled(true);
     connect(PlotBtn, &QPushButton::clicked, this, &TMainForm::PlotBtnClick);
     connect(ParamBtn, &QPushButton::clicked, this, &TMainForm::ParamBtnClick);
-    Plot = new TPlotForm(this);
-    Plot->setWindowFlag(Qt::Window);
-
     CommSetDlg = new TCommSetDlg(iniFileName, this);
     connect(CommSetDlg, &TCommSetDlg::ScanRequested, this, &TMainForm::ScanFromSettings);
     ::CommSettings& settings = CommSetDlg->Settings();
-    new WindowPlacement(Plot, settings.IniFileName, QStringLiteral("PlotForm"));
     new WindowPlacement(CommSetDlg, QString(), QString());
     Node = std::make_unique<TNodeSession>(settings);
     Ops = &Node->Ops();
@@ -163,6 +167,7 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
 
 TMainForm::~TMainForm()
 {
+    delete TestForm; // a run there uses the links, which go below
     StopReportsOnExit();
     // The links log into this window; they go first, while it is still whole.
     Ops = nullptr;
@@ -174,6 +179,9 @@ void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& 
 {
     auto sim = std::make_shared<SimNode>();
     sim->SetRate(options.SimRate);
+    if (options.SimModel)
+        sim->SetModel(*options.SimModel);
+    sim->SetUnitFault(options.SimFault);
     // Key by key, whether or not there is a file: what it leaves unset gets a link that
     // works at once, kept in memory only.
     Settings().FillForSimulation(sim->Node());
@@ -651,7 +659,7 @@ void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
     bool ok = false;
     const double percent = QLocale().toDouble(text, &ok);
     if (ok)
-        Plot->AddPosition(PlotMs(at), static_cast<int>(std::lround(percent * 10.0)));
+        Plotted(TPlotBuffer::Series::Position, PlotMs(at), static_cast<int>(std::lround(percent * 10.0)));
 }
 
 TMainForm::Readout TMainForm::ReadoutOf(int readTag) const
@@ -825,7 +833,7 @@ void TMainForm::SendBtnClick()
 bool TMainForm::SendPwm(int16_t value)
 {
     ClearExchangeView();
-    Plot->AddSetpoint(Clock.elapsed(), value);
+    Plotted(TPlotBuffer::Series::Setpoint, Clock.elapsed(), value);
     const bool ok = Note(Ops->SendPwm(value, Target()));
     EndOperation(ok);
     return ok;
@@ -958,11 +966,42 @@ void TMainForm::RecvTimerTimer()
         ShowStatus(NodeMessages::UnreadableInput());
 }
 
+void TMainForm::Plotted(TPlotBuffer::Series series, qint64 ms, int tenths)
+{
+    if (Plot && series == TPlotBuffer::Series::Position)
+        Plot->AddPosition(ms, tenths);
+    else if (Plot)
+        Plot->AddSetpoint(ms, tenths);
+    else
+        PlotBacklog.Append(series, ms, tenths);
+}
+
+TPlotForm* TMainForm::PlotForm()
+{
+    if (Plot)
+        return Plot;
+    Plot = new TPlotForm(this);
+    Plot->setWindowFlag(Qt::Window);
+    new WindowPlacement(Plot, Settings().IniFileName, QStringLiteral("PlotForm"));
+    // The backlog keeps what the plot keeps, so every sample it holds is one to show.
+    for (const auto series : {TPlotBuffer::Series::Setpoint, TPlotBuffer::Series::Position}) {
+        if (PlotBacklog.Count(series) == 0)
+            continue;
+        const QList<QPointF> samples = PlotBacklog.View(series, PlotBacklog.FirstMs(), PlotBacklog.LastMs(),
+                                                        int(PlotBacklog.Count(series)));
+        for (const QPointF& p : samples)
+            Plotted(series, std::llround(p.x() * 1000.0), int(std::lround(p.y() * 10.0)));
+    }
+    PlotBacklog = TPlotBuffer();
+    return Plot;
+}
+
 void TMainForm::PlotBtnClick()
 {
-    Plot->show();
-    Plot->raise();
-    Plot->activateWindow();
+    TPlotForm* plot = PlotForm();
+    plot->show();
+    plot->raise();
+    plot->activateWindow();
 }
 
 void TMainForm::ParamBtnClick()
@@ -971,6 +1010,43 @@ void TMainForm::ParamBtnClick()
     form.SetPriority(GetPriority());
     form.SetLinkText(Status->LinkText());
     form.exec();
+}
+
+void TMainForm::TestBtnClick()
+{
+    if (!TestForm) {
+        TestFormLink link;
+        link.MakeNode = [this] {
+            // Results name the link the same in every language, as the command line does.
+            const ::CommSettings& s = Settings();
+            const QString name = !Simulated() ? LinkStateText()
+                                              : QStringLiteral("%1 simulated %2")
+                                                    .arg(s.IsCAN ? QStringLiteral("CAN") : QStringLiteral("RS485"))
+                                                    .arg(s.IsCAN ? s.CANBaud : s.SerialBaud);
+            return std::make_unique<TNodeOpsPlanNode>(s, Node->Serial(), Node->Can(), GetPriority(), name);
+        };
+        link.Record = &LogSink;
+        link.Route = [this](ExchangeSink* sink) { Node->SetExchangeSink(sink); };
+        link.ResultsTarget = TResultsDb::ChosenTarget({}, Settings().IniFileName);
+        TestForm = new TTestForm(std::move(link), this);
+        // While a plan runs only the plan drives the node: no cycle, no report poll taking its
+        // reports, no field to click. The plan leaves reports off.
+        connect(TestForm, &TTestForm::Running, this, [this](bool on) {
+            if (on && RptTimer->isActive())
+                StopTimerBtnClick();
+            if (on) {
+                Node->Reports().Drop();
+                RecvTimer->stop();
+                StopRptBtn->setEnabled(false);
+                StartRptBtn->setEnabled(true);
+            }
+            centralWidget()->setEnabled(!on);
+            ParamBtn->setEnabled(!on);
+        });
+    }
+    TestForm->show();
+    TestForm->raise();
+    TestForm->activateWindow();
 }
 
 void TMainForm::ScanFromSettings()

@@ -3,6 +3,8 @@
 #include "link/LogFileSink.h"
 #include "node/NodeOutcome.h"
 #include "node/TCycleTest.h"
+#include "node/TPlotBuffer.h"
+#include "sim/SimMotion.h"
 #include "ui_TMainForm.h"
 
 #include <QElapsedTimer>
@@ -27,6 +29,7 @@ class TNodeOps;
 class TNodeSession;
 class TPlotForm;
 class TRecForm;
+class TTestForm;
 class TSerialMod;
 struct CommSettings;
 
@@ -37,6 +40,9 @@ struct MainFormOptions {
     // How fast the simulated node moves toward a set-point (tenths of a percent per ms;
     // 0 moves at once).
     double SimRate = 0;
+    // When set, it moves as this model instead, and is a unit with this fault.
+    std::optional<SimMotion::Model> SimModel;
+    SimMotion::Fault SimFault = SimMotion::Fault::None;
 };
 
 // The main window. Its controls come from the form file, public and named as the node
@@ -69,7 +75,8 @@ public:
     TNodeOps& NodeOps() const;
     // The link stack and the report watch this window drives.
     TNodeSession& Session() const { return *Node; }
-    TPlotForm* PlotForm() const { return Plot; }
+    // The plot window, made on first use with the samples that came before it.
+    TPlotForm* PlotForm();
     // Where a moment lies on the plot's time axis, in ms.
     qint64 PlotMs(ArrivalTime at) const;
     // The simulated node, or nullptr when real hardware is used.
@@ -109,6 +116,7 @@ public:
     StatusLine* Status = nullptr;
     // In the status bar, so the groups of the window keep their places.
     QPushButton* ParamBtn = nullptr;
+    QPushButton* TestBtn = nullptr;
 
     // Fine-adjustment guard and cycle state.
     bool PwmUpdating = false;
@@ -151,6 +159,8 @@ public slots:
     void ReconnectNow();
     // The parameter table over the open link.
     void ParamBtnClick();
+    // The test window, for test plans over the open link.
+    void TestBtnClick();
     // The settings dialog's scan: the link its controls show is opened for the scan, and
     // the link of the settings in force again afterwards.
     void ScanFromSettings();
@@ -221,6 +231,10 @@ private:
     // First in the links' sink chain; passes every frame on to this window.
     LogFileSink LogSink{this};
     TPlotForm* Plot = nullptr;
+    // Positions and set-points until the plot window is made (it costs the first paint).
+    TPlotBuffer PlotBacklog;
+    void Plotted(TPlotBuffer::Series series, qint64 ms, int tenths);
+    TTestForm* TestForm = nullptr;
     std::unique_ptr<TNodeSession> Node;
     TNodeOps* Ops = nullptr; // the session's
     NodeOutcome LastOutcome; // of the last node operation, for the status bar

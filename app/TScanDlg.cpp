@@ -3,27 +3,34 @@
 #include "link/TLinkOpener.h"
 #include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
+#include "ui_TScanDlg.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTreeWidget>
 
 TScanDlg::TScanDlg(CommSettings& settings, TSerialMod& serial, TCanLink& can, uint8_t priority,
                    QWidget* parent)
-    : QDialog(parent), Settings(settings), Serial(serial), Can(can), Priority(priority)
+    : QDialog(parent), Form(std::make_unique<Ui::TScanDlg>()), Settings(settings),
+      Serial(serial), Can(can), Scanner(settings, serial, can)
 {
-    setupUi(this);
-    connect(StartBtn, &QPushButton::clicked, this, &TScanDlg::RunScan);
-    connect(StopBtn, &QPushButton::clicked, this, [this] { StopAsked = true; });
-    connect(UseBtn, &QPushButton::clicked, this, &TScanDlg::UseCurrent);
-    connect(CloseBtn, &QPushButton::clicked, this, &TScanDlg::reject);
-    connect(NodeList, &QTreeWidget::itemDoubleClicked, this, &TScanDlg::UseCurrent);
-    connect(NodeList, &QTreeWidget::currentItemChanged, this, &TScanDlg::UpdateButtons);
-    connect(AllRatesCheck, &QCheckBox::toggled, this, &TScanDlg::ShowEstimate);
-    LinkLabel->setText(LinkText());
+    Form->setupUi(this);
+    Scanner.SetPriority(priority);
+    connect(Form->StartBtn, &QPushButton::clicked, this, &TScanDlg::RunScan);
+    connect(Form->StopBtn, &QPushButton::clicked, &Scanner, &TNodeScanner::Stop);
+    connect(Form->UseBtn, &QPushButton::clicked, this, &TScanDlg::UseCurrent);
+    connect(Form->CloseBtn, &QPushButton::clicked, this, &TScanDlg::reject);
+    connect(Form->NodeList, &QTreeWidget::itemDoubleClicked, this, &TScanDlg::UseCurrent);
+    connect(Form->NodeList, &QTreeWidget::currentItemChanged, this, &TScanDlg::UpdateButtons);
+    connect(Form->AllRatesCheck, &QCheckBox::toggled, this, &TScanDlg::ShowEstimate);
+    connect(&Scanner, &TNodeScanner::NodeFound, this, &TScanDlg::ShowFound);
+    connect(&Scanner, &TNodeScanner::Progress, this, &TScanDlg::ShowProgress);
+    connect(&Scanner, &TNodeScanner::Finished, this, &TScanDlg::ScanFinished);
+    Form->LinkLabel->setText(LinkText());
     ShowEstimate();
     UpdateButtons();
 }
+
+TScanDlg::~TScanDlg() = default;
 
 QString TScanDlg::LinkText() const
 {
@@ -33,93 +40,99 @@ QString TScanDlg::LinkText() const
 
 void TScanDlg::ShowEstimate()
 {
-    TNodeScanner scanner(Settings, Serial, Can);
-    const int rates = AllRatesCheck->isChecked() ? int(TNodeScanner::RatesFor(Settings.IsCAN).size()) : 1;
-    const int seconds = scanner.EstimateSeconds(rates);
-    EstimateLabel->setText(tr("节点 01..7F，约需 %1 秒").arg(seconds));
+    const int32_t rate = Settings.IsCAN ? Settings.CANBaud : Settings.SerialBaud;
+    const std::vector<int32_t> rates = Form->AllRatesCheck->isChecked()
+                                           ? TNodeScanner::RatesFor(Settings.IsCAN)
+                                           : std::vector<int32_t>{rate};
+    Form->EstimateLabel->setText(tr("节点 01..7F，约需 %1 秒").arg(Scanner.EstimateSeconds(rates)));
 }
 
 void TScanDlg::UpdateButtons()
 {
-    StartBtn->setEnabled(!Scanning);
-    AllRatesCheck->setEnabled(!Scanning);
-    StopBtn->setEnabled(Scanning);
-    UseBtn->setEnabled(!Scanning && NodeList->currentItem());
+    const bool scanning = Scanner.Running();
+    Form->StartBtn->setEnabled(!scanning);
+    Form->AllRatesCheck->setEnabled(!scanning);
+    Form->StopBtn->setEnabled(scanning);
+    Form->UseBtn->setEnabled(!scanning && Form->NodeList->currentItem());
 }
 
 void TScanDlg::RunScan()
 {
-    if (Scanning)
+    if (Scanner.Running())
         return;
-    Scanning = true;
-    StopAsked = false;
-    SweptRates = AllRatesCheck->isChecked();
-    NodeList->clear();
-    Hits.clear();
-    ResultLabel->clear();
-    UpdateButtons();
-    LinkLabel->setText(LinkText());
-
-    TNodeScanner scanner(Settings, Serial, Can);
-    scanner.SetPriority(Priority);
-    // A sweep takes long: each node is listed as soon as it answers.
-    scanner.SetFoundHandler([this](const ScanHit& h) {
-        auto* item = new QTreeWidgetItem(NodeList);
-        item->setText(0, ValueFormat::Hex2(h.Node));
-        item->setText(1, SweptRates ? QString::number(h.Baud) : QString());
-        item->setText(2, h.Version.isEmpty() ? tr("（版本未读出）") : h.Version);
-    });
-    // Between addresses the window repaints and takes the stop button.
-    const auto progress = [this](int done, int total) {
-        ScanBar->setMaximum(total);
-        ScanBar->setValue(done);
-        QApplication::processEvents();
-        return !StopAsked;
-    };
+    SweptRates = Form->AllRatesCheck->isChecked();
+    Form->NodeList->clear();
+    Form->ResultLabel->clear();
+    Form->ScanBar->setValue(0);
+    Form->LinkLabel->setText(LinkText());
     int32_t& rate = Settings.IsCAN ? Settings.CANBaud : Settings.SerialBaud;
-    const int32_t kept = rate;
+    KeptRate = rate;
     if (SweptRates) {
-        Hits = scanner.Sweep(TNodeScanner::RatesFor(Settings.IsCAN),
-                             [&](int32_t baud, QString* why) {
-                                 rate = baud;
-                                 const TLinkOpener::Result r =
-                                     TLinkOpener(Settings, Serial, Can).OpenLink(true);
-                                 *why = r.State;
-                                 return r.Ok;
-                             },
-                             progress);
-        rate = kept;
-        TLinkOpener(Settings, Serial, Can).OpenLink(true);
+        Scanner.StartSweep(TNodeScanner::RatesFor(Settings.IsCAN), [this](int32_t baud, QString* why) {
+            (Settings.IsCAN ? Settings.CANBaud : Settings.SerialBaud) = baud;
+            const TLinkOpener::Result r = TLinkOpener(Settings, Serial, Can).OpenLink(true);
+            *why = r.State;
+            return r.Ok;
+        });
     } else {
-        Hits = scanner.Scan(rate, progress);
+        Scanner.Start(rate);
     }
-    QString result = scanner.Cancelled() ? tr("已停止；找到 %1 个节点").arg(Hits.size())
-                                         : tr("找到 %1 个节点").arg(Hits.size());
-    if (!scanner.LinkFailure().isEmpty())
-        result += u'\n' + scanner.LinkFailure();
-    for (const QString& skipped : scanner.Skipped())
-        result += u'\n' + tr("跳过的波特率 %1").arg(skipped);
-    ResultLabel->setText(result);
-    if (!Hits.empty())
-        NodeList->setCurrentItem(NodeList->topLevelItem(0));
-    Scanning = false;
     UpdateButtons();
+}
+
+void TScanDlg::ShowFound(int index)
+{
+    const ScanHit& h = Scanner.Hits()[size_t(index)];
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, ValueFormat::Hex2(h.Node));
+    item->setText(1, SweptRates ? QString::number(h.Baud) : QString());
+    item->setText(2, h.Version.isEmpty() ? tr("（版本未读出）") : h.Version);
+    Form->NodeList->insertTopLevelItem(index, item);
+}
+
+void TScanDlg::ShowProgress(int done, int total)
+{
+    Form->ScanBar->setMaximum(total);
+    Form->ScanBar->setValue(done);
+}
+
+void TScanDlg::ScanFinished()
+{
+    if (SweptRates) {
+        (Settings.IsCAN ? Settings.CANBaud : Settings.SerialBaud) = KeptRate;
+        TLinkOpener(Settings, Serial, Can).OpenLink(true);
+    }
+    const size_t found = Scanner.Hits().size();
+    QString result = Scanner.Cancelled() ? tr("已停止；找到 %1 个节点").arg(found)
+                                         : tr("找到 %1 个节点").arg(found);
+    if (!Scanner.LinkFailure().isEmpty())
+        result += u'\n' + Scanner.LinkFailure();
+    for (const QString& skipped : Scanner.Skipped())
+        result += u'\n' + tr("跳过的波特率 %1").arg(skipped);
+    Form->ResultLabel->setText(result);
+    if (found > 0)
+        Form->NodeList->setCurrentItem(Form->NodeList->topLevelItem(0));
+    UpdateButtons();
+    emit ScanEnded();
+    if (CloseWhenStopped)
+        QDialog::reject();
 }
 
 void TScanDlg::UseCurrent()
 {
-    const int at = NodeList->indexOfTopLevelItem(NodeList->currentItem());
-    if (Scanning || at < 0 || at >= int(Hits.size()))
+    const int at = Form->NodeList->indexOfTopLevelItem(Form->NodeList->currentItem());
+    if (Scanner.Running() || at < 0 || at >= int(Scanner.Hits().size()))
         return;
-    Choice = Hits[size_t(at)];
+    Choice = Scanner.Hits()[size_t(at)];
     accept();
 }
 
 void TScanDlg::reject()
 {
-    // Closing while the scan runs stops it first; the dialog closes afterwards.
-    if (Scanning) {
-        StopAsked = true;
+    // Closing while the scan runs stops it first; the dialog closes once it has ended.
+    if (Scanner.Running()) {
+        CloseWhenStopped = true;
+        Scanner.Stop();
         return;
     }
     QDialog::reject();

@@ -6,8 +6,10 @@
 #include "app/ScreenshotDriver.h"
 #include "app/StartOptions.h"
 #include "app/TMainForm.h"
+#include "app/TestFormShots.h"
 #include "app/TRecForm.h"
 #include "app/WindowPlacement.h"
+#include "plan/PlanLanguage.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/SettingsFile.h"
@@ -89,6 +91,9 @@ int main(int argc, char** argv)
         if (!AppLanguage::Install(app, language))
             qWarning("No catalogue for the language '%s'; the windows stay Chinese.",
                      qPrintable(language));
+        // The test window's plan texts (verdicts, measured values, reports) have their own.
+        if (!PlanLanguage::Install(app, language))
+            qWarning("No test plan catalogue for the language '%s'.", qPrintable(language));
         // A settings file that is no file (or far too large) is said before any window opens;
         // read again for the reason in the language just installed.
         QString unreadable;
@@ -98,6 +103,8 @@ int main(int argc, char** argv)
         MainFormOptions formOptions;
         formOptions.Simulate = options.Simulate;
         formOptions.SimRate = SimulatedMoveRate;
+        formOptions.SimModel = options.SimModel;
+        formOptions.SimFault = options.SimFault;
         TMainForm mainForm(options.IniFile, formOptions);
         TRecForm recForm(&mainForm);
         mainForm.SetRecForm(&recForm);
@@ -108,6 +115,9 @@ int main(int argc, char** argv)
         ScreenshotDriver shots(mainForm, ScreenshotDriver::RequestedFile());
         if (!ScreenshotDriver::RequestedFile().isEmpty())
             shots.Start();
+        TestFormShots testShots(mainForm, TestFormShots::RequestedFile());
+        if (!TestFormShots::RequestedFile().isEmpty())
+            testShots.Start();
         app.exec();
     } catch (const UserError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Veldrin"), ErrorBox::MessageText(e.Message()));

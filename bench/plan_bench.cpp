@@ -4,11 +4,14 @@
 // Runner: a plan of read steps against the in-process simulated node on RS485, timed against
 // the same reads made directly through the node operations; the difference a step is what the
 // runner adds (judging, results, hooks). A reports step of 1 s shows the time beyond its wait.
+// The test window's way: the same plan through TPlanJob, the runner on its own thread and each
+// exchange handed to this thread's event loop, beside the runner called directly.
 #include "link/TCanLink.h"
 #include "link/TLinkOpener.h"
 #include "link/TSerialMod.h"
 #include "node/TNodeOps.h"
 #include "plan/TNodeOpsPlanNode.h"
+#include "plan/TPlanJob.h"
 #include "plan/TPlanParser.h"
 #include "plan/TPlanRunner.h"
 #include "plan/TResultsDb.h"
@@ -18,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
@@ -76,6 +80,43 @@ double RunnerOverheadPerStepUs()
     if (run.Result != Verdict::Pass)
         std::printf("runner: the plan did not pass\n");
     return (planUs - bareUs) / Steps;
+}
+
+void WindowPathPerStep()
+{
+    Rig rig;
+    QByteArray text("steps:\n");
+    for (int i = 0; i < Steps; ++i)
+        text += "  - read: version\n    equal: V2.1\n";
+    TPlanParser::Error e;
+    const auto plan = TPlanParser::Parse(text, QStringLiteral("bench.yaml"), &e);
+    TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, QStringLiteral("sim"));
+    QTemporaryDir dir;
+    const QString db = QStringLiteral("sqlite:") + dir.filePath("window.sqlite");
+    double directUs = 1e18, jobUs = 1e18;
+    QElapsedTimer t;
+    for (int round = 0; round < 5; ++round) {
+        TPlanRunner runner(node);
+        t.start();
+        runner.Run(*plan, {});
+        directUs = std::min(directUs, double(t.nsecsElapsed()) / 1000.0);
+
+        TPlanJob job(node);
+        QEventLoop loop;
+        double lastStepUs = 0;
+        QObject::connect(&job, &TPlanJob::StepEnded, [&](const StepResult& r) {
+            if (r.Index == Steps)
+                lastStepUs = double(t.nsecsElapsed()) / 1000.0;
+        });
+        QObject::connect(&job, &TPlanJob::Finished, &loop, &QEventLoop::quit);
+        t.restart();
+        job.Start(*plan, {}, db);
+        loop.exec();
+        jobUs = std::min(jobUs, lastStepUs);
+    }
+    std::printf("window path: %d read steps %.2f ms through the job, %.2f ms called directly: %.1f us a "
+                "step for the hand-over between threads\n",
+                Steps, jobUs / 1000, directUs / 1000, (jobUs - directUs) / Steps);
 }
 
 void ReportsStepBeyondItsWait()
@@ -141,6 +182,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     RunnerOverheadPerStepUs();
+    WindowPathPerStep();
     ReportsStepBeyondItsWait();
     QTemporaryDir dir;
     WritesPerSecond(QStringLiteral("sqlite:") + dir.filePath("bench.sqlite"), "SQLite");

@@ -24,6 +24,9 @@
 //
 // --cli PATH runs another veldrin-cli for --tool cli, e.g. one built from an earlier version.
 //
+// --node-model SPEC has the node run its motion model (veldrin-node --model), to show that it
+// still keeps up with it.
+//
 //   report_bench [--seconds S | --minutes M] [--link rs485|can|card|both] [--tool window|core|both|cli]
 //                [--modal S] [--export-at S] [--rate N] [--record-limit ROWS] [--cli PATH]
 #include "link/ExchangeText.h"
@@ -132,6 +135,7 @@ struct RunOptions {
     int Rate = 1000;       // reports a second from the node
     int64_t RecordLimit = 0; // rows the record keeps; 0: the default
     QString Cli;             // the veldrin-cli that --tool cli runs; empty: the one built here
+    QString NodeModel;       // veldrin-node --model: the node runs its motion model meanwhile
 };
 
 struct Figures {
@@ -394,6 +398,8 @@ QString LinkName(bool can, bool card)
 QStringList NodeArgs(const RunOptions& o)
 {
     QStringList args{"--report-stamps", "--count-reports"};
+    if (!o.NodeModel.isEmpty())
+        args << "--model" << o.NodeModel;
     if (o.Rate == 1000)
         args << "--report-every" << "1";
     else
@@ -817,6 +823,8 @@ int main(int argc, char** argv)
             o.ExportAtSeconds = std::max(0, a[++i].toInt());
         } else if (a[i] == "--modal" && i + 1 < a.size()) {
             o.ModalSeconds = std::max(0, a[++i].toInt());
+        } else if (a[i] == "--node-model" && i + 1 < a.size()) {
+            o.NodeModel = a[++i];
         } else if (a[i] == "--cli" && i + 1 < a.size()) {
             o.Cli = a[++i];
         } else if (a[i] == "--tool" && i + 1 < a.size()) {
@@ -824,7 +832,7 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr, "usage: report_bench [--seconds S | --minutes M] [--link rs485|can|card|both]\n"
                                  "                    [--tool window|core|both|cli] [--modal S] [--export-at S]\n"
-                                 "                    [--rate N] [--record-limit ROWS] [--cli PATH]\n");
+                                 "                    [--rate N] [--record-limit ROWS] [--cli PATH] [--node-model SPEC]\n");
             return 2;
         }
     }

@@ -4,7 +4,9 @@
 // window painted (VELDRINE_EXIT_AFTER_PAINT); the time is from the start of the process to
 // that line.
 //
-//   startup_bench [--runs N]
+//   startup_bench [--runs N] [--before PATH]
+//
+// --before: another build of VeldrinE (an earlier version), timed in the same turns.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -63,12 +65,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int runs = 15;
+    QString before;
     const QStringList a = app.arguments();
     for (int i = 1; i < a.size(); ++i) {
         if (a[i] == "--runs" && i + 1 < a.size()) {
             runs = std::max(1, a[++i].toInt());
+        } else if (a[i] == "--before" && i + 1 < a.size()) {
+            before = a[++i];
         } else {
-            std::fprintf(stderr, "usage: startup_bench [--runs N]\n");
+            std::fprintf(stderr, "usage: startup_bench [--runs N] [--before PATH]\n");
             return 2;
         }
     }
@@ -79,19 +84,30 @@ int main(int argc, char** argv)
     // One of each first, so neither pays for a cold page cache.
     TimeToPaint(dir + "/startup_hello", {});
     TimeToPaint(dir + "/VeldrinE", veldrinArgs);
+    if (!before.isEmpty())
+        TimeToPaint(before, veldrinArgs);
     std::vector<double> hello;
     std::vector<double> veldrin;
+    std::vector<double> earlier;
     for (int i = 0; i < runs; ++i) {
         hello.push_back(TimeToPaint(dir + "/startup_hello", {}));
         veldrin.push_back(TimeToPaint(dir + "/VeldrinE", veldrinArgs));
+        if (!before.isEmpty())
+            earlier.push_back(TimeToPaint(before, veldrinArgs));
     }
     const Stats h = Summary(hello);
     const Stats v = Summary(veldrin);
+    const Stats e = Summary(earlier);
     std::printf("\nStart until the window painted, %d runs each, offscreen\n\n", runs);
     std::printf("  %-34s %10s %10s\n", "", "median ms", "min ms");
     std::printf("  %-34s %10.1f %10.1f\n", "Qt Widgets hello-world", h.Median, h.Min);
     std::printf("  %-34s %10.1f %10.1f\n", "VeldrinE --simulate", v.Median, v.Min);
     if (h.Median > 0 && v.Median > 0)
-        std::printf("  %-34s %10.2f %10.2f\n\n", "ratio", v.Median / h.Median, v.Min / h.Min);
+        std::printf("  %-34s %10.2f %10.2f\n", "ratio", v.Median / h.Median, v.Min / h.Min);
+    if (e.Median > 0 && h.Median > 0) {
+        std::printf("  %-34s %10.1f %10.1f\n", "earlier build (--before)", e.Median, e.Min);
+        std::printf("  %-34s %10.2f %10.2f\n", "ratio", e.Median / h.Median, e.Min / h.Min);
+    }
+    std::printf("\n");
     return h.Median > 0 && v.Median > 0 ? 0 : 1;
 }

@@ -178,12 +178,29 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
                 CanPlugin = text.left(colon);
                 CanInterface = text.mid(colon + 1);
             }
+        } else if (arg == QStringLiteral("--sim-model") || arg == QStringLiteral("--sim-fault")) {
+            const auto v = value();
+            if (!v || v->trimmed().isEmpty())
+                return fail(CliLanguage::tr("option %1 needs a value").arg(arg));
+            if (arg == QStringLiteral("--sim-model")) {
+                SimMotion::Model m;
+                QString why;
+                if (!SimMotion::Model::Parse(*v, &m, &why))
+                    return fail(CliLanguage::tr("bad simulated motion '%1': %2").arg(*v, why));
+                SimModel = m;
+            } else if (!SimMotion::ParseFault(*v, &SimFault)) {
+                return fail(CliLanguage::tr("bad simulated fault '%1' (%2)")
+                                .arg(*v, QLatin1String(SimMotion::FaultNames)));
+            }
         } else if (!Command.isEmpty()) {
             CommandArgs << args[i]; // the command's own option
         } else {
             return fail(CliLanguage::tr("unknown option %1").arg(args[i]));
         }
     }
+    // A real node cannot be made faulty: these would be silently ignored without --simulate.
+    if ((SimModel || SimFault != SimMotion::Fault::None) && !Simulate)
+        return fail(CliLanguage::tr("--sim-model and --sim-fault work with --simulate"));
     return true;
 }
 
@@ -239,6 +256,8 @@ QString CliOptions::Usage()
         {"--can-device PLUGIN:IFACE", QT_TRANSLATE_NOOP("CliLanguage", "QCanBus device, e.g. socketcan:can0")},
         {"--timeout MS", QT_TRANSLATE_NOOP("CliLanguage", "how long a reply of the node is awaited (default 200)")},
         {"--simulate", QT_TRANSLATE_NOOP("CliLanguage", "talk to a simulated node in this process")},
+        {"--sim-model unit|wn=..,zeta=..", QT_TRANSLATE_NOOP("CliLanguage", "the simulated node moves as a second-order system (also slew, deadband, noise, seed)")},
+        {"--sim-fault KIND", QT_TRANSLATE_NOOP("CliLanguage", "the simulated node is a faulty unit: stuck, slow, overshoot, version or current")},
         {"--log FILE", QT_TRANSLATE_NOOP("CliLanguage", "append every frame to FILE (.csv, or .log for CAN)")},
         {"--format text|csv|json", QT_TRANSLATE_NOOP("CliLanguage", "output of read, monitor and cycle (default text)")},
         {"--lang zh|en", QT_TRANSLATE_NOOP("CliLanguage", "language of the messages (default: the locale)")},

@@ -1,4 +1,6 @@
 #pragma once
+#include "sim/SimMotion.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -40,6 +42,9 @@ public:
     std::optional<QString> CanPlugin;
     std::optional<QString> CanInterface;
     bool Simulate = false;
+    // With --simulate: the node moves as this model (--sim-model) and has this fault (--sim-fault).
+    std::optional<SimMotion::Model> SimModel;
+    SimMotion::Fault SimFault = SimMotion::Fault::None;
     QString LogFile;                    // --log: every frame of the command goes there
     enum class OutputFormat { Text, Csv, Json };
     OutputFormat Format = OutputFormat::Text;

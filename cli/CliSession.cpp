@@ -24,6 +24,9 @@ CliSession::CliSession(CliContext& context, const CliCommand& command)
         auto node = std::make_shared<SimNode>();
         if (s.NodeAddr >= 1 && s.NodeAddr <= 0x7F)
             node->SetNode(s.NodeAddr);
+        if (C.Options.SimModel)
+            node->SetModel(*C.Options.SimModel);
+        node->SetUnitFault(C.Options.SimFault);
         // The link still checks the rates; nothing chose a node: ask the node where it is.
         s.FillForSimulation(node->Node());
         Session->UseSimulatedNode(std::move(node));

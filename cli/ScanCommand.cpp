@@ -32,8 +32,9 @@ int RunScan(CliContext& c)
     // The scan's own short wait, unless a slow line asks for more.
     if (c.Options.ReplyTimeout)
         scanner.SetTimeout(*c.Options.ReplyTimeout);
-    const auto rates = allRates ? TNodeScanner::RatesFor(s.IsCAN) : std::vector<int32_t>{};
-    const int seconds = scanner.EstimateSeconds(allRates ? int(rates.size()) : 1);
+    const auto rates = allRates ? TNodeScanner::RatesFor(s.IsCAN)
+                               : std::vector<int32_t>{s.IsCAN ? s.CANBaud : s.SerialBaud};
+    const int seconds = scanner.EstimateSeconds(rates);
     c.Err << "veldrin-cli: scan: " << CliLanguage::tr("about %1 s").arg(seconds) << "\n";
     c.Err.flush();
 

@@ -10,26 +10,32 @@
 #include "plan/TNodeOpsPlanNode.h"
 #include "plan/TPlanParser.h"
 #include "plan/TPlanRunner.h"
+#include "plan/TReportFolder.h"
 #include "plan/TResultFiles.h"
 #include "plan/TResultsDb.h"
 #include "plan/TResultsStore.h"
 #include "plan/TRunReport.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
+// Beside the statuses every command shares: the port or device failed, before or during the run.
+constexpr int LinkFailed = 3;
+
 int RunTest(CliContext& c);
 const CliCommand testCommand(
     QStringLiteral("test"),
-    QStringLiteral("test PLAN [--label L] [--operator O] [--bench B] [--yes] [--junit FILE] [--html FILE] "
-                   "[--pdf FILE] [--csv FILE] [--db URL]"),
+    QStringLiteral("test PLAN [--label L] [--operator O] [--bench B] [--yes] [--report DIR] [--junit FILE] "
+                   "[--html FILE] [--pdf FILE] [--csv FILE] [--db URL]"),
     QT_TRANSLATE_NOOP("CliLanguage", "run a test plan on the node and keep its result"), RunTest);
 
-const QStringList ValueOptions = {"label", "operator", "bench", "junit", "html", "pdf", "csv", "db"};
+const QStringList ValueOptions = {"label", "operator", "bench", "report", "junit", "html", "pdf", "csv", "db"};
 
 // One line from standard input, or nullopt at its end.
 std::optional<QString> ReadLine()
@@ -67,7 +73,7 @@ int RunTest(CliContext& c)
         return testCommand.UsageError(c, error);
     if (positional.size() != 1)
         return testCommand.UsageError(c, CliLanguage::tr("one plan file expected"));
-    if ((opts.Has("html") || opts.Has("pdf")) && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if ((opts.Has("html") || opts.Has("pdf") || opts.Has("report")) && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return testCommand.UsageError(c, CliLanguage::tr("reports need the graphics library"));
 
     // A plan that does not hold is refused before the link is even opened.
@@ -92,9 +98,13 @@ int RunTest(CliContext& c)
     }
     const QString target = TResultsDb::ChosenTarget(opts.Value("db").value_or(QString()), c.Options.IniFileName());
 
-    CliSession session(c, testCommand);
+    // The run's frames go to --log, whose name may hold ${label} like the result files.
+    CliOptions runOptions = c.Options;
+    runOptions.LogFile = TestPlan::Expand(runOptions.LogFile, vars.Map());
+    CliContext runContext{runOptions, c.Settings, c.Out, c.Err};
+    CliSession session(runContext, testCommand);
     if (!session.Open())
-        return CliContext::Failed;
+        return LinkFailed;
     TNodeOpsPlanNode node(c.Settings, session.SerialLink(), session.CanLink(), session.Priority(),
                           session.LinkState(), [&] { return session.LinkLost(); });
     const int total = int(plan->Steps.size());
@@ -130,7 +140,7 @@ int RunTest(CliContext& c)
     c.Out << CliLanguage::tr("unit %1: %2 (run %3)").arg(run.Label, VerdictText::Shown(run.Result), run.Uuid) << "\n";
     c.Out.flush();
 
-    int status = run.Result == Verdict::Pass ? CliContext::Done : CliContext::Failed;
+    int status = run.LinkLost ? LinkFailed : run.Result == Verdict::Pass ? CliContext::Done : CliContext::Failed;
     QHash<QString, QString> names = vars.Map();
     auto write = [&](const char* option, const std::function<bool(const QString&, QString*)>& save) {
         const std::optional<QString> path = opts.Value(QLatin1String(option));
@@ -140,13 +150,24 @@ int RunTest(CliContext& c)
         QString why;
         if (!save(file, &why)) {
             c.Err << "veldrin-cli: test: " << file << ": " << why << "\n";
-            status = CliContext::Failed;
+            status = std::max(status, int(CliContext::Failed));
         }
     };
     write("junit", [&](const QString& f, QString* why) { return TJUnitWriter::Save(f, run, why); });
     write("csv", [&](const QString& f, QString* why) { return TResultFiles::Write(f, TResultFiles::MotionCsv(run), why); });
     write("html", [&](const QString& f, QString* why) { return TRunReport::SaveHtml(f, run, why); });
     write("pdf", [&](const QString& f, QString* why) { return TRunReport::SavePdf(f, run, why); });
+    if (const std::optional<QString> dir = opts.Value("report")) {
+        TReportFolder::Files files;
+        QString why;
+        const bool written = TReportFolder::Write(TestPlan::Expand(*dir, names), run, &files, &why);
+        if (!written) {
+            c.Err << "veldrin-cli: test: " << why << "\n";
+            status = std::max(status, int(CliContext::Failed));
+        }
+        if (QFileInfo::exists(files.Html))
+            c.Out << CliLanguage::tr("report: %1").arg(files.Html) << "\n";
+    }
 
     TResultsStore store(target, {}, [&](const QString& said) {
         c.Err << "veldrin-cli: test: " << said << "\n";
@@ -155,7 +176,7 @@ int RunTest(CliContext& c)
     const TResultsStore::Outcome kept = store.Keep(run);
     if (!kept.Kept) {
         c.Err << "veldrin-cli: test: " << CliLanguage::tr("the run was not recorded: %1").arg(kept.Why) << "\n";
-        status = CliContext::Failed;
+        status = std::max(status, int(CliContext::Failed));
     }
     return status;
 }

@@ -15,13 +15,14 @@
 
 namespace {
 
-// Reports with pictures (test --html, --pdf) need QtGui's application; it shows no window, so
+// Reports with pictures (test --html, --pdf, --report) need QtGui's application; it shows no window, so
 // it runs on the offscreen platform unless another is asked for.
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--html" || a == "--pdf" || a.startsWith("--html=") || a.startsWith("--pdf=")) {
+        if (a == "--html" || a == "--pdf" || a == "--report" || a.startsWith("--html=") || a.startsWith("--pdf=")
+            || a.startsWith("--report=")) {
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             return std::make_unique<QGuiApplication>(argc, argv);

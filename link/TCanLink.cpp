@@ -117,14 +117,17 @@ QString TCanLink::LostReason() const
 void TCanLink::CloseCanDevice()
 {
     Held.clear();
+    // Closed before the join, the device wakes the thread's receive wait: no 200 ms each
+    // time the link is opened again (a bit-rate sweep opens it 14 times).
+    if (RxThread)
+        RxThread->RequestStop();
+    if (Device)
+        Device->Close();
     if (RxThread) {
         RxThread->Stop();
         RxThread.reset();
     }
-    if (Device) {
-        Device->Close();
-        Device.reset();
-    }
+    Device.reset();
 }
 
 void TCanLink::ClearCanDevice()
@@ -185,6 +188,11 @@ void TCanLink::SleepForFrame(int ms)
 
 bool TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
 {
+    return SendFrame(id, data, len, true);
+}
+
+bool TCanLink::SendFrame(uint32_t id, const uint8_t* data, int len, bool setAside)
+{
     SendError.clear();
     if (len < 0 || len > 8 || (len > 0 && !data))
         return false; // a CAN frame carries at most 8 bytes
@@ -193,13 +201,15 @@ bool TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
     if (Settings.IsCard) {
         uint8_t buf[CardCanMaxBytes];
         const int n = PackCardCanFrame(Settings.IsExt.load(), id, data, len, buf);
-        SetAsideInput();
+        if (setAside)
+            SetAsideInput();
         Serial.Busy.store(true);
         sentAt = std::chrono::steady_clock::now();
-        sent = Serial.WriteLinkBytes(CardChannelCan, buf, n);
+        sent = Serial.WriteLinkBytes(CardChannelCan, buf, n, setAside);
         Serial.Busy.store(false);
     } else {
-        SetAsideInput();
+        if (setAside)
+            SetAsideInput();
         CanDeviceFrame frame;
         frame.Id = id;
         frame.ExternFlag = Settings.IsExt.load() ? 1 : 0;
@@ -230,6 +240,42 @@ bool TCanLink::SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data
     if (Settings.IsExt.load())
         id += uint32_t(priority) << 24;
     return SendCanFrame(id, data, len);
+}
+
+bool TCanLink::SendCanToNodeInBurst(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+{
+    uint32_t id = 0x600u + node;
+    if (Settings.IsExt.load())
+        id += uint32_t(priority) << 24;
+    BusyGuard busy(CanBusy);
+    return SendFrame(id, data, len, false);
+}
+
+bool TCanLink::TakeCanFrame(CanMessage& msg, int timeoutMs)
+{
+    BusyGuard busy(CanBusy);
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        if (!Held.empty()) {
+            msg = Held.front();
+            Held.pop_front();
+            return true;
+        }
+        if (ReceiveCanFrame(msg))
+            return true;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        SleepForFrame(static_cast<int>(left));
+    }
+}
+
+void TCanLink::LogTaken(const CanMessage& msg)
+{
+    if (Sink)
+        Sink->LogReceived(true, msg.Data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0,
+                          msg.At);
 }
 
 int TCanLink::WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max,

@@ -49,6 +49,13 @@ public:
     bool SendCanFrame(uint32_t id, const uint8_t* data, int len);
     bool SendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     bool SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
+    // SendCanToNode for a burst of requests whose replies arrive while later ones go out (a
+    // scan): input received meanwhile stays for TakeCanFrame instead of being set aside.
+    bool SendCanToNodeInBurst(uint8_t priority, uint8_t node, const uint8_t* data, int len);
+    // The next frame received (reports a reply wait set aside first), waiting at most
+    // timeoutMs; false when none came. Not logged: LogTaken logs a frame the caller keeps.
+    bool TakeCanFrame(CanMessage& msg, int timeoutMs);
+    void LogTaken(const CanMessage& msg);
     // Data length; -1 on time-out; -2 when the frame is longer than max. Reports set aside
     // by a reply wait come first.
     int WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max,
@@ -106,6 +113,7 @@ signals:
     void FrameArrived();
 
 private:
+    bool SendFrame(uint32_t id, const uint8_t* data, int len, bool setAside);
     // Copies a taken frame's data and logs it; its length, or -2 when longer than max.
     int TakeData(const CanMessage& msg, uint8_t* data, int max);
     // Sleeps until a frame may have arrived on the active path, at most ms.

@@ -40,7 +40,7 @@ void TCanRxThread::Run()
             Deliver(Received.data(), std::min(n, ReceiveCapacity));
             continue;
         }
-        if (n < 0 && !failing) {
+        if (n < 0 && !failing && !StopRequested.load()) {
             failing = true;
             if (OnError)
                 OnError();

@@ -43,6 +43,8 @@ public:
     void Start();
     // Asks the loop to end and joins it; takes at most one receive wait.
     void Stop();
+    // Asks the loop to end without waiting: a device closed next is no failure.
+    void RequestStop() { StopRequested.store(true); }
     bool IsRunning() const { return Worker.joinable(); }
 
     // Producer side. Always true; drops the oldest frame when the ring is full.

@@ -141,9 +141,9 @@ QString TSerialMod::OpenPortPath() const
     return IsOpen() ? CurrentPath : QString();
 }
 
-bool TSerialMod::WriteLinkBytes(uint8_t channel, const uint8_t* data, int len)
+bool TSerialMod::WriteLinkBytes(uint8_t channel, const uint8_t* data, int len, bool purgeInput)
 {
-    return WriteBytes(channel, data, len, true);
+    return WriteBytes(channel, data, len, purgeInput);
 }
 
 bool TSerialMod::WriteBytes(uint8_t channel, const uint8_t* data, int len, bool purge)
@@ -441,6 +441,12 @@ bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrame
     if (Sink)
         Sink->LogReceived(false, out, NodeFrameSize, node, false, came);
     return true;
+}
+
+void TSerialMod::LogTaken(uint8_t node, const uint8_t frame[NodeFrameSize], ArrivalTime at)
+{
+    if (Sink)
+        Sink->LogReceived(false, frame, NodeFrameSize, node, false, at);
 }
 
 void TSerialMod::SerialCommCommNotify()

@@ -51,9 +51,10 @@ public:
     QString OpenPortPath() const;
     int32_t Baud() const { return CurrentBaud; }
 
-    // True when every byte was accepted and transmitted. Purges input first; with the card,
-    // wraps the block for the channel.
-    bool WriteLinkBytes(uint8_t channel, const uint8_t* data, int len);
+    // True when every byte was accepted and transmitted. Purges input first (unless asked not
+    // to: a burst whose replies are on their way); with the card, wraps the block for the
+    // channel.
+    bool WriteLinkBytes(uint8_t channel, const uint8_t* data, int len, bool purgeInput = true);
     // Bytes delivered (at most max), 0 when nothing is waiting, -1 (card only) when bytes came
     // but no valid card frame for the channel is complete. The bytes delivered arrived
     // together: *at (when given) is when.
@@ -86,6 +87,8 @@ public:
     bool ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize], ArrivalTime* at = nullptr);
     bool ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
                        int timeoutMs = ReplyTimeoutMs);
+    // Puts a frame taken with WaitNodeFrame in the record, as received from node.
+    void LogTaken(uint8_t node, const uint8_t frame[NodeFrameSize], ArrivalTime at);
     // Bytes received that belonged to no frame, since the channel was made: a rising count
     // means noise or a wrong bit rate on the line.
     uint64_t UnreadableBytes() const { return RxBuffer.Dropped() + Card.Dropped(); }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 
@@ -145,14 +146,19 @@ void TNodeOpsPlanNode::DrainReports()
 {
     for (int i = 0; i < 1000; ++i) {
         QString text;
-        if (!Ops->ProcessReport(&text))
+        ArrivalTime arrived{};
+        if (!Ops->ProcessReport(&text, &arrived))
             break;
         if (text.isEmpty())
             continue;
         bool ok = false;
         const double pct = text.toDouble(&ok);
+        // When the frame arrived, not when it was taken: a busy window takes it later.
+        const int64_t at = arrived == ArrivalTime{}
+                               ? NowUs()
+                               : std::chrono::duration_cast<std::chrono::microseconds>(arrived.time_since_epoch()).count();
         if (ok)
-            Pending.push_back({NowUs(), pct});
+            Pending.push_back({at, pct});
     }
 }
 
@@ -178,6 +184,12 @@ std::vector<PositionReport> TNodeOpsPlanNode::TakeReports(int waitMs)
         QCoreApplication::processEvents();
         DrainReports();
     }
+    return std::exchange(Pending, {});
+}
+
+std::vector<PositionReport> TNodeOpsPlanNode::TakeArrived()
+{
+    DrainReports();
     return std::exchange(Pending, {});
 }
 

@@ -35,6 +35,7 @@ public:
     PlanNodeReply StartReports() override;
     PlanNodeReply StopReports() override;
     std::vector<PositionReport> TakeReports(int waitMs) override;
+    std::vector<PositionReport> TakeArrived() override;
     PlanNodeReply Restore(const ParamSnapshot& file, bool save, QStringList* differences) override;
     PlanNodeReply Compare(const ParamSnapshot& file, QStringList* differences) override;
 

@@ -44,6 +44,9 @@ public:
     // Serves the links for waitMs and hands over the reports that arrived meanwhile (and
     // before), oldest first.
     virtual std::vector<PositionReport> TakeReports(int waitMs) = 0;
+    // The reports that arrived since the last take, without serving the links: for a caller
+    // whose own event loop serves them.
+    virtual std::vector<PositionReport> TakeArrived() { return TakeReports(0); }
     // Writes a backup back (Ok when every row read back equal); the rows that differ go to
     // *differences.
     virtual PlanNodeReply Restore(const ParamSnapshot& file, bool save, QStringList* differences) = 0;

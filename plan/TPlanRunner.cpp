@@ -111,6 +111,7 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
             if (!missing.isEmpty())
                 r.Result = Verdict::Error;
         } else {
+            Index = index;
             if (H.Started)
                 H.Started(index, step);
             r = RunStep(step);
@@ -129,6 +130,7 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
     }
     Files = nullptr;
     run.Result = unit == Verdict::Skipped ? Verdict::Error : unit;
+    run.LinkLost = Lost;
     run.Finished = QDateTime::currentDateTimeUtc();
     return run;
 }
@@ -349,9 +351,12 @@ std::vector<PositionReport> TPlanRunner::Collect(Motion& m, int waitMs)
     for (const PositionReport& p : got) {
         ++m.ReportCount;
         m.LastPct = p.Percent;
+        const MotionSample sample{double(p.TimeUs - m.StartUs) / 1e6,
+                                  m.HaveSetPoint ? m.SetPointPct : std::nan(""), p.Percent};
         if (m.Samples)
-            m.Samples->push_back({double(p.TimeUs - m.StartUs) / 1e6,
-                                  m.HaveSetPoint ? m.SetPointPct : std::nan(""), p.Percent});
+            m.Samples->push_back(sample);
+        if (H.Sampled)
+            H.Sampled(Index, sample);
     }
     return got;
 }

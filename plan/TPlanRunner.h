@@ -31,6 +31,8 @@ public:
         std::function<void(const StepResult&)> Ended;
         // A prompt step's question; true to go on. Without it a prompt fails.
         std::function<bool(const QString& text)> Prompt;
+        // Each report of a motion or reports step as it is taken (index from 1).
+        std::function<void(int index, const MotionSample&)> Sampled;
     };
 
     TPlanRunner(TPlanNode& node, Hooks hooks = {});
@@ -82,6 +84,7 @@ private:
     Hooks H;
     std::atomic<bool> Cancelled{false};
     bool Lost = false; // the link failed: the steps after this one are not run
+    int Index = 0;     // of the step being run, from 1
     std::map<QString, ParamSnapshot>* Files = nullptr;
     QHash<QString, QString> Vars;
 };

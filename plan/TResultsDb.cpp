@@ -326,6 +326,10 @@ std::vector<RunResult> TResultsDb::Runs(const Filter& filter, bool withSteps, QS
         where << QStringLiteral("started >= ?");
         binds << Iso(filter.Since);
     }
+    if (filter.Before.isValid()) {
+        where << QStringLiteral("started < ?");
+        binds << Iso(filter.Before);
+    }
     if (!filter.Uuid.isEmpty()) {
         where << QStringLiteral("uuid = ?");
         binds << filter.Uuid;

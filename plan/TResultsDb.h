@@ -40,6 +40,7 @@ public:
         QDateTime Since;       // invalid: all
         int Last = 0;          // > 0: only the newest so many
         QString Uuid;          // one run
+        QDateTime Before;      // started before; invalid: all
     };
     // Runs oldest first, with their steps when withSteps.
     std::vector<RunResult> Runs(const Filter& filter, bool withSteps, QString* why);

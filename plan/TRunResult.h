@@ -56,6 +56,8 @@ struct RunResult {
     QString Operator;
     QString Bench;
     Verdict Result = Verdict::Pass;
+    // The port or device failed during the run (the verdict is then an error).
+    bool LinkLost = false;
     std::vector<StepResult> Steps;
 };
 

@@ -66,46 +66,48 @@ void SimNode::SetConfiguration(const Config& cfg)
 
 void SimNode::Advance(int64_t nowMs)
 {
-    const int64_t dt = nowMs - LastMs;
-    if (dt <= 0)
-        return;
-    LastMs = nowMs;
-    const double target = std::clamp<double>(Target, Cfg.RangeLow, Cfg.RangeHigh);
-    if (Rate <= 0) {
-        Pos = target;
-        return;
-    }
-    const double step = Rate * static_cast<double>(dt);
-    if (std::abs(target - Pos) <= step)
-        Pos = target;
-    else
-        Pos += target > Pos ? step : -step;
+    Motion.Advance(nowMs, std::clamp<double>(Target, Cfg.RangeLow, Cfg.RangeHigh));
 }
 
 void SimNode::ClampToRange()
 {
-    Pos = std::clamp<double>(Pos, Cfg.RangeLow, Cfg.RangeHigh);
+    const double x = Motion.Position();
+    if (x < Cfg.RangeLow || x > Cfg.RangeHigh)
+        Motion.Place(std::clamp<double>(x, Cfg.RangeLow, Cfg.RangeHigh));
 }
 
 void SimNode::SetSetPoint(int16_t value, int64_t nowMs)
 {
     Advance(nowMs);
     Target = value;
-    if (Rate <= 0)
-        Pos = std::clamp<double>(Target, Cfg.RangeLow, Cfg.RangeHigh);
+    if (Motion.Instant())
+        Motion.Place(std::clamp<double>(Target, Cfg.RangeLow, Cfg.RangeHigh));
 }
 
 int16_t SimNode::Position(int64_t nowMs)
 {
     Advance(nowMs);
-    return static_cast<int16_t>(std::lround(Pos));
+    return Motion.Reported(nowMs, Cfg.RangeLow, Cfg.RangeHigh);
 }
 
 void SimNode::SetPosition(int16_t value, int64_t nowMs)
 {
     Advance(nowMs);
-    Pos = value;
+    Motion.Place(value);
     ClampToRange();
+}
+
+void SimNode::SetUnitFault(SimMotion::Fault fault)
+{
+    using Fault = SimMotion::Fault;
+    if (fault == Fault::None)
+        return;
+    Motion.SetModel(SimMotion::ModelWith(fault, Motion.ModelInUse()));
+    Motion.SetStuck(fault == Fault::Stuck);
+    if (fault == Fault::Version)
+        Version = {'V', '2', '.', '0'};
+    else if (fault == Fault::Current)
+        Current = 185;
 }
 
 bool SimNode::LoadConfig(QString* why)
@@ -277,8 +279,9 @@ SimNode::Value SimNode::ReadValue(Param p, bool can, int64_t nowMs, uint16_t obj
         break;
     case Param::Position: PutLe16(v.Bytes, Position(nowMs)); v.Size = 2; break;
     case Param::Measure:
-        PutLe16(v.Bytes, Current);
-        v.Bytes[2] = static_cast<uint8_t>(Temperature);
+        Advance(nowMs);
+        PutLe16(v.Bytes, Motion.CurrentOf(Current));
+        v.Bytes[2] = static_cast<uint8_t>(Motion.TemperatureOf(Temperature));
         break;
     case Param::Version: std::memcpy(v.Bytes, Version.data(), 4); break;
     case Param::RangeLow: PutLe16(v.Bytes, Cfg.RangeLow); v.Size = 2; break;

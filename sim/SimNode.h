@@ -2,6 +2,7 @@
 #include "link/CanDevice.h"
 #include "link/NodeFrame.h"
 #include "sim/SimFaults.h"
+#include "sim/SimMotion.h"
 
 #include <QString>
 #include <array>
@@ -55,13 +56,19 @@ public:
     uint8_t Node() const { return Cfg.Node; }
     void SetNode(uint8_t node) { Cfg.Node = node; }
 
-    // Measurements, as the node reports them.
+    // Measurements, as the node reports them (at rest: motion adds to both, see SimMotion).
     std::array<char, 4> Version{'V', '2', '.', '1'};
     uint16_t Current = 123;  // hundredths
     int8_t Temperature = 25; // degrees
 
     // Motion: tenths of a percent per ms toward the set-point; 0 moves at once.
-    void SetRate(double tenthsPerMs) { Rate = tenthsPerMs < 0 ? 0 : tenthsPerMs; }
+    void SetRate(double tenthsPerMs) { Motion.SetRate(tenthsPerMs); }
+    // Motion as a second-order system instead (SimMotion::Model::Unit() for a good unit).
+    void SetModel(const SimMotion::Model& m) { Motion.SetModel(m); }
+    const SimMotion::Model& MotionModel() const { return Motion.ModelInUse(); }
+    // Makes this a faulty unit: its model (given, or a good unit's) with the fault, a wrong
+    // software version (V2.0) or a working current of 1.85 A at rest.
+    void SetUnitFault(SimMotion::Fault fault);
     void SetSetPoint(int16_t value, int64_t nowMs);
     int16_t SetPoint() const { return Target; }
     int16_t Position(int64_t nowMs);
@@ -137,10 +144,8 @@ private:
     Config Cfg;
     Config Saved;
     QString ConfigFile;
-    double Rate = 0;
+    SimMotion Motion;
     int16_t Target = 0;
-    double Pos = 0;
-    int64_t LastMs = 0;
     bool ReportsOn = false;
     int64_t ReportIntervalNs() const;
     int64_t NextReportNs = 0;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <unistd.h>
 
@@ -91,6 +92,9 @@ int main(int argc, char** argv)
     p.addOptions({pty, link, device, baud, card, can, node, interval, rate, config, silent, split, noise,
                   badSum, otherNode, delay, reportEvery, reportRate, falseStarts, reportBeforeReply, staleReply,
                   refuseWrites, writeAck, reportStamps, countReports, verbose});
+    const QCommandLineOption model("model", "Move as a second-order system: \"unit\" (a good unit) or KEY=VALUE,... of wn (rad/s), zeta, slew (tenths per ms), deadband and noise (tenths), seed; keys left out keep a good unit's values.", "SPEC");
+    const QCommandLineOption unitFault("fault", QStringLiteral("Be a faulty unit (%1), moving as --model says or as a good unit.").arg(QLatin1String(SimMotion::FaultNames)), "KIND");
+    p.addOptions({model, unitFault});
     p.process(app);
 
     const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can));
@@ -136,6 +140,26 @@ int main(int argc, char** argv)
             return Fail("--rate takes a number of tenths per ms, 0 or more");
         sim->SetRate(r);
     }
+    // A unit with a motion model; --rate then sets its slew limit.
+    std::optional<SimMotion::Model> unitModel;
+    SimMotion::Fault fault = SimMotion::Fault::None;
+    if (p.isSet(model)) {
+        SimMotion::Model m;
+        QString bad;
+        if (!SimMotion::Model::Parse(p.value(model), &m, &bad))
+            return Fail(QStringLiteral("--model: %1").arg(bad));
+        if (p.isSet(rate))
+            m.Slew = sim->MotionModel().Slew;
+        unitModel = m;
+    }
+    if (p.isSet(unitFault) && !SimMotion::ParseFault(p.value(unitFault), &fault))
+        return Fail(QStringLiteral("--fault takes %1").arg(QLatin1String(SimMotion::FaultNames)));
+    auto makeUnit = [&](SimNode& n) {
+        if (unitModel)
+            n.SetModel(*unitModel);
+        n.SetUnitFault(fault);
+    };
+    makeUnit(*sim);
     int32_t serialBaud = 0;
     if (!ParseInt(p.value(baud), 10, 1, 100000000, &serialBaud))
         return Fail("--baud takes a bit rate");
@@ -180,6 +204,7 @@ int main(int argc, char** argv)
         other->SetConfiguration(c);
         if (p.isSet(rate))
             other->SetRate(p.value(rate).toDouble());
+        makeUnit(*other);
         other->SetReportStamps(p.isSet(reportStamps));
         others.push_back(other);
     }

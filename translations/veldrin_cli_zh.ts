@@ -399,5 +399,29 @@
         <source>the run was not recorded: %1</source>
         <translation>测试运行未被记录：%1</translation>
     </message>
+    <message>
+        <source>bad simulated motion &apos;%1&apos;: %2</source>
+        <translation>模拟运动参数“%1”有误：%2</translation>
+    </message>
+    <message>
+        <source>bad simulated fault &apos;%1&apos; (%2)</source>
+        <translation>模拟故障“%1”有误（%2）</translation>
+    </message>
+    <message>
+        <source>--sim-model and --sim-fault work with --simulate</source>
+        <translation>--sim-model 和 --sim-fault 须与 --simulate 一起使用</translation>
+    </message>
+    <message>
+        <source>the simulated node moves as a second-order system (also slew, deadband, noise, seed)</source>
+        <translation>模拟节点按二阶系统运动（另有 slew、deadband、noise、seed）</translation>
+    </message>
+    <message>
+        <source>the simulated node is a faulty unit: stuck, slow, overshoot, version or current</source>
+        <translation>模拟节点为故障件：stuck、slow、overshoot、version 或 current</translation>
+    </message>
+    <message>
+        <source>report: %1</source>
+        <translation>报告：%1</translation>
+    </message>
 </context>
 </TS>

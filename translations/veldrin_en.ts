@@ -410,7 +410,7 @@
     </message>
     <message>
         <source>COM1..COM4、本机串口，或键入设备路径</source>
-        <translation>COM1..COM4, this machine's serial ports, or a typed device path</translation>
+        <translation>COM1..COM4, this machine&apos;s serial ports, or a typed device path</translation>
     </message>
     <message>
         <source>应答超时：</source>
@@ -693,6 +693,10 @@
     <message>
         <source>连接已恢复，循环测试继续</source>
         <translation>Link is back; the cycle test goes on</translation>
+    </message>
+    <message>
+        <source>测试&gt;</source>
+        <translation>Test&gt;</translation>
     </message>
 </context>
 <context>
@@ -1446,6 +1450,221 @@
     <message>
         <source>未选串口：端口号为 0 且未设端口名</source>
         <translation>no serial port: port number 0 and no port name set</translation>
+    </message>
+</context>
+<context>
+    <name>TTestForm</name>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>测试计划(&amp;P)</source>
+        <translation>&amp;Plan</translation>
+    </message>
+    <message>
+        <source>选择…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>选择测试计划文件（YAML）</source>
+        <translation>Choose the test plan file (YAML)</translation>
+    </message>
+    <message>
+        <source>标签(&amp;L)</source>
+        <translation>&amp;Label</translation>
+    </message>
+    <message>
+        <source>输入或扫描条码，按回车开始</source>
+        <translation>Type or scan the barcode, Enter starts</translation>
+    </message>
+    <message>
+        <source>操作员(&amp;O)</source>
+        <translation>&amp;Operator</translation>
+    </message>
+    <message>
+        <source>工位(&amp;B)</source>
+        <translation>&amp;Bench</translation>
+    </message>
+    <message>
+        <source>报告文件夹(&amp;R)</source>
+        <translation>&amp;Report folder</translation>
+    </message>
+    <message>
+        <source>选择报告文件夹；名称中可用 ${label}</source>
+        <translation>Choose the report folder; its name may hold ${label}</translation>
+    </message>
+    <message>
+        <source>帧记录文件(&amp;F)</source>
+        <translation>&amp;Frame log</translation>
+    </message>
+    <message>
+        <source>把本次测试的每一帧写入文件（.csv 或 .log）；名称中可用 ${label}</source>
+        <translation>Write every frame of the run to the file (.csv or .log); its name may hold ${label}</translation>
+    </message>
+    <message>
+        <source>开始(&amp;S)</source>
+        <translation>&amp;Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>打开报告</source>
+        <translation>Open report</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>测得值</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>运动步骤的曲线在此显示</source>
+        <translation>The motion steps are plotted here</translation>
+    </message>
+    <message>
+        <source>历史</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>从</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>查询(&amp;Q)</source>
+        <translation>&amp;Query</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>计划</source>
+        <translation>Plan</translation>
+    </message>
+    <message>
+        <source>节点</source>
+        <translation>Node</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>工位</source>
+        <translation>Bench</translation>
+    </message>
+    <message>
+        <source>正在停止：当前步骤结束后停止</source>
+        <translation>Stopping: the run stops when the present step ends</translation>
+    </message>
+    <message>
+        <source>选择测试计划</source>
+        <translation>Choose the test plan</translation>
+    </message>
+    <message>
+        <source>测试计划 (*.yaml *.yml);;所有文件 (*)</source>
+        <translation>Test plans (*.yaml *.yml);;All files (*)</translation>
+    </message>
+    <message>
+        <source>选择报告文件夹</source>
+        <translation>Choose the report folder</translation>
+    </message>
+    <message>
+        <source>选择帧记录文件</source>
+        <translation>Choose the frame log file</translation>
+    </message>
+    <message>
+        <source>CSV 表格 (*.csv);;candump 日志 (*.log)</source>
+        <translation>CSV table (*.csv);;candump log (*.log)</translation>
+    </message>
+    <message>
+        <source>%1：%2 个步骤（%3）</source>
+        <translation>%1: %2 steps (%3)</translation>
+    </message>
+    <message>
+        <source>第 %1 行</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>请先选择测试计划</source>
+        <translation>Choose a test plan first</translation>
+    </message>
+    <message>
+        <source>帧记录文件 %1：%2</source>
+        <translation>Frame log %1: %2</translation>
+    </message>
+    <message>
+        <source>帧记录已停止：%1</source>
+        <translation>Frame log stopped: %1</translation>
+    </message>
+    <message>
+        <source>运行中…</source>
+        <translation>Running…</translation>
+    </message>
+    <message>
+        <source>正在测试 %1</source>
+        <translation>Testing %1</translation>
+    </message>
+    <message>
+        <source>运行中</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>连接中断，测试未完成</source>
+        <translation>Link lost: the test did not finish</translation>
+    </message>
+    <message>
+        <source>测试结果未保存</source>
+        <translation>The result was not kept</translation>
+    </message>
+    <message>
+        <source>报告未写入：%1</source>
+        <translation>Report not written: %1</translation>
+    </message>
+    <message>
+        <source>%1：%2，报告 %3</source>
+        <translation>%1: %2, report %3</translation>
+    </message>
+    <message>
+        <source>%1 次测试（%2）</source>
+        <translation>%1 runs (%2)</translation>
+    </message>
+    <message>
+        <source>正在停止：当前步骤结束后关闭</source>
+        <translation>Stopping: the window closes when the present step ends</translation>
+    </message>
+    <message>
+        <source>请输入或扫描标签</source>
+        <translation>Type or scan the label</translation>
+    </message>
+    <message>
+        <source>正在查询测试结果…</source>
+        <translation>Asking for the results…</translation>
     </message>
 </context>
 </TS>

@@ -21,6 +21,20 @@
     </message>
 </context>
 <context>
+    <name>TPlanJob</name>
+    <message>
+        <source>测试结果未保存：%1</source>
+        <translation>The result was not kept: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TPlanNodeBridge</name>
+    <message>
+        <source>测试窗口已关闭</source>
+        <translation>the test window was closed</translation>
+    </message>
+</context>
+<context>
     <name>TPlanParser</name>
     <message>
         <source>应为一个映射（name、steps ...）</source>

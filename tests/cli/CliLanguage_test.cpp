@@ -86,7 +86,10 @@ QStringList EnglishWords(const QString& text, const QStringList& alsoAllowed = {
         "veldrin", "cli", "VeldrinE", "COMn", "QCanBus", "Ctrl", "ms",
         "backup", "compare", "cycle", "monitor", "params", "pwm", "read", "restore", "save",
         "scan", "send", "settings", "write", "zero", "test", "results", "baud", "node", "interval", "pos",
-        "measure", "version", "rangel", "rangeh", "text", "csv", "json", "log", "zh", "en"};
+        "measure", "version", "rangel", "rangeh", "text", "csv", "json", "log", "zh", "en",
+        // the simulated unit's model keys and faults
+        "unit", "wn", "zeta", "slew", "deadband", "noise", "seed", "stuck", "slow", "overshoot",
+        "current"};
     static const QRegularExpression option("(^|[^A-Za-z0-9])--?[A-Za-z][A-Za-z0-9-]*");
     static const QRegularExpression run("[!-~]+");
     static const QRegularExpression notLetter("[^A-Za-z]+");

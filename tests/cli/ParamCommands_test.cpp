@@ -295,7 +295,8 @@ TEST_P(ParamCommandsTest, ANodeGoneMidwayFailsTheCommandAndWritesNoFile)
         QStringList Command;
         QStringList NodeFaults; // slow enough that the node is gone before the end
     } cases[] = {
-        {{"scan"}, {}},
+        // CAN asks the whole bus at once: the long reply wait keeps the scan collecting.
+        {{"scan", "--timeout", "1000"}, {}},
         {{"backup", file}, {"--delay", "150"}},
     };
     for (const auto& c : cases) {

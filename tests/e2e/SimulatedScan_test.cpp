@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -41,9 +42,12 @@ TEST(SimulatedScan, FindsTheNodeOnTheLinkTheDialogShows)
             auto* scan = qobject_cast<TScanDlg*>(QApplication::activeModalWidget());
             if (!scan)
                 return;
+            auto* nodes = scan->findChild<QTreeWidget*>("NodeList");
+            QSignalSpy ended(scan, &TScanDlg::ScanEnded);
             scan->RunScan();
-            for (int i = 0; i < scan->NodeList->topLevelItemCount(); ++i)
-                found << scan->NodeList->topLevelItem(i)->text(0);
+            ASSERT_TRUE(ended.wait(60000));
+            for (int i = 0; i < nodes->topLevelItemCount(); ++i)
+                found << nodes->topLevelItem(i)->text(0);
             scan->reject();
         });
         Controls(*settings).ScanBtn->click();

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -400,21 +401,24 @@ TEST(ScanDialog, FindsEveryNodeAndThePickFillsTheSettingsDialog)
         auto* scan = qobject_cast<TScanDlg*>(QApplication::activeModalWidget());
         if (!scan)
             return;
-        linkShown = scan->LinkLabel->text();
+        auto* nodes = scan->findChild<QTreeWidget*>("NodeList");
+        auto* bar = scan->findChild<QProgressBar*>("ScanBar");
+        linkShown = scan->findChild<QLabel*>("LinkLabel")->text();
         // Between addresses 05 and 7F the first two nodes are listed while the scan goes on.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (scan->Running() && scan->ScanBar->value() > 0x05 && scan->ScanBar->value() < 0x7F)
-                listedWhileRunning = scan->NodeList->topLevelItemCount();
+            if (scan->Running() && bar->value() > 0x05 && bar->value() < 0x7F)
+                listedWhileRunning = nodes->topLevelItemCount();
         });
         watch.start(1);
+        QSignalSpy ended(scan, &TScanDlg::ScanEnded);
         scan->RunScan();
-        for (int i = 0; i < scan->NodeList->topLevelItemCount(); ++i)
-            found << scan->NodeList->topLevelItem(i)->text(0)
-                         + u' ' + scan->NodeList->topLevelItem(i)->text(2);
-        if (scan->NodeList->topLevelItemCount() > 1)
-            scan->NodeList->setCurrentItem(scan->NodeList->topLevelItem(1));
-        scan->UseBtn->click();
+        ASSERT_TRUE(ended.wait(60000));
+        for (int i = 0; i < nodes->topLevelItemCount(); ++i)
+            found << nodes->topLevelItem(i)->text(0) + u' ' + nodes->topLevelItem(i)->text(2);
+        if (nodes->topLevelItemCount() > 1)
+            nodes->setCurrentItem(nodes->topLevelItem(1));
+        scan->findChild<QPushButton*>("UseBtn")->click();
     });
     Controls(*settings).ScanBtn->click();
     EXPECT_TRUE(linkShown.contains(pty)) << linkShown.toStdString();

@@ -287,8 +287,8 @@ TEST_P(ParamAccessTest, ScannerFindsTheNodeAtTheLastAddressOnly)
     EXPECT_EQ(hits[0].Version, "V2.1");
     EXPECT_EQ(calls, 128);
     EXPECT_FALSE(scanner.Cancelled());
-    // A whole bus at the default reply wait is announced as the 4 s it takes.
-    EXPECT_EQ(scanner.EstimateSeconds(1), 4);
+    // A whole line or bus at one rate is announced as the second it takes at most.
+    EXPECT_EQ(scanner.EstimateSeconds({S.IsCAN ? S.CANBaud : S.SerialBaud}), 1);
     // The scan's own node operations leave the window's settings alone.
     EXPECT_EQ(S.NodeAddr, 0x7F);
 

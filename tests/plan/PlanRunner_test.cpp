@@ -81,7 +81,7 @@ protected:
 
     RunResult Run(const char* text)
     {
-        TPlanRunner runner(*Node, {{}, {}, [](const QString&) { return true; }});
+        TPlanRunner runner(*Node, {{}, {}, [](const QString&) { return true; }, {}});
         return runner.Run(PlanOf(text), {"SN1", "op", "bench"});
     }
 
@@ -235,7 +235,7 @@ TEST(ExamplePlans, PassOnAGoodUnitAndFailInTheRightStepOnAFaultyOne)
         TPlanParser::Error e;
         const auto plan = TPlanParser::Load(QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan, &e);
         ASSERT_TRUE(plan) << e.Text().toStdString();
-        TPlanRunner runner(node, {{}, {}, [](const QString&) { return true; }});
+        TPlanRunner runner(node, {{}, {}, [](const QString&) { return true; }, {}});
         const RunResult run = runner.Run(*plan, {"SN", {}, {}});
         int firstBad = 0;
         for (const StepResult& s : run.Steps)

@@ -115,6 +115,10 @@ TEST_P(ResultsDbTest, HistoryIsFilteredByLabelDateAndCount)
         ASSERT_EQ(db.Store(MakeRun(i % 2 ? "A" : "B", i), &why), TResultsDb::Stored::Added);
     EXPECT_EQ(Count({"A", {}, 0, {}}), 2);
     EXPECT_EQ(Count({{}, QDateTime(QDate(2026, 3, 1), QTime(10, 3), Qt::UTC), 0, {}}), 2);
+    // A span of dates, as the history tab asks: from one moment up to, not including, another.
+    EXPECT_EQ(Count({{}, QDateTime(QDate(2026, 3, 1), QTime(10, 1), Qt::UTC), 0, {},
+                     QDateTime(QDate(2026, 3, 1), QTime(10, 3), Qt::UTC)}), 2);
+    EXPECT_EQ(Count({"B", {}, 0, {}, QDateTime(QDate(2026, 3, 1), QTime(10, 3), Qt::UTC)}), 2);
     const auto last = db.Runs({{}, {}, 2, {}}, false, &why);
     ASSERT_EQ(last.size(), 2u);
     EXPECT_EQ(last[0].Started.time().minute(), 3); // oldest first

@@ -6,7 +6,9 @@
 #include "tests/support/FreeTcpPort.h"
 #include "tests/support/LinkKinds.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -155,7 +157,8 @@ TEST_P(TestCommandTest, NodeThatGoesAwayMidRunGivesAnErrorAndTheRunIsKept)
     Node.Stop();
     CliRun r = FinishCli(cli);
     r.Out.prepend(QString::fromUtf8(first));
-    EXPECT_EQ(r.Status, 1) << r.Out.toStdString() << r.Err.toStdString();
+    // A lost link has a status of its own: the unit was not judged.
+    EXPECT_EQ(r.Status, 3) << r.Out.toStdString() << r.Err.toStdString();
     EXPECT_TRUE(r.Out.contains("unit gone: ERROR")) << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains(": ERROR")) << r.Out.toStdString();
     EXPECT_TRUE(Results().contains(",gone,error,")) << r.Err.toStdString();
@@ -226,6 +229,51 @@ TEST_F(TestCommandSimTest, BadUsageAndMissingFiles)
     EXPECT_TRUE(golden.Err.contains("golden.yaml:2: backup file ")) << golden.Err.toStdString();
     EXPECT_TRUE(golden.Err.contains("golden-X.json")) << golden.Err.toStdString();
     EXPECT_EQ(Cli({"results", "--since", "yesterday"}).Status, 2);
+}
+
+TEST_F(TestCommandSimTest, ReportFolderAndRunLogAreNamedAfterTheUnit)
+{
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en", "--log",
+            Dir.filePath("logs/${label}.csv")};
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("logs")));
+    const CliRun r = Cli({"test", Dir.filePath("plan.yaml"), "--label", "SN/9", "--report", Dir.filePath("reports/${label}")});
+    ASSERT_EQ(r.Status, 0) << r.Out.toStdString() << r.Err.toStdString();
+    // The label cannot name another folder: "/" is replaced in both names.
+    const QDir reports(Dir.filePath("reports/SN_9"));
+    const QStringList files = reports.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.filter(QRegularExpression("^SN_9_\\d{8}-\\d{6}\\.(html|pdf|csv)$")).size(), 3)
+        << files.join(' ').toStdString();
+    EXPECT_TRUE(files.filter(QRegularExpression("-step3\\.png$")).size() == 1) << files.join(' ').toStdString();
+    const QString html = reports.filePath(files.filter(".html").first());
+    EXPECT_TRUE(r.Out.contains("report: " + html)) << r.Out.toStdString();
+    QFile pdf(reports.filePath(files.filter(".pdf").first()));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    QFile csv(reports.filePath(files.filter(".csv").first()));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readLine().startsWith("step,name,time_s,setpoint_pct,position_pct"));
+    EXPECT_GT(csv.readAll().count('\n'), 10); // the move's reports
+
+    // Every frame of the run is in the unit's log: the set-point of the move among them.
+    QFile log(Dir.filePath("logs/SN_9.csv"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QByteArray frames = log.readAll();
+    EXPECT_GT(frames.count('\n'), 100);
+
+    // A second run of the same unit keeps the first report.
+    const CliRun again = Cli({"test", Dir.filePath("plan.yaml"), "--label", "SN/9", "--report", Dir.filePath("reports/${label}")});
+    ASSERT_EQ(again.Status, 0);
+    EXPECT_EQ(reports.entryList({"*.html"}, QDir::Files).size(), 2);
+}
+
+TEST_F(TestCommandSimTest, LinkThatDoesNotOpenExitsWithThree)
+{
+    Base = {"--ini", Dir.filePath("absent.INI"), "--lang", "en", "--rs485", "--port", Dir.filePath("no-such-port"),
+            "--node", "01"};
+    const CliRun r = Cli({"test", Dir.filePath("plan.yaml"), "--label", "x"});
+    EXPECT_EQ(r.Status, 3) << r.Out.toStdString() << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+    EXPECT_FALSE(r.Err.isEmpty());
 }
 
 TEST_F(TestCommandSimTest, TwoBenchesShareAPostgreSqlHistory)

@@ -76,4 +76,21 @@ TEST(VeldrinNode, AnswersOnAVirtualCanBus)
     bus->disconnectDevice();
     StopNode(proc);
 }
+
+TEST(VeldrinNode, BadModelOrFaultIsRefusedWithTheReason)
+{
+    const std::pair<QStringList, const char*> cases[] = {
+        {{"--model", "wn=0"}, "--model: wn takes more than 0"},
+        {{"--model", "zeta=9"}, "--model: zeta takes 0.05 to 5"},
+        {{"--model", "wn=6,speed=2"}, "--model: unknown key 'speed'"},
+        {{"--fault", "sticky"}, "--fault takes stuck|slow|overshoot|version|current"},
+    };
+    for (const auto& [args, reason] : cases) {
+        QProcess proc;
+        proc.start(NodeProcess::Program(), QStringList{"--pty"} + args);
+        ASSERT_TRUE(proc.waitForFinished(10000));
+        EXPECT_EQ(proc.exitCode(), 2) << reason;
+        EXPECT_TRUE(proc.readAllStandardError().contains(reason)) << reason;
+    }
+}
 } // namespace

@@ -1,0 +1,437 @@
+#include "app/TTestForm.h"
+
+#include "link/LogFileSink.h"
+#include "plan/TMotionPlot.h"
+#include "plan/TPlanNode.h"
+#include "plan/TPlanJob.h"
+#include "plan/TPlanParser.h"
+#include "plan/TReportFolder.h"
+#include "plan/TResultFiles.h"
+#include "plan/TResultsQuery.h"
+#include "ui_TTestForm.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int PlotRefreshMs = 100;
+constexpr int HistoryDays = 30;
+
+// Step colours that read on the dark style and on paper alike.
+QColor ColourOf(Verdict v)
+{
+    switch (v) {
+    case Verdict::Pass: return {0x2e, 0x7d, 0x32};
+    case Verdict::Fail:
+    case Verdict::Error: return {0xc6, 0x28, 0x28};
+    case Verdict::Skipped: break;
+    }
+    return {0x5f, 0x63, 0x68};
+}
+
+enum Column { IndexCol, NameCol, VerdictCol, MeasuredCol };
+
+} // namespace
+
+TTestForm::TTestForm(TestFormLink link, QWidget* parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TTestForm>()), Link(std::move(link))
+{
+    ui->setupUi(this);
+    ui->ReportEdit->setText(QDir(TResultsDb::DataFolder()).filePath(QStringLiteral("reports")));
+    ui->LogEdit->setText(QDir(TResultsDb::DataFolder()).filePath(QStringLiteral("logs/${label}.csv")));
+    ui->StopBtn->setEnabled(false);
+    ui->OpenReportBtn->setEnabled(false);
+    ui->StartBtn->setEnabled(false);
+    ui->StepList->header()->setSectionResizeMode(IndexCol, QHeaderView::ResizeToContents);
+    ui->StepList->header()->setSectionResizeMode(VerdictCol, QHeaderView::ResizeToContents);
+    ui->StepList->setColumnWidth(NameCol, 180);
+    // The plot is drawn at the size the label has, never the other way round.
+    ui->PlotView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    ui->RunSplitter->setStretchFactor(0, 1);
+    ui->RunSplitter->setStretchFactor(1, 1);
+    ui->SinceEdit->setDate(QDate::currentDate().addDays(-HistoryDays));
+    ui->UntilEdit->setDate(QDate::currentDate());
+    ui->HistoryTable->horizontalHeader()->setStretchLastSection(true);
+    ShowVerdict(std::nullopt);
+
+    History = new TResultsQuery(this);
+    connect(History, &TResultsQuery::Answered, this, &TTestForm::ShowRuns);
+    PlotTimer = new QTimer(this);
+    PlotTimer->setInterval(PlotRefreshMs);
+    connect(PlotTimer, &QTimer::timeout, this, &TTestForm::DrawPlot);
+
+    connect(ui->PlanBtn, &QPushButton::clicked, this, &TTestForm::ChoosePlan);
+    connect(ui->ReportBtn, &QPushButton::clicked, this, &TTestForm::ChooseReportFolder);
+    connect(ui->LogBtn, &QPushButton::clicked, this, &TTestForm::ChooseLogFile);
+    connect(ui->StartBtn, &QPushButton::clicked, this, &TTestForm::StartRun);
+    // A barcode scanner types the label and presses Enter.
+    connect(ui->LabelEdit, &QLineEdit::returnPressed, this, &TTestForm::StartRun);
+    connect(ui->StopBtn, &QPushButton::clicked, this, [this] {
+        if (Job)
+            Job->Cancel();
+        ShowStatus(tr("正在停止：当前步骤结束后停止"));
+    });
+    connect(ui->OpenReportBtn, &QPushButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(Report)); });
+    connect(ui->QueryBtn, &QPushButton::clicked, this, &TTestForm::ShowHistory);
+    connect(ui->Tabs, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (ui->Tabs->widget(tab) == ui->HistoryTab)
+            ShowHistory();
+    });
+}
+
+TTestForm::~TTestForm()
+{
+    const bool cut = IsRunning();
+    Job.reset(); // stops a run still going before the node and the log go
+    if (!cut)
+        return;
+    // The windows that show frames are going: the last one goes nowhere. The run could not end
+    // its step, so the node is not left streaming reports.
+    Link.Route(nullptr);
+    if (Node)
+        Node->StopReports();
+}
+
+bool TTestForm::IsRunning() const
+{
+    return Job && Job->Running();
+}
+
+void TTestForm::ShowStatus(const QString& text)
+{
+    ui->StatusLabel->setText(text);
+}
+
+void TTestForm::ChoosePlan()
+{
+    const QString file = QFileDialog::getOpenFileName(this, tr("选择测试计划"), ui->PlanEdit->text(),
+                                                      tr("测试计划 (*.yaml *.yml);;所有文件 (*)"));
+    if (!file.isEmpty())
+        LoadPlan(file);
+}
+
+void TTestForm::ChooseReportFolder()
+{
+    const QString dir = QFileDialog::getExistingDirectory(this, tr("选择报告文件夹"), ui->ReportEdit->text());
+    if (!dir.isEmpty())
+        ui->ReportEdit->setText(dir);
+}
+
+void TTestForm::ChooseLogFile()
+{
+    const QString file = QFileDialog::getSaveFileName(this, tr("选择帧记录文件"), ui->LogEdit->text(),
+                                                      tr("CSV 表格 (*.csv);;candump 日志 (*.log)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (!file.isEmpty()) {
+        ui->LogEdit->setText(file);
+        ui->LogCheck->setChecked(true);
+    }
+}
+
+bool TTestForm::LoadPlan(const QString& fileName)
+{
+    ui->PlanEdit->setText(QDir::toNativeSeparators(fileName));
+    TPlanParser::Error error;
+    Plan = TPlanParser::Load(fileName, &error);
+    ListSteps();
+    ShowVerdict(std::nullopt);
+    ui->StartBtn->setEnabled(Plan.has_value() && !IsRunning());
+    if (!Plan) {
+        ShowStatus(error.Text());
+        return false;
+    }
+    ShowStatus(tr("%1：%2 个步骤（%3）").arg(Plan->Name).arg(Plan->Steps.size()).arg(Plan->Hash.left(12)));
+    ui->LabelEdit->setFocus();
+    return true;
+}
+
+void TTestForm::ListSteps()
+{
+    ui->StepList->clear();
+    if (!Plan)
+        return;
+    int index = 0;
+    for (const PlanStep& s : Plan->Steps) {
+        auto* row = new QTreeWidgetItem(ui->StepList);
+        row->setText(IndexCol, QString::number(++index));
+        row->setText(NameCol, s.Name);
+        row->setToolTip(NameCol, tr("第 %1 行").arg(s.Line));
+    }
+}
+
+QTreeWidgetItem* TTestForm::Row(int index) const
+{
+    return ui->StepList->topLevelItem(index - 1);
+}
+
+RunVariables TTestForm::Variables() const
+{
+    return {ui->LabelEdit->text().trimmed(), ui->OperatorEdit->text().trimmed(), ui->BenchEdit->text().trimmed()};
+}
+
+bool TTestForm::StartRun()
+{
+    if (IsRunning())
+        return false;
+    if (!Plan) {
+        ShowStatus(tr("请先选择测试计划"));
+        return false;
+    }
+    const RunVariables vars = Variables();
+    // An Enter with nothing scanned would test a unit nobody can find in the history.
+    if (vars.Label.isEmpty()) {
+        ShowStatus(tr("请输入或扫描标签"));
+        ui->LabelEdit->setFocus();
+        return false;
+    }
+    if (const QString missing = TPlanRunner::Prepare(*Plan, vars); !missing.isEmpty()) {
+        ShowStatus(missing);
+        return false;
+    }
+    // The run's own frame log, when asked for; a name that cannot be used stops nothing but
+    // this start, so the operator can put it right.
+    if (ui->LogCheck->isChecked()) {
+        RunLog = std::make_unique<LogFileSink>(Link.Record);
+        QString why;
+        const QString file = TestPlan::Expand(ui->LogEdit->text().trimmed(), vars.Map());
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (!RunLog->Open(file, &why)) {
+            RunLog.reset();
+            ShowStatus(tr("帧记录文件 %1：%2").arg(file, why));
+            return false;
+        }
+        RunLog->SetFailureHandler([this](const QString& reason) { ShowStatus(tr("帧记录已停止：%1").arg(reason)); });
+        Link.Route(RunLog.get());
+    }
+    Node = Link.MakeNode();
+    Job = std::make_unique<TPlanJob>(*Node);
+    connect(Job.get(), &TPlanJob::StepStarted, this, &TTestForm::StepStarted);
+    connect(Job.get(), &TPlanJob::StepEnded, this, &TTestForm::StepEnded);
+    connect(Job.get(), &TPlanJob::Sampled, this, &TTestForm::Sampled);
+    connect(Job.get(), &TPlanJob::PromptAsked, this, &TTestForm::Ask);
+    connect(Job.get(), &TPlanJob::Said, this, [this](const QString& text) {
+        RunNotes << text;
+        ShowStatus(text);
+    });
+    connect(Job.get(), &TPlanJob::Finished, this, &TTestForm::Finished);
+
+    ListSteps();
+    Live = {};
+    LiveIndex = 0;
+    ui->PlotView->setPixmap({});
+    Report.clear();
+    ui->OpenReportBtn->setEnabled(false);
+    ui->StartBtn->setEnabled(false);
+    ui->PlanBtn->setEnabled(false);
+    ui->StopBtn->setEnabled(true);
+    ui->VerdictLabel->setText(tr("运行中…"));
+    ui->VerdictLabel->setStyleSheet(QString());
+    ShowStatus(tr("正在测试 %1").arg(vars.Label));
+    Job->Start(*Plan, vars, Link.ResultsTarget);
+    PlotTimer->start();
+    emit Running(true);
+    return true;
+}
+
+void TTestForm::StepStarted(int index, const QString& name)
+{
+    if (QTreeWidgetItem* row = Row(index)) {
+        row->setText(VerdictCol, tr("运行中"));
+        QFont bold = row->font(NameCol);
+        bold.setBold(true);
+        row->setFont(NameCol, bold);
+        ui->StepList->scrollToItem(row);
+    }
+    Live = {};
+    Live.Index = index;
+    Live.Name = name;
+    LiveIndex = index;
+}
+
+void TTestForm::Sampled(int index, const MotionSample& sample)
+{
+    if (index != LiveIndex)
+        return;
+    Live.Samples.push_back(sample);
+    PlotStale = true;
+}
+
+void TTestForm::DrawPlot()
+{
+    if (!PlotStale || Live.Samples.empty())
+        return;
+    PlotStale = false;
+    ui->PlotView->setPixmap(QPixmap::fromImage(TMotionPlot::Draw(Live, ui->PlotView->size())));
+}
+
+void TTestForm::StepEnded(const StepResult& result)
+{
+    QTreeWidgetItem* row = Row(result.Index);
+    if (!row)
+        return;
+    QFont plain = row->font(NameCol);
+    plain.setBold(false);
+    row->setFont(NameCol, plain);
+    row->setText(VerdictCol, VerdictText::Shown(result.Result));
+    for (int col : {IndexCol, NameCol, VerdictCol}) {
+        row->setBackground(col, ColourOf(result.Result));
+        row->setForeground(col, QColor(Qt::white));
+    }
+    QStringList details;
+    for (const MeasureResult& m : result.Measures)
+        details << TResultFiles::MeasureLine(m);
+    if (!result.Message.isEmpty())
+        details << result.Message;
+    row->setText(MeasuredCol, details.join(QStringLiteral("; ")));
+    row->setToolTip(MeasuredCol, details.join(u'\n'));
+    if (!result.Samples.empty() && result.Index == LiveIndex) {
+        Live.Samples = result.Samples; // the step's own record wins over what came on the way
+        PlotStale = true;
+        DrawPlot();
+    }
+}
+
+void TTestForm::Ask(const QString& text)
+{
+    // Shown without a nested event loop; the run waits on its own thread for the answer.
+    auto* box = new QMessageBox(QMessageBox::Question, tr("测试"), text, QMessageBox::Yes | QMessageBox::No, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("PromptBox"));
+    connect(box, &QMessageBox::finished, this, [this](int answer) {
+        if (Job)
+            Job->Answer(answer == QMessageBox::Yes);
+    });
+    box->open();
+}
+
+void TTestForm::Finished(const RunResult& run, bool kept)
+{
+    PlotTimer->stop();
+    DrawPlot();
+    // A question the run no longer waits for (stopped meanwhile).
+    if (auto* box = findChild<QMessageBox*>(QStringLiteral("PromptBox")))
+        box->close();
+    Job.reset();
+    Node.reset();
+    if (RunLog) {
+        Link.Route(Link.Record);
+        RunLog.reset();
+    }
+    ui->StopBtn->setEnabled(false);
+    ui->PlanBtn->setEnabled(true);
+    ui->StartBtn->setEnabled(Plan.has_value());
+    ShowVerdict(run.Result);
+
+    QStringList said;
+    if (run.LinkLost)
+        said << tr("连接中断，测试未完成");
+    if (!kept)
+        said << tr("测试结果未保存");
+    TReportFolder::Files files;
+    QString why;
+    // The unit tested, not a label typed meanwhile for the next one.
+    const RunVariables tested{run.Label, run.Operator, run.Bench};
+    const QString folder = TestPlan::Expand(ui->ReportEdit->text().trimmed(), tested.Map());
+    if (TReportFolder::Write(folder, run, &files, &why))
+        Report = files.Html;
+    else
+        said << tr("报告未写入：%1").arg(why);
+    ui->OpenReportBtn->setEnabled(!Report.isEmpty());
+    if (said.isEmpty())
+        said << tr("%1：%2，报告 %3").arg(run.Label, VerdictText::Shown(run.Result), QDir::toNativeSeparators(Report));
+    // What the results store said during the run stays in view.
+    ShowStatus((RunNotes + said).join(u'\n'));
+    RunNotes.clear();
+    // The next unit's label replaces this one as it is typed or scanned.
+    ui->LabelEdit->selectAll();
+    ui->LabelEdit->setFocus();
+    emit Running(false);
+    if (CloseWhenDone)
+        close();
+}
+
+void TTestForm::ShowVerdict(std::optional<Verdict> verdict)
+{
+    if (!verdict) {
+        ui->VerdictLabel->clear();
+        ui->VerdictLabel->setStyleSheet(QString());
+        return;
+    }
+    ui->VerdictLabel->setText(VerdictText::Shown(*verdict));
+    ui->VerdictLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: %1; padding: 4px 16px; }").arg(ColourOf(*verdict).name()));
+}
+
+void TTestForm::ShowHistory()
+{
+    TResultsDb::Filter filter;
+    filter.Label = ui->HistLabelEdit->text().trimmed();
+    filter.Since = QDateTime(ui->SinceEdit->date(), QTime(0, 0));
+    filter.Before = QDateTime(ui->UntilEdit->date().addDays(1), QTime(0, 0));
+    if (!History->Ask(Link.ResultsTarget, filter))
+        return;
+    ui->QueryBtn->setEnabled(false);
+    ShowStatus(tr("正在查询测试结果…"));
+}
+
+bool TTestForm::HistoryPending() const
+{
+    return History->Busy();
+}
+
+void TTestForm::ShowRuns(const std::vector<RunResult>& runs, const QString& why, const QString& shown)
+{
+    ui->QueryBtn->setEnabled(true);
+    ui->HistoryTable->setRowCount(0);
+    if (!why.isEmpty()) {
+        ShowStatus(why);
+        return;
+    }
+    // Newest first: the unit just tested stands at the top.
+    ui->HistoryTable->setRowCount(int(runs.size()));
+    int row = 0;
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it, ++row) {
+        const QStringList cells = {it->Started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                   it->Label, VerdictText::Shown(it->Result), it->PlanName, it->Node,
+                                   it->Operator, it->Bench};
+        for (int col = 0; col < cells.size(); ++col) {
+            auto* cell = new QTableWidgetItem(cells[col]);
+            if (col == 2)
+                cell->setForeground(ColourOf(it->Result));
+            ui->HistoryTable->setItem(row, col, cell);
+        }
+    }
+    ui->HistoryTable->resizeColumnsToContents();
+    ShowStatus(tr("%1 次测试（%2）").arg(runs.size()).arg(shown));
+}
+
+void TTestForm::closeEvent(QCloseEvent* event)
+{
+    if (IsRunning()) {
+        // The run ends its step (reports off again) and is kept; the window closes then.
+        CloseWhenDone = true;
+        Job->Cancel();
+        ShowStatus(tr("正在停止：当前步骤结束后关闭"));
+        event->ignore();
+        return;
+    }
+    CloseWhenDone = false;
+    QWidget::closeEvent(event);
+}
+
+void TTestForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include "plan/TRunResult.h"
+#include "plan/TestPlan.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ExchangeSink;
+struct RunVariables;
+class LogFileSink;
+class QTimer;
+class QTreeWidgetItem;
+class TPlanJob;
+class TPlanNode;
+class TResultsQuery;
+namespace Ui {
+class TTestForm;
+}
+
+// What the test window needs of the window that owns the link.
+struct TestFormLink {
+    // The node on the open link, for one run.
+    std::function<std::unique_ptr<TPlanNode>()> MakeNode;
+    // Where the links' frames go (the record).
+    ExchangeSink* Record = nullptr;
+    // Where every frame of the links goes from now on (Record again after a run's own log;
+    // nullptr: nowhere, as the windows close).
+    std::function<void(ExchangeSink*)> Route;
+    // Where runs are kept (as TResultsStore takes it).
+    QString ResultsTarget;
+};
+
+// The test window (测试): a plan run on the node with a list of its steps that turn green or
+// red as they end, a live plot of the motion steps, a large verdict, the report files, and the
+// history of runs from the results database. Thin over TPlanJob, which runs the plan without
+// holding this window's event loop.
+class TTestForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTestForm(TestFormLink link, QWidget* parent = nullptr);
+    ~TTestForm() override;
+
+    // Reads and checks the plan file; false, said in the window, when it does not hold.
+    bool LoadPlan(const QString& fileName);
+    // Starts the plan on the unit the label names; false, said in the window, when it cannot.
+    bool StartRun();
+    bool IsRunning() const;
+    // The HTML report of the last run; empty before one.
+    QString LastReport() const { return Report; }
+    // Asks the database for the history tab's runs with the filter shown; the tab fills once
+    // they come (the window goes on meanwhile).
+    void ShowHistory();
+    bool HistoryPending() const;
+
+signals:
+    // A run began or ended: the owner keeps its own controls off the node meanwhile.
+    void Running(bool running);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void ChoosePlan();
+    void ChooseReportFolder();
+    void ChooseLogFile();
+    void StepStarted(int index, const QString& name);
+    void StepEnded(const StepResult& result);
+    void Sampled(int index, const MotionSample& sample);
+    void Ask(const QString& text);
+    void Finished(const RunResult& run, bool kept);
+    void ShowVerdict(std::optional<Verdict> verdict);
+    void ShowStatus(const QString& text);
+    void ShowRuns(const std::vector<RunResult>& runs, const QString& why, const QString& shown);
+    void ListSteps();
+    void DrawPlot();
+    RunVariables Variables() const;
+    QTreeWidgetItem* Row(int index) const;
+
+    std::unique_ptr<Ui::TTestForm> ui;
+    TestFormLink Link;
+    std::optional<TestPlan> Plan;
+    std::unique_ptr<TPlanNode> Node;
+    std::unique_ptr<TPlanJob> Job;
+    std::unique_ptr<LogFileSink> RunLog;
+    StepResult Live;        // the motion of the step under way, for the plot
+    int LiveIndex = 0;
+    bool PlotStale = false;
+    QTimer* PlotTimer = nullptr;
+    TResultsQuery* History = nullptr;
+    QString Report;
+    QStringList RunNotes; // what the results store said during the run
+    bool CloseWhenDone = false;
+};
