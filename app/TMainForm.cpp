@@ -123,9 +123,13 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     Node->SetExchangeSink(&LogSink);
     TReportWatch& reports = Node->Reports();
     reports.SetPollTimer(*RecvTimer);
-    reports.SetPriority([this] { return GetPriority(); });
-    connect(&reports, &TReportWatch::AskFailed, this, &TMainForm::ShowFailure);
-    connect(&reports, &TReportWatch::ResumeFailed, this, [this] {
+    reports.SetTarget([this] { return Target(); });
+    connect(&reports, &TReportWatch::AskFailed, this, [this](const NodeOutcome& asked) {
+        Note(asked);
+        ShowFailure();
+    });
+    connect(&reports, &TReportWatch::ResumeFailed, this, [this](const NodeOutcome& asked) {
+        Note(asked);
         ShowFailure();
         Node->Reports().Drop();
         StopRptBtn->setEnabled(false);
@@ -613,8 +617,19 @@ uint8_t TMainForm::GetPriority() const
 QString TMainForm::FailureText() const
 {
     if (Node->IsDown())
-        return tr("%1（连接断开：%2）").arg(Ops->LastStatusText(), Node->DownReason());
-    return Ops->LastStatusText();
+        return tr("%1（连接断开：%2）").arg(LastOutcome.Text(), Node->DownReason());
+    return LastOutcome.Text();
+}
+
+NodeTarget TMainForm::Target()
+{
+    return {Settings().NodeAddr, GetPriority()};
+}
+
+bool TMainForm::Note(const NodeOutcome& outcome)
+{
+    LastOutcome = outcome;
+    return outcome.Ok();
 }
 
 void TMainForm::ShowFailure()
@@ -701,10 +716,10 @@ void TMainForm::ReadBtnClick(QObject* sender)
     const int tag = TagOf(sender);
     ClearReadout(tag);
     ClearExchangeView();
-    const std::optional<ParamReading> reading = Ops->ReadParam(tag, GetPriority());
-    if (reading)
-        ShowReading(*reading);
-    EndOperation(reading.has_value());
+    const NodeResult<ParamReading> reading = Ops->ReadParam(tag, Target());
+    if (reading.Value)
+        ShowReading(*reading.Value);
+    EndOperation(Note(reading));
 }
 
 std::optional<int32_t> TMainForm::WriteValueOf(int tag)
@@ -761,8 +776,9 @@ void TMainForm::ShowHeld(int writeTag, bool askNode)
     // after the node refused, else as last seen (blank when never seen).
     if (askNode) {
         ClearReadout(row->ReadTag);
-        if (const std::optional<ParamReading> reading = Ops->ReadParam(row->ReadTag, GetPriority()))
-            ShowReading(*reading);
+        const NodeResult<ParamReading> reading = Ops->ReadParam(row->ReadTag, Target());
+        if (Note(reading))
+            ShowReading(*reading.Value);
         return;
     }
     const QString held = Held.value(writeTag);
@@ -777,10 +793,10 @@ void TMainForm::WriteBtnClick(QObject* sender)
 {
     const int tag = TagOf(sender);
     if (tag == CZero) {
-        const std::optional<QString> zero = Ops->CalibrateZero(GetPriority());
-        if (zero)
-            ZeroEdit->setText(*zero);
-        EndOperation(zero.has_value());
+        const NodeResult<QString> zero = Ops->CalibrateZero(Target());
+        if (zero.Value)
+            ZeroEdit->setText(*zero.Value);
+        EndOperation(Note(zero));
         return;
     }
     std::optional<int32_t> value;
@@ -788,8 +804,8 @@ void TMainForm::WriteBtnClick(QObject* sender)
         ShowHeld(tag, false); // nothing sent
         return;
     }
-    const bool ok = Ops->WriteParam(tag, *value, GetPriority());
-    const NodeStatus status = Ops->LastStatus();
+    const bool ok = Note(Ops->WriteParam(tag, *value, Target()));
+    const NodeStatus status = LastOutcome.Status;
     const QString failure = ok ? QString() : FailureText();
     if (ok)
         KeepHeld(tag);
@@ -802,23 +818,23 @@ void TMainForm::WriteBtnClick(QObject* sender)
 void TMainForm::SaveConfigBtnClick()
 {
     ClearExchangeView();
-    EndOperation(Ops->SaveConfig(GetPriority()));
+    EndOperation(Note(Ops->SaveConfig(Target())));
 }
 
 void TMainForm::SendBtnClick()
 {
     ClearExchangeView();
-    bool sent = false;
-    if (!ErrorBox::Run(this, [&] { sent = Ops->SendManualCommand(CmdEdit->text(), GetPriority()); }))
+    NodeOutcome sent;
+    if (!ErrorBox::Run(this, [&] { sent = Ops->SendManualCommand(CmdEdit->text(), Target()); }))
         return;
-    EndOperation(sent && Ops->ReadManualReply());
+    EndOperation(Note(sent) && Note(Ops->ReadManualReply(Target())));
 }
 
 bool TMainForm::SendPwm(int16_t value)
 {
     ClearExchangeView();
     Plotted(TPlotBuffer::Series::Setpoint, Clock.elapsed(), value);
-    const bool ok = Ops->SendPwm(value, GetPriority());
+    const bool ok = Note(Ops->SendPwm(value, Target()));
     EndOperation(ok);
     return ok;
 }
@@ -884,7 +900,7 @@ void TMainForm::RptTimerTimer()
     const bool acknowledged = SendPwm(Cycle.NextPwm(Settings()));
     // A set-point that went out counts even unanswered; one that could not be sent does not.
     const TCycleTest::Tick tick =
-        Cycle.Sent(Settings(), acknowledged || Ops->LastStatus() != NodeStatus::SendFailed);
+        Cycle.Sent(Settings(), acknowledged || LastOutcome.Status != NodeStatus::SendFailed);
     // The timer drops the ticks that fall due while a set-point waits for its answer.
     if (took.elapsed() > RptTimer->interval()) {
         const QString skipped = tr("节点应答慢于循环间隔 %1 ms，节拍被跳过").arg(RptTimer->interval());
@@ -904,7 +920,7 @@ void TMainForm::StartRptBtnClick()
 {
     ClearExchangeView();
     // The buttons say "reporting" only once the node was told so.
-    const bool started = Node->Reports().Start();
+    const bool started = Note(Node->Reports().Start());
     EndOperation(started);
     if (!started)
         return;
@@ -919,7 +935,7 @@ void TMainForm::StopRptBtnClick()
     ClearExchangeView();
     // The poll goes on until the reports already on their way are shown: the position field
     // ends on the node's last one, not on whichever the poll had reached.
-    EndOperation(Node->Reports().Stop());
+    EndOperation(Note(Node->Reports().Stop()));
 }
 
 void TMainForm::StopReportsOnExit()

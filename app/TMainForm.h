@@ -1,6 +1,7 @@
 #pragma once
 #include "link/ExchangeSink.h"
 #include "link/LogFileSink.h"
+#include "node/NodeOutcome.h"
 #include "node/TCycleTest.h"
 #include "node/TPlotBuffer.h"
 #include "sim/SimMotion.h"
@@ -212,6 +213,10 @@ private:
     void ShowPosition(const QString& text, ArrivalTime at = std::chrono::steady_clock::now());
     // Why the last operation failed, with the link's loss when it is down.
     QString FailureText() const;
+    // The node the settings name, at the priority the box shows.
+    NodeTarget Target();
+    // Keeps the outcome for the status bar; true when it is Ok.
+    bool Note(const NodeOutcome& outcome);
     void ShowFailure();
     // An operation ended: a failure is shown until the next one ends, a success clears it.
     void EndOperation(bool ok, const QString& failure = QString());
@@ -232,6 +237,7 @@ private:
     TTestForm* TestForm = nullptr;
     std::unique_ptr<TNodeSession> Node;
     TNodeOps* Ops = nullptr; // the session's
+    NodeOutcome LastOutcome; // of the last node operation, for the status bar
     TCycleTest Cycle;
     // By write tag: the text its field showed when the node last confirmed it.
     QHash<int, QString> Held;

@@ -174,7 +174,7 @@ bool TParamForm::ReadAll()
     if (Running())
         return false;
     Params->ClearResults();
-    auto run = std::make_unique<TReadAllRun>(*Access, *Ops, Priority);
+    auto run = std::make_unique<TReadAllRun>(*Access, *Ops, NodeTarget{Settings.NodeAddr, Priority});
     const TReadAllRun* read = run.get();
     // Each row shows its value as soon as it is read, so a long read shows where it is.
     const auto showRow = [this, read] {
@@ -187,7 +187,7 @@ bool TParamForm::ReadAll()
             const auto& results = read->Results();
             const auto failed = std::count_if(results.begin(), results.end(),
                                               [](const RowResult& r) { return !r.Ok; });
-            const QString lost = Ops->LinkFailureText();
+            const QString lost = read->LinkFailure();
             ShowResult(NodeMessages::WithReason(
                 tr("读取 %1 行，%2 行无值").arg(results.size()).arg(failed), lost));
             return failed == 0 && lost.isEmpty() && read->Done() == read->Total();
@@ -205,7 +205,7 @@ void TParamForm::ReadRow(int row)
         ShowResult(tr("%1 只能写入").arg(p.NameText()));
         return;
     }
-    Params->SetResult(Access->ReadRow(p, Priority));
+    Params->SetResult(Access->ReadRow(p, {Settings.NodeAddr, Priority}));
 }
 
 bool TParamForm::WriteRow(int row, const QString& text)
@@ -255,11 +255,11 @@ void TParamForm::ShowHeld(const ParamRow& p)
 bool TParamForm::WriteValue(const ParamRow& p, uint16_t value)
 {
     const QString held = Params->HeldText(Params->RowOf(&p));
-    const RowResult w = Access->WriteRow(p, value, Priority);
+    const RowResult w = Access->WriteRow(p, value, {Settings.NodeAddr, Priority});
     if (!w.Ok)
         Form->ValueEdit->setText(held);
     // The row then shows what the node holds, not what was typed.
-    Params->SetResult(w.Ok && p.Readable() ? Access->ReadRow(p, Priority) : w);
+    Params->SetResult(w.Ok && p.Readable() ? Access->ReadRow(p, {Settings.NodeAddr, Priority}) : w);
     ShowResult(w.Ok ? tr("%1 已写入").arg(p.NameText())
                     : tr("%1 未写入：%2").arg(p.NameText(), TParamModel::FailureText(w)));
     return w.Ok;
@@ -269,11 +269,11 @@ bool TParamForm::BackupTo(const QString& path)
 {
     if (Running())
         return false;
-    auto run = std::make_unique<TReadAllRun>(*Access, *Ops, Priority);
+    auto run = std::make_unique<TReadAllRun>(*Access, *Ops, NodeTarget{Settings.NodeAddr, Priority});
     const TReadAllRun* read = run.get();
     StartRun(std::move(run), true, [this, read, path](bool stopped) {
         // A file without the rows not reached would restore only part of the node.
-        const QString lost = Ops->LinkFailureText();
+        const QString lost = read->LinkFailure();
         if (stopped || !lost.isEmpty()) {
             ShowResult(NodeMessages::WithReason(tr("备份已停止，未写文件"), lost));
             return false;

@@ -1,8 +1,11 @@
 // Request/reply round trips of the CAN link over virtualcan against a raw peer that answers
 // every request at once: wall time per exchange (median, p99) and the CPU it costs, to show
-// that the waits sleep instead of spinning.
+// that the waits sleep instead of spinning; and the same read through the node operations and
+// their route, to show what those add.
 #include "link/TCanLink.h"
+#include "link/TCanRoute.h"
 #include "link/TSerialMod.h"
+#include "node/TNodeOps.h"
 #include "settings/CommSettings.h"
 
 #include <QCanBus>
@@ -113,16 +116,34 @@ int main(int argc, char** argv)
     const double wallS = double(wall.nsecsElapsed()) * 1e-9;
     const double cpuS = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     const double thrS = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thr0;
+
+    TCanRoute route(link);
+    TNodeOps ops(settings, route, QLocale::c());
+    std::vector<double> opsUs;
+    opsUs.reserve(exchanges);
+    for (int i = 0; i < exchanges; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = ops.ReadRow(ReadSVer, {5, 0}).Ok();
+        opsUs.push_back(double(t.nsecsElapsed()) / 1000.0);
+        failed += ok ? 0 : 1;
+    }
     link.CloseCanDevice();
 
     std::sort(us.begin(), us.end());
-    const auto pct = [&](double p) { return us[std::min(us.size() - 1, size_t(p * us.size()))]; };
+    std::sort(opsUs.begin(), opsUs.end());
+    const auto at = [](const std::vector<double>& v, double p) {
+        return v[std::min(v.size() - 1, size_t(p * v.size()))];
+    };
+    const auto pct = [&](double p) { return at(us, p); };
     std::printf("CAN request/reply over virtualcan, %d exchanges (%d failed)\n", exchanges, failed);
     std::printf("  round trip: median %.0f us, p99 %.0f us, max %.0f us\n", pct(0.5), pct(0.99),
                 us.back());
     std::printf("  per exchange: wall %.0f us, CPU of the waiting thread %.0f us, "
                 "CPU of the whole process (link, hub, peer) %.0f us\n",
                 wallS * 1e6 / exchanges, thrS * 1e6 / exchanges, cpuS * 1e6 / exchanges);
+    std::printf("  through the node operations (TNodeOps::ReadRow): median %.0f us, p99 %.0f us\n",
+                at(opsUs, 0.5), at(opsUs, 0.99));
 
     QMetaObject::invokeMethod(&responder, [&] { delete responder.Dev; }, Qt::BlockingQueuedConnection);
     peerThread.quit();

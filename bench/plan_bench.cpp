@@ -68,9 +68,9 @@ double RunnerOverheadPerStepUs()
         run = runner.Run(*plan, {});
         planUs = std::min(planUs, double(t.nsecsElapsed()) / 1000.0);
         t.restart();
-        ops.ReadParam(ReadSVer, 0); // the version the runner reads at its start
+        ops.ReadParam(ReadSVer, {rig.S.NodeAddr, 0}); // the version the runner reads at its start
         for (int i = 0; i < Steps; ++i)
-            ops.ReadParam(i % 2 ? ReadMeasu : ReadSVer, 0);
+            ops.ReadParam(i % 2 ? ReadMeasu : ReadSVer, {rig.S.NodeAddr, 0});
         bareUs = std::min(bareUs, double(t.nsecsElapsed()) / 1000.0);
     }
     std::printf("runner: %d read steps %.2f ms, the same reads bare %.2f ms: %.1f us a step beyond "

@@ -285,12 +285,12 @@ public:
     }
     void Start() override
     {
-        Ops.StartReports(0);
+        Ops.StartReports({Settings.NodeAddr, 0});
         ReportPoll.Restart();
         RecvTimer.start();
     }
     void StopPoll() override { RecvTimer.stop(); }
-    void StopReports() override { Ops.StopReports(0); }
+    void StopReports() override { Ops.StopReports({Settings.NodeAddr, 0}); }
     TSerialMod& Serial() override { return SerialLink; }
     TCanLink& Can() override { return CanLinkObj; }
     QLineEdit* Pos() override { return &PosLabel; }

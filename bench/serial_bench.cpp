@@ -2,8 +2,12 @@
 // for comparison, with plain read/write on the same kind of pty; then through TSerialMod to a
 // network serial server on loopback TCP. A peer thread answers every
 // 10-byte frame at once (and, to show that waiting costs no CPU, after 2 ms). Prints median,
-// p99 and the CPU time the caller's thread spends.
+// p99 and the CPU time the caller's thread spends; and the same read through the node
+// operations and their route, to show what those add.
+#include "link/TCanLink.h"
 #include "link/TSerialMod.h"
+#include "link/TSerialRoute.h"
+#include "node/TNodeOps.h"
 #include "settings/CommSettings.h"
 
 #include <QCoreApplication>
@@ -197,6 +201,7 @@ int main(int argc, char** argv)
         }
 
         Figures tool;
+        Figures ops;
         {
             PtyPair pty;
             Peer peer(pty.Master, delayUs);
@@ -211,6 +216,10 @@ int main(int argc, char** argv)
                 uint8_t reply[NodeFrameSize];
                 return mod.SendNodeCommand(1, cmd) && mod.ReadNodeReply(1, cmd[0], reply);
             });
+            TCanLink can(settings, mod);
+            TSerialRoute route(mod, can);
+            TNodeOps nodeOps(settings, route, QLocale::c());
+            ops = Measure([&] { return nodeOps.ReadRow(ReadSVer, {1, 0}).Ok(); });
         }
 
         Figures tcp;
@@ -242,8 +251,11 @@ int main(int argc, char** argv)
         Print("  raw read/write", raw);
         Print("  TSerialMod exchange", tool);
         Print("  TSerialMod over TCP", tcp);
+        Print("  TNodeOps read (route)", ops);
         std::printf("  added by the tool (median) %8.1f us\n",
                     tool.Wall[tool.Wall.size() / 2] - raw.Wall[raw.Wall.size() / 2]);
+        std::printf("  added by the node operations (median) %8.1f us\n",
+                    ops.Wall[ops.Wall.size() / 2] - tool.Wall[tool.Wall.size() / 2]);
     }
     return 0;
 }

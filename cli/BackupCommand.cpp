@@ -57,8 +57,8 @@ int RunBackup(CliContext& c)
         TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
         const ParamSnapshot snap = backup.Take(session.LinkState(), session.Priority());
         // A file without the rows after the failure would restore only part of the node.
-        if (!backup.LinkFailureText().isEmpty())
-            return session.Fail(backup.LinkFailureText());
+        if (!snap.LinkFailure.isEmpty())
+            return session.Fail(snap.LinkFailure);
         if (snap.Version.isEmpty())
             return session.Fail(CliLanguage::tr("the node did not give its version; no file written"));
         QString why;
@@ -123,12 +123,13 @@ int RunCompare(CliContext& c)
     if (!session.Open())
         return CliContext::Failed;
     TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
-    const auto diffs = backup.Compare(*file, false, session.Priority());
+    QString lost;
+    const auto diffs = backup.Compare(*file, false, session.Priority(), {}, &lost);
     for (const RowDifference& d : diffs)
         PrintDifference(c.Out, d);
     c.Out.flush();
-    if (!backup.LinkFailureText().isEmpty())
-        return session.Fail(backup.LinkFailureText());
+    if (!lost.isEmpty())
+        return session.Fail(lost);
     return diffs.empty() ? CliContext::Done : CliContext::Failed;
 }
 

@@ -123,6 +123,11 @@ uint8_t CliSession::Priority() const
     return C.Options.Priority;
 }
 
+NodeTarget CliSession::Target() const
+{
+    return {C.Settings.NodeAddr, Priority()};
+}
+
 bool CliSession::LinkLost() const
 {
     return Session->LinkLost();
@@ -154,9 +159,12 @@ int CliSession::Fail(const QString& why)
     QString text = why;
     if (text.isEmpty() && LinkLost())
         text = CliLanguage::tr("link lost: %1").arg(Session->LostReason());
-    if (text.isEmpty())
-        text = Session->Ops().LastStatusText();
     C.Err << "veldrin-cli: " << Command.Name() << ": " << text << "\n";
     C.Err.flush();
     return CliContext::Failed;
+}
+
+int CliSession::Fail(const NodeOutcome& outcome)
+{
+    return Fail(LinkLost() ? QString() : outcome.Text());
 }

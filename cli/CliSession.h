@@ -1,4 +1,6 @@
 #pragma once
+#include "node/NodeOutcome.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -38,10 +40,15 @@ public:
     const QString& LinkState() const { return State; }
     ExchangePrinter& Exchanges() { return *Printer; }
     uint8_t Priority() const;
+    // The node the settings name, at the priority of the options.
+    NodeTarget Target() const;
 
     // Writes "veldrin-cli: COMMAND: why" on stderr and returns the exit status Failed; without
-    // a reason, the link's loss when it was lost, else the node operations' last status.
+    // a reason, the link's loss when it was lost.
     int Fail(const QString& why = {});
+    // The same for an exchange that failed: the link's loss when it was lost, else what the
+    // exchange came to.
+    int Fail(const NodeOutcome& outcome);
 
     // True once the port or device of the open link failed.
     bool LinkLost() const;

@@ -77,7 +77,8 @@ int RunCycle(CliContext& c)
             took.start();
             // A set-point that fails neither stops nor pauses the test, and is not printed
             // as sent: only acknowledged set-points are.
-            const bool acknowledged = session.Ops().SendPwm(pwm, session.Priority());
+            const NodeOutcome sent = session.Ops().SendPwm(pwm, session.Target());
+            const bool acknowledged = sent.Ok();
             if (!skipSaid && took.elapsed() > s.Inter) {
                 skipSaid = true;
                 c.Err << "veldrin-cli: cycle: "
@@ -89,7 +90,7 @@ int RunCycle(CliContext& c)
             }
             if (!acknowledged) {
                 anyFailed = true;
-                session.Fail();
+                session.Fail(sent);
                 if (session.LinkLost()) {
                     lostSaid = true; // the line just written names the lost link
                     if (!reconnect)
@@ -100,7 +101,7 @@ int RunCycle(CliContext& c)
             // A set-point that went out counts even unanswered; one that could not be sent
             // does not.
             const TCycleTest::Tick tick = cycle.Sent(
-                s, acknowledged || session.Ops().LastStatus() != NodeStatus::SendFailed);
+                s, acknowledged || sent.Status != NodeStatus::SendFailed);
             if (acknowledged)
                 output.SetPoint(ValueFormat::PwmText(pwm), cycle.CountText(), tick.CountChanged);
             else if (tick.CountChanged)

@@ -43,7 +43,7 @@ int RunMonitor(CliContext& c)
     if (!session.Open())
         return CliContext::Failed;
     TReportWatch& watch = session.Node().Reports();
-    watch.SetPriority([&] { return session.Priority(); });
+    watch.SetTarget([&] { return session.Target(); });
 
     QEventLoop loop;
     QEventLoop tail;
@@ -57,8 +57,10 @@ int RunMonitor(CliContext& c)
     bool reported = false;
     bool noiseSaid = false;
     QObject scope; // the connections below end with the locals they use
-    QObject::connect(&watch, &TReportWatch::ResumeFailed, &scope, [&] { session.Fail(); });
-    QObject::connect(&watch, &TReportWatch::AskFailed, &scope, [&] { session.Fail(); });
+    QObject::connect(&watch, &TReportWatch::ResumeFailed, &scope,
+                     [&](const NodeOutcome& asked) { session.Fail(asked); });
+    QObject::connect(&watch, &TReportWatch::AskFailed, &scope,
+                     [&](const NodeOutcome& asked) { session.Fail(asked); });
     if (reconnect)
         session.KeepReconnecting({});
     // A port or device that fails ends the watch: nothing more can come.
@@ -94,9 +96,10 @@ int RunMonitor(CliContext& c)
         }
     });
     QObject::connect(&watch, &TReportWatch::TailEnded, &scope, [&] { tail.quit(); });
-    const bool started = watch.Start();
+    const NodeOutcome start = watch.Start();
+    const bool started = start.Ok();
     if (!started) {
-        status = session.Fail();
+        status = session.Fail(start);
     } else {
         output.Begin(CliOutput::Kind::Report);
         QTimer end;
@@ -121,9 +124,10 @@ int RunMonitor(CliContext& c)
         return status == CliContext::Done ? session.Fail() : status;
     }
     // The node keeps reporting until told otherwise, so the stop goes out on every way out.
-    const bool stopped = watch.Stop();
+    const NodeOutcome stop = watch.Stop();
+    const bool stopped = stop.Ok();
     if (!stopped && status == CliContext::Done)
-        status = session.Fail();
+        status = session.Fail(stop);
     // Reports already on their way when the stop went out are shown too.
     if (stopped && started && watch.PollTimer().isActive())
         tail.exec();

@@ -19,7 +19,7 @@ int RunParams(CliContext& c)
         TParamAccess access(c.Settings, session.Ops());
         int answered = 0;
         for (const ParamRow& row : TParamTable::Rows()) {
-            const RowResult r = access.ReadRow(row, session.Priority());
+            const RowResult r = access.ReadRow(row, session.Target());
             c.Out << row.ObjectText() << " "
                   << (r.Ok ? TParamTable::RawText(r.Value) : QStringLiteral("--------")) << " "
                   << row.NameText() << " " << (r.Ok ? access.Decode(row, r.Value) : r.Why)
@@ -27,7 +27,7 @@ int RunParams(CliContext& c)
             // A refusal is an answer too: the node is there.
             answered += (r.Ok || r.Refused) ? 1 : 0;
             // The rows after it would only repeat that nothing can be sent.
-            const QString failure = session.Ops().LinkFailureText();
+            const QString failure = r.LinkFailure;
             if (!failure.isEmpty()) {
                 c.Out.flush();
                 return session.Fail(failure);

@@ -24,8 +24,9 @@ int RunPwm(CliContext& c)
     if (*value < TCycleTest::PwmMin || *value > TCycleTest::PwmMax)
         return pwmCommand.UsageError(c, CliLanguage::tr("%1 is outside -100.0..100.0").arg(text));
     return CliSession::Run(c, pwmCommand, 1, [&](CliSession& session) {
-        if (!session.Ops().SendPwm(int16_t(*value), session.Priority()))
-            return session.Fail();
+        const NodeOutcome sent = session.Ops().SendPwm(int16_t(*value), session.Target());
+        if (!sent.Ok())
+            return session.Fail(sent);
         c.Out << ValueFormat::PwmText(*value) << "\n";
         return CliContext::Done;
     });

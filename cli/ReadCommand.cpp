@@ -23,9 +23,10 @@ int RunRead(CliContext& c)
         return readCommand.UsageError(c, CliLanguage::tr("unknown parameter '%1'").arg(c.Args().first()));
 
     return CliSession::Run(c, readCommand, 1, [&](CliSession& session) {
-        const std::optional<ParamReading> r = session.Ops().ReadParam(param->ReadTag, session.Priority());
+        const NodeResult<ParamReading> read = session.Ops().ReadParam(param->ReadTag, session.Target());
+        const std::optional<ParamReading>& r = read.Value;
         if (!r)
-            return session.Fail();
+            return session.Fail(read);
         if (param->Decoder == ParamDecoder::BaudIndex && r->Index < 0)
             // The list selects nothing then; say why instead of printing a blank.
             return session.Fail(CliLanguage::tr("bit-rate code outside the list of the active link"));

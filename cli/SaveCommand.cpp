@@ -13,7 +13,8 @@ const CliCommand saveCommand(QStringLiteral("save"), QStringLiteral("save"),
 int RunSave(CliContext& c)
 {
     return CliSession::Run(c, saveCommand, 0, [](CliSession& session) {
-        return session.Ops().SaveConfig(session.Priority()) ? CliContext::Done : session.Fail();
+        const NodeOutcome saved = session.Ops().SaveConfig(session.Target());
+        return saved.Ok() ? CliContext::Done : session.Fail(saved);
     });
 }
 

@@ -52,13 +52,15 @@ int RunSend(CliContext& c)
     if (const QString problem = HexProblem(text, c.Settings.IsCAN); !problem.isEmpty())
         return sendCommand.UsageError(c, problem);
     return CliSession::Run(c, sendCommand, int(c.Args().size()), [&](CliSession& session) {
-        if (!session.Ops().SendManualCommand(text, session.Priority()))
-            return session.Fail();
-        if (!session.Ops().ReadManualReply()) {
+        const NodeOutcome sent = session.Ops().SendManualCommand(text, session.Target());
+        if (!sent.Ok())
+            return session.Fail(sent);
+        const NodeResult<CanMessage> reply = session.Ops().ReadManualReply(session.Target());
+        if (!reply.Ok()) {
             // A refusal is still the node's answer: show it, then say what it means.
-            if (session.Ops().LastStatus() == NodeStatus::Refused)
+            if (reply.Status == NodeStatus::Refused)
                 c.Out << session.Exchanges().ResponseLine() << "\n";
-            return session.Fail();
+            return session.Fail(reply);
         }
         c.Out << session.Exchanges().ResponseLine() << "\n";
         return CliContext::Done;

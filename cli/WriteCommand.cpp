@@ -112,14 +112,15 @@ int RunWrite(CliContext& c)
 
     return CliSession::Run(c, writeCommand, int(c.Args().size()), [&](CliSession& session) {
         TNodeOps& ops = session.Ops();
-        if (ops.WriteParam(req.Tag, req.Value, session.Priority()))
+        const NodeOutcome written = ops.WriteParam(req.Tag, req.Value, session.Target());
+        if (written.Ok())
             return CliContext::Done;
         // Sent, and nothing says it failed: said, but not an error.
-        if (ops.LastStatus() == NodeStatus::NotConfirmed) {
-            c.Err << "veldrin-cli: " << writeCommand.Name() << ": " << ops.LastStatusText() << "\n";
+        if (written.Status == NodeStatus::NotConfirmed) {
+            c.Err << "veldrin-cli: " << writeCommand.Name() << ": " << written.Text() << "\n";
             return CliContext::Done;
         }
-        return session.Fail();
+        return session.Fail(written);
     });
 }
 

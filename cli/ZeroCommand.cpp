@@ -13,10 +13,10 @@ const CliCommand zeroCommand(QStringLiteral("zero"), QStringLiteral("zero"),
 int RunZero(CliContext& c)
 {
     return CliSession::Run(c, zeroCommand, 0, [&](CliSession& session) {
-        const std::optional<QString> zero = session.Ops().CalibrateZero(session.Priority());
-        if (!zero)
-            return session.Fail();
-        c.Out << *zero << "\n";
+        const NodeResult<QString> zero = session.Ops().CalibrateZero(session.Target());
+        if (!zero.Value)
+            return session.Fail(zero);
+        c.Out << *zero.Value << "\n";
         return CliContext::Done;
     });
 }

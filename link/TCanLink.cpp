@@ -48,23 +48,28 @@ void TCanLink::SetDeviceFactory(DeviceFactory factory)
 
 bool TCanLink::OpenCanDevice(int baudIndex)
 {
+    return TryOpenCanDevice(baudIndex).isEmpty();
+}
+
+QString TCanLink::TryOpenCanDevice(int baudIndex)
+{
     if (RxThread || Device)
         CloseCanDevice(); // never two devices or two threads at once
-    if (baudIndex < 0 || baudIndex >= CanTimingCount) {
-        emit LinkError(tr("不支持的 CAN 波特率（序号 %1）").arg(baudIndex));
-        return false;
-    }
+    const auto refuse = [this](const QString& why) {
+        emit LinkError(why);
+        return why;
+    };
+    if (baudIndex < 0 || baudIndex >= CanTimingCount)
+        return refuse(tr("不支持的 CAN 波特率（序号 %1）").arg(baudIndex));
     Device = Factory ? Factory(Settings) : nullptr;
-    if (!Device) {
-        emit LinkError(tr("没有可用的 CAN 设备"));
-        return false;
-    }
-    auto fail = [this](const QString& step) {
+    if (!Device)
+        return refuse(tr("没有可用的 CAN 设备"));
+    auto fail = [&](const QString& step) {
         QString reason = Device->LastError();
         if (reason.isEmpty())
             reason = tr("CAN 设备 %1：%2失败").arg(DeviceName(), step);
-        emit LinkError(reason);
-        return false; // the device stays until CloseCanDevice, which closes it
+        // the device stays until CloseCanDevice, which closes it
+        return refuse(reason);
     };
     if (Device->Open() != 1)
         return fail(tr("打开"));
@@ -97,7 +102,7 @@ bool TCanLink::OpenCanDevice(int baudIndex)
             Qt::QueuedConnection);
     });
     RxThread->Start();
-    return true;
+    return {};
 }
 
 QString TCanLink::LostReason() const

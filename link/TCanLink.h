@@ -31,6 +31,8 @@ public:
 
     // Device and receive thread. OpenCanDevice refuses an index outside 0 to 13.
     bool OpenCanDevice(int baudIndex);
+    // The same, with the reason as its result: empty when the device runs, else why.
+    QString TryOpenCanDevice(int baudIndex);
     void CloseCanDevice();
     void ClearCanDevice();
     bool IsDeviceOpen() const;

@@ -7,22 +7,6 @@
 #include "settings/CommSettings.h"
 
 namespace {
-// Collects the reasons a link reports while one opening step runs.
-class ErrorCatcher {
-public:
-    template <class Link>
-    explicit ErrorCatcher(Link& link)
-    {
-        Connection = QObject::connect(&link, &Link::LinkError,
-                                      [this](const QString& why) { Reason = why; });
-    }
-    ~ErrorCatcher() { QObject::disconnect(Connection); }
-    QString Reason;
-
-private:
-    QMetaObject::Connection Connection;
-};
-
 QString CardSilent(const QString& link)
 {
     return TLinkOpener::tr("%1：适配卡未在 %2 ms 内应答配置命令").arg(link).arg(TSerialMod::CardEchoTimeoutMs);
@@ -39,13 +23,16 @@ QString CanRateText(int32_t baud)
 } // namespace
 
 TLinkOpener::TLinkOpener(const CommSettings& settings, TSerialMod& serial, TCanLink& can)
-    : Settings(settings), Serial(serial), Can(can)
+    : Settings(settings), Serial(serial), Can(can), Routes(settings, serial, can)
 {
 }
 
 TLinkOpener::Result TLinkOpener::OpenLink(bool afterDialog)
 {
-    return Settings.IsCAN ? OpenCan(afterDialog) : OpenSerial(afterDialog);
+    Result r = Settings.IsCAN ? OpenCan(afterDialog) : OpenSerial(afterDialog);
+    if (r.Ok)
+        r.Route = &Routes.Current();
+    return r;
 }
 
 QString TLinkOpener::SerialText() const
@@ -62,15 +49,14 @@ QString TLinkOpener::SerialText() const
 TLinkOpener::Result TLinkOpener::OpenSerial(bool /*afterDialog*/)
 {
     Can.CloseCanDevice();
-    ErrorCatcher errors(Serial);
     // Through a network server without the card no rate goes out: the server's own applies.
     const bool rateOk = Serial.SetBaud(Settings.SerialBaud) || (Settings.IsTcp && !Settings.IsCard);
-    const bool open = Serial.OpenPort(Settings.PortNo);
+    const QString why = Serial.TryOpenPort(Settings.PortNo);
     const QString link = QStringLiteral("RS485%1 %2")
                              .arg(Settings.IsCard ? tr("(适配卡)") : QString(),
                                   SerialText());
-    if (!open)
-        return {false, tr("%1 未打开：%2").arg(link, errors.Reason)};
+    if (!why.isEmpty())
+        return {false, tr("%1 未打开：%2").arg(link, why)};
     if (!rateOk)
         return {false, tr("%1：不支持的串口波特率").arg(link)};
     if (Settings.IsCard && !Serial.ConfigureCard(CardChannelRs485, Settings.SerialBaud))
@@ -83,13 +69,12 @@ TLinkOpener::Result TLinkOpener::OpenCan(bool afterDialog)
     if (afterDialog)
         Can.CloseCanDevice();
     if (Settings.IsCard) {
-        ErrorCatcher errors(Serial);
         const bool rateOk = Serial.SetBaud(Settings.SerialBaud);
-        const bool open = Serial.OpenPort(Settings.PortNo);
+        const QString why = Serial.TryOpenPort(Settings.PortNo);
         const QString link = tr("CAN(适配卡) %1, %2")
                                  .arg(SerialText(), CanRateText(Settings.CANBaud));
-        if (!open)
-            return {false, tr("%1 未打开：%2").arg(link, errors.Reason)};
+        if (!why.isEmpty())
+            return {false, tr("%1 未打开：%2").arg(link, why)};
         if (!rateOk)
             return {false, tr("%1：不支持的串口波特率").arg(link)};
         if (!Serial.ConfigureCard(CardChannelCan, Settings.CANBaud))
@@ -97,12 +82,11 @@ TLinkOpener::Result TLinkOpener::OpenCan(bool afterDialog)
         return {true, link};
     }
     Serial.ClosePort();
-    ErrorCatcher errors(Can);
     const int index = BaudToIndex(Settings.CANBaud);
-    const bool open = Can.OpenCanDevice(index);
+    const QString why = Can.TryOpenCanDevice(index);
     const QString link = QStringLiteral("CAN %1 %2").arg(Can.DeviceName(),
                                                          CanRateText(Settings.CANBaud));
-    if (!open)
-        return {false, tr("%1 未打开：%2").arg(link, errors.Reason)};
+    if (!why.isEmpty())
+        return {false, tr("%1 未打开：%2").arg(link, why)};
     return {true, link};
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "link/TSelectedRoute.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -17,7 +19,10 @@ public:
     struct Result {
         bool Ok = false;
         QString State; // for the status bar: the open link, or why it could not be opened
+        NodeRoute* Route = nullptr; // the route opened (when Ok), valid as long as the opener
     };
+    // The route the settings select, followed at every call.
+    NodeRoute& Route() { return Routes; }
     // afterDialog: the form that follows the settings dialog, which closes the CAN device first
     // also on the CAN branch.
     Result OpenLink(bool afterDialog);
@@ -30,4 +35,5 @@ private:
     const CommSettings& Settings;
     TSerialMod& Serial;
     TCanLink& Can;
+    TSelectedRoute Routes;
 };

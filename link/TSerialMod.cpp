@@ -101,6 +101,11 @@ void TSerialMod::EnsurePort()
 
 bool TSerialMod::OpenPort(uint16_t portNo)
 {
+    return TryOpenPort(portNo).isEmpty();
+}
+
+QString TSerialMod::TryOpenPort(uint16_t portNo)
+{
     const QString path = PortPath(portNo);
     // A new number (or a new device name in the settings) means another port.
     if (portNo != CurrentPortNo || (IsOpen() && path != CurrentPath)) {
@@ -108,24 +113,24 @@ bool TSerialMod::OpenPort(uint16_t portNo)
         CurrentPortNo = portNo;
     }
     if (IsOpen())
-        return true;
-    if (path.isEmpty()) {
-        emit LinkError(Settings.IsTcp && FixedPath.isEmpty()
-                           ? tr("未设网络串口服务器：主机或端口为空")
-                           : tr("未选串口：端口号为 0 且未设端口名"));
-        return false;
-    }
+        return {};
+    const auto fail = [this](const QString& why) {
+        emit LinkError(why);
+        return why;
+    };
+    if (path.isEmpty())
+        return fail(Settings.IsTcp && FixedPath.isEmpty()
+                        ? tr("未设网络串口服务器：主机或端口为空")
+                        : tr("未选串口：端口号为 0 且未设端口名"));
     EnsurePort();
     QString why;
-    if (!Port->Open(path, CurrentBaud > 0 ? CurrentBaud : DefaultBaud, &why)) {
-        emit LinkError(why.isEmpty() ? QStringLiteral("cannot open %1").arg(path) : why);
-        return false;
-    }
+    if (!Port->Open(path, CurrentBaud > 0 ? CurrentBaud : DefaultBaud, &why))
+        return fail(why.isEmpty() ? QStringLiteral("cannot open %1").arg(path) : why);
     CurrentPath = path;
     Card.Clear();
     Lost = false;
     LostWhy.clear();
-    return true;
+    return {};
 }
 
 bool TSerialMod::SetBaud(int32_t baud)

@@ -39,6 +39,8 @@ public:
 
     // True when the port is open afterwards. A failure is reported through LinkError.
     bool OpenPort(uint16_t portNo);
+    // The same, with the reason as its result: empty when the port is open, else why.
+    QString TryOpenPort(uint16_t portNo);
     // True when the rate is one of the eight serial rates; the port is then closed until
     // the next OpenPort.
     bool SetBaud(int32_t baud);

@@ -1,15 +1,12 @@
 #include "node/TNodeOps.h"
 
 #include "link/NodeFrame.h"
-#include "link/TCanLink.h"
-#include "link/TCanRxThread.h"
-#include "link/TSerialMod.h"
+#include "link/TSelectedRoute.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 
-#include <atomic>
 
 namespace {
 
@@ -38,10 +35,23 @@ int PairsToBytes(const QString& text, uint8_t* out, int max)
 
 } // namespace
 
+TNodeOps::TNodeOps(const CommSettings& settings, NodeRoute& route, const QLocale& locale)
+    : Settings(settings), Route(route), Locale(locale)
+{
+}
+
 TNodeOps::TNodeOps(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
                    const QLocale& locale)
-    : Settings(settings), Serial(serial), Can(can), Locale(locale)
+    : Settings(settings), OwnRoute(std::make_unique<TSelectedRoute>(settings, serial, can)),
+      Route(*OwnRoute), Locale(locale)
 {
+}
+
+TNodeOps::~TNodeOps() = default;
+
+bool TNodeOps::OnCan() const
+{
+    return Route.IsCan();
 }
 
 int TNodeOps::ReplyTimeoutMs() const
@@ -64,308 +74,236 @@ int32_t TNodeOps::IntervalValueFromText(const QString& text)
     return StrToInt(text);
 }
 
-QString TNodeOps::LastStatusText() const
+QString TNodeOps::LinkLostText() const
 {
-    const QString text = NodeMessages::StatusText(Status, Settings.NodeAddr, Detail);
-    // Only the CAN operations keep a reason or an abort code; each of them sets both.
-    if (!Settings.IsCAN)
-        return text;
-    if (Status == NodeStatus::Refused && AbortCode)
-        return NodeMessages::RefusalText(*AbortCode);
-    return NodeMessages::WithReason(text, StatusReason);
+    return Route.IsLost() ? NodeMessages::LinkLost(Route.LostReason()) : QString();
 }
 
-QString TNodeOps::LinkFailureText() const
+QString TNodeOps::LinkFailure(const NodeOutcome& outcome) const
 {
-    // CAN through the card travels on the serial port.
-    if (Settings.IsCAN && !Settings.IsCard) {
-        if (Can.IsLost())
-            return NodeMessages::LinkLost(Can.LostReason());
-    } else if (Serial.IsLost()) {
-        return NodeMessages::LinkLost(Serial.LostReason());
-    }
+    const QString lost = LinkLostText();
+    if (!lost.isEmpty())
+        return lost;
     // A device that went away may refuse sends before its loss is noticed.
-    return Status == NodeStatus::SendFailed ? LastStatusText() : QString();
+    return outcome.Status == NodeStatus::SendFailed ? outcome.Text() : QString();
 }
 
-void TNodeOps::SetStatus(NodeStatus status)
+NodeOutcome TNodeOps::Outcome(NodeTarget to, NodeStatus status) const
 {
-    Status = status;
-    StatusReason.clear();
-    AbortCode.reset();
-    Detail = {};
+    NodeOutcome o;
+    o.Status = status;
+    o.Node = to.Node;
+    o.OnCan = Route.IsCan();
+    return o;
 }
 
-void TNodeOps::SetNoReply(int waitedMs)
+NodeOutcome TNodeOps::NoReply(NodeTarget to, int waitedMs) const
 {
-    SetStatus(NodeStatus::NoReply);
-    Detail.ReplyWaitMs = waitedMs;
+    NodeOutcome o = Outcome(to, NodeStatus::NoReply);
+    o.Detail.ReplyWaitMs = waitedMs;
+    return o;
 }
 
-bool TNodeOps::CanSendFailed()
+NodeOutcome TNodeOps::CanSendFailed(NodeTarget to) const
 {
-    SetStatus(NodeStatus::SendFailed);
-    StatusReason = Can.LastSendError();
-    return false;
+    NodeOutcome o = Outcome(to, NodeStatus::SendFailed);
+    o.Reason = Route.SendError();
+    return o;
 }
 
-bool TNodeOps::TakeCanReply(const uint8_t reply[8])
+NodeOutcome TNodeOps::CanReply(NodeTarget to, const uint8_t reply[8]) const
 {
-    if (reply[0] != NodeCatalogue::CanAbort) {
-        SetStatus(NodeStatus::Ok);
-        return true;
-    }
-    SetStatus(NodeStatus::Refused);
-    AbortCode = uint32_t(reply[4]) | uint32_t(reply[5]) << 8 | uint32_t(reply[6]) << 16
-                | uint32_t(reply[7]) << 24;
-    return false;
+    if (reply[0] != NodeCatalogue::CanAbort)
+        return Outcome(to, NodeStatus::Ok);
+    NodeOutcome o = Outcome(to, NodeStatus::Refused);
+    o.AbortCode = uint32_t(reply[4]) | uint32_t(reply[5]) << 8 | uint32_t(reply[6]) << 16
+                  | uint32_t(reply[7]) << 24;
+    return o;
 }
 
-bool TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, uint8_t priority,
-                        ParamValue* value, const WriteCheck* check)
+NodeOutcome TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, NodeTarget to,
+                               ParamValue* value, const WriteCheck* check)
 {
-    const uint8_t node = Settings.NodeAddr;
-    if (Settings.IsCAN) {
-        if (!Can.GuardedSendCanToNode(priority, node, req.data(), int(req.size())))
-            return CanSendFailed();
+    if (Route.IsCan()) {
+        if (!Route.SendRequest(to.Node, to.Priority, req.data(), int(req.size())))
+            return CanSendFailed(to);
         uint8_t reply[8] = {};
-        if (!Can.ReadCanReply(node, req.data(), reply, ReplyTimeoutMs())) {
-            SetNoReply(ReplyTimeoutMs());
-            return false;
-        }
-        if (!TakeCanReply(reply))
-            return false;
-        if (value)
+        if (!Route.WaitReply(to.Node, req.data(), reply, ReplyTimeoutMs()))
+            return NoReply(to, ReplyTimeoutMs());
+        const NodeOutcome o = CanReply(to, reply);
+        if (o.Ok() && value)
             *value = NodeCatalogue::ValueOfCanReply(reply);
-        return true;
-    } else {
-        // The reply wait runs even when the send failed: a late answer still counts.
-        const bool sent = Serial.SendNodeCommand(node, cmd.data());
-        uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(node, cmd[0], frame, ReplyTimeoutMs())) {
-            // A node that takes a new address may answer from there, or not at all.
-            if (sent && check && check->Tag == WriteNode && ConfirmWrite(*check, nullptr, priority))
-                return true;
-            if (sent)
-                SetNoReply(ReplyTimeoutMs());
-            else
-                SetStatus(NodeStatus::SendFailed);
-            return false;
-        }
-        if (value)
-            *value = NodeCatalogue::ValueOfFrame(frame);
-        if (check)
-            return ConfirmWrite(*check, frame, priority);
+        return o;
     }
-    SetStatus(NodeStatus::Ok);
-    return true;
+    // The reply wait runs even when the send failed: a late answer still counts.
+    const bool sent = Route.SendRequest(to.Node, to.Priority, cmd.data(), int(cmd.size()));
+    uint8_t frame[NodeFrameSize] = {};
+    if (!Route.WaitReply(to.Node, cmd.data(), frame, ReplyTimeoutMs())) {
+        // A node that takes a new address may answer from there, or not at all.
+        if (sent && check && check->Tag == WriteNode) {
+            NodeOutcome taken = ConfirmWrite(*check, nullptr, to);
+            if (taken.Ok())
+                return taken;
+        }
+        return sent ? NoReply(to, ReplyTimeoutMs()) : Outcome(to, NodeStatus::SendFailed);
+    }
+    if (value)
+        *value = NodeCatalogue::ValueOfFrame(frame);
+    if (check)
+        return ConfirmWrite(*check, frame, to);
+    return Outcome(to, NodeStatus::Ok);
 }
 
-bool TNodeOps::ConfirmWrite(const WriteCheck& check, const uint8_t* frame, uint8_t priority)
+NodeOutcome TNodeOps::ConfirmWrite(const WriteCheck& check, const uint8_t* frame, NodeTarget to)
 {
     // The protocol does not say what a write's reply carries: one that repeats the value
     // confirms it, anything else (zeros, the old value) is settled by what the node holds.
     const uint16_t mask = NodeCatalogue::ValueMask(check.Tag, false);
     const auto same = [&](uint16_t held) { return ((held ^ check.Value) & mask) == 0; };
-    if (frame && same(uint16_t(frame[4] | frame[5] << 8))) {
-        SetStatus(NodeStatus::Ok);
-        return true;
-    }
-    const std::optional<uint16_t> held = ReadBack(check, priority);
-    if (held && same(*held)) {
-        SetStatus(NodeStatus::Ok);
-        return true;
-    }
-    const QString written = NodeMessages::WrittenValue(check.Tag, check.Value & mask, false, Locale);
+    if (frame && same(uint16_t(frame[4] | frame[5] << 8)))
+        return Outcome(to, NodeStatus::Ok);
+    const std::optional<uint16_t> held = ReadBack(check, to);
+    if (held && same(*held))
+        return Outcome(to, NodeStatus::Ok);
     if (!frame && !held)
-        return false; // no answer to the write itself: the caller says so
-    SetStatus(held ? NodeStatus::WriteRefused : NodeStatus::NotConfirmed);
-    Detail.Written = written;
+        return NoReply(to, ReplyTimeoutMs()); // no answer to the write itself
+    NodeOutcome o = Outcome(to, held ? NodeStatus::WriteRefused : NodeStatus::NotConfirmed);
+    o.Detail.Written = NodeMessages::WrittenValue(check.Tag, check.Value & mask, false, Locale);
     if (held)
-        Detail.Held = NodeMessages::WrittenValue(check.Tag, *held & mask, false, Locale);
-    return false;
+        o.Detail.Held = NodeMessages::WrittenValue(check.Tag, *held & mask, false, Locale);
+    return o;
 }
 
-std::optional<uint16_t> TNodeOps::ReadBack(const WriteCheck& check, uint8_t priority)
+std::optional<uint16_t> TNodeOps::ReadBack(const WriteCheck& check, NodeTarget to)
 {
     const ParamRow* row = TParamTable::FindObject(NodeCatalogue::WriteObjects[check.Tag]);
     // A new bit rate changes the line itself: nothing read at the old rate tells.
     if (check.Tag == WriteBaud || !row || !row->Readable())
         return std::nullopt;
-    std::optional<ParamValue> v;
-    if (check.Tag == WriteNode && uint8_t(check.Value) != Settings.NodeAddr) {
+    if (check.Tag == WriteNode && uint8_t(check.Value) != to.Node) {
         // Taken, the node answers at its new address; refused, at the old one.
-        v = ReadAt(uint8_t(check.Value), row->ReadTag, priority);
+        const std::optional<ParamValue> v =
+            ReadRow(row->ReadTag, {uint8_t(check.Value), to.Priority}).Value;
         if (v && (*v)[0] == uint8_t(check.Value))
             return (*v)[0];
     }
-    v = ReadAt(Settings.NodeAddr, row->ReadTag, priority);
+    const std::optional<ParamValue> v = ReadRow(row->ReadTag, to).Value;
     if (!v)
         return std::nullopt;
     return uint16_t((*v)[0] | (*v)[1] << 8);
 }
 
-std::optional<ParamValue> TNodeOps::ReadAt(uint8_t node, int readTag, uint8_t priority)
+NodeResult<ParamReading> TNodeOps::ReadParam(int tag, NodeTarget to)
 {
-    if (node == Settings.NodeAddr)
-        return ReadRow(readTag, priority);
-    CommSettings at(Settings);
-    at.NodeAddr = node;
-    TNodeOps ops(at, Serial, Can, Locale);
-    ops.SetReplyTimeout(ReplyTimeout);
-    return ops.ReadRow(readTag, priority);
+    const NodeResult<ParamValue> row = ReadRow(tag, to);
+    NodeResult<ParamReading> r;
+    static_cast<NodeOutcome&>(r) = row;
+    if (row.Value)
+        r.Value = NodeCatalogue::DecodeRead(tag, *row.Value, Route.IsCan(), Locale);
+    return r;
 }
 
-std::optional<ParamReading> TNodeOps::ReadParam(int tag, uint8_t priority)
+NodeResult<ParamValue> TNodeOps::ReadRow(int tag, NodeTarget to)
 {
-    const std::optional<ParamValue> value = ReadRow(tag, priority);
-    if (!value)
-        return std::nullopt;
-    return NodeCatalogue::DecodeRead(tag, *value, Settings.IsCAN, Locale);
+    return RowExchange(NodeCatalogue::ReadCommand(tag), NodeCatalogue::ReadRequest(tag), to);
 }
 
-bool TNodeOps::LastReplyRefused() const
-{
-    return Settings.IsCAN && Status == NodeStatus::Refused && AbortCode.has_value();
-}
-
-std::optional<ParamValue> TNodeOps::ReadRow(int tag, uint8_t priority)
-{
-    return RowExchange(NodeCatalogue::ReadCommand(tag), NodeCatalogue::ReadRequest(tag), priority);
-}
-
-std::optional<ParamValue> TNodeOps::WriteRow(int tag, uint16_t v, uint8_t priority)
+NodeResult<ParamValue> TNodeOps::WriteRow(int tag, uint16_t v, NodeTarget to)
 {
     // The zero calibration answers with the new zero point, not the value sent.
     const WriteCheck check{tag, v};
     return RowExchange(NodeCatalogue::WriteCommand(tag, v), NodeCatalogue::WriteRequest(tag, v),
-                       priority, tag != CZero ? &check : nullptr);
+                       to, tag != CZero ? &check : nullptr);
 }
 
-std::optional<ParamValue> TNodeOps::RowExchange(const std::optional<SerialCommand>& cmd,
-                                                const std::optional<CanRequest>& req,
-                                                uint8_t priority, const WriteCheck* check)
+NodeResult<ParamValue> TNodeOps::RowExchange(const std::optional<SerialCommand>& cmd,
+                                             const std::optional<CanRequest>& req,
+                                             NodeTarget to, const WriteCheck* check)
 {
+    NodeResult<ParamValue> r;
     if (!cmd || !req) {
-        Status = NodeStatus::BadTag;
-        return std::nullopt;
+        static_cast<NodeOutcome&>(r) = Outcome(to, NodeStatus::BadTag);
+        return r;
     }
     ParamValue value{};
-    if (!Exchange(*cmd, *req, priority, &value, check))
-        return std::nullopt;
-    return value;
+    static_cast<NodeOutcome&>(r) = Exchange(*cmd, *req, to, &value, check);
+    if (r.Ok())
+        r.Value = value;
+    return r;
 }
 
-bool TNodeOps::WriteParam(int tag, int32_t value, uint8_t priority)
+NodeOutcome TNodeOps::WriteParam(int tag, int32_t value, NodeTarget to)
 {
     const std::optional<uint16_t> v = NodeCatalogue::WriteValue(tag, value);
-    if (!v) {
-        Status = tag == WriteBaud ? NodeStatus::NoBaudSelected : NodeStatus::NoValueRule;
-        return false;
-    }
+    if (!v)
+        return Outcome(to, tag == WriteBaud ? NodeStatus::NoBaudSelected : NodeStatus::NoValueRule);
     const WriteCheck check{tag, *v};
     return Exchange(*NodeCatalogue::WriteCommand(tag, *v), *NodeCatalogue::WriteRequest(tag, *v),
-                    priority, nullptr, &check);
+                    to, nullptr, &check);
 }
 
-std::optional<QString> TNodeOps::CalibrateZero(uint8_t priority)
+NodeResult<QString> TNodeOps::CalibrateZero(NodeTarget to)
 {
     ParamValue value{};
-    if (!Exchange(*NodeCatalogue::WriteCommand(CZero, 0), *NodeCatalogue::WriteRequest(CZero, 0),
-                  priority, &value))
-        return std::nullopt;
-    return NodeCatalogue::DecodeZero(value, Locale);
+    NodeResult<QString> r;
+    static_cast<NodeOutcome&>(r) = Exchange(*NodeCatalogue::WriteCommand(CZero, 0),
+                                            *NodeCatalogue::WriteRequest(CZero, 0), to, &value);
+    if (r.Ok())
+        r.Value = NodeCatalogue::DecodeZero(value, Locale);
+    return r;
 }
 
-bool TNodeOps::SaveConfig(uint8_t priority)
+NodeOutcome TNodeOps::SaveConfig(NodeTarget to)
 {
-    return Exchange(NodeCatalogue::SaveConfigCommand(), NodeCatalogue::SaveConfigRequest(),
-                    priority, nullptr);
+    return Exchange(NodeCatalogue::SaveConfigCommand(), NodeCatalogue::SaveConfigRequest(), to,
+                    nullptr);
 }
 
-bool TNodeOps::SendPwm(int16_t value, uint8_t priority)
+NodeOutcome TNodeOps::SendPwm(int16_t value, NodeTarget to)
 {
-    if (!Settings.IsCAN) {
+    if (!Route.IsCan()) {
         // Unlike the parameter exchanges, a set-point that was not sent awaits nothing.
         const SerialCommand cmd = NodeCatalogue::SetPwmCommand(value);
-        if (!Serial.SendNodeCommand(Settings.NodeAddr, cmd.data())) {
-            Status = NodeStatus::SendFailed;
-            return false;
-        }
+        if (!Route.SendRequest(to.Node, to.Priority, cmd.data(), int(cmd.size())))
+            return Outcome(to, NodeStatus::SendFailed);
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(Settings.NodeAddr, cmd[0], frame, ReplyTimeoutMs())) {
-            SetNoReply(ReplyTimeoutMs());
-            return false;
-        }
-        SetStatus(NodeStatus::Ok);
-        return true;
+        if (!Route.WaitReply(to.Node, cmd.data(), frame, ReplyTimeoutMs()))
+            return NoReply(to, ReplyTimeoutMs());
+        return Outcome(to, NodeStatus::Ok);
     }
-    return Exchange({}, NodeCatalogue::SetPwmRequest(value), priority, nullptr);
+    return Exchange({}, NodeCatalogue::SetPwmRequest(value), to, nullptr);
 }
 
-bool TNodeOps::StartReports(uint8_t priority)
+NodeOutcome TNodeOps::StartReports(NodeTarget to)
 {
-    if (Settings.IsCAN)
-        return SendCanReportSwitch(NodeCatalogue::StartRptCanData(), priority);
-    const bool sent =
-        Serial.SendNodeCommand(Settings.NodeAddr, NodeCatalogue::StartRptCommand().data());
-    Status = sent ? NodeStatus::Ok : NodeStatus::SendFailed;
-    return sent;
+    return SendReportSwitch(NodeCatalogue::StartRptCanData(), NodeCatalogue::StartRptCommand(), to);
 }
 
-bool TNodeOps::StopReports(uint8_t priority)
+NodeOutcome TNodeOps::StopReports(NodeTarget to)
 {
-    if (Settings.IsCAN)
-        return SendCanReportSwitch(NodeCatalogue::StopRptCanData(), priority);
-    const bool sent =
-        Serial.SendNodeCommand(Settings.NodeAddr, NodeCatalogue::StopRptCommand().data());
-    Status = sent ? NodeStatus::Ok : NodeStatus::SendFailed;
-    return sent;
+    return SendReportSwitch(NodeCatalogue::StopRptCanData(), NodeCatalogue::StopRptCommand(), to);
 }
 
-bool TNodeOps::SendCanReportSwitch(const std::array<uint8_t, 2>& data, uint8_t priority)
+NodeOutcome TNodeOps::SendReportSwitch(const std::array<uint8_t, 2>& canData,
+                                       const SerialCommand& cmd, NodeTarget to)
 {
-    if (!Can.GuardedSendCanToNodeId(priority, Settings.NodeAddr, data.data(), int(data.size())))
-        return CanSendFailed();
-    SetStatus(NodeStatus::Ok);
-    return true;
-}
-
-bool TNodeOps::CardCan() const
-{
-    return Settings.IsCAN && Settings.IsCard;
-}
-
-bool TNodeOps::ReportPending() const
-{
-    // CAN through the card has no receive thread: its arrivals raise the serial flag.
-    if (Settings.IsCAN && !Settings.IsCard)
-        return Can.CanRxPending.load() && !Can.CanBusy.load();
-    return Serial.RxPending.load() && !Serial.Busy.load() && !Can.CanBusy.load();
-}
-
-bool TNodeOps::ReportQueued() const
-{
-    // Reports an exchange set aside wait in the CAN link itself.
-    if (Settings.IsCAN && Can.HeldReports() > 0)
-        return true;
-    if (Settings.IsCAN && !Settings.IsCard) {
-        const TCanRxThread* rx = Can.CanRxThread();
-        return rx && rx->Count() > 0;
+    if (!Route.IsCan()) {
+        const bool sent = Route.SendToNodeId(to.Node, to.Priority, cmd.data(), int(cmd.size()));
+        return Outcome(to, sent ? NodeStatus::Ok : NodeStatus::SendFailed);
     }
-    return Serial.InputQueued(Settings.IsCAN ? CardChannelCan : CardChannelRs485);
+    if (!Route.SendToNodeId(to.Node, to.Priority, canData.data(), int(canData.size())))
+        return CanSendFailed(to);
+    return Outcome(to, NodeStatus::Ok);
 }
 
 bool TNodeOps::ProcessReport(QString* position, ArrivalTime* arrived)
 {
-    if (!ReportPending())
+    if (!Route.ReportPending())
         return false;
-    std::atomic<bool>& pending = (Settings.IsCAN && !Settings.IsCard) ? Can.CanRxPending
-                                                                       : Serial.RxPending;
-    pending.store(false);
+    Route.SetReportPending(false);
     // An arrival whose frame an exchange already took would make the read wait out its
     // time-out: read only what is really there.
-    if (!ReportQueued())
+    if (!Route.ReportQueued())
         return true;
     ArrivalTime came{};
     const std::optional<QString> shown = PollReport(&came);
@@ -377,23 +315,23 @@ bool TNodeOps::ProcessReport(QString* position, ArrivalTime* arrived)
     // the display keeps up with a fast node instead of trailing it by one report per arrival.
     // A read that found no frame leaves it to the next arrival: bytes that never form a
     // frame must not keep one poll reading.
-    if (came != ArrivalTime{} && ReportQueued())
-        pending.store(true);
+    if (came != ArrivalTime{} && Route.ReportQueued())
+        Route.SetReportPending(true);
     return true;
 }
 
 uint64_t TNodeOps::TakeLostFrames()
 {
-    return Can.TakeLostFrames();
+    return Route.TakeLostFrames();
 }
 
 std::optional<QString> TNodeOps::PollReport(ArrivalTime* arrived)
 {
     const uint8_t want = Settings.NodeAddr;
-    if (Settings.IsCAN) {
+    if (Route.IsCan()) {
         uint8_t node = 0;
         uint8_t data[NodeCatalogue::CanReportLen] = {};
-        if (!Can.ReadCanReport(&node, data, arrived))
+        if (!Route.ReadReport(&node, data, arrived))
             return std::nullopt;
         if (want != 0 && want != node)
             return std::nullopt;
@@ -401,7 +339,7 @@ std::optional<QString> TNodeOps::PollReport(ArrivalTime* arrived)
     }
     uint8_t node = 0;
     uint8_t frame[NodeFrameSize] = {};
-    if (!Serial.ReadNodeReport(&node, frame, arrived))
+    if (!Route.ReadReport(&node, frame, arrived))
         return std::nullopt;
     if (want != 0 && want != node)
         return std::nullopt;
@@ -412,9 +350,10 @@ std::optional<QString> TNodeOps::PollReport(ArrivalTime* arrived)
 
 bool TNodeOps::UnreadableInputSeen()
 {
-    if (Settings.IsCAN && !Settings.IsCard)
+    const std::optional<uint64_t> bytes = Route.UnreadableBytes();
+    if (!bytes)
         return false;
-    const uint64_t now = Serial.UnreadableBytes();
+    const uint64_t now = *bytes;
     const bool seen = now != SeenUnreadable;
     SeenUnreadable = now;
     return seen;
@@ -444,55 +383,54 @@ ManualCommand TNodeOps::ParseManual(const QString& text, bool isCan)
     return m;
 }
 
-bool TNodeOps::SendManualCommand(const QString& text, uint8_t priority)
+NodeOutcome TNodeOps::SendManualCommand(const QString& text, NodeTarget to)
 {
-    const ManualCommand m = ParseManual(text, Settings.IsCAN);
+    const ManualCommand m = ParseManual(text, Route.IsCan());
     bool sent = false;
     switch (m.Kind) {
     case ManualCommand::Rs485:
-        sent = Serial.SendNodeHexCommand(Settings.NodeAddr, m.Text);
+        sent = Route.SendHexCommand(to.Node, m.Text);
         break;
     case ManualCommand::CanNode:
-        sent = Can.GuardedSendCanToNode(priority, Settings.NodeAddr, m.Data, m.Len);
+        sent = Route.SendRequest(to.Node, to.Priority, m.Data, m.Len);
         break;
     case ManualCommand::CanRaw:
-        sent = Can.GuardedSendCanFrame(m.Id, m.Data, m.Len);
+        sent = Route.SendRawFrame(m.Id, m.Data, m.Len);
         break;
     }
     LastManual = m;
-    if (Settings.IsCAN && !sent)
-        return CanSendFailed();
-    SetStatus(sent ? NodeStatus::Ok : NodeStatus::SendFailed);
-    return sent;
+    if (Route.IsCan() && !sent)
+        return CanSendFailed(to);
+    return Outcome(to, sent ? NodeStatus::Ok : NodeStatus::SendFailed);
 }
 
-bool TNodeOps::ReadManualReply()
+NodeResult<CanMessage> TNodeOps::ReadManualReply(NodeTarget to)
 {
-    if (!Settings.IsCAN) {
+    NodeResult<CanMessage> r;
+    if (!Route.IsCan()) {
         // Matched like any request, by the code of the typed d0.
         uint8_t frame[NodeFrameSize] = {};
-        if (!Serial.ReadNodeReply(Settings.NodeAddr, LastManual.Data[0], frame, ReplyTimeoutMs())) {
-            SetNoReply(ReplyTimeoutMs());
-            return false;
-        }
-        SetStatus(NodeStatus::Ok);
-        return true;
+        static_cast<NodeOutcome&>(r) =
+            Route.WaitReply(to.Node, LastManual.Data, frame, ReplyTimeoutMs())
+                ? Outcome(to, NodeStatus::Ok)
+                : NoReply(to, ReplyTimeoutMs());
+        return r;
     }
     // A raw frame to a node's request identifier awaits that node; any other identifier
     // names no node, so a reply from any node answers it.
-    uint8_t node = Settings.NodeAddr;
+    uint8_t node = to.Node;
     if (LastManual.Kind == ManualCommand::CanRaw) {
         const uint32_t base = Settings.IsExt.load() ? (LastManual.Id & 0x00FFFFFFu) : LastManual.Id;
         node = (base & ~0x7Fu) == 0x600 ? uint8_t(base & 0x7F) : 0;
     }
-    LastManualReply = CanMessage{};
-    if (Can.ReadCanManualReply(node, LastManual.Data, LastManual.Len, LastManualReply) < 0) {
-        SetNoReply(Settings.ReplyTimeoutMs());
-        return false;
+    CanMessage reply;
+    if (!Route.WaitManualReply(node, LastManual.Data, LastManual.Len, reply)) {
+        static_cast<NodeOutcome&>(r) = NoReply(to, Settings.ReplyTimeoutMs());
+        return r;
     }
     // A refusal is still shown as the response; the status names its abort code.
-    if (LastManualReply.Len == 8)
-        return TakeCanReply(LastManualReply.Data);
-    SetStatus(NodeStatus::Ok);
-    return true;
+    static_cast<NodeOutcome&>(r) =
+        reply.Len == 8 ? CanReply(to, reply.Data) : Outcome(to, NodeStatus::Ok);
+    r.Value = reply;
+    return r;
 }

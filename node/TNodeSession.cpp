@@ -18,9 +18,11 @@ TNodeSession::TNodeSession(CommSettings& settings, QObject* parent)
 {
     SerialLink = std::make_unique<TSerialMod>(S);
     CanLink = std::make_unique<TCanLink>(S, *SerialLink);
-    NodeOps = std::make_unique<TNodeOps>(S, *SerialLink, *CanLink);
     Opener = std::make_unique<TLinkOpener>(S, *SerialLink, *CanLink);
+    NodeOps = std::make_unique<TNodeOps>(S, Opener->Route());
     Watch = std::make_unique<TReportWatch>(*NodeOps);
+    // The node the settings name; a front end adds its priority.
+    Watch->SetTarget([this] { return NodeTarget{S.NodeAddr, 0}; });
     connect(SerialLink.get(), &TSerialMod::LinkError, this, &TNodeSession::LinkError);
     connect(CanLink.get(), &TCanLink::LinkError, this, &TNodeSession::LinkError);
     // Before the reconnector, so a front end hears of the failure before the loss.
@@ -44,8 +46,8 @@ TNodeSession::~TNodeSession()
     SetExchangeSink(nullptr);
     Watch.reset();
     Reconnector.reset();
+    NodeOps.reset(); // goes through the opener's route
     Opener.reset();
-    NodeOps.reset();
     CanLink->CloseCanDevice(); // stops the receive thread before the device goes
     CanLink.reset();
     SerialLink.reset();

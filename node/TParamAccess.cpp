@@ -10,28 +10,29 @@ TParamAccess::TParamAccess(const CommSettings& settings, TNodeOps& ops, const QL
 {
 }
 
-RowResult TParamAccess::Finish(const ParamRow& row, const std::optional<ParamValue>& reply)
+RowResult TParamAccess::Finish(const ParamRow& row, const NodeResult<ParamValue>& reply)
 {
     RowResult r;
     r.Row = &row;
+    r.LinkFailure = Ops.LinkFailure(reply);
     // A CAN abort, or an RS485 write answered with the value still in force.
-    if (Ops.LastReplyRefused() || Ops.LastStatus() == NodeStatus::WriteRefused) {
+    if (reply.Aborted() || reply.Status == NodeStatus::WriteRefused) {
         r.Refused = true;
-        r.AbortCode = Ops.LastAbortCode().value_or(0);
-        r.Why = Ops.LastStatusText();
+        r.AbortCode = reply.AbortCode.value_or(0);
+        r.Why = reply.Text();
         return r;
     }
-    if (!reply) {
-        r.Unconfirmed = Ops.LastStatus() == NodeStatus::NotConfirmed;
-        r.Why = Ops.LastStatusText();
+    if (!reply.Value) {
+        r.Unconfirmed = reply.Status == NodeStatus::NotConfirmed;
+        r.Why = reply.Text();
         return r;
     }
     r.Ok = true;
-    r.Value = *reply;
+    r.Value = *reply.Value;
     return r;
 }
 
-RowResult TParamAccess::ReadRow(const ParamRow& row, uint8_t priority)
+RowResult TParamAccess::ReadRow(const ParamRow& row, NodeTarget to)
 {
     if (!row.Readable()) {
         RowResult r;
@@ -39,13 +40,13 @@ RowResult TParamAccess::ReadRow(const ParamRow& row, uint8_t priority)
         r.Why = tr("只写参数，不能读取");
         return r;
     }
-    return Finish(row, Ops.ReadRow(row.ReadTag, priority));
+    return Finish(row, Ops.ReadRow(row.ReadTag, to));
 }
 
-std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& progress,
+std::vector<RowResult> TParamAccess::ReadAll(NodeTarget to, const Progress& progress,
                                              const std::function<void(const RowResult&)>& each)
 {
-    TReadAllRun run(*this, Ops, priority);
+    TReadAllRun run(*this, Ops, to);
     // May stop before the first row, too.
     if (progress && !progress(0, run.Total()))
         return {};
@@ -58,7 +59,7 @@ std::vector<RowResult> TParamAccess::ReadAll(uint8_t priority, const Progress& p
     return run.Results();
 }
 
-RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t priority)
+RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, NodeTarget to)
 {
     if (!row.Writable()) {
         RowResult r;
@@ -67,12 +68,12 @@ RowResult TParamAccess::WriteRow(const ParamRow& row, uint16_t value, uint8_t pr
         return r;
     }
     value = WriteValueOf(row, TParamTable::ValueOf(value));
-    return Finish(row, Ops.WriteRow(row.WriteTag, value, priority));
+    return Finish(row, Ops.WriteRow(row.WriteTag, value, to));
 }
 
 uint16_t TParamAccess::WriteValueOf(const ParamRow& row, const ParamValue& v) const
 {
-    return TParamTable::WriteValueOf(row, v, Settings.IsCAN);
+    return TParamTable::WriteValueOf(row, v, Ops.OnCan());
 }
 
 bool TParamAccess::SameValue(const ParamRow& row, const ParamValue& wanted,
@@ -85,5 +86,5 @@ bool TParamAccess::SameValue(const ParamRow& row, const ParamValue& wanted,
 
 QString TParamAccess::Decode(const ParamRow& row, const ParamValue& v) const
 {
-    return TParamTable::Decode(row, v, Settings.IsCAN, Locale);
+    return TParamTable::Decode(row, v, Ops.OnCan(), Locale);
 }

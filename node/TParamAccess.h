@@ -1,4 +1,5 @@
 #pragma once
+#include "node/NodeOutcome.h"
 #include "node/TParamTable.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,9 @@ struct RowResult {
     bool Unconfirmed = false; // a write went out, but whether the node took it cannot be told
     uint32_t AbortCode = 0;
     QString Why;          // empty when Ok
+    // Empty while the link works; once its port or device failed, or the request could not
+    // be sent, why. Work over many rows stops there.
+    QString LinkFailure;
 };
 
 // Reads and writes the rows of the parameter table over the node operations. Runs on the
@@ -32,14 +36,14 @@ public:
 
     TParamAccess(const CommSettings& settings, TNodeOps& ops, const QLocale& locale = QLocale());
 
-    RowResult ReadRow(const ParamRow& row, uint8_t priority);
+    RowResult ReadRow(const ParamRow& row, NodeTarget to);
     // Every readable row in table order; the rows not reached when cancelled or when the link
     // failed are left out. each, when given, has every row as soon as it is read.
-    std::vector<RowResult> ReadAll(uint8_t priority, const Progress& progress = {},
+    std::vector<RowResult> ReadAll(NodeTarget to, const Progress& progress = {},
                                    const std::function<void(const RowResult&)>& each = {});
     // Writes value with the row's whole width on the active link (WriteValueOf) and checks
     // that the node took it (TNodeOps::WriteRow).
-    RowResult WriteRow(const ParamRow& row, uint16_t value, uint8_t priority);
+    RowResult WriteRow(const ParamRow& row, uint16_t value, NodeTarget to);
     // The value a write of the row carries on the active link for these value bytes: one
     // byte for the bit rate and node address, the interval's 16 bits on CAN and 8 on RS485,
     // nothing for the zero calibration, 16 bits otherwise.
@@ -51,7 +55,7 @@ public:
     QString Decode(const ParamRow& row, const ParamValue& v) const;
 
 private:
-    RowResult Finish(const ParamRow& row, const std::optional<ParamValue>& reply);
+    RowResult Finish(const ParamRow& row, const NodeResult<ParamValue>& reply);
 
     const CommSettings& Settings;
     TNodeOps& Ops;

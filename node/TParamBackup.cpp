@@ -69,13 +69,30 @@ TParamBackup::~TParamBackup() = default;
 
 QString TParamBackup::LinkFailureText() const
 {
-    return Ops->LinkFailureText();
+    const QString lost = Ops->LinkLostText();
+    return lost.isEmpty() ? Failure : lost;
+}
+
+NodeTarget TParamBackup::Target(uint8_t priority) const
+{
+    return {Settings.NodeAddr, priority};
+}
+
+const RowResult& TParamBackup::Note(const RowResult& r)
+{
+    if (!r.LinkFailure.isEmpty())
+        Failure = r.LinkFailure;
+    return r;
 }
 
 ParamSnapshot TParamBackup::Take(const QString& link, uint8_t priority,
                                  const TParamAccess::Progress& progress)
 {
-    return SnapshotOf(Access->ReadAll(priority, progress), link);
+    Failure.clear();
+    const std::vector<RowResult> read = Access->ReadAll(Target(priority), progress);
+    for (const RowResult& r : read)
+        Note(r);
+    return SnapshotOf(read, link);
 }
 
 ParamSnapshot TParamBackup::SnapshotOf(const std::vector<RowResult>& read,
@@ -85,7 +102,9 @@ ParamSnapshot TParamBackup::SnapshotOf(const std::vector<RowResult>& read,
     s.Node = Settings.NodeAddr;
     s.Taken = QDateTime::currentDateTime();
     s.Link = link;
-    s.OnCan = Settings.IsCAN;
+    s.OnCan = Ops->OnCan();
+    if (!read.empty())
+        s.LinkFailure = read.back().LinkFailure;
     for (const RowResult& r : read) {
         BackupRow row;
         row.Object = r.Row->Object;
@@ -127,7 +146,7 @@ std::vector<const ParamRow*> TParamBackup::RowsToWrite(const ParamSnapshot& file
 std::optional<RowDifference> TParamBackup::Differs(const ParamRow& row, const ParamValue& wanted,
                                                    uint8_t priority)
 {
-    const RowResult r = Access->ReadRow(row, priority);
+    const RowResult r = Note(Access->ReadRow(row, Target(priority)));
     // Only the bits the row carries on this link: the rest of a reply is no part of it.
     if (r.Ok && Access->SameValue(row, wanted, r.Value))
         return std::nullopt;
@@ -143,10 +162,7 @@ std::optional<RowDifference> TParamBackup::Differs(const ParamRow& row, const Pa
 
 bool TParamBackup::SaveAt(uint8_t node, uint8_t priority)
 {
-    CommSettings at(Settings);
-    at.NodeAddr = node;
-    TNodeOps ops(at, Serial, Can, Locale);
-    return ops.SaveConfig(priority);
+    return Ops->SaveConfig({node, priority}).Ok();
 }
 
 TParamBackup::RestoreResult TParamBackup::Restore(const ParamSnapshot& file,
@@ -175,24 +191,26 @@ TParamBackup::RestoreRun::RestoreRun(TParamBackup& backup, const ParamSnapshot& 
                                      const RestoreOptions& options, uint8_t priority)
     : B(backup), File(file), Options(options), Priority(priority), NewNode(backup.Settings.NodeAddr)
 {
+    B.Failure.clear();
 }
 
 bool TParamBackup::RestoreRun::LinkUp() const
 {
-    return B.Ops->LinkFailureText().isEmpty();
+    return B.LinkFailureText().isEmpty();
 }
 
 bool TParamBackup::RestoreRun::Check()
 {
-    if (Options.LinkSettings && File.OnCan && *File.OnCan != B.Settings.IsCAN) {
+    if (Options.LinkSettings && File.OnCan && *File.OnCan != B.Ops->OnCan()) {
         Out.Why = TParamBackup::tr(
                       "备份取自 %1 连接，当前为 %2 连接，两者的波特率代码不同，未写入任何参数")
-                      .arg(BusName(*File.OnCan), BusName(B.Settings.IsCAN));
+                      .arg(BusName(*File.OnCan), BusName(B.Ops->OnCan()));
         return false;
     }
     const ParamRow* versionRow = TParamTable::FindObject(NodeCatalogue::ReadObjects[ReadSVer]);
-    const RowResult version = B.Access->ReadRow(*versionRow, Priority);
+    const RowResult version = B.Note(B.Access->ReadRow(*versionRow, B.Target(Priority)));
     if (!version.Ok) {
+        Out.LinkFailure = B.LinkFailureText();
         Out.Why = TParamBackup::tr("读不到节点的软件版本（%1），未写入任何参数").arg(version.Why);
         return false;
     }
@@ -214,7 +232,7 @@ bool TParamBackup::RestoreRun::Check()
 void TParamBackup::RestoreRun::Write(const ParamRow* row)
 {
     const uint16_t v = B.Access->WriteValueOf(*row, File.Find(row->Object)->Raw);
-    const RowResult r = B.Access->WriteRow(*row, v, Priority);
+    const RowResult r = B.Note(B.Access->WriteRow(*row, v, B.Target(Priority)));
     if (r.Ok || r.Unconfirmed) {
         if (row->WriteTag == WriteNode)
             NewNode = uint8_t(v);
@@ -292,7 +310,7 @@ void TParamBackup::RestoreRun::Conclude()
     At = Phase::Over;
     Out.Written = int(Written.size());
     if (!LinkUp()) {
-        Out.Why = B.Ops->LinkFailureText();
+        Out.Why = Out.LinkFailure = B.LinkFailureText();
         return;
     }
     StepsDone = Steps; // rows refused are never read back
@@ -324,7 +342,7 @@ void TParamBackup::OrderRangeEnds(std::vector<const ParamRow*>& rows, const Para
     if (low == rows.end() || high == rows.end() || high < low)
         return;
     // A new low end above the node's high end is taken only once the high end moved up.
-    const RowResult now = Access->ReadRow(**high, priority);
+    const RowResult now = Note(Access->ReadRow(**high, Target(priority)));
     const int16_t newLow = NodeCatalogue::Int16At(file.Find((*low)->Object)->Raw.data());
     if (now.Ok && newLow > NodeCatalogue::Int16At(now.Value.data()))
         std::iter_swap(low, high);
@@ -332,7 +350,8 @@ void TParamBackup::OrderRangeEnds(std::vector<const ParamRow*>& rows, const Para
 
 std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool linkSettings,
                                                  uint8_t priority,
-                                                 const TParamAccess::Progress& progress)
+                                                 const TParamAccess::Progress& progress,
+                                                 QString* linkFailure)
 {
     CompareRun run(*this, file, linkSettings, priority);
     run.RunToEnd([&](int done, int total) {
@@ -340,6 +359,8 @@ std::vector<RowDifference> TParamBackup::Compare(const ParamSnapshot& file, bool
             progress(done, total);
         return true;
     });
+    if (linkFailure)
+        *linkFailure = LinkFailureText();
     return run.Result();
 }
 
@@ -353,6 +374,7 @@ TParamBackup::CompareRun::CompareRun(TParamBackup& backup, const ParamSnapshot& 
                                      bool linkSettings, uint8_t priority)
     : B(backup), File(file), Priority(priority), Rows(RowsToWrite(File, linkSettings))
 {
+    B.Failure.clear();
 }
 
 bool TParamBackup::CompareRun::Step()

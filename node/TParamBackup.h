@@ -31,6 +31,9 @@ struct ParamSnapshot {
     // codes mean other rates on the two.
     std::optional<bool> OnCan;
     std::vector<BackupRow> Rows;
+    // Not in the file: empty unless the link failed while the rows were read, else why (the
+    // rows after it are missing).
+    QString LinkFailure;
 
     const BackupRow* Find(uint16_t object) const;
 };
@@ -66,6 +69,7 @@ public:
         // Bit rate and node address rows not written because another row did not match.
         int LinkRowsHeld = 0;
         bool Saved = false;
+        QString LinkFailure; // empty unless the link failed, which ended the restore there
     };
 
     TParamBackup(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
@@ -85,7 +89,8 @@ public:
     // when the link fails.
     std::vector<RowDifference> Compare(const ParamSnapshot& file, bool linkSettings,
                                        uint8_t priority,
-                                       const TParamAccess::Progress& progress = {});
+                                       const TParamAccess::Progress& progress = {},
+                                       QString* linkFailure = nullptr);
 
     // Restore and Compare one exchange a step, for a window's timer (see TRowRun); this
     // object must outlive them.
@@ -116,6 +121,10 @@ private:
     std::optional<RowDifference> Differs(const ParamRow& row, const ParamValue& wanted,
                                          uint8_t priority);
     bool SaveAt(uint8_t node, uint8_t priority);
+    // The node the settings name, at priority.
+    NodeTarget Target(uint8_t priority) const;
+    // Keeps the row's link failure for LinkFailureText.
+    const RowResult& Note(const RowResult& r);
 
     const CommSettings& Settings;
     TSerialMod& Serial;
@@ -123,6 +132,7 @@ private:
     QLocale Locale;
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TParamAccess> Access;
+    QString Failure; // the link failure the rows of the last run met
 };
 
 class TParamBackup::RestoreRun : public TRowRun {

@@ -9,7 +9,7 @@
 class TReadAllRun : public TRowRun {
 public:
     // access and ops must outlive the run.
-    TReadAllRun(TParamAccess& access, const TNodeOps& ops, uint8_t priority);
+    TReadAllRun(TParamAccess& access, const TNodeOps& ops, NodeTarget to);
 
     bool Step() override;
     int Done() const override { return int(Read.size()); }
@@ -17,11 +17,14 @@ public:
 
     // The rows read so far, in the order read.
     const std::vector<RowResult>& Results() const { return Read; }
+    // Empty while the link works; once it failed (which ends the run), why.
+    QString LinkFailure() const;
 
 private:
     TParamAccess& Access;
     const TNodeOps& Ops;
-    uint8_t Priority;
+    NodeTarget To;
+    QString Failure;
     std::vector<const ParamRow*> Rows;
     std::vector<RowResult> Read;
     bool Over = false;

@@ -10,37 +10,39 @@ TReportWatch::TReportWatch(TNodeOps& ops, QObject* parent)
     OwnPoll.setInterval(PollMs);
     AskAgain.setInterval(TLinkReconnector::RetryMs);
     connect(&AskAgain, &QTimer::timeout, this, [this] {
-        if (!Ops.StartReports(Priority()))
-            emit AskFailed();
+        const NodeOutcome asked = Ops.StartReports(Target());
+        if (!asked.Ok())
+            emit AskFailed(asked);
     });
 }
 
-bool TReportWatch::Start()
+NodeOutcome TReportWatch::Start()
 {
-    if (!Ops.StartReports(Priority()))
-        return false;
+    const NodeOutcome started = Ops.StartReports(Target());
+    if (!started.Ok())
+        return started;
     On = true;
     Tail.invalidate();
     Reports.Restart();
     PollTick->start();
-    return true;
+    return started;
 }
 
-bool TReportWatch::Stop()
+NodeOutcome TReportWatch::Stop()
 {
     AskAgain.stop();
     On = false;
-    const bool stopped = Ops.StopReports(Priority());
-    if (!stopped) {
+    const NodeOutcome stopped = Ops.StopReports(Target());
+    if (!stopped.Ok()) {
         PollTick->stop();
-        return false;
+        return stopped;
     }
     // The node sent reports until the stop reached it: the last one shown is its last.
     if (PollTick->isActive()) {
         Tail.start();
         Quiet.start();
     }
-    return true;
+    return stopped;
 }
 
 void TReportWatch::Drop()
@@ -88,8 +90,9 @@ bool TReportWatch::Resume()
         return true;
     AskAgain.start();
     PollTick->start();
-    if (!Ops.StartReports(Priority())) {
-        emit ResumeFailed();
+    const NodeOutcome asked = Ops.StartReports(Target());
+    if (!asked.Ok()) {
+        emit ResumeFailed(asked);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "node/NodeOutcome.h"
 #include "node/TReportPoll.h"
 
 #include <QElapsedTimer>
@@ -22,8 +23,8 @@ public:
 
     explicit TReportWatch(TNodeOps& ops, QObject* parent = nullptr);
 
-    // The CAN priority each command goes out with, asked at the moment it goes.
-    void SetPriority(std::function<uint8_t()> priority) { PriorityOf = std::move(priority); }
+    // The node and CAN priority each command goes to, asked at the moment it goes.
+    void SetTarget(std::function<NodeTarget()> target) { TargetOf = std::move(target); }
     // Its timeout is the owner's cue to call Poll; runs while reports are read. The watch's
     // own unless the owner gives one of its own (set to PollMs) before the first Start.
     QTimer& PollTimer() { return *PollTick; }
@@ -31,10 +32,10 @@ public:
 
     // Tells the node to report; only when that went out are reports on and polled, their
     // counts started anew.
-    bool Start();
+    NodeOutcome Start();
     // Tells the node to stop. When that went out, a running poll goes on through the tail;
     // else it ends at once. Reports are off either way.
-    bool Stop();
+    NodeOutcome Stop();
     // Reports off without a word to the node (it could not be told).
     void Drop();
     // Between a Start that went out and Stop or Drop.
@@ -54,15 +55,15 @@ public:
     bool Resume();
 
 signals:
-    // The ask after the link came back did not go out.
-    void ResumeFailed();
-    // A later ask (once a second) did not go out.
-    void AskFailed();
+    // The ask after the link came back did not go out; why.
+    void ResumeFailed(const NodeOutcome& outcome);
+    // A later ask (once a second) did not go out; why.
+    void AskFailed(const NodeOutcome& outcome);
     // The tail after the stop is over and the poll has ended.
     void TailEnded();
 
 private:
-    uint8_t Priority() const { return PriorityOf ? PriorityOf() : 0; }
+    NodeTarget Target() const { return TargetOf ? TargetOf() : NodeTarget{}; }
     void EndTail(bool drained, int read);
 
     TNodeOps& Ops;
@@ -70,7 +71,7 @@ private:
     QTimer OwnPoll;
     QTimer* PollTick = &OwnPoll;
     QTimer AskAgain;
-    std::function<uint8_t()> PriorityOf;
+    std::function<NodeTarget()> TargetOf;
     bool On = false;
     QElapsedTimer Tail;  // since the stop, while the tail runs
     QElapsedTimer Quiet; // since the tail's last report

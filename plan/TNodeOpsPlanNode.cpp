@@ -54,23 +54,29 @@ QString TNodeOpsPlanNode::Address() const
 
 bool TNodeOpsPlanNode::Lost() const
 {
-    return (LinkLost && LinkLost()) || !Ops->LinkFailureText().isEmpty();
+    return (LinkLost && LinkLost()) || !Failure.isEmpty() || !Ops->LinkLostText().isEmpty();
 }
 
-PlanNodeReply TNodeOpsPlanNode::Outcome(bool done)
+NodeTarget TNodeOpsPlanNode::Target() const
 {
+    return {Settings.NodeAddr, Priority};
+}
+
+PlanNodeReply TNodeOpsPlanNode::Outcome(const NodeOutcome& o)
+{
+    Failure = Ops->LinkFailure(o);
     PlanNodeReply r;
-    if (done)
+    if (o.Ok())
         return r;
     if (Lost()) {
         r.Result = PlanNodeReply::Outcome::LinkLost;
-        r.Text = Ops->LinkFailureText().isEmpty() ? Ops->LastStatusText() : Ops->LinkFailureText();
-    } else if (Ops->LastStatus() == NodeStatus::Refused || Ops->LastStatus() == NodeStatus::WriteRefused) {
+        r.Text = Failure.isEmpty() ? o.Text() : Failure;
+    } else if (o.Status == NodeStatus::Refused || o.Status == NodeStatus::WriteRefused) {
         r.Result = PlanNodeReply::Outcome::Refused;
-        r.Text = Ops->LastStatusText();
+        r.Text = o.Text();
     } else {
         r.Result = PlanNodeReply::Outcome::NoReply;
-        r.Text = Ops->LastStatusText();
+        r.Text = o.Text();
     }
     return r;
 }
@@ -80,7 +86,7 @@ PlanNodeReply TNodeOpsPlanNode::Read(int readTag)
     const ParamRow* row = RowOf(readTag, -1);
     if (!row)
         return {PlanNodeReply::Outcome::Refused, {}, QStringLiteral("tag %1").arg(readTag)};
-    return FromRow(Access->ReadRow(*row, Priority));
+    return FromRow(Access->ReadRow(*row, Target()));
 }
 
 PlanNodeReply TNodeOpsPlanNode::Write(int writeTag, uint16_t value)
@@ -88,47 +94,52 @@ PlanNodeReply TNodeOpsPlanNode::Write(int writeTag, uint16_t value)
     const ParamRow* row = RowOf(-1, writeTag);
     if (!row)
         return {PlanNodeReply::Outcome::Refused, {}, QStringLiteral("tag %1").arg(writeTag)};
-    return FromRow(Access->WriteRow(*row, value, Priority));
+    return FromRow(Access->WriteRow(*row, value, Target()));
 }
 
 PlanNodeReply TNodeOpsPlanNode::FromRow(const RowResult& rr)
 {
     if (rr.Refused)
         return {PlanNodeReply::Outcome::Refused, {}, rr.Why};
-    PlanNodeReply r = Outcome(rr.Ok);
-    if (rr.Ok)
+    Failure = rr.LinkFailure;
+    PlanNodeReply r;
+    if (rr.Ok) {
         r.Value = rr.Value;
+        return r;
+    }
+    r.Result = Lost() ? PlanNodeReply::Outcome::LinkLost : PlanNodeReply::Outcome::NoReply;
+    r.Text = Failure.isEmpty() ? rr.Why : Failure;
     return r;
 }
 
 PlanNodeReply TNodeOpsPlanNode::Zero()
 {
-    const std::optional<QString> zero = Ops->CalibrateZero(Priority);
-    PlanNodeReply r = Outcome(zero.has_value());
-    if (zero)
-        r.Text = *zero;
+    const NodeResult<QString> zero = Ops->CalibrateZero(Target());
+    PlanNodeReply r = Outcome(zero);
+    if (zero.Value)
+        r.Text = *zero.Value;
     return r;
 }
 
 PlanNodeReply TNodeOpsPlanNode::Save()
 {
-    return Outcome(Ops->SaveConfig(Priority));
+    return Outcome(Ops->SaveConfig(Target()));
 }
 
 PlanNodeReply TNodeOpsPlanNode::SetPoint(int16_t tenths)
 {
     DrainReports(); // reports before the set-point keep their own arrival times
-    return Outcome(Ops->SendPwm(tenths, Priority));
+    return Outcome(Ops->SendPwm(tenths, Target()));
 }
 
 PlanNodeReply TNodeOpsPlanNode::StartReports()
 {
-    return Outcome(Ops->StartReports(Priority));
+    return Outcome(Ops->StartReports(Target()));
 }
 
 PlanNodeReply TNodeOpsPlanNode::StopReports()
 {
-    return Outcome(Ops->StopReports(Priority));
+    return Outcome(Ops->StopReports(Target()));
 }
 
 void TNodeOpsPlanNode::DrainReports()
@@ -196,7 +207,7 @@ PlanNodeReply TNodeOpsPlanNode::Restore(const ParamSnapshot& file, bool save, QS
     if (rr.Ok)
         return r;
     r.Text = rr.Why;
-    if (!Backup->LinkFailureText().isEmpty() || Lost())
+    if (!rr.LinkFailure.isEmpty() || Lost())
         r.Result = PlanNodeReply::Outcome::LinkLost;
     else if (rr.Written == 0 && rr.Refused.empty() && rr.Differences.empty())
         // Nothing written: the file does not suit the node (a fail), or the node did not
@@ -209,12 +220,13 @@ PlanNodeReply TNodeOpsPlanNode::Restore(const ParamSnapshot& file, bool save, QS
 
 PlanNodeReply TNodeOpsPlanNode::Compare(const ParamSnapshot& file, QStringList* differences)
 {
-    const std::vector<RowDifference> diffs = Backup->Compare(file, false, Priority);
+    QString lost;
+    const std::vector<RowDifference> diffs = Backup->Compare(file, false, Priority, {}, &lost);
     if (differences)
         *differences = DifferenceTexts(diffs);
     PlanNodeReply r;
-    if (!Backup->LinkFailureText().isEmpty() || Lost())
-        return {PlanNodeReply::Outcome::LinkLost, {}, Backup->LinkFailureText()};
+    if (!lost.isEmpty() || Lost())
+        return {PlanNodeReply::Outcome::LinkLost, {}, lost};
     bool unanswered = false;
     for (const RowDifference& d : diffs)
         unanswered = unanswered || !d.Found;

@@ -1,4 +1,5 @@
 #pragma once
+#include "node/NodeOutcome.h"
 #include "plan/TPlanNode.h"
 
 #include <QLocale>
@@ -40,15 +41,17 @@ public:
 
 private:
     // Ok when done, else the node operations' last status as the outcome.
-    PlanNodeReply Outcome(bool done);
+    PlanNodeReply Outcome(const NodeOutcome& o);
     PlanNodeReply FromRow(const RowResult& rr);
     bool Lost() const;
+    NodeTarget Target() const;
     void DrainReports();
 
     const CommSettings& Settings;
     uint8_t Priority;
     QString Link;
     std::function<bool()> LinkLost;
+    QString Failure; // why the link failed at the last exchange, when it did
     std::unique_ptr<TNodeOps> Ops;
     std::unique_ptr<TParamAccess> Access;
     std::unique_ptr<TParamBackup> Backup;

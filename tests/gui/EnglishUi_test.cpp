@@ -341,8 +341,8 @@ TEST_F(EnglishUi, CoreTextsAreEnglish)
     EXPECT_FALSE(TParamBackup::FromJson("{}", &backup));
 
     const QString texts[] = {
-        access.ReadRow(*writeOnly, 0).Why,
-        access.WriteRow(*readOnly, 1, 0).Why,
+        access.ReadRow(*writeOnly, {}).Why,
+        access.WriteRow(*readOnly, 1, {}).Why,
         writeOnly->AccessText(),
         readOnly->AccessText(),
         TParamTable::Decode(*baud, ParamValue{0x7E, 0, 0, 0}, false, QLocale::c()),

@@ -70,14 +70,18 @@ protected:
         ASSERT_TRUE(r.Ok) << r.State.toStdString();
         Ops = std::make_unique<TNodeOps>(S, *Serial, *Can, QLocale::c());
         // The virtual bus routes both ways once the node has heard from us.
-        for (int i = 0; i < 50 && !Ops->ReadParam(ReadSVer, 0); ++i) {
+        for (int i = 0; i < 50 && !Ops->ReadParam(ReadSVer, To()).Value; ++i) {
         }
     }
 
+    // The node the settings name, at priority.
+    NodeTarget To(uint8_t priority = 0) const { return {S.NodeAddr, priority}; }
+
     QString Read(int tag)
     {
-        const std::optional<ParamReading> r = Ops->ReadParam(tag, 0);
-        EXPECT_TRUE(r) << tag << ": " << Ops->LastStatusText().toStdString();
+        const NodeResult<ParamReading> read = Ops->ReadParam(tag, To());
+        const std::optional<ParamReading>& r = read.Value;
+        EXPECT_TRUE(r) << tag << ": " << read.Text().toStdString();
         return r ? r->Text : QString();
     }
 
@@ -98,7 +102,8 @@ TEST_P(CanNodeReplies, EachReadGetsItsOwnAnswerWhateverComesBefore)
             EXPECT_EQ(Read(ReadSVer), "V2.1");
             EXPECT_EQ(Read(ReadNode), "01");
             EXPECT_EQ(Read(ReadInterv), "50");
-            ASSERT_TRUE(Ops->SendPwm(125, 0)) << Ops->LastStatusText().toStdString();
+            const NodeOutcome sent = Ops->SendPwm(125, To());
+            ASSERT_TRUE(sent.Ok()) << sent.Text().toStdString();
             EXPECT_EQ(Read(ReadPos), "12.5");
         }
         Stop();
@@ -108,7 +113,8 @@ TEST_P(CanNodeReplies, EachReadGetsItsOwnAnswerWhateverComesBefore)
 TEST_P(CanNodeReplies, AReportBeforeTheReplyReachesTheReportPoll)
 {
     Start({"--report-before-reply"});
-    ASSERT_TRUE(Ops->SendPwm(-75, 0)) << Ops->LastStatusText().toStdString();
+    const NodeOutcome sent = Ops->SendPwm(-75, To());
+    ASSERT_TRUE(sent.Ok()) << sent.Text().toStdString();
     while (Ops->ProcessReport()) {
     }
     EXPECT_EQ(Read(ReadSVer), "V2.1");
@@ -125,21 +131,27 @@ TEST_P(CanNodeReplies, RefusalsFailWithTheAbortCodeAndItsMeaning)
     const QString config = dir.filePath("missing/node.cfg");
     Start({"--refuse-writes", "--config", config});
     const QString outOfRange = QStringLiteral("节点拒绝：0x06090030 数值超出范围");
-    EXPECT_FALSE(Ops->WriteParam(WriteInterv, 30, 0));
-    EXPECT_EQ(Ops->LastStatus(), NodeStatus::Refused);
-    EXPECT_EQ(Ops->LastStatusText(), outOfRange);
-    EXPECT_FALSE(Ops->SendPwm(100, 0));
-    EXPECT_EQ(Ops->LastStatusText(), outOfRange);
-    EXPECT_FALSE(Ops->CalibrateZero(0));
-    EXPECT_EQ(Ops->LastStatusText(), outOfRange);
+    const NodeOutcome written = Ops->WriteParam(WriteInterv, 30, To());
+    EXPECT_FALSE(written.Ok());
+    EXPECT_EQ(written.Status, NodeStatus::Refused);
+    EXPECT_EQ(written.Text(), outOfRange);
+    const NodeOutcome pwm = Ops->SendPwm(100, To());
+    EXPECT_FALSE(pwm.Ok());
+    EXPECT_EQ(pwm.Text(), outOfRange);
+    const NodeResult<QString> zero = Ops->CalibrateZero(To());
+    EXPECT_FALSE(zero.Value);
+    EXPECT_EQ(zero.Text(), outOfRange);
     // Reads still work, and show that nothing changed.
-    EXPECT_EQ(Read(ReadInterv), "50");
-    EXPECT_TRUE(Ops->LastStatusText().isEmpty());
+    const NodeResult<ParamReading> interval = Ops->ReadParam(ReadInterv, To());
+    ASSERT_TRUE(interval.Value);
+    EXPECT_EQ(interval.Value->Text, "50");
+    EXPECT_TRUE(interval.Text().isEmpty());
     Stop();
 
     Start({"--config", config});
-    EXPECT_FALSE(Ops->SaveConfig(0));
-    EXPECT_EQ(Ops->LastStatusText(), QStringLiteral("节点拒绝：0x08000020 无法存储"));
+    const NodeOutcome saved = Ops->SaveConfig(To());
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.Text(), QStringLiteral("节点拒绝：0x08000020 无法存储"));
     struct Case {
         const char* typed;
         const char* text;
@@ -149,12 +161,14 @@ TEST_P(CanNodeReplies, RefusalsFailWithTheAbortCodeAndItsMeaning)
         {"E00B100000000000", "节点拒绝：0x05040001 命令无效"},
     };
     for (const Case& c : manual) {
-        ASSERT_TRUE(Ops->SendManualCommand(c.typed, 0)) << c.typed;
-        EXPECT_FALSE(Ops->ReadManualReply()) << c.typed;
-        EXPECT_EQ(Ops->LastStatusText(), QString::fromUtf8(c.text)) << c.typed;
+        ASSERT_TRUE(Ops->SendManualCommand(c.typed, To()).Ok()) << c.typed;
+        const NodeResult<CanMessage> reply = Ops->ReadManualReply(To());
+        EXPECT_FALSE(reply.Ok()) << c.typed;
+        EXPECT_EQ(reply.Text(), QString::fromUtf8(c.text)) << c.typed;
         // The refusal itself is the response shown.
-        EXPECT_EQ(Ops->ManualReply().Data[0], 0x80) << c.typed;
-        EXPECT_EQ(Ops->ManualReply().Id, 0x581u) << c.typed;
+        ASSERT_TRUE(reply.Value) << c.typed;
+        EXPECT_EQ(reply.Value->Data[0], 0x80) << c.typed;
+        EXPECT_EQ(reply.Value->Id, 0x581u) << c.typed;
     }
 }
 
@@ -164,17 +178,20 @@ TEST_P(CanNodeReplies, AnIdentifierTooWideSaysWhyOnTheCanDevice)
         GTEST_SKIP() << "the card's identifier word drops the bits above 28";
     Start({});
     S.IsExt = true;
-    EXPECT_FALSE(Ops->ReadParam(ReadSVer, 0x20));
-    EXPECT_EQ(Ops->LastStatus(), NodeStatus::SendFailed);
-    EXPECT_EQ(Ops->LastStatusText(),
+    const NodeResult<ParamReading> wide = Ops->ReadParam(ReadSVer, To(0x20));
+    EXPECT_FALSE(wide.Value);
+    EXPECT_EQ(wide.Status, NodeStatus::SendFailed);
+    EXPECT_EQ(wide.Text(),
               QStringLiteral("命令发送失败：CAN 标识符 20000601 超出 29 位"));
     // Priority 1F still fits, and the node answers in kind.
-    const std::optional<ParamReading> r = Ops->ReadParam(ReadSVer, 0x1F);
-    ASSERT_TRUE(r) << Ops->LastStatusText().toStdString();
+    const NodeResult<ParamReading> fits = Ops->ReadParam(ReadSVer, To(0x1F));
+    const std::optional<ParamReading>& r = fits.Value;
+    ASSERT_TRUE(r) << fits.Text().toStdString();
     EXPECT_EQ(r->Text, "V2.1");
     S.IsExt = false;
-    EXPECT_FALSE(Ops->SendManualCommand("7FF5 01", 0));
-    EXPECT_EQ(Ops->LastStatusText(),
+    const NodeOutcome manual = Ops->SendManualCommand("7FF5 01", To());
+    EXPECT_FALSE(manual.Ok());
+    EXPECT_EQ(manual.Text(),
               QStringLiteral("命令发送失败：CAN 标识符 7FF5 超出 11 位（未选扩展帧）"));
 }
 

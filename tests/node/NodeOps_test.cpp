@@ -66,11 +66,14 @@ protected:
         Serial.reset();
     }
 
+    // The node the settings name now.
+    NodeTarget To() const { return {S.NodeAddr, 0}; }
+
     QString Read(int tag)
     {
-        const std::optional<ParamReading> r = Ops->ReadParam(tag, 0);
-        EXPECT_TRUE(r) << tag << " " << Ops->LastStatusText().toStdString();
-        return r ? r->Text : QString();
+        const NodeResult<ParamReading> r = Ops->ReadParam(tag, To());
+        EXPECT_TRUE(r.Value) << tag << " " << r.Text().toStdString();
+        return r.Value ? r.Value->Text : QString();
     }
 
     // Polls as the report timer does, until a position is shown or the deadline passes.
@@ -103,33 +106,34 @@ TEST_P(NodeOpsTest, ReadsWritesAndStoresTheConfiguration)
     EXPECT_EQ(Read(ReadMeasu), "1.23");
     EXPECT_EQ(Read(ReadNode), "25");
 
-    const std::optional<ParamReading> baud = Ops->ReadParam(ReadBaud, 0);
+    const std::optional<ParamReading> baud = Ops->ReadParam(ReadBaud, To()).Value;
     ASSERT_TRUE(baud);
     EXPECT_EQ(baud->Index, 0);
 
     // The interval goes out as one byte on both links.
-    EXPECT_TRUE(Ops->WriteParam(WriteInterv, 300, 0));
+    EXPECT_TRUE(Ops->WriteParam(WriteInterv, 300, To()).Ok());
     EXPECT_EQ(Node->Configuration().IntervalMs, 44);
     EXPECT_EQ(Read(ReadInterv), "44");
 
-    EXPECT_TRUE(Ops->WriteParam(WriteRangeL, -995, 0));
-    const std::optional<ParamReading> low = Ops->ReadParam(ReadRangeL, 0);
+    EXPECT_TRUE(Ops->WriteParam(WriteRangeL, -995, To()).Ok());
+    const std::optional<ParamReading> low = Ops->ReadParam(ReadRangeL, To()).Value;
     ASSERT_TRUE(low);
     EXPECT_EQ(low->Position, -99);
 
-    EXPECT_TRUE(Ops->SaveConfig(0));
+    const NodeOutcome saved = Ops->SaveConfig(To());
+    EXPECT_TRUE(saved.Ok());
     EXPECT_EQ(Node->SavedConfig().IntervalMs, 44);
-    EXPECT_EQ(Ops->LastStatus(), NodeStatus::Ok);
+    EXPECT_EQ(saved.Status, NodeStatus::Ok);
 }
 
 TEST_P(NodeOpsTest, SetPointAndZeroCalibration)
 {
-    EXPECT_TRUE(Ops->SendPwm(-125, 0));
+    EXPECT_TRUE(Ops->SendPwm(-125, To()).Ok());
     EXPECT_EQ(Node->SetPoint(), -125);
     EXPECT_EQ(Read(ReadPos), "-12.5");
 
     Node->SetPosition(345, SimNode::NowMs());
-    const std::optional<QString> zero = Ops->CalibrateZero(0);
+    const std::optional<QString> zero = Ops->CalibrateZero(To()).Value;
     ASSERT_TRUE(zero);
     EXPECT_EQ(*zero, "34.5");
     EXPECT_EQ(Read(ReadZero), "34.5");
@@ -137,33 +141,37 @@ TEST_P(NodeOpsTest, SetPointAndZeroCalibration)
 
 TEST_P(NodeOpsTest, WritesWithoutValueSendNothing)
 {
-    EXPECT_FALSE(Ops->WriteParam(WriteBaud, -1, 0));
-    EXPECT_EQ(Ops->LastStatus(), NodeStatus::NoBaudSelected);
-    EXPECT_FALSE(Ops->LastStatusText().isEmpty());
-    EXPECT_FALSE(Ops->WriteParam(3, 5, 0));
-    EXPECT_EQ(Ops->LastStatus(), NodeStatus::NoValueRule);
+    const NodeOutcome noBaud = Ops->WriteParam(WriteBaud, -1, To());
+    EXPECT_FALSE(noBaud.Ok());
+    EXPECT_EQ(noBaud.Status, NodeStatus::NoBaudSelected);
+    EXPECT_FALSE(noBaud.Text().isEmpty());
+    const NodeOutcome noRule = Ops->WriteParam(3, 5, To());
+    EXPECT_FALSE(noRule.Ok());
+    EXPECT_EQ(noRule.Status, NodeStatus::NoValueRule);
     EXPECT_TRUE(Sink.Entries.empty());
 }
 
 TEST_P(NodeOpsTest, SilentNodeIsReportedForTheStatusBar)
 {
     S.NodeAddr = 0x26; // nobody answers there
-    EXPECT_FALSE(Ops->ReadParam(ReadSVer, 0));
-    EXPECT_EQ(Ops->LastStatus(), NodeStatus::NoReply);
-    EXPECT_EQ(Ops->LastStatusText(), QStringLiteral("节点 26 未在 200 ms 内应答"));
-    EXPECT_FALSE(Ops->SendPwm(10, 0));
-    EXPECT_FALSE(Ops->CalibrateZero(0));
+    const NodeResult<ParamReading> read = Ops->ReadParam(ReadSVer, To());
+    EXPECT_FALSE(read.Value);
+    EXPECT_EQ(read.Status, NodeStatus::NoReply);
+    EXPECT_EQ(read.Text(), QStringLiteral("节点 26 未在 200 ms 内应答"));
+    EXPECT_FALSE(Ops->SendPwm(10, To()).Ok());
+    EXPECT_FALSE(Ops->CalibrateZero(To()).Value);
 
     // A shorter wait (a scan's) is the wait the text names, for every kind of exchange.
     Ops->SetReplyTimeout(30);
-    const std::function<bool()> exchanges[] = {
-        [&] { return Ops->ReadParam(ReadSVer, 0).has_value(); },
-        [&] { return Ops->SendPwm(10, 0); },
-        [&] { return Ops->ReadRow(ReadSVer, 0).has_value(); },
+    const std::function<NodeOutcome()> exchanges[] = {
+        [&] { return Ops->ReadParam(ReadSVer, To()); },
+        [&] { return Ops->SendPwm(10, To()); },
+        [&] { return Ops->ReadRow(ReadSVer, To()); },
     };
     for (const auto& exchange : exchanges) {
-        EXPECT_FALSE(exchange());
-        EXPECT_EQ(Ops->LastStatusText(), QStringLiteral("节点 26 未在 30 ms 内应答"));
+        const NodeOutcome o = exchange();
+        EXPECT_FALSE(o.Ok());
+        EXPECT_EQ(o.Text(), QStringLiteral("节点 26 未在 30 ms 内应答"));
     }
 }
 
@@ -171,7 +179,7 @@ TEST_P(NodeOpsTest, PositionReportsAreShownOnEveryLink)
 {
     Node->SetPosition(250, SimNode::NowMs());
     Node->SetSetPoint(250, SimNode::NowMs());
-    ASSERT_TRUE(Ops->StartReports(0));
+    ASSERT_TRUE(Ops->StartReports(To()).Ok());
     EXPECT_EQ(NextPosition(), "25.0");
     EXPECT_TRUE(Node->Reporting());
 
@@ -184,7 +192,7 @@ TEST_P(NodeOpsTest, PositionReportsAreShownOnEveryLink)
         QTest::qWait(5);
     }
     S.NodeAddr = 0x25;
-    ASSERT_TRUE(Ops->StopReports(0));
+    ASSERT_TRUE(Ops->StopReports(To()).Ok());
     QTest::qWait(50);
     EXPECT_FALSE(Node->Reporting());
 }
@@ -193,20 +201,24 @@ TEST_P(NodeOpsTest, ManualCommandAndItsReply)
 {
     // Read the version by hand: RS485 code 0x1A; CAN upload of object 0x100B.
     const QString text = S.IsCAN ? QStringLiteral("400B100000000000") : QStringLiteral("1A");
-    ASSERT_TRUE(Ops->SendManualCommand(text, 0));
-    ASSERT_TRUE(Ops->ReadManualReply()) << Ops->LastStatusText().toStdString();
+    ASSERT_TRUE(Ops->SendManualCommand(text, To()).Ok());
+    const NodeResult<CanMessage> reply = Ops->ReadManualReply(To());
+    ASSERT_TRUE(reply.Ok()) << reply.Text().toStdString();
     if (S.IsCAN) {
-        EXPECT_EQ(Ops->ManualReply().Len, 8);
-        EXPECT_EQ(Ops->ManualReply().Id, 0x5A5u);
-        EXPECT_EQ(Ops->ManualReply().Data[4], 'V');
+        ASSERT_TRUE(reply.Value);
+        EXPECT_EQ(reply.Value->Len, 8);
+        EXPECT_EQ(reply.Value->Id, 0x5A5u);
+        EXPECT_EQ(reply.Value->Data[4], 'V');
 
         // The raw form to the node's request identifier awaits that node.
-        ASSERT_TRUE(Ops->SendManualCommand(QStringLiteral("625 400B100000000000"), 0));
-        EXPECT_TRUE(Ops->ReadManualReply());
-        EXPECT_EQ(Ops->ManualReply().Id, 0x5A5u);
+        ASSERT_TRUE(Ops->SendManualCommand(QStringLiteral("625 400B100000000000"), To()).Ok());
+        const NodeResult<CanMessage> raw = Ops->ReadManualReply(To());
+        EXPECT_TRUE(raw.Ok());
+        ASSERT_TRUE(raw.Value);
+        EXPECT_EQ(raw.Value->Id, 0x5A5u);
         // A bad identifier sends nothing.
         Sink.Entries.clear();
-        EXPECT_THROW(Ops->SendManualCommand(QStringLiteral("XYZ 00"), 0), ConvertError);
+        EXPECT_THROW(Ops->SendManualCommand(QStringLiteral("XYZ 00"), To()), ConvertError);
         EXPECT_TRUE(Sink.Entries.empty());
     }
 }

@@ -133,7 +133,7 @@ TEST_P(NodeSessionTest, ReportsPauseWhileTheNodeIsGoneAndResumeWhenItIsBack)
 
     // The stop ends the poll by itself once the reports on their way are read.
     QSignalSpy tailEnded(&reports, &TReportWatch::TailEnded);
-    ASSERT_TRUE(reports.Stop());
+    ASSERT_TRUE(reports.Stop().Ok());
     EXPECT_FALSE(reports.Reporting());
     EXPECT_TRUE(QTest::qWaitFor([&] { return tailEnded.count() == 1; }, 10000));
     EXPECT_FALSE(reports.PollTimer().isActive());
@@ -162,10 +162,10 @@ TEST(NodeSession, SimulatedNodeAnswersOnEveryLink)
         session.PlaceSimulatedNode();
         EXPECT_EQ(node->Configuration().Node, 0x2A);
         ASSERT_TRUE(session.Open(false).Ok);
-        const std::optional<ParamReading> version = session.Ops().ReadParam(ReadSVer, 0);
+        const std::optional<ParamReading> version = session.Ops().ReadParam(ReadSVer, {s.NodeAddr, 0}).Value;
         ASSERT_TRUE(version.has_value());
         EXPECT_EQ(version->Text, QStringLiteral("V2.1"));
-        const std::optional<ParamReading> baud = session.Ops().ReadParam(ReadBaud, 0);
+        const std::optional<ParamReading> baud = session.Ops().ReadParam(ReadBaud, {s.NodeAddr, 0}).Value;
         ASSERT_TRUE(baud.has_value());
         EXPECT_EQ(baud->Text, link.IsCan ? QStringLiteral("100k") : QStringLiteral("38.4k"));
     }
@@ -201,21 +201,21 @@ TEST(NodeSession, AsksForReportsAgainUntilOneArrives)
         QObject::connect(&reports.PollTimer(), &QTimer::timeout, &session, [&] {
             reports.Poll([&](const QString&, const ArrivalTime&) { ++shown; });
         });
-        ASSERT_TRUE(reports.Start());
+        ASSERT_TRUE(reports.Start().Ok());
         ASSERT_TRUE(node->Reporting());
 
         // As after a loss: the node came back without its reports on.
         reports.Pause();
-        ASSERT_TRUE(session.Ops().StopReports(0));
+        ASSERT_TRUE(session.Ops().StopReports({s.NodeAddr, 0}).Ok());
         ASSERT_TRUE(reports.Resume());
         EXPECT_TRUE(node->Reporting());
-        ASSERT_TRUE(session.Ops().StopReports(0));
+        ASSERT_TRUE(session.Ops().StopReports({s.NodeAddr, 0}).Ok());
         EXPECT_TRUE(QTest::qWaitFor([&] { return node->Reporting(); }, 5000)) << "asked again";
 
         // Once a report came, the asking ends.
         setInterval(20);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown > 0; }, 5000));
-        ASSERT_TRUE(session.Ops().StopReports(0));
+        ASSERT_TRUE(session.Ops().StopReports({s.NodeAddr, 0}).Ok());
         QTest::qWait(2500);
         EXPECT_FALSE(node->Reporting());
         reports.Drop();

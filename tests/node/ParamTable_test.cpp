@@ -174,7 +174,7 @@ protected:
 TEST_P(ParamAccessTest, ReadAllReportsProgressAndStopsWhenCancelled)
 {
     std::vector<int> seen;
-    const auto all = Access->ReadAll(0, [&](int done, int total) {
+    const auto all = Access->ReadAll({S.NodeAddr, 0}, [&](int done, int total) {
         EXPECT_EQ(total, 20);
         seen.push_back(done);
         return true;
@@ -186,7 +186,7 @@ TEST_P(ParamAccessTest, ReadAllReportsProgressAndStopsWhenCancelled)
     EXPECT_EQ(seen.back(), 20);
     EXPECT_EQ(Access->Decode(*all[6].Row, all[6].Value), "V2.1");
 
-    const auto part = Access->ReadAll(0, [](int done, int) { return done < 3; });
+    const auto part = Access->ReadAll({S.NodeAddr, 0}, [](int done, int) { return done < 3; });
     EXPECT_EQ(part.size(), 3u);
 }
 
@@ -202,7 +202,7 @@ TEST_P(ParamAccessTest, LongRunsGoOneRowAStep)
         return std::count_if(sink.Entries.begin(), sink.Entries.end(),
                              [](const RecordingSink::Entry& e) { return e.Sent; });
     };
-    ASSERT_TRUE(Access->ReadRow(*TParamTable::FindObject(0x2200), 0).Ok);
+    ASSERT_TRUE(Access->ReadRow(*TParamTable::FindObject(0x2200), {S.NodeAddr, 0}).Ok);
     const auto perRequest = sent();
     ASSERT_GT(perRequest, 0);
     // Steps to the end; false when a step sent more than two requests or went back.
@@ -219,10 +219,10 @@ TEST_P(ParamAccessTest, LongRunsGoOneRowAStep)
         return oneRowAStep ? steps : -1;
     };
 
-    TReadAllRun read(*Access, *Ops, 0);
+    TReadAllRun read(*Access, *Ops, {S.NodeAddr, 0});
     EXPECT_EQ(stepAll(read), 20);
     ASSERT_EQ(read.Results().size(), 20u);
-    const std::vector<RowResult> blocking = Access->ReadAll(0);
+    const std::vector<RowResult> blocking = Access->ReadAll({S.NodeAddr, 0});
     ASSERT_EQ(blocking.size(), 20u);
     for (size_t i = 0; i < blocking.size(); ++i) {
         EXPECT_EQ(read.Results()[i].Row, blocking[i].Row);
@@ -251,13 +251,13 @@ TEST_P(ParamAccessTest, LongRunsGoOneRowAStep)
 TEST_P(ParamAccessTest, SpareRowsKeepWhatIsWrittenAndRefusalsAreNamed)
 {
     const ParamRow& spare = *TParamTable::FindObject(0x300D);
-    ASSERT_TRUE(Access->WriteRow(spare, 0xA55A, 0).Ok);
-    const RowResult back = Access->ReadRow(spare, 0);
+    ASSERT_TRUE(Access->WriteRow(spare, 0xA55A, {S.NodeAddr, 0}).Ok);
+    const RowResult back = Access->ReadRow(spare, {S.NodeAddr, 0});
     ASSERT_TRUE(back.Ok);
     EXPECT_EQ(TParamTable::RawText(back.Value), "5AA50000");
 
     // A range end beyond the limits: CAN aborts, RS485 answers the value still in force.
-    const RowResult refused = Access->WriteRow(*TParamTable::FindObject(0x300B), 1500, 0);
+    const RowResult refused = Access->WriteRow(*TParamTable::FindObject(0x300B), 1500, {S.NodeAddr, 0});
     EXPECT_FALSE(refused.Ok);
     EXPECT_TRUE(refused.Refused);
     if (S.IsCAN) {
@@ -267,7 +267,7 @@ TEST_P(ParamAccessTest, SpareRowsKeepWhatIsWrittenAndRefusalsAreNamed)
         EXPECT_TRUE(refused.Why.contains("150 %")) << refused.Why.toStdString();
     }
     // A bit rate the node answers otherwise cannot be read back at the old rate.
-    const RowResult baud = Access->WriteRow(*TParamTable::FindObject(0x3001), 14, 0);
+    const RowResult baud = Access->WriteRow(*TParamTable::FindObject(0x3001), 14, {S.NodeAddr, 0});
     EXPECT_EQ(baud.Refused, S.IsCAN);
     EXPECT_EQ(baud.Unconfirmed, !S.IsCAN);
     EXPECT_EQ(Node->Configuration().BaudCode, 0);

@@ -40,6 +40,8 @@ protected:
     }
 
     bool IsCan() const { return GetParam().IsCan; }
+    // The node the settings name now.
+    NodeTarget To() const { return {S.NodeAddr, 0}; }
 
     // Requests that went out to write the row of this write tag.
     int WritesSent(int tag) const
@@ -97,19 +99,21 @@ TEST_P(WriteCheckTest, AWriteTheNodeTookIsTakenWhateverItsReplyCarries)
         Node.SetConfiguration(cfg);
         Sink.Entries.clear();
 
-        EXPECT_TRUE(Ops->WriteParam(WriteRangeH, 200, 0)) << Ops->LastStatusText().toStdString();
-        EXPECT_EQ(Ops->LastStatus(), NodeStatus::Ok);
+        const NodeOutcome high = Ops->WriteParam(WriteRangeH, 200, To());
+        EXPECT_TRUE(high.Ok()) << high.Text().toStdString();
+        EXPECT_EQ(high.Status, NodeStatus::Ok);
         EXPECT_EQ(Node.Configuration().RangeHigh, 200);
         // Only an RS485 reply that does not repeat the value is followed by a read.
         const bool readBack = !IsCan() && ack != SimWriteAck::Value;
         EXPECT_EQ(FramesSent(), readBack ? 2 : 1);
 
-        EXPECT_TRUE(Ops->WriteParam(WriteInterv, 77, 0)) << Ops->LastStatusText().toStdString();
+        const NodeOutcome interval = Ops->WriteParam(WriteInterv, 77, To());
+        EXPECT_TRUE(interval.Ok()) << interval.Text().toStdString();
         EXPECT_EQ(Node.Configuration().IntervalMs, 77);
         EXPECT_EQ(WritesSent(WriteRangeH), 1);
         EXPECT_EQ(WritesSent(WriteInterv), 1);
 
-        const RowResult spare = Access->WriteRow(*TParamTable::FindObject(0x3006), 0x1234, 0);
+        const RowResult spare = Access->WriteRow(*TParamTable::FindObject(0x3006), 0x1234, To());
         EXPECT_TRUE(spare.Ok) << spare.Why.toStdString();
         EXPECT_EQ(Node.Configuration().Spare.at(0x3006), 0x1234u);
     }
@@ -133,19 +137,20 @@ TEST_P(WriteCheckTest, ARefusalNamesBothValuesInTheRowsUnits)
         Node.SetWriteAck(ack);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(AckName(ack)) + " " + c.Text);
-            EXPECT_FALSE(Ops->WriteParam(c.Tag, c.Value, 0));
+            const NodeOutcome o = Ops->WriteParam(c.Tag, c.Value, To());
+            EXPECT_FALSE(o.Ok());
             if (IsCan()) {
-                EXPECT_EQ(Ops->LastStatus(), NodeStatus::Refused);
-                EXPECT_TRUE(Ops->LastStatusText().contains("06090030"));
+                EXPECT_EQ(o.Status, NodeStatus::Refused);
+                EXPECT_TRUE(o.Text().contains("06090030"));
             } else {
-                EXPECT_EQ(Ops->LastStatus(), NodeStatus::WriteRefused);
-                EXPECT_EQ(Ops->LastStatusText(), QString::fromUtf8(c.Text));
+                EXPECT_EQ(o.Status, NodeStatus::WriteRefused);
+                EXPECT_EQ(o.Text(), QString::fromUtf8(c.Text));
             }
         }
     }
     // The parameter table marks the row refused, and the node holds what it held.
     Node.SetWriteAck(SimWriteAck::Zeros);
-    const RowResult r = Access->WriteRow(*TParamTable::FindObject(0x300B), 300, 0);
+    const RowResult r = Access->WriteRow(*TParamTable::FindObject(0x300B), 300, To());
     EXPECT_TRUE(r.Refused);
     EXPECT_FALSE(r.Unconfirmed);
     EXPECT_EQ(Node.Configuration().RangeHigh, 1000);
@@ -155,37 +160,40 @@ TEST_P(WriteCheckTest, ARefusalNamesBothValuesInTheRowsUnits)
 TEST_P(WriteCheckTest, ABitRateAnsweredOtherwiseIsSentButNotConfirmed)
 {
     Node.SetWriteAck(SimWriteAck::Zeros);
-    const bool taken = Ops->WriteParam(WriteBaud, 3, 0);
+    const NodeOutcome baud = Ops->WriteParam(WriteBaud, 3, To());
+    const bool taken = baud.Ok();
     EXPECT_EQ(Node.Configuration().BaudCode, 3);
     if (IsCan()) {
         EXPECT_TRUE(taken); // 0x60 says so
         return;
     }
     EXPECT_FALSE(taken);
-    EXPECT_EQ(Ops->LastStatus(), NodeStatus::NotConfirmed);
-    EXPECT_EQ(Ops->LastStatusText(), QString::fromUtf8("节点 25：写入的值 57.6k 已发送，未确认"));
+    EXPECT_EQ(baud.Status, NodeStatus::NotConfirmed);
+    EXPECT_EQ(baud.Text(), QString::fromUtf8("节点 25：写入的值 57.6k 已发送，未确认"));
     EXPECT_EQ(FramesSent(), 1); // nothing read at a rate the node may have left
-    const RowResult row = Access->WriteRow(*TParamTable::FindObject(0x3001), 4, 0);
+    const RowResult row = Access->WriteRow(*TParamTable::FindObject(0x3001), 4, To());
     EXPECT_TRUE(row.Unconfirmed);
     EXPECT_FALSE(row.Refused);
     EXPECT_FALSE(row.Ok);
 
     Node.SetWriteAck(SimWriteAck::Value);
-    EXPECT_TRUE(Ops->WriteParam(WriteBaud, 2, 0));
+    EXPECT_TRUE(Ops->WriteParam(WriteBaud, 2, To()).Ok());
 }
 
 // The node answers a new address there once it took it, and at the old one when it did not.
 TEST_P(WriteCheckTest, ANewNodeAddressIsCheckedWhereTheNodeAnswers)
 {
     Node.SetWriteAck(SimWriteAck::Zeros);
-    EXPECT_TRUE(Ops->WriteParam(WriteNode, 0x33, 0)) << Ops->LastStatusText().toStdString();
+    const NodeOutcome moved = Ops->WriteParam(WriteNode, 0x33, To());
+    EXPECT_TRUE(moved.Ok()) << moved.Text().toStdString();
     EXPECT_EQ(Node.Node(), 0x33);
     S.NodeAddr = 0x33;
     Node.SetRefuseWrites(true);
-    EXPECT_FALSE(Ops->WriteParam(WriteNode, 0x44, 0));
+    const NodeOutcome refused = Ops->WriteParam(WriteNode, 0x44, To());
+    EXPECT_FALSE(refused.Ok());
     EXPECT_EQ(Node.Node(), 0x33);
     if (!IsCan()) {
-        EXPECT_EQ(Ops->LastStatusText(), QString::fromUtf8("节点 33 未接受写入的值 44，仍保持 33"));
+        EXPECT_EQ(refused.Text(), QString::fromUtf8("节点 33 未接受写入的值 44，仍保持 33"));
     }
 }
 
@@ -203,15 +211,18 @@ TEST(CanLateAck, AWriteAcknowledgedLateNeverAnswersTheNextRead)
             [&](const CommSettings&) { return std::make_unique<SimCanDevice>(rig.Node, late); });
         ASSERT_EQ(rig.Open(), QString());
         TNodeOps ops(rig.S, *rig.Serial, *rig.Can, QLocale::c());
-        EXPECT_FALSE(ops.WriteParam(WriteRangeH, 500, 0));
-        EXPECT_EQ(ops.LastStatus(), NodeStatus::NoReply);
+        const NodeTarget to{rig.S.NodeAddr, 0};
+        const NodeOutcome written = ops.WriteParam(WriteRangeH, 500, to);
+        EXPECT_FALSE(written.Ok());
+        EXPECT_EQ(written.Status, NodeStatus::NoReply);
         // The acknowledgement comes during this read; its own answer may come in time or not.
-        const std::optional<ParamReading> r = ops.ReadParam(ReadRangeH, 0);
+        const NodeResult<ParamReading> read = ops.ReadParam(ReadRangeH, to);
+        const std::optional<ParamReading>& r = read.Value;
         EXPECT_EQ(rig.Node->Configuration().RangeHigh, 500);
         if (r) {
             EXPECT_EQ(r->Text, "50");
         } else {
-            EXPECT_EQ(ops.LastStatus(), NodeStatus::NoReply);
+            EXPECT_EQ(read.Status, NodeStatus::NoReply);
         }
     }
 }
@@ -317,11 +328,11 @@ TEST_P(WriteCheckTest, RowsAreWrittenAndComparedWithTheWidthTheLinkCarries)
     EXPECT_EQ(Node.Configuration().Spare.at(0x3006), 0x1234u);
     EXPECT_TRUE(backup.Compare(file, false, 0).empty());
 
-    const RowResult wide = Access->WriteRow(*TParamTable::FindObject(0x2200), 400, 0);
+    const RowResult wide = Access->WriteRow(*TParamTable::FindObject(0x2200), 400, To());
     EXPECT_TRUE(wide.Ok) << wide.Why.toStdString();
     EXPECT_EQ(Node.Configuration().IntervalMs, IsCan() ? 400 : 400 % 256);
     // The main window's interval field keeps its one-byte write.
-    EXPECT_TRUE(Ops->WriteParam(WriteInterv, 300, 0));
+    EXPECT_TRUE(Ops->WriteParam(WriteInterv, 300, To()).Ok());
     EXPECT_EQ(Node.Configuration().IntervalMs, 44);
 }
 

@@ -1,0 +1,65 @@
+#pragma once
+#include "link/NodeRoute.h"
+#include "link/TCardCanRoute.h"
+#include "link/TSerialRoute.h"
+
+struct CommSettings;
+
+// The route the settings select, followed at every call: the one place where the link
+// choice (IsCAN, IsCard) becomes a route. RS485 with or without the card shares one route;
+// the serial module wraps its frames for the card.
+class TSelectedRoute : public NodeRoute {
+public:
+    TSelectedRoute(const CommSettings& settings, TSerialMod& serial, TCanLink& can);
+
+    // The route the settings select now.
+    NodeRoute& Current();
+    const NodeRoute& Current() const;
+
+    Encoding Kind() const override { return Current().Kind(); }
+    bool SendRequest(uint8_t node, uint8_t priority, const uint8_t* data, int len) override
+    {
+        return Current().SendRequest(node, priority, data, len);
+    }
+    bool SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len) override
+    {
+        return Current().SendToNodeId(node, priority, data, len);
+    }
+    bool WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs) override
+    {
+        return Current().WaitReply(node, request, reply, timeoutMs);
+    }
+    bool SendHexCommand(uint8_t node, const QString& text) override
+    {
+        return Current().SendHexCommand(node, text);
+    }
+    bool SendRawFrame(uint32_t id, const uint8_t* data, int len) override
+    {
+        return Current().SendRawFrame(id, data, len);
+    }
+    bool WaitManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg) override
+    {
+        return Current().WaitManualReply(node, request, len, msg);
+    }
+    bool ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at) override
+    {
+        return Current().ReadReport(node, out, at);
+    }
+    bool ReportPending() const override { return Current().ReportPending(); }
+    void SetReportPending(bool pending) override { Current().SetReportPending(pending); }
+    bool ReportQueued() override { return Current().ReportQueued(); }
+    bool IsLost() const override { return Current().IsLost(); }
+    QString LostReason() const override { return Current().LostReason(); }
+    QString SendError() const override { return Current().SendError(); }
+    std::optional<uint64_t> UnreadableBytes() const override
+    {
+        return Current().UnreadableBytes();
+    }
+    uint64_t TakeLostFrames() override { return Current().TakeLostFrames(); }
+
+private:
+    const CommSettings& Settings;
+    TSerialRoute Serial;
+    TCanRoute Can;
+    TCardCanRoute CardCan;
+};

@@ -1,0 +1,67 @@
+#include "link/TSerialRoute.h"
+
+#include "link/TCanLink.h"
+#include "link/TSerialMod.h"
+
+TSerialRoute::TSerialRoute(TSerialMod& serial, TCanLink& can) : Serial(serial), Can(can) {}
+
+bool TSerialRoute::SendRequest(uint8_t node, uint8_t /*priority*/, const uint8_t* data,
+                               int /*len*/)
+{
+    return Serial.SendNodeCommand(node, data);
+}
+
+bool TSerialRoute::SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len)
+{
+    return SendRequest(node, priority, data, len);
+}
+
+bool TSerialRoute::WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs)
+{
+    return Serial.ReadNodeReply(node, request[0], reply, timeoutMs);
+}
+
+bool TSerialRoute::SendHexCommand(uint8_t node, const QString& text)
+{
+    return Serial.SendNodeHexCommand(node, text);
+}
+
+bool TSerialRoute::ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at)
+{
+    return Serial.ReadNodeReport(node, out, at);
+}
+
+bool TSerialRoute::ReportPending() const
+{
+    return Serial.RxPending.load() && !Serial.Busy.load() && !Can.CanBusy.load();
+}
+
+void TSerialRoute::SetReportPending(bool pending)
+{
+    Serial.RxPending.store(pending);
+}
+
+bool TSerialRoute::ReportQueued()
+{
+    return Serial.InputQueued(CardChannelRs485);
+}
+
+bool TSerialRoute::IsLost() const
+{
+    return Serial.IsLost();
+}
+
+QString TSerialRoute::LostReason() const
+{
+    return Serial.LostReason();
+}
+
+std::optional<uint64_t> TSerialRoute::UnreadableBytes() const
+{
+    return Serial.UnreadableBytes();
+}
+
+uint64_t TSerialRoute::TakeLostFrames()
+{
+    return Can.TakeLostFrames();
+}
