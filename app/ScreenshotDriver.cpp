@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QScreen>
 #include <QAbstractButton>
 #include <QChartView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -44,18 +46,18 @@ void ScreenshotDriver::Step()
     // Each step is one user action, spaced so the window repaints in between.
     int delay = 300;
     switch (StepNo++) {
-    case 0: Form.ReadNodeBtn->click(); break;
-    case 1: Form.ReadIntervBtn->click(); break;
-    case 2: Form.ReadBaudBtn->click(); break;
-    case 3: Form.ReadMeasuBtn->click(); break;
-    case 4: Form.ReadSVerBtn->click(); break;
-    case 5: Form.ReadZeroBtn->click(); break;
+    case 0: Form.findChild<QPushButton*>(QStringLiteral("ReadNodeBtn"))->click(); break;
+    case 1: Form.findChild<QPushButton*>(QStringLiteral("ReadIntervBtn"))->click(); break;
+    case 2: Form.findChild<QPushButton*>(QStringLiteral("ReadBaudBtn"))->click(); break;
+    case 3: Form.findChild<QPushButton*>(QStringLiteral("ReadMeasuBtn"))->click(); break;
+    case 4: Form.findChild<QPushButton*>(QStringLiteral("ReadSVerBtn"))->click(); break;
+    case 5: Form.findChild<QPushButton*>(QStringLiteral("ReadZeroBtn"))->click(); break;
     case 6:
-        Form.PlotBtn->click();
-        Form.StartRptBtn->click();
+        Form.findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
+        Form.findChild<QPushButton*>(QStringLiteral("StartRptBtn"))->click();
         break;
     case 7:
-        Form.PWMEdit->setText(QStringLiteral("35.5"));
+        Form.findChild<QLineEdit*>(QStringLiteral("PWMEdit"))->setText(QStringLiteral("35.5"));
         Form.PWMEditExit();
         delay = 1500; // the node moves and reports meanwhile
         break;
@@ -98,7 +100,9 @@ void ScreenshotDriver::Step()
         const int tab = StepNo - 11; // the tab shown since the step before
         if (tab > 0)
             Form.grab().save(SiblingFile(QStringLiteral("tab%1").arg(tab)));
-        Form.PWMPage->setCurrentIndex((tab + 1) % Form.PWMPage->count());
+        Form.findChild<QTabWidget*>(QStringLiteral("PWMPage"))
+            ->setCurrentIndex((tab + 1)
+                              % Form.findChild<QTabWidget*>(QStringLiteral("PWMPage"))->count());
         delay = 200;
         break;
     }
@@ -131,8 +135,8 @@ void ScreenshotDriver::SaveState() const
     };
     QTextStream out(&file);
     out << "link=" << Form.LinkStateLabel->text() << "\n"
-        << "node=" << Form.NodeEdit->text() << "\n"
-        << "version=" << Form.SVerLabel->text() << "\n"
+        << "node=" << Form.findChild<QLineEdit*>(QStringLiteral("NodeEdit"))->text() << "\n"
+        << "version=" << Form.findChild<QLineEdit*>(QStringLiteral("SVerLabel"))->text() << "\n"
         << "PlotForm=" << place(Form.PlotForm()) << "\n"
         << "RecForm=" << place(Form.GetRecForm()) << "\n";
 }

@@ -1,4 +1,5 @@
 #include "app/TMainForm.h"
+#include "ui_TMainForm.h"
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
 #include "app/SetpointGuard.h"
@@ -67,7 +68,7 @@ TMainForm::TMainForm(const QString& iniFileName, QWidget* parent)
 }
 
 TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options, QWidget* parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), Form(std::make_unique<Ui::TMainForm>())
 {
     Clock.start();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -75,7 +76,7 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
                    Qt::MSWindowsFixedSizeDialogHint);
     setFont(AppFont::Font());
 
-    setupUi(this);
+    Form->setupUi(this);
     SetUpControls();
 
     RptTimer = new QTimer(this);
@@ -109,10 +110,10 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     layout()->activate();
 
     Guard = new SetpointGuard(this);
-    Guard->Protect(PWMBar);
+    Guard->Protect(Form->PWMBar);
 
-    PlotBtn->setEnabled(true);
-    connect(PlotBtn, &QPushButton::clicked, this, &TMainForm::PlotBtnClick);
+    Form->PlotBtn->setEnabled(true);
+    connect(Form->PlotBtn, &QPushButton::clicked, this, &TMainForm::PlotBtnClick);
     connect(ParamBtn, &QPushButton::clicked, this, &TMainForm::ParamBtnClick);
     CommSetDlg = new TCommSetDlg(iniFileName, this);
     connect(CommSetDlg, &TCommSetDlg::ScanRequested, this, &TMainForm::ScanFromSettings);
@@ -132,8 +133,8 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
         Note(asked);
         ShowFailure();
         Node->Reports().Drop();
-        StopRptBtn->setEnabled(false);
-        StartRptBtn->setEnabled(true);
+        Form->StopRptBtn->setEnabled(false);
+        Form->StartRptBtn->setEnabled(true);
     });
     connect(Node.get(), &TNodeSession::Lost, this, &TMainForm::LinkDown);
     connect(Node.get(), &TNodeSession::Reconnected, this, &TMainForm::LinkBack);
@@ -234,49 +235,51 @@ int TMainForm::TagOf(const QObject* button)
 
 void TMainForm::SetUpControls()
 {
-    CmdEdit->setValidator(new UpperCaseValidator(CmdEdit));
-    NodeEdit->setValidator(new UpperCaseValidator(NodeEdit));
-    for (QLineEdit* edit : {IntervEdit, TimersEdit, RangeHEdit, RptIntervEdit, ZeroEdit})
+    Form->CmdEdit->setValidator(new UpperCaseValidator(Form->CmdEdit));
+    Form->NodeEdit->setValidator(new UpperCaseValidator(Form->NodeEdit));
+    for (QLineEdit* edit : {Form->IntervEdit, Form->TimersEdit, Form->RangeHEdit,
+                            Form->RptIntervEdit, Form->ZeroEdit})
         edit->setValidator(DigitsOnly(edit));
-    for (QLineEdit* edit : {CmdEdit, PWMEdit, PWM1Edit, PWM2Edit})
+    for (QLineEdit* edit : {Form->CmdEdit, Form->PWMEdit, Form->PWM1Edit, Form->PWM2Edit})
         edit->installEventFilter(this);
-    PriEdit->lineEdit()->setMaxLength(4);
-    PriEdit->setEditText(QStringLiteral("00"));
+    Form->PriEdit->lineEdit()->setMaxLength(4);
+    Form->PriEdit->setEditText(QStringLiteral("00"));
 
     // The PWM arrows keep their integer in a hidden edit; the visible edit shows the percentage.
-    PWMUpDown->SetRange(PwmMin, PwmMax, 5, 0);
-    PWMUpDown->SetBuddy(PWMEditEx);
-    PWM1UpDown->SetRange(PwmMin, PwmMax, 5, 0);
-    PWM1UpDown->SetBuddy(PWM1EditEx);
-    PWM2UpDown->SetRange(PwmMin, PwmMax, 5, 0);
-    PWM2UpDown->SetBuddy(PWM2EditEx);
-    RangeLUpDown->SetRange(-100, 0, 1, -100);
-    RangeLUpDown->SetBuddy(RangeLEdit);
-    RangeHUpDown->SetRange(0, 100, 1, 100);
-    RangeHUpDown->SetBuddy(RangeHEdit);
-    MatchHeight(PWMUpDown, PWMEdit);
-    MatchHeight(PWM1UpDown, PWM1Edit);
-    MatchHeight(PWM2UpDown, PWM2Edit);
-    MatchHeight(RangeLUpDown, RangeLEdit);
-    MatchHeight(RangeHUpDown, RangeHEdit);
+    Form->PWMUpDown->SetRange(PwmMin, PwmMax, 5, 0);
+    Form->PWMUpDown->SetBuddy(Form->PWMEditEx);
+    Form->PWM1UpDown->SetRange(PwmMin, PwmMax, 5, 0);
+    Form->PWM1UpDown->SetBuddy(Form->PWM1EditEx);
+    Form->PWM2UpDown->SetRange(PwmMin, PwmMax, 5, 0);
+    Form->PWM2UpDown->SetBuddy(Form->PWM2EditEx);
+    Form->RangeLUpDown->SetRange(-100, 0, 1, -100);
+    Form->RangeLUpDown->SetBuddy(Form->RangeLEdit);
+    Form->RangeHUpDown->SetRange(0, 100, 1, 100);
+    Form->RangeHUpDown->SetBuddy(Form->RangeHEdit);
+    MatchHeight(Form->PWMUpDown, Form->PWMEdit);
+    MatchHeight(Form->PWM1UpDown, Form->PWM1Edit);
+    MatchHeight(Form->PWM2UpDown, Form->PWM2Edit);
+    MatchHeight(Form->RangeLUpDown, Form->RangeLEdit);
+    MatchHeight(Form->RangeHUpDown, Form->RangeHEdit);
 
-    connect(SendBtn, &QPushButton::clicked, this, &TMainForm::SendBtnClick);
-    connect(CommSetBtn, &QPushButton::clicked, this, &TMainForm::CommSetBtnClick);
-    connect(CommRecBtn, &QPushButton::clicked, this, &TMainForm::CommRecBtnClick);
-    connect(PWMUpDown, &TUpDown::ChangingEx, this, &TMainForm::PWMUpDownChangingEx);
-    connect(PWMBar, &QSlider::valueChanged, this, &TMainForm::PWMBarChange);
-    connect(StartRptBtn, &QPushButton::clicked, this, &TMainForm::StartRptBtnClick);
-    connect(StopRptBtn, &QPushButton::clicked, this, &TMainForm::StopRptBtnClick);
-    connect(PWM1UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM1UpDownChangingEx);
-    connect(PWM2UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM2UpDownChangingEx);
-    connect(StartTimerBtn, &QPushButton::clicked, this, &TMainForm::StartTimerBtnClick);
-    connect(StopTimerBtn, &QPushButton::clicked, this, &TMainForm::StopTimerBtnClick);
-    connect(SaveConfigBtn, &QPushButton::clicked, this, &TMainForm::SaveConfigBtnClick);
-    WireTagButtons({ReadPosBtn, ReadRangeLBtn, ReadRangeHBtn, ReadBaudBtn, ReadNodeBtn,
-                    ReadIntervBtn, ReadMeasuBtn, ReadSVerBtn, ReadZeroBtn},
+    connect(Form->SendBtn, &QPushButton::clicked, this, &TMainForm::SendBtnClick);
+    connect(Form->CommSetBtn, &QPushButton::clicked, this, &TMainForm::CommSetBtnClick);
+    connect(Form->CommRecBtn, &QPushButton::clicked, this, &TMainForm::CommRecBtnClick);
+    connect(Form->PWMUpDown, &TUpDown::ChangingEx, this, &TMainForm::PWMUpDownChangingEx);
+    connect(Form->PWMBar, &QSlider::valueChanged, this, &TMainForm::PWMBarChange);
+    connect(Form->StartRptBtn, &QPushButton::clicked, this, &TMainForm::StartRptBtnClick);
+    connect(Form->StopRptBtn, &QPushButton::clicked, this, &TMainForm::StopRptBtnClick);
+    connect(Form->PWM1UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM1UpDownChangingEx);
+    connect(Form->PWM2UpDown, &TUpDown::ChangingEx, this, &TMainForm::PWM2UpDownChangingEx);
+    connect(Form->StartTimerBtn, &QPushButton::clicked, this, &TMainForm::StartTimerBtnClick);
+    connect(Form->StopTimerBtn, &QPushButton::clicked, this, &TMainForm::StopTimerBtnClick);
+    connect(Form->SaveConfigBtn, &QPushButton::clicked, this, &TMainForm::SaveConfigBtnClick);
+    WireTagButtons({Form->ReadPosBtn, Form->ReadRangeLBtn, Form->ReadRangeHBtn, Form->ReadBaudBtn,
+                    Form->ReadNodeBtn, Form->ReadIntervBtn, Form->ReadMeasuBtn, Form->ReadSVerBtn,
+                    Form->ReadZeroBtn},
                    true);
-    WireTagButtons({WriteRangeLBtn, WriteRangeHBtn, WriteBaudBtn, WriteNodeBtn, WriteIntervBtn,
-                    CZeroBtn},
+    WireTagButtons({Form->WriteRangeLBtn, Form->WriteRangeHBtn, Form->WriteBaudBtn,
+                    Form->WriteNodeBtn, Form->WriteIntervBtn, Form->CZeroBtn},
                    false);
     // Esc is the quick way out of motion the user started: the cycle stops and reports end.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -287,21 +290,21 @@ void TMainForm::SetUpControls()
 
 void TMainForm::SetUpToolTips()
 {
-    for (QLineEdit* edit : {PWMEdit, PWM1Edit, PWM2Edit})
+    for (QLineEdit* edit : {Form->PWMEdit, Form->PWM1Edit, Form->PWM2Edit})
         edit->setToolTip(tr("PWM 占空比，-100.0..100.0 %"));
-    IntervEdit->setToolTip(tr("循环间隔，单位 ms"));
-    TimersEdit->setToolTip(tr("循环次数，0 及以下为不停循环"));
-    RptIntervEdit->setToolTip(tr("上报间隔，单位 ms，0..255"));
-    RangeLEdit->setToolTip(tr("工作范围低，-100..0 %"));
-    RangeHEdit->setToolTip(tr("工作范围高，0..100 %"));
-    NodeEdit->setToolTip(tr("节点号，十六进制 01..7F"));
+    Form->IntervEdit->setToolTip(tr("循环间隔，单位 ms"));
+    Form->TimersEdit->setToolTip(tr("循环次数，0 及以下为不停循环"));
+    Form->RptIntervEdit->setToolTip(tr("上报间隔，单位 ms，0..255"));
+    Form->RangeLEdit->setToolTip(tr("工作范围低，-100..0 %"));
+    Form->RangeHEdit->setToolTip(tr("工作范围高，0..100 %"));
+    Form->NodeEdit->setToolTip(tr("节点号，十六进制 01..7F"));
 }
 
 void TMainForm::EscapePressed()
 {
-    if (StopTimerBtn->isEnabled())
+    if (Form->StopTimerBtn->isEnabled())
         StopTimerBtnClick();
-    if (StopRptBtn->isEnabled())
+    if (Form->StopRptBtn->isEnabled())
         StopRptBtnClick();
 }
 
@@ -328,21 +331,21 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == CmdEdit)
+        if (watched == Form->CmdEdit)
             CmdEditKeyDown(key);
-        else if (watched == PWMEdit)
+        else if (watched == Form->PWMEdit)
             PWMEditKeyDown(key);
-        else if (watched == PWM1Edit)
+        else if (watched == Form->PWM1Edit)
             PWM1EditKeyDown(key);
-        else if (watched == PWM2Edit)
+        else if (watched == Form->PWM2Edit)
             PWM2EditKeyDown(key);
     } else if (event->type() == QEvent::FocusOut &&
                SetpointGuard::LeftByUser(*static_cast<QFocusEvent*>(event))) {
-        if (watched == PWMEdit)
+        if (watched == Form->PWMEdit)
             PWMEditExit();
-        else if (watched == PWM1Edit)
+        else if (watched == Form->PWM1Edit)
             PWM1EditExit();
-        else if (watched == PWM2Edit)
+        else if (watched == Form->PWM2Edit)
             PWM2EditExit();
     }
     // Keys are seen, never consumed.
@@ -354,14 +357,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 void TMainForm::LoadTimerSettings()
 {
     const ::CommSettings& s = Settings();
-    PWM1UpDown->SetPosition(s.PWM1);
-    PWM2UpDown->SetPosition(s.PWM2);
-    IntervEdit->setText(QString::number(s.Inter));
-    TimersEdit->setText(QString::number(s.Timers));
+    Form->PWM1UpDown->SetPosition(s.PWM1);
+    Form->PWM2UpDown->SetPosition(s.PWM2);
+    Form->IntervEdit->setText(QString::number(s.Inter));
+    Form->TimersEdit->setText(QString::number(s.Timers));
     RptTimer->setInterval(s.Inter);
-    NodeEdit->setText(QStringLiteral("%1").arg(s.NodeAddr, 2, 16, QLatin1Char('0')).toUpper());
+    Form->NodeEdit->setText(
+        QStringLiteral("%1").arg(s.NodeAddr, 2, 16, QLatin1Char('0')).toUpper());
     KeepHeld(WriteNode); // the node the settings talk to
-    CommSetDlg->FillBaudList(BaudSel);
+    CommSetDlg->FillBaudList(Form->BaudSel);
 }
 
 void TMainForm::CommSetBtnClick()
@@ -371,7 +375,7 @@ void TMainForm::CommSetBtnClick()
     ErrorBox::Run(this, [this] {
         CommSetDlg->SaveSettings();
         OpenLink(true);
-        CommSetDlg->FillBaudList(BaudSel);
+        CommSetDlg->FillBaudList(Form->BaudSel);
     });
 }
 
@@ -388,9 +392,9 @@ void TMainForm::OpenLink(bool afterDialog)
     Node->PlaceSimulatedNode();
     const bool wasDown = Node->IsDown();
     const TLinkOpener::Result result = Node->Open(afterDialog);
-    PriLabel->setVisible(s.IsCAN);
-    PriEdit->setVisible(s.IsCAN);
-    PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
+    Form->PriLabel->setVisible(s.IsCAN);
+    Form->PriEdit->setVisible(s.IsCAN);
+    Form->PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
     if (Simulated() && result.Ok)
         Status->SetLinkText(SimulatedLinkText());
     else if (!(wasDown && result.Ok)) // else LinkBack said so already
@@ -401,7 +405,7 @@ void TMainForm::ReconnectNow()
 {
     ErrorBox::Run(this, [this] {
         OpenLink(true);
-        CommSetDlg->FillBaudList(BaudSel);
+        CommSetDlg->FillBaudList(Form->BaudSel);
     });
 }
 
@@ -495,15 +499,15 @@ void TMainForm::ShowExchange(bool sent, bool hasId, int32_t id, bool extended, i
                              const uint8_t* data, ArrivalTime at)
 {
     const QString line = ExchangeText::Line(hasId, id, extended, len, data);
-    (sent ? CmdLabel : RspLabel)->setText(line);
+    (sent ? Form->CmdLabel : Form->RspLabel)->setText(line);
     if (RecForm)
         RecForm->AddRecord(sent, hasId, id, extended, len, data, at);
 }
 
 void TMainForm::ClearExchangeView()
 {
-    CmdLabel->clear();
-    RspLabel->clear();
+    Form->CmdLabel->clear();
+    Form->RspLabel->clear();
 }
 
 // ---------------------------------------------------------------- PWM fields
@@ -531,9 +535,9 @@ void TMainForm::PWMBarChange()
     if (PwmUpdating)
         return;
     PwmUpdating = true;
-    const int value = PWMBar->value();
-    PWMUpDown->SetPosition(value);
-    PWMEdit->setText(PwmText(value));
+    const int value = Form->PWMBar->value();
+    Form->PWMUpDown->SetPosition(value);
+    Form->PWMEdit->setText(PwmText(value));
     SendPwm(static_cast<int16_t>(value));
     PwmUpdating = false;
 }
@@ -548,15 +552,15 @@ void TMainForm::PWMUpDownChangingEx(int newValue, bool* allowChange)
     if (PwmUpdating)
         return;
     PwmUpdating = true;
-    PWMBar->setValue(newValue);
-    PWMEdit->setText(PwmText(newValue));
+    Form->PWMBar->setValue(newValue);
+    Form->PWMEdit->setText(PwmText(newValue));
     SendPwm(static_cast<int16_t>(newValue));
     PwmUpdating = false;
 }
 
 void TMainForm::PWMEditExit()
 {
-    EditExit(PWMEdit, PWMUpDown);
+    EditExit(Form->PWMEdit, Form->PWMUpDown);
 }
 
 void TMainForm::PWMEditKeyDown(int key)
@@ -569,24 +573,24 @@ void TMainForm::PWM1UpDownChangingEx(int newValue, bool* allowChange)
 {
     *allowChange = newValue >= PwmMin && newValue <= PwmMax;
     if (*allowChange)
-        PWM1Edit->setText(PwmText(newValue));
+        Form->PWM1Edit->setText(PwmText(newValue));
 }
 
 void TMainForm::PWM2UpDownChangingEx(int newValue, bool* allowChange)
 {
     *allowChange = newValue >= PwmMin && newValue <= PwmMax;
     if (*allowChange)
-        PWM2Edit->setText(PwmText(newValue));
+        Form->PWM2Edit->setText(PwmText(newValue));
 }
 
 void TMainForm::PWM1EditExit()
 {
-    EditExit(PWM1Edit, PWM1UpDown);
+    EditExit(Form->PWM1Edit, Form->PWM1UpDown);
 }
 
 void TMainForm::PWM2EditExit()
 {
-    EditExit(PWM2Edit, PWM2UpDown);
+    EditExit(Form->PWM2Edit, Form->PWM2UpDown);
 }
 
 void TMainForm::PWM1EditKeyDown(int key)
@@ -604,14 +608,14 @@ void TMainForm::PWM2EditKeyDown(int key)
 void TMainForm::CmdEditKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        SendBtn->click();
+        Form->SendBtn->click();
 }
 
 // ---------------------------------------------------------------- node operations
 
 uint8_t TMainForm::GetPriority() const
 {
-    return TNodeOps::GetPriority(PriEdit->currentText());
+    return TNodeOps::GetPriority(Form->PriEdit->currentText());
 }
 
 QString TMainForm::FailureText() const
@@ -654,7 +658,7 @@ qint64 TMainForm::PlotMs(ArrivalTime at) const
 
 void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
 {
-    PosLabel->setText(text);
+    Form->PosLabel->setText(text);
     // Positions within -100.0..100.0 show exactly, so the text gives the tenths back.
     bool ok = false;
     const double percent = QLocale().toDouble(text, &ok);
@@ -665,15 +669,15 @@ void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
 TMainForm::Readout TMainForm::ReadoutOf(int readTag) const
 {
     switch (readTag) {
-    case ReadBaud: return {.List = BaudSel};
-    case ReadNode: return {.Edit = NodeEdit};
-    case ReadInterv: return {.Edit = RptIntervEdit};
-    case ReadPos: return {.Edit = PosLabel, .Plotted = true};
-    case ReadMeasu: return {.Edit = CurrentLabel, .Edit2 = TempLabel};
-    case ReadSVer: return {.Edit = SVerLabel};
-    case ReadRangeL: return {.Edit = RangeLEdit, .UpDown = RangeLUpDown};
-    case ReadRangeH: return {.Edit = RangeHEdit, .UpDown = RangeHUpDown};
-    case ReadZero: return {.Edit = ZeroEdit};
+    case ReadBaud: return {.List = Form->BaudSel};
+    case ReadNode: return {.Edit = Form->NodeEdit};
+    case ReadInterv: return {.Edit = Form->RptIntervEdit};
+    case ReadPos: return {.Edit = Form->PosLabel, .Plotted = true};
+    case ReadMeasu: return {.Edit = Form->CurrentLabel, .Edit2 = Form->TempLabel};
+    case ReadSVer: return {.Edit = Form->SVerLabel};
+    case ReadRangeL: return {.Edit = Form->RangeLEdit, .UpDown = Form->RangeLUpDown};
+    case ReadRangeH: return {.Edit = Form->RangeHEdit, .UpDown = Form->RangeHUpDown};
+    case ReadZero: return {.Edit = Form->ZeroEdit};
     default: return {};
     }
 }
@@ -727,15 +731,15 @@ std::optional<int32_t> TMainForm::WriteValueOf(int tag)
     int32_t shown = 0;
     int32_t widest = INT32_MAX;
     switch (tag) {
-    case WriteBaud: return BaudSel->currentIndex();
-    case WriteNode: shown = TNodeOps::NodeValueFromText(NodeEdit->text()); break;
+    case WriteBaud: return Form->BaudSel->currentIndex();
+    case WriteNode: shown = TNodeOps::NodeValueFromText(Form->NodeEdit->text()); break;
     case WriteInterv:
-        shown = TNodeOps::IntervalValueFromText(RptIntervEdit->text());
+        shown = TNodeOps::IntervalValueFromText(Form->RptIntervEdit->text());
         widest = MaxReportInterval; // this field's write carries one byte
         break;
     // The text as typed is what goes out; the arrows follow it.
-    case WriteRangeL: shown = StrToInt(RangeLEdit->text()); break;
-    case WriteRangeH: shown = StrToInt(RangeHEdit->text()); break;
+    case WriteRangeL: shown = StrToInt(Form->RangeLEdit->text()); break;
+    case WriteRangeH: shown = StrToInt(Form->RangeHEdit->text()); break;
     default: return 0;
     }
     const ParamRow* row = TParamTable::FindWrite(tag);
@@ -745,9 +749,9 @@ std::optional<int32_t> TMainForm::WriteValueOf(int tag)
     if (check.Result == WriteCheck::Ask && !ErrorBox::Ask(this, check.Text))
         return std::nullopt;
     if (tag == WriteRangeL)
-        RangeLUpDown->SetPosition(shown);
+        Form->RangeLUpDown->SetPosition(shown);
     else if (tag == WriteRangeH)
-        RangeHUpDown->SetPosition(shown);
+        Form->RangeHUpDown->SetPosition(shown);
     // Range ends go out in tenths, signed.
     return tag == WriteNode || tag == WriteInterv ? int32_t(check.Value)
                                                   : int32_t(int16_t(check.Value));
@@ -795,7 +799,7 @@ void TMainForm::WriteBtnClick(QObject* sender)
     if (tag == CZero) {
         const NodeResult<QString> zero = Ops->CalibrateZero(Target());
         if (zero.Value)
-            ZeroEdit->setText(*zero.Value);
+            Form->ZeroEdit->setText(*zero.Value);
         EndOperation(Note(zero));
         return;
     }
@@ -825,7 +829,8 @@ void TMainForm::SendBtnClick()
 {
     ClearExchangeView();
     NodeOutcome sent;
-    if (!ErrorBox::Run(this, [&] { sent = Ops->SendManualCommand(CmdEdit->text(), Target()); }))
+    if (!ErrorBox::Run(this,
+                       [&] { sent = Ops->SendManualCommand(Form->CmdEdit->text(), Target()); }))
         return;
     EndOperation(Note(sent) && Note(Ops->ReadManualReply(Target())));
 }
@@ -843,15 +848,15 @@ void TMainForm::ShowCycleCount()
 {
     CyclePwm1Next = Cycle.CyclePwm1Next;
     CycleCount = Cycle.CycleCount;
-    Label22->setText(Cycle.CountText());
+    Form->Label22->setText(Cycle.CountText());
 }
 
 void TMainForm::StartTimerBtnClick()
 {
     const bool stored = ErrorBox::Run(this, [this] {
-        TCycleTest::StoreTimerSettings(
-            {PWM1Edit->text(), PWM2Edit->text(), IntervEdit->text(), TimersEdit->text()},
-            Settings());
+        TCycleTest::StoreTimerSettings({Form->PWM1Edit->text(), Form->PWM2Edit->text(),
+                                        Form->IntervEdit->text(), Form->TimersEdit->text()},
+                                       Settings());
         // The settings as they stand: choices left in a cancelled dialog are not taken.
         CommSetDlg->SaveCurrentSettings();
     });
@@ -859,9 +864,9 @@ void TMainForm::StartTimerBtnClick()
         return;
     const ::CommSettings& s = Settings();
     RptTimer->setInterval(s.Inter);
-    StartTimerBtn->setEnabled(false);
-    StopTimerBtn->setEnabled(true);
-    TimerPanel->setEnabled(false);
+    Form->StartTimerBtn->setEnabled(false);
+    Form->StopTimerBtn->setEnabled(true);
+    Form->TimerPanel->setEnabled(false);
     // An interval of 0 runs without ticks (a zero-interval QTimer would fire continuously).
     if (s.Inter > 0)
         RptTimer->start();
@@ -874,9 +879,9 @@ void TMainForm::StopTimerBtnClick()
 {
     RptTimer->stop();
     CyclePaused = false;
-    StopTimerBtn->setEnabled(false);
-    StartTimerBtn->setEnabled(true);
-    TimerPanel->setEnabled(true);
+    Form->StopTimerBtn->setEnabled(false);
+    Form->StartTimerBtn->setEnabled(true);
+    Form->TimerPanel->setEnabled(true);
 }
 
 void TMainForm::RptTimerTimer()
@@ -913,7 +918,7 @@ void TMainForm::RptTimerTimer()
         ShowCycleCount();
     CyclePwm1Next = Cycle.CyclePwm1Next;
     if (tick.Stop)
-        StopTimerBtn->click();
+        Form->StopTimerBtn->click();
 }
 
 void TMainForm::StartRptBtnClick()
@@ -924,14 +929,14 @@ void TMainForm::StartRptBtnClick()
     EndOperation(started);
     if (!started)
         return;
-    StartRptBtn->setEnabled(false);
-    StopRptBtn->setEnabled(true);
+    Form->StartRptBtn->setEnabled(false);
+    Form->StopRptBtn->setEnabled(true);
 }
 
 void TMainForm::StopRptBtnClick()
 {
-    StopRptBtn->setEnabled(false);
-    StartRptBtn->setEnabled(true);
+    Form->StopRptBtn->setEnabled(false);
+    Form->StartRptBtn->setEnabled(true);
     ClearExchangeView();
     // The poll goes on until the reports already on their way are shown: the position field
     // ends on the node's last one, not on whichever the poll had reached.
@@ -942,7 +947,7 @@ void TMainForm::StopReportsOnExit()
 {
     // The node would go on streaming to nobody. The stop awaits no reply, so leaving takes
     // at most one send.
-    if (StopRptBtn->isEnabled() && RecvTimer->isActive())
+    if (Form->StopRptBtn->isEnabled() && RecvTimer->isActive())
         StopRptBtnClick();
 }
 
@@ -1037,8 +1042,8 @@ void TMainForm::TestBtnClick()
             if (on) {
                 Node->Reports().Drop();
                 RecvTimer->stop();
-                StopRptBtn->setEnabled(false);
-                StartRptBtn->setEnabled(true);
+                Form->StopRptBtn->setEnabled(false);
+                Form->StartRptBtn->setEnabled(true);
             }
             centralWidget()->setEnabled(!on);
             ParamBtn->setEnabled(!on);

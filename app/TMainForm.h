@@ -5,7 +5,6 @@
 #include "node/TCycleTest.h"
 #include "node/TPlotBuffer.h"
 #include "sim/SimMotion.h"
-#include "ui_TMainForm.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -16,8 +15,10 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class StatusLine;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 class SetpointGuard;
@@ -31,6 +32,7 @@ class TPlotForm;
 class TRecForm;
 class TTestForm;
 class TSerialMod;
+class TUpDown;
 struct CommSettings;
 
 // How the window is started beyond its settings file.
@@ -45,10 +47,14 @@ struct MainFormOptions {
     SimMotion::Fault SimFault = SimMotion::Fault::None;
 };
 
-// The main window. Its controls come from the form file, public and named as the node
+namespace Ui {
+class TMainForm;
+}
+
+// The main window. Its controls come from the form file, held privately and named as the node
 // operations know them; the handlers of the node operations are slots that the link wiring
 // fills in.
-class TMainForm : public QMainWindow, public ExchangeSink, public Ui::TMainForm {
+class TMainForm : public QMainWindow, public ExchangeSink {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 721;
@@ -178,6 +184,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The controls of the form file; only this window reaches them.
+    std::unique_ptr<Ui::TMainForm> Form;
     // What the form file cannot hold: validators, arrow ranges, key filters and the wiring.
     void SetUpControls();
     void SetUpToolTips();

@@ -342,7 +342,7 @@ public:
         RecForm = std::make_unique<TRecForm>(Form.get());
         Form->SetRecForm(RecForm.get());
         Form->show();
-        Form->PlotBtn->click();
+        Form->findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
         // The record window open beside the plot, as a user watching the traffic has it.
         RecForm->show();
         const bool open = Settings.IsCAN ? Form->CanLink().IsDeviceOpen() : Form->SerialMod().IsOpen();
@@ -350,15 +350,18 @@ public:
     }
     void Start() override
     {
-        if (!Form->StartRptBtn->isEnabled())
-            Form->StopRptBtn->click();
-        Form->StartRptBtn->click();
+        if (!Form->findChild<QPushButton*>(QStringLiteral("StartRptBtn"))->isEnabled())
+            Form->findChild<QPushButton*>(QStringLiteral("StopRptBtn"))->click();
+        Form->findChild<QPushButton*>(QStringLiteral("StartRptBtn"))->click();
     }
     void StopPoll() override { Form->RecvTimer->stop(); }
-    void StopReports() override { Form->StopRptBtn->click(); }
+    void StopReports() override
+    {
+        Form->findChild<QPushButton*>(QStringLiteral("StopRptBtn"))->click();
+    }
     TSerialMod& Serial() override { return Form->SerialMod(); }
     TCanLink& Can() override { return Form->CanLink(); }
-    QLineEdit* Pos() override { return Form->PosLabel; }
+    QLineEdit* Pos() override { return Form->findChild<QLineEdit*>(QStringLiteral("PosLabel")); }
     TPlotForm* Plot() override { return Form->PlotForm(); }
     TRecForm* Rec() override { return RecForm.get(); }
     QTimer* Poll() override { return Form->RecvTimer; }

@@ -7,6 +7,7 @@
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "link/RecordClock.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/NodeWindowRig.h"
 
 #include <QDialog>
@@ -69,9 +70,9 @@ TEST_P(ArrivalTimes, ReportsKeepTheirArrivalTimesWhileAModalWindowIsOpen)
     // The virtual bus may take a moment to connect; the first starts may go nowhere.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            if (Form->StartRptBtn->isEnabled())
-                Form->StartRptBtn->click();
-            return !Form->PosLabel->text().isEmpty();
+            if (Control<QPushButton>(*Form, "StartRptBtn")->isEnabled())
+                Control<QPushButton>(*Form, "StartRptBtn")->click();
+            return !Control<QLineEdit>(*Form, "PosLabel")->text().isEmpty();
         },
         20000));
 
@@ -84,7 +85,7 @@ TEST_P(ArrivalTimes, ReportsKeepTheirArrivalTimesWhileAModalWindowIsOpen)
 
     // The poll catches up once the window is closed.
     QTest::qWait(ModalMs);
-    Form->StopRptBtn->click();
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
     QTest::qWait(300);
 
     // Reports from well inside the modal time, so none read just before or after counts.

@@ -4,6 +4,7 @@
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
+#include "app/TUpDown.h"
 #include "link/NodeFrame.h"
 #include "link/TSerialMod.h"
 #include "settings/TCommSetDlg.h"
@@ -45,8 +46,8 @@ TEST_P(MainFormNode, ReadsTheVersionWithExactFrames)
     // The virtual bus may take a moment to connect; the first reads may go unanswered.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            Form->ReadSVerBtn->click();
-            return Form->SVerLabel->text() == QStringLiteral("V2.1");
+            Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+            return Control<QLineEdit>(*Form, "SVerLabel")->text() == QStringLiteral("V2.1");
         },
         20000));
 
@@ -63,8 +64,10 @@ TEST_P(MainFormNode, ReadsTheVersionWithExactFrames)
         EXPECT_EQ(model->RowData(sent).toHex().toUpper(), QByteArray("400B100000000000"));
         EXPECT_EQ(model->index(got, 3).data().toString(), QStringLiteral("0581"));
         EXPECT_EQ(model->RowData(got).toHex().toUpper(), QByteArray("430B100056322E31"));
-        EXPECT_EQ(Form->CmdLabel->text(), QStringLiteral("0601-400B100000000000"));
-        EXPECT_EQ(Form->RspLabel->text(), QStringLiteral("0581-430B100056322E31"));
+        EXPECT_EQ(Control<QLineEdit>(*Form, "CmdLabel")->text(),
+                  QStringLiteral("0601-400B100000000000"));
+        EXPECT_EQ(Control<QLineEdit>(*Form, "RspLabel")->text(),
+                  QStringLiteral("0581-430B100056322E31"));
     } else {
         uint8_t request[NodeFrameSize];
         uint8_t reply[NodeFrameSize];
@@ -75,8 +78,10 @@ TEST_P(MainFormNode, ReadsTheVersionWithExactFrames)
         EXPECT_EQ(model->index(sent, 3).data().toString(), QStringLiteral("01"));
         EXPECT_EQ(model->RowData(sent).toHex().toUpper(), Hex(request, NodeFrameSize));
         EXPECT_EQ(model->RowData(got).toHex().toUpper(), Hex(reply, NodeFrameSize));
-        EXPECT_EQ(Form->CmdLabel->text().toLatin1(), Hex(request, NodeFrameSize));
-        EXPECT_EQ(Form->RspLabel->text().toLatin1(), Hex(reply, NodeFrameSize));
+        EXPECT_EQ(Control<QLineEdit>(*Form, "CmdLabel")->text().toLatin1(),
+                  Hex(request, NodeFrameSize));
+        EXPECT_EQ(Control<QLineEdit>(*Form, "RspLabel")->text().toLatin1(),
+                  Hex(reply, NodeFrameSize));
     }
 }
 
@@ -87,11 +92,11 @@ TEST_F(MainFormNode, ReplyFromAnotherNodeIsNoReply)
     const QString pty = StartNode({"--pty", "--other-node", "2B"});
     ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
     OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
-    Form->SVerLabel->setText(QStringLiteral("old"));
-    Form->ReadSVerBtn->click();
-    EXPECT_TRUE(Form->SVerLabel->text().isEmpty());
-    EXPECT_TRUE(Form->RspLabel->text().isEmpty());
-    EXPECT_FALSE(Form->CmdLabel->text().isEmpty());
+    Control<QLineEdit>(*Form, "SVerLabel")->setText(QStringLiteral("old"));
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_TRUE(Control<QLineEdit>(*Form, "SVerLabel")->text().isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(*Form, "RspLabel")->text().isEmpty());
+    EXPECT_FALSE(Control<QLineEdit>(*Form, "CmdLabel")->text().isEmpty());
     EXPECT_EQ(Form->StatusText(), QStringLiteral("节点 01 未在 200 ms 内应答"));
 }
 
@@ -102,15 +107,15 @@ TEST_F(MainFormNode, ReadsStayInStepAfterReports)
     const QString pty = StartNode({"--pty", "--report-every", "5", "--delay", "20"});
     ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
     OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
-    Form->StartRptBtn->click();
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
     QTest::qWait(100);
-    Form->StopRptBtn->click();
-    Form->ReadSVerBtn->click();
-    EXPECT_EQ(Form->SVerLabel->text(), QStringLiteral("V2.1"));
-    Form->ReadZeroBtn->click();
-    EXPECT_EQ(Form->ZeroEdit->text(), QStringLiteral("0.0"));
-    Form->ReadSVerBtn->click();
-    EXPECT_EQ(Form->SVerLabel->text(), QStringLiteral("V2.1"));
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Form, "SVerLabel")->text(), QStringLiteral("V2.1"));
+    Control<QPushButton>(*Form, "ReadZeroBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Form, "ZeroEdit")->text(), QStringLiteral("0.0"));
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Form, "SVerLabel")->text(), QStringLiteral("V2.1"));
 }
 
 // A reply that comes after its read gave up, while reports run, is read by the report poll
@@ -123,10 +128,11 @@ TEST_F(MainFormNode, LateReplyDuringReportsIsRecorded)
         {"--pty", "--report-every", "20", "--delay", QString::number(lateMs)});
     ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
     OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
-    Form->StartRptBtn->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->PosLabel->text().isEmpty(); }, 20000));
-    Form->ReadSVerBtn->click(); // answered after the read gave up
-    EXPECT_TRUE(Form->SVerLabel->text().isEmpty());
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Control<QLineEdit>(*Form, "PosLabel")->text().isEmpty(); }, 20000));
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click(); // answered after the read gave up
+    EXPECT_TRUE(Control<QLineEdit>(*Form, "SVerLabel")->text().isEmpty());
     uint8_t late[NodeFrameSize];
     const uint8_t answer[5] = {0x5A, 'V', '2', '.', '1'};
     BuildNodeFrame(1, answer, late);
@@ -140,7 +146,7 @@ TEST_F(MainFormNode, LateReplyDuringReportsIsRecorded)
         return false;
     };
     EXPECT_TRUE(QTest::qWaitFor(recorded, 20000));
-    Form->StopRptBtn->click();
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
 }
 
 // Bytes that never form a frame are said in the status bar instead of silence.
@@ -149,14 +155,14 @@ TEST_F(MainFormNode, UnreadableBytesAreSaidInTheStatusBar)
     const QString pty = StartNode({"--pty", "--bad-checksum", "--report-every", "5"});
     ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
     OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
-    Form->StartRptBtn->click();
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return Form->StatusText()
                    == QStringLiteral("线路上收到无法识别的数据");
         },
         20000));
-    Form->StopRptBtn->click();
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
 }
 
 // A window that cannot read for a while (here: its thread held) while a fast node goes on
@@ -170,9 +176,10 @@ TEST_F(MainFormNode, FramesAFullCanRingDroppedAreSaidInTheStatusBar)
     // The bus may take a moment to route both ways: asked again until reports show.
     bool flowing = false;
     for (int i = 0; i < 20 && !flowing; ++i) {
-        Form->StartRptBtn->setEnabled(true);
-        Form->StartRptBtn->click();
-        flowing = QTest::qWaitFor([&] { return !Form->PosLabel->text().isEmpty(); }, 1000);
+        Control<QPushButton>(*Form, "StartRptBtn")->setEnabled(true);
+        Control<QPushButton>(*Form, "StartRptBtn")->click();
+        flowing = QTest::qWaitFor(
+            [&] { return !Control<QLineEdit>(*Form, "PosLabel")->text().isEmpty(); }, 1000);
     }
     ASSERT_TRUE(flowing);
     EXPECT_FALSE(Form->StatusText().contains(QStringLiteral("已丢失")));
@@ -181,7 +188,7 @@ TEST_F(MainFormNode, FramesAFullCanRingDroppedAreSaidInTheStatusBar)
         [&] { return Form->StatusText().startsWith(QStringLiteral("接收缓冲区溢出：已丢失 ")); },
         20000))
         << Form->StatusText().toStdString();
-    Form->StopRptBtn->click();
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
 }
 
 // A node that acknowledges every write with zeros took the writes all the same: the window
@@ -197,19 +204,19 @@ TEST_F(MainFormNode, WritesToANodeThatAcknowledgesWithZeros)
         const QString pty = StartNode(args);
         ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
         OpenWindow(QStringLiteral("IsCAN=0\nIsCard=%1\nPortName=%2\n").arg(int(card)).arg(pty).toLatin1());
-        Form->RangeHUpDown->SetPosition(20);
-        Form->WriteRangeHBtn->click();
-        Form->RptIntervEdit->setText(QStringLiteral("120"));
-        Form->WriteIntervBtn->click();
+        Control<TUpDown>(*Form, "RangeHUpDown")->SetPosition(20);
+        Control<QPushButton>(*Form, "WriteRangeHBtn")->click();
+        Control<QLineEdit>(*Form, "RptIntervEdit")->setText(QStringLiteral("120"));
+        Control<QPushButton>(*Form, "WriteIntervBtn")->click();
         EXPECT_EQ(Form->StatusText(), QString());
-        Form->RangeHUpDown->SetPosition(100);
-        Form->ReadRangeHBtn->click();
-        EXPECT_EQ(Form->RangeHUpDown->Position(), 20);
-        Form->ReadIntervBtn->click();
-        EXPECT_EQ(Form->RptIntervEdit->text(), QStringLiteral("120"));
+        Control<TUpDown>(*Form, "RangeHUpDown")->SetPosition(100);
+        Control<QPushButton>(*Form, "ReadRangeHBtn")->click();
+        EXPECT_EQ(Control<TUpDown>(*Form, "RangeHUpDown")->Position(), 20);
+        Control<QPushButton>(*Form, "ReadIntervBtn")->click();
+        EXPECT_EQ(Control<QLineEdit>(*Form, "RptIntervEdit")->text(), QStringLiteral("120"));
 
-        Form->BaudSel->setCurrentIndex(3);
-        Form->WriteBaudBtn->click();
+        Control<QComboBox>(*Form, "BaudSel")->setCurrentIndex(3);
+        Control<QPushButton>(*Form, "WriteBaudBtn")->click();
         EXPECT_EQ(Form->StatusText(),
                   QStringLiteral("节点 01：写入的值 57.6k 已发送，未确认"));
 
@@ -224,8 +231,8 @@ TEST_F(MainFormNode, ASlowNodeAnswersOnceTheDialogGivesItLonger)
     const QString pty = StartNode({"--pty", "--delay", "250"});
     ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
     OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
-    Form->ReadSVerBtn->click();
-    EXPECT_TRUE(Form->SVerLabel->text().isEmpty());
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_TRUE(Control<QLineEdit>(*Form, "SVerLabel")->text().isEmpty());
     QTest::qWait(400); // the late answer passes
 
     TCommSetDlg* dlg = Form->GetCommSetDlg();
@@ -236,12 +243,12 @@ TEST_F(MainFormNode, ASlowNodeAnswersOnceTheDialogGivesItLonger)
         set = true;
         dlg->accept();
     });
-    Form->CommSetBtn->click();
+    Control<QPushButton>(*Form, "CommSetBtn")->click();
     ASSERT_TRUE(set);
     for (int read = 0; read < 3; ++read) {
-        Form->SVerLabel->clear();
-        Form->ReadSVerBtn->click();
-        EXPECT_EQ(Form->SVerLabel->text(), QStringLiteral("V2.1")) << read;
+        Control<QLineEdit>(*Form, "SVerLabel")->clear();
+        Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+        EXPECT_EQ(Control<QLineEdit>(*Form, "SVerLabel")->text(), QStringLiteral("V2.1")) << read;
     }
     QFile ini(Dir.filePath(QStringLiteral("VeldrinE.INI")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));

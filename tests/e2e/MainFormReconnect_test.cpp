@@ -5,6 +5,7 @@
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "sim/NodeProcess.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/FreeTcpPort.h"
 
 #include <QFile>
@@ -127,8 +128,8 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
 {
     ASSERT_FALSE(NodeProcess::Start(Node, NodeArgs).isEmpty());
     OpenWindow();
-    Form->StartRptBtn->click();
-    ASSERT_TRUE(Form->StopRptBtn->isEnabled()) << LinkText().toStdString();
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
+    ASSERT_TRUE(Control<QPushButton>(*Form, "StopRptBtn")->isEnabled()) << LinkText().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReportRows() >= 3; }, 20000))
         << LinkText().toStdString();
 
@@ -145,10 +146,10 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
             << LinkText().toStdString();
     }
     // An operation now fails at once with the loss as its reason, and nothing is lost.
-    Form->ReadSVerBtn->click();
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
     EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("连接断开")))
         << Form->StatusText().toStdString();
-    EXPECT_TRUE(Form->StopRptBtn->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(*Form, "StopRptBtn")->isEnabled());
     const int before = ReportRows();
 
     QProcess again;
@@ -166,7 +167,7 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
     ASSERT_GE(notes.size(), 2) << notes.join('\n').toStdString();
     EXPECT_TRUE(notes.first().startsWith(QStringLiteral("连接断开"))) << notes.join('\n').toStdString();
     EXPECT_TRUE(notes.last().startsWith(QStringLiteral("已重新连接"))) << notes.join('\n').toStdString();
-    Form->StopRptBtn->click();
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
     Stop(again);
 }
 
@@ -176,13 +177,13 @@ TEST_P(MainFormReconnect, TheCyclePausesWhileTheLinkIsLost)
 {
     ASSERT_FALSE(NodeProcess::Start(Node, NodeArgs).isEmpty());
     OpenWindow();
-    Form->PWM1Edit->setText(QStringLiteral("10.0"));
-    Form->PWM2Edit->setText(QStringLiteral("20.0"));
-    Form->IntervEdit->setText(QStringLiteral("50"));
-    Form->TimersEdit->setText(QStringLiteral("0"));
-    Form->StartTimerBtn->click();
+    Control<QLineEdit>(*Form, "PWM1Edit")->setText(QStringLiteral("10.0"));
+    Control<QLineEdit>(*Form, "PWM2Edit")->setText(QStringLiteral("20.0"));
+    Control<QLineEdit>(*Form, "IntervEdit")->setText(QStringLiteral("50"));
+    Control<QLineEdit>(*Form, "TimersEdit")->setText(QStringLiteral("0"));
+    Control<QPushButton>(*Form, "StartTimerBtn")->click();
     ASSERT_TRUE(Form->RptTimer->isActive());
-    auto count = [&] { return Form->Label22->text().toInt(); };
+    auto count = [&] { return Control<QLabel>(*Form, "Label22")->text().toInt(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= 2; }, 20000)) << Form->StatusText().toStdString();
 
     Node.kill();
@@ -195,7 +196,7 @@ TEST_P(MainFormReconnect, TheCyclePausesWhileTheLinkIsLost)
     QTest::qWait(1000);
     EXPECT_EQ(count(), paused) << LinkText().toStdString();
     EXPECT_EQ(Form->SentWhileDown, 0);
-    EXPECT_TRUE(Form->StopTimerBtn->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(*Form, "StopTimerBtn")->isEnabled());
     if (LinkText().contains(QStringLiteral("连接断开"))) {
         EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("循环测试已暂停")))
             << Form->StatusText().toStdString();
@@ -205,7 +206,7 @@ TEST_P(MainFormReconnect, TheCyclePausesWhileTheLinkIsLost)
     ASSERT_FALSE(NodeProcess::Start(again, NodeArgs).isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return count() >= paused + 2; }, 30000)) << Form->StatusText().toStdString();
     EXPECT_FALSE(Form->StatusText().contains(QStringLiteral("循环测试已暂停"))) << Form->StatusText().toStdString();
-    Form->StopTimerBtn->click();
+    Control<QPushButton>(*Form, "StopTimerBtn")->click();
     Stop(again);
 }
 

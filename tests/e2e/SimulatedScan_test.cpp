@@ -57,8 +57,8 @@ TEST(SimulatedScan, FindsTheNodeOnTheLinkTheDialogShows)
     }
     settings->hide();
     // The link in force works as before.
-    form.ReadSVerBtn->click();
-    EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
+    Control<QPushButton>(form, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(form, "SVerLabel")->text(), QStringLiteral("V2.1"));
 }
 
 } // namespace

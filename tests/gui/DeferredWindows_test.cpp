@@ -2,6 +2,7 @@
 // before them, and without writing the settings file.
 #include "app/TMainForm.h"
 #include "app/TPlotForm.h"
+#include "tests/support/FormControls.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,14 +36,14 @@ TEST(DeferredWindows, ThePlotIsMadeOnFirstUseWithTheSamplesBeforeIt)
 
     // Two set-points and a position read while the plot does not exist yet.
     for (const char* pwm : {"12.5", "-3.0"}) {
-        form.PWMEdit->setText(QString::fromLatin1(pwm));
-        QTest::keyClick(form.PWMEdit, Qt::Key_Return);
+        Control<QLineEdit>(form, "PWMEdit")->setText(QString::fromLatin1(pwm));
+        QTest::keyClick(Control<QLineEdit>(form, "PWMEdit"), Qt::Key_Return);
     }
-    form.ReadPosBtn->click();
-    ASSERT_FALSE(form.PosLabel->text().isEmpty());
+    Control<QPushButton>(form, "ReadPosBtn")->click();
+    ASSERT_FALSE(Control<QLineEdit>(form, "PosLabel")->text().isEmpty());
     EXPECT_EQ(form.findChild<TPlotForm*>(), nullptr);
 
-    form.PlotBtn->click();
+    Control<QPushButton>(form, "PlotBtn")->click();
     TPlotForm* plot = form.findChild<TPlotForm*>();
     ASSERT_NE(plot, nullptr);
     EXPECT_TRUE(plot->isVisible());
@@ -52,11 +53,11 @@ TEST(DeferredWindows, ThePlotIsMadeOnFirstUseWithTheSamplesBeforeIt)
     EXPECT_EQ(data.ValueAt(TPlotBuffer::Series::Setpoint, data.LastMs()), -30);
     ASSERT_EQ(data.Count(TPlotBuffer::Series::Position), 1);
     EXPECT_EQ(data.ValueAt(TPlotBuffer::Series::Position, data.LastMs()),
-              int(std::lround(form.PosLabel->text().toDouble() * 10)));
+              int(std::lround(Control<QLineEdit>(form, "PosLabel")->text().toDouble() * 10)));
 
     // Samples after it go straight to it.
-    form.PWMEdit->setText(QStringLiteral("40.0"));
-    QTest::keyClick(form.PWMEdit, Qt::Key_Return);
+    Control<QLineEdit>(form, "PWMEdit")->setText(QStringLiteral("40.0"));
+    QTest::keyClick(Control<QLineEdit>(form, "PWMEdit"), Qt::Key_Return);
     EXPECT_EQ(data.Count(TPlotBuffer::Series::Setpoint), 3);
 
     // Opening and closing a window is no reason to write the settings.

@@ -145,10 +145,10 @@ TEST_F(EnglishUi, NoWindowShowsChineseAndCaptionsFit)
     for (const QString& text : chartTexts)
         EXPECT_FALSE(HasCjk(text)) << text.toStdString();
     // Each tab's captions fit too, not only the first one's.
-    for (int i = 1; i < form.PWMPage->count(); ++i) {
-        form.PWMPage->setCurrentIndex(i);
+    for (int i = 1; i < Control<QTabWidget>(form, "PWMPage")->count(); ++i) {
+        Control<QTabWidget>(form, "PWMPage")->setCurrentIndex(i);
         QApplication::processEvents();
-        ExpectCaptionsFit(form.PWMPage->currentWidget());
+        ExpectCaptionsFit(Control<QTabWidget>(form, "PWMPage")->currentWidget());
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(EnglishUi, StatusMessagesAreWholeBesideALongLinkText)
         "Link lost: RS485 /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 "
         "115200: Resource temporarily unavailable");
     form.ShowLinkState(link);
-    form.ReadSVerBtn->click(); // no port: a failure in English
+    Control<QPushButton>(form, "ReadSVerBtn")->click(); // no port: a failure in English
     QApplication::processEvents();
     const QString said = form.StatusText();
     ASSERT_FALSE(said.isEmpty());
@@ -365,8 +365,8 @@ TEST_F(EnglishUi, ChineseReturnsWithoutTheCatalogue)
 {
     TearDown();
     TMainForm form(file.Path());
-    EXPECT_EQ(form.CmdGroup->title(), QStringLiteral("手动命令"));
-    EXPECT_EQ(form.ReadNodeBtn->text(), QStringLiteral("读"));
+    EXPECT_EQ(Control<QGroupBox>(form, "CmdGroup")->title(), QStringLiteral("手动命令"));
+    EXPECT_EQ(Control<QPushButton>(form, "ReadNodeBtn")->text(), QStringLiteral("读"));
     EXPECT_EQ(Controls(*form.GetCommSetDlg()).OkBtn->text(), QStringLiteral("确定(&O)"));
 }
 

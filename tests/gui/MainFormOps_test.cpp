@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QDialog>
@@ -72,7 +73,7 @@ public:
 protected:
     bool SendPwm(int16_t value) override
     {
-        Sends.push_back({value, Label22->text()});
+        Sends.push_back({value, Control<QLabel>(*this, "Label22")->text()});
         return TMainForm::SendPwm(value);
     }
 };
@@ -138,9 +139,9 @@ TEST_P(MainFormOps, OpensTheLinkAndSaysItIsSimulated)
     const QString state = Form->LinkStateText();
     EXPECT_TRUE(state.startsWith(QStringLiteral("模拟节点"))) << state.toStdString();
     EXPECT_FALSE(state.contains(QStringLiteral("未"))) << state.toStdString(); // no failure
-    EXPECT_EQ(Form->PriEdit->isHidden(), !GetParam().IsCan);
-    EXPECT_EQ(Form->PriLabel->isHidden(), !GetParam().IsCan);
-    EXPECT_FALSE(Form->PriEdit->isEnabled()); // standard frames
+    EXPECT_EQ(Control<QComboBox>(*Form, "PriEdit")->isHidden(), !GetParam().IsCan);
+    EXPECT_EQ(Control<QLabel>(*Form, "PriLabel")->isHidden(), !GetParam().IsCan);
+    EXPECT_FALSE(Control<QComboBox>(*Form, "PriEdit")->isEnabled()); // standard frames
     EXPECT_EQ(Rows(), 0); // opening logs nothing
 }
 
@@ -156,7 +157,8 @@ TEST_P(MainFormOps, ReadButtonsShowTheNodeValues)
     Node->Current = 245;
     Node->Temperature = 31;
     Place(125);
-    Form->RangeLUpDown->SetPosition(-99); // same position: the blanked edit must still fill
+    Control<TUpDown>(*Form, "RangeLUpDown")
+        ->SetPosition(-99); // same position: the blanked edit must still fill
 
     struct Read {
         QPushButton* Button;
@@ -164,43 +166,48 @@ TEST_P(MainFormOps, ReadButtonsShowTheNodeValues)
         const char* Text;
     };
     const Read reads[] = {
-        {Form->ReadNodeBtn, Form->NodeEdit, "01"},
-        {Form->ReadIntervBtn, Form->RptIntervEdit, "75"},
-        {Form->ReadPosBtn, Form->PosLabel, "12.5"},
-        {Form->ReadMeasuBtn, Form->CurrentLabel, "2.45"},
-        {Form->ReadSVerBtn, Form->SVerLabel, "V2.1"},
-        {Form->ReadRangeLBtn, Form->RangeLEdit, "-99"},
-        {Form->ReadRangeHBtn, Form->RangeHEdit, "80"},
-        {Form->ReadZeroBtn, Form->ZeroEdit, "-3.7"},
+        {Control<QPushButton>(*Form, "ReadNodeBtn"), Control<QLineEdit>(*Form, "NodeEdit"), "01"},
+        {Control<QPushButton>(*Form, "ReadIntervBtn"), Control<QLineEdit>(*Form, "RptIntervEdit"),
+         "75"},
+        {Control<QPushButton>(*Form, "ReadPosBtn"), Control<QLineEdit>(*Form, "PosLabel"), "12.5"},
+        {Control<QPushButton>(*Form, "ReadMeasuBtn"), Control<QLineEdit>(*Form, "CurrentLabel"),
+         "2.45"},
+        {Control<QPushButton>(*Form, "ReadSVerBtn"), Control<QLineEdit>(*Form, "SVerLabel"),
+         "V2.1"},
+        {Control<QPushButton>(*Form, "ReadRangeLBtn"), Control<QLineEdit>(*Form, "RangeLEdit"),
+         "-99"},
+        {Control<QPushButton>(*Form, "ReadRangeHBtn"), Control<QLineEdit>(*Form, "RangeHEdit"),
+         "80"},
+        {Control<QPushButton>(*Form, "ReadZeroBtn"), Control<QLineEdit>(*Form, "ZeroEdit"), "-3.7"},
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(r.Text);
-        Form->CmdLabel->setText(QStringLiteral("old"));
+        Control<QLineEdit>(*Form, "CmdLabel")->setText(QStringLiteral("old"));
         r.Button->click();
         EXPECT_EQ(r.Edit->text(), QString::fromLatin1(r.Text));
-        EXPECT_FALSE(Form->CmdLabel->text().isEmpty());
-        EXPECT_NE(Form->CmdLabel->text(), QStringLiteral("old"));
-        EXPECT_FALSE(Form->RspLabel->text().isEmpty());
+        EXPECT_FALSE(Control<QLineEdit>(*Form, "CmdLabel")->text().isEmpty());
+        EXPECT_NE(Control<QLineEdit>(*Form, "CmdLabel")->text(), QStringLiteral("old"));
+        EXPECT_FALSE(Control<QLineEdit>(*Form, "RspLabel")->text().isEmpty());
     }
-    EXPECT_EQ(Form->TempLabel->text(), QStringLiteral("31"));
-    EXPECT_EQ(Form->RangeLUpDown->Position(), -99);
-    EXPECT_EQ(Form->RangeHUpDown->Position(), 80);
-    Form->ReadBaudBtn->click();
-    EXPECT_EQ(Form->BaudSel->currentIndex(), 3);
+    EXPECT_EQ(Control<QLineEdit>(*Form, "TempLabel")->text(), QStringLiteral("31"));
+    EXPECT_EQ(Control<TUpDown>(*Form, "RangeLUpDown")->Position(), -99);
+    EXPECT_EQ(Control<TUpDown>(*Form, "RangeHUpDown")->Position(), 80);
+    Control<QPushButton>(*Form, "ReadBaudBtn")->click();
+    EXPECT_EQ(Control<QComboBox>(*Form, "BaudSel")->currentIndex(), 3);
     EXPECT_EQ(Rows(), 2 * 9); // one request and one reply each
     EXPECT_GE(Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Position), 1);
 }
 
 TEST_P(MainFormOps, WriteButtonsChangeTheNodeAndSaveStoresIt)
 {
-    Form->BaudSel->setCurrentIndex(2);
-    Form->WriteBaudBtn->click();
-    Form->RptIntervEdit->setText(QStringLiteral("120"));
-    Form->WriteIntervBtn->click();
-    Form->RangeLUpDown->SetPosition(-50);
-    Form->WriteRangeLBtn->click();
-    Form->RangeHUpDown->SetPosition(60);
-    Form->WriteRangeHBtn->click();
+    Control<QComboBox>(*Form, "BaudSel")->setCurrentIndex(2);
+    Control<QPushButton>(*Form, "WriteBaudBtn")->click();
+    Control<QLineEdit>(*Form, "RptIntervEdit")->setText(QStringLiteral("120"));
+    Control<QPushButton>(*Form, "WriteIntervBtn")->click();
+    Control<TUpDown>(*Form, "RangeLUpDown")->SetPosition(-50);
+    Control<QPushButton>(*Form, "WriteRangeLBtn")->click();
+    Control<TUpDown>(*Form, "RangeHUpDown")->SetPosition(60);
+    Control<QPushButton>(*Form, "WriteRangeHBtn")->click();
     const SimNode::Config& cfg = Node->Configuration();
     EXPECT_EQ(cfg.BaudCode, 2);
     EXPECT_EQ(cfg.IntervalMs, 120);
@@ -209,20 +216,20 @@ TEST_P(MainFormOps, WriteButtonsChangeTheNodeAndSaveStoresIt)
     EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
 
     // A write never blanks the exchange view first; the reply replaces the response line.
-    Form->ZeroEdit->setText(QStringLiteral("old"));
+    Control<QLineEdit>(*Form, "ZeroEdit")->setText(QStringLiteral("old"));
     Place(42);
-    Form->CZeroBtn->click();
-    EXPECT_EQ(Form->ZeroEdit->text(), QStringLiteral("4.2"));
+    Control<QPushButton>(*Form, "CZeroBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Form, "ZeroEdit")->text(), QStringLiteral("4.2"));
     EXPECT_EQ(Node->Configuration().Zero, 42);
 
     EXPECT_NE(Node->SavedConfig().IntervalMs, 120);
-    Form->SaveConfigBtn->click();
+    Control<QPushButton>(*Form, "SaveConfigBtn")->click();
     EXPECT_EQ(Node->SavedConfig().IntervalMs, 120);
     EXPECT_EQ(Node->SavedConfig().Zero, 42);
 
     // The node takes a new address at once; the window still talks to the old one.
-    Form->NodeEdit->setText(QStringLiteral("2A"));
-    Form->WriteNodeBtn->click();
+    Control<QLineEdit>(*Form, "NodeEdit")->setText(QStringLiteral("2A"));
+    Control<QPushButton>(*Form, "WriteNodeBtn")->click();
     EXPECT_EQ(Node->Node(), 0x2A);
     EXPECT_EQ(Form->Settings().NodeAddr, 1);
     EXPECT_TRUE(Errors.isEmpty());
@@ -248,12 +255,12 @@ TEST_P(MainFormOps, NodeNumbersTheNodeCannotHoldAreRefusedOrAskedFirst)
         SCOPED_TRACE(c.Text);
         Errors.clear();
         questions.clear();
-        Form->NodeEdit->setText(QString::fromLatin1(c.Text));
-        Form->WriteNodeBtn->click();
+        Control<QLineEdit>(*Form, "NodeEdit")->setText(QString::fromLatin1(c.Text));
+        Control<QPushButton>(*Form, "WriteNodeBtn")->click();
         EXPECT_EQ(Errors.size(), c.Refused ? 1 : 0) << Errors.join('|').toStdString();
         EXPECT_EQ(questions.size(), c.Refused ? 0 : 1);
         // Not sent: the field shows the node's address again.
-        EXPECT_EQ(Form->NodeEdit->text(), QStringLiteral("01"));
+        EXPECT_EQ(Control<QLineEdit>(*Form, "NodeEdit")->text(), QStringLiteral("01"));
     }
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Node->Node(), 1);
@@ -261,18 +268,18 @@ TEST_P(MainFormOps, NodeNumbersTheNodeCannotHoldAreRefusedOrAskedFirst)
         return;
     // Confirmed, it goes out; this node refuses it, and the field shows what it holds.
     answer = true;
-    Form->NodeEdit->setText(QStringLiteral("80"));
-    Form->WriteNodeBtn->click();
+    Control<QLineEdit>(*Form, "NodeEdit")->setText(QStringLiteral("80"));
+    Control<QPushButton>(*Form, "WriteNodeBtn")->click();
     EXPECT_GT(SentRows(), 0);
     EXPECT_EQ(Node->Node(), 1);
-    EXPECT_EQ(Form->NodeEdit->text(), QStringLiteral("01"));
+    EXPECT_EQ(Control<QLineEdit>(*Form, "NodeEdit")->text(), QStringLiteral("01"));
     EXPECT_FALSE(Status().isEmpty());
 }
 
 TEST_P(MainFormOps, AFailureStaysUntilTheNextOperationEnds)
 {
     Form->Settings().NodeAddr = 0x25; // nobody there
-    Form->ReadSVerBtn->click();
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
     const QString failure = Status();
     EXPECT_TRUE(failure.contains(QStringLiteral("25"))) << failure.toStdString();
     // Longer than a passing note lasts.
@@ -280,15 +287,15 @@ TEST_P(MainFormOps, AFailureStaysUntilTheNextOperationEnds)
     EXPECT_EQ(Status(), failure);
     // A later success means the failure is no longer true.
     Form->Settings().NodeAddr = 1;
-    Form->ReadSVerBtn->click();
-    EXPECT_EQ(Form->SVerLabel->text(), QStringLiteral("V2.1"));
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Form, "SVerLabel")->text(), QStringLiteral("V2.1"));
     EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
     // And the next failure replaces nothing but itself.
     Form->Settings().NodeAddr = 0x25;
-    Form->SaveConfigBtn->click();
+    Control<QPushButton>(*Form, "SaveConfigBtn")->click();
     EXPECT_FALSE(Status().isEmpty());
     Form->Settings().NodeAddr = 1;
-    Form->SaveConfigBtn->click();
+    Control<QPushButton>(*Form, "SaveConfigBtn")->click();
     EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
 }
 
@@ -301,9 +308,12 @@ TEST_P(MainFormOps, ConversionErrorsSendNothing)
         const char* Message;
     };
     const Bad cases[] = {
-        {Form->NodeEdit, Form->WriteNodeBtn, "XY", "'$XY' is not a valid integer value."},
-        {Form->NodeEdit, Form->WriteNodeBtn, "", "'$' is not a valid integer value."},
-        {Form->RptIntervEdit, Form->WriteIntervBtn, "", "'' is not a valid integer value."},
+        {Control<QLineEdit>(*Form, "NodeEdit"), Control<QPushButton>(*Form, "WriteNodeBtn"), "XY",
+         "'$XY' is not a valid integer value."},
+        {Control<QLineEdit>(*Form, "NodeEdit"), Control<QPushButton>(*Form, "WriteNodeBtn"), "",
+         "'$' is not a valid integer value."},
+        {Control<QLineEdit>(*Form, "RptIntervEdit"), Control<QPushButton>(*Form, "WriteIntervBtn"),
+         "", "'' is not a valid integer value."},
     };
     for (const Bad& c : cases) {
         Errors.clear();
@@ -317,35 +327,37 @@ TEST_P(MainFormOps, ConversionErrorsSendNothing)
 TEST_P(MainFormOps, NoReplyLeavesTheReadoutBlankAndSaysWhy)
 {
     Form->Settings().NodeAddr = 0x25; // nobody there
-    Form->SVerLabel->setText(QStringLiteral("old"));
-    Form->RspLabel->setText(QStringLiteral("old"));
-    Form->ReadSVerBtn->click();
-    EXPECT_TRUE(Form->SVerLabel->text().isEmpty());
-    EXPECT_TRUE(Form->RspLabel->text().isEmpty());
-    EXPECT_FALSE(Form->CmdLabel->text().isEmpty()); // the request went out
+    Control<QLineEdit>(*Form, "SVerLabel")->setText(QStringLiteral("old"));
+    Control<QLineEdit>(*Form, "RspLabel")->setText(QStringLiteral("old"));
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_TRUE(Control<QLineEdit>(*Form, "SVerLabel")->text().isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(*Form, "RspLabel")->text().isEmpty());
+    EXPECT_FALSE(Control<QLineEdit>(*Form, "CmdLabel")->text().isEmpty()); // the request went out
     EXPECT_EQ(Status(), QStringLiteral("节点 25 未在 200 ms 内应答"));
 
     // A failed write keeps the response line; a failed zero calibration keeps ZeroEdit.
-    Form->RspLabel->setText(QStringLiteral("kept"));
-    Form->ZeroEdit->setText(QStringLiteral("1.0"));
-    Form->CZeroBtn->click();
-    EXPECT_EQ(Form->RspLabel->text(), QStringLiteral("kept"));
-    EXPECT_EQ(Form->ZeroEdit->text(), QStringLiteral("1.0"));
+    Control<QLineEdit>(*Form, "RspLabel")->setText(QStringLiteral("kept"));
+    Control<QLineEdit>(*Form, "ZeroEdit")->setText(QStringLiteral("1.0"));
+    Control<QPushButton>(*Form, "CZeroBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Form, "RspLabel")->text(), QStringLiteral("kept"));
+    EXPECT_EQ(Control<QLineEdit>(*Form, "ZeroEdit")->text(), QStringLiteral("1.0"));
     EXPECT_TRUE(Errors.isEmpty());
 }
 
 TEST_P(MainFormOps, ManualCommandShowsTheFrameAndTheReply)
 {
     if (!GetParam().IsCan) {
-        Form->CmdEdit->setText(QStringLiteral("1A"));
-        QTest::keyClick(Form->CmdEdit, Qt::Key_Return); // Enter sends like the button
+        Control<QLineEdit>(*Form, "CmdEdit")->setText(QStringLiteral("1A"));
+        QTest::keyClick(Control<QLineEdit>(*Form, "CmdEdit"),
+                        Qt::Key_Return); // Enter sends like the button
         uint8_t frame[NodeFrameSize];
         const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
         BuildNodeFrame(1, cmd, frame);
-        EXPECT_EQ(Form->CmdLabel->text(),
+        EXPECT_EQ(Control<QLineEdit>(*Form, "CmdLabel")->text(),
                   QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(frame), 10).toHex().toUpper()));
-        EXPECT_TRUE(Form->RspLabel->text().startsWith(QStringLiteral("FECA015A")))
-            << Form->RspLabel->text().toStdString();
+        EXPECT_TRUE(
+            Control<QLineEdit>(*Form, "RspLabel")->text().startsWith(QStringLiteral("FECA015A")))
+            << Control<QLineEdit>(*Form, "RspLabel")->text().toStdString();
         EXPECT_EQ(Rows(), 2);
         return;
     }
@@ -360,40 +372,43 @@ TEST_P(MainFormOps, ManualCommandShowsTheFrameAndTheReply)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        Form->CmdEdit->setText(QString::fromLatin1(c.Text));
-        Form->SendBtn->click();
-        EXPECT_EQ(Form->CmdLabel->text(), QString::fromLatin1(c.Cmd));
-        EXPECT_TRUE(Form->RspLabel->text().startsWith(QString::fromLatin1(c.RspStart)))
-            << Form->RspLabel->text().toStdString() << " / " << Status().toStdString();
+        Control<QLineEdit>(*Form, "CmdEdit")->setText(QString::fromLatin1(c.Text));
+        Control<QPushButton>(*Form, "SendBtn")->click();
+        EXPECT_EQ(Control<QLineEdit>(*Form, "CmdLabel")->text(), QString::fromLatin1(c.Cmd));
+        EXPECT_TRUE(Control<QLineEdit>(*Form, "RspLabel")
+                        ->text()
+                        .startsWith(QString::fromLatin1(c.RspStart)))
+            << Control<QLineEdit>(*Form, "RspLabel")->text().toStdString() << " / "
+            << Status().toStdString();
     }
     EXPECT_EQ(Rows(), 4);
 
-    Form->CmdEdit->setText(QStringLiteral("XYZ 00"));
-    Form->SendBtn->click();
+    Control<QLineEdit>(*Form, "CmdEdit")->setText(QStringLiteral("XYZ 00"));
+    Control<QPushButton>(*Form, "SendBtn")->click();
     EXPECT_EQ(Errors, QStringList{QStringLiteral("'$XYZ' is not a valid integer value.")});
-    EXPECT_TRUE(Form->CmdLabel->text().isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(*Form, "CmdLabel")->text().isEmpty());
     EXPECT_EQ(Rows(), 4);
 }
 
 TEST_P(MainFormOps, TypedPwmValuesAreSentOnceAndRounded)
 {
     auto type = [this](const char* text) {
-        Form->PWMEdit->setText(QString::fromLatin1(text));
-        QTest::keyClick(Form->PWMEdit, Qt::Key_Return);
+        Control<QLineEdit>(*Form, "PWMEdit")->setText(QString::fromLatin1(text));
+        QTest::keyClick(Control<QLineEdit>(*Form, "PWMEdit"), Qt::Key_Return);
     };
     type("0.9");
     EXPECT_EQ(Node->SetPoint(), 9);
-    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("0.9"));
+    EXPECT_EQ(Control<QLineEdit>(*Form, "PWMEdit")->text(), QStringLiteral("0.9"));
     EXPECT_EQ(SentRows(), 1);
-    EXPECT_FALSE(Form->RspLabel->text().isEmpty());
+    EXPECT_FALSE(Control<QLineEdit>(*Form, "RspLabel")->text().isEmpty());
 
     type("12.34");
     EXPECT_EQ(Node->SetPoint(), 123);
-    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("12.3"));
-    EXPECT_EQ(Form->PWMBar->value(), 123);
+    EXPECT_EQ(Control<QLineEdit>(*Form, "PWMEdit")->text(), QStringLiteral("12.3"));
+    EXPECT_EQ(Control<QSlider>(*Form, "PWMBar")->value(), 123);
     // Leaving the field after Enter sends nothing more.
     QFocusEvent out(QEvent::FocusOut);
-    QApplication::sendEvent(Form->PWMEdit, &out);
+    QApplication::sendEvent(Control<QLineEdit>(*Form, "PWMEdit"), &out);
     EXPECT_EQ(SentRows(), 2);
 
     // Out of range or no number: refused, nothing sent, the value in force shown again and
@@ -401,7 +416,7 @@ TEST_P(MainFormOps, TypedPwmValuesAreSentOnceAndRounded)
     for (const char* bad : {"150", "abc", "-100.1"}) {
         SCOPED_TRACE(bad);
         type(bad);
-        EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("12.3"));
+        EXPECT_EQ(Control<QLineEdit>(*Form, "PWMEdit")->text(), QStringLiteral("12.3"));
         EXPECT_TRUE(Status().contains(QString::fromLatin1(bad))) << Status().toStdString();
         EXPECT_TRUE(Status().contains(QStringLiteral("-100.0"))) << Status().toStdString();
     }
@@ -410,7 +425,7 @@ TEST_P(MainFormOps, TypedPwmValuesAreSentOnceAndRounded)
 
     type("-0.15");
     EXPECT_EQ(Node->SetPoint(), -1);
-    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("-0.1"));
+    EXPECT_EQ(Control<QLineEdit>(*Form, "PWMEdit")->text(), QStringLiteral("-0.1"));
     EXPECT_EQ(SentRows(), 3);
     EXPECT_EQ(Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Setpoint), 3);
 }
@@ -422,34 +437,35 @@ TEST_P(MainFormOps, BarKeysAndArrowsStepAndSendOnce)
         int Expected;
     };
     const Step steps[] = {
-        {[this] { QTest::keyClick(Form->PWMBar, Qt::Key_Right); }, 10},
-        {[this] { QTest::keyClick(Form->PWMBar, Qt::Key_PageUp); }, 210},
-        {[this] { Form->PWMUpDown->UpButton()->click(); }, 215},
-        {[this] { Form->PWMUpDown->DownButton()->click(); }, 210},
+        {[this] { QTest::keyClick(Control<QSlider>(*Form, "PWMBar"), Qt::Key_Right); }, 10},
+        {[this] { QTest::keyClick(Control<QSlider>(*Form, "PWMBar"), Qt::Key_PageUp); }, 210},
+        {[this] { Control<TUpDown>(*Form, "PWMUpDown")->UpButton()->click(); }, 215},
+        {[this] { Control<TUpDown>(*Form, "PWMUpDown")->DownButton()->click(); }, 210},
     };
     int sends = 0;
     for (const Step& s : steps) {
         s.Act();
         ++sends;
         EXPECT_EQ(Node->SetPoint(), s.Expected);
-        EXPECT_EQ(Form->PWMBar->value(), s.Expected);
-        EXPECT_EQ(Form->PWMUpDown->Position(), s.Expected);
+        EXPECT_EQ(Control<QSlider>(*Form, "PWMBar")->value(), s.Expected);
+        EXPECT_EQ(Control<TUpDown>(*Form, "PWMUpDown")->Position(), s.Expected);
         EXPECT_EQ(SentRows(), sends);
     }
 }
 
 TEST_P(MainFormOps, CountedCycleSendsTheExactSequence)
 {
-    Form->PWM1Edit->setText(QStringLiteral("12.5"));
-    Form->PWM2Edit->setText(QStringLiteral("-20"));
-    Form->IntervEdit->setText(QStringLiteral("20"));
-    Form->TimersEdit->setText(QStringLiteral("3"));
-    Form->StartTimerBtn->click();
+    Control<QLineEdit>(*Form, "PWM1Edit")->setText(QStringLiteral("12.5"));
+    Control<QLineEdit>(*Form, "PWM2Edit")->setText(QStringLiteral("-20"));
+    Control<QLineEdit>(*Form, "IntervEdit")->setText(QStringLiteral("20"));
+    Control<QLineEdit>(*Form, "TimersEdit")->setText(QStringLiteral("3"));
+    Control<QPushButton>(*Form, "StartTimerBtn")->click();
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
-    EXPECT_EQ(Form->Label22->text(), QStringLiteral("3"));
-    EXPECT_FALSE(Form->StartTimerBtn->isEnabled());
-    EXPECT_FALSE(Form->TimerPanel->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->StartTimerBtn->isEnabled(); }, 20000));
+    EXPECT_EQ(Control<QLabel>(*Form, "Label22")->text(), QStringLiteral("3"));
+    EXPECT_FALSE(Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled());
+    EXPECT_FALSE(Control<QFrame>(*Form, "TimerPanel")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled(); }, 20000));
 
     std::vector<std::pair<int, QString>> got;
     for (const auto& s : Form->Sends)
@@ -457,9 +473,9 @@ TEST_P(MainFormOps, CountedCycleSendsTheExactSequence)
     const std::vector<std::pair<int, QString>> want = {
         {125, "3"}, {-200, "3"}, {125, "2"}, {-200, "2"}, {125, "1"}, {-200, "1"}};
     EXPECT_EQ(got, want);
-    EXPECT_EQ(Form->Label22->text(), QStringLiteral("0"));
-    EXPECT_FALSE(Form->StopTimerBtn->isEnabled());
-    EXPECT_TRUE(Form->TimerPanel->isEnabled());
+    EXPECT_EQ(Control<QLabel>(*Form, "Label22")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(Control<QPushButton>(*Form, "StopTimerBtn")->isEnabled());
+    EXPECT_TRUE(Control<QFrame>(*Form, "TimerPanel")->isEnabled());
     EXPECT_FALSE(Form->RptTimer->isActive());
     EXPECT_EQ(Node->SetPoint(), -200);
     // Start stored the cycle values in the settings file.
@@ -470,30 +486,33 @@ TEST_P(MainFormOps, CountedCycleSendsTheExactSequence)
 
 TEST_P(MainFormOps, EndlessRunCountsUpAndZeroIntervalSendsNothing)
 {
-    Form->IntervEdit->setText(QStringLiteral("20"));
-    Form->TimersEdit->setText(QStringLiteral("0"));
-    Form->StartTimerBtn->click();
-    EXPECT_EQ(Form->Label22->text(), QStringLiteral("0"));
-    ASSERT_TRUE(WaitFor([&] { return Form->Label22->text() == QStringLiteral("2"); }, 20000));
-    Form->StopTimerBtn->click();
-    EXPECT_TRUE(Form->StartTimerBtn->isEnabled());
+    Control<QLineEdit>(*Form, "IntervEdit")->setText(QStringLiteral("20"));
+    Control<QLineEdit>(*Form, "TimersEdit")->setText(QStringLiteral("0"));
+    Control<QPushButton>(*Form, "StartTimerBtn")->click();
+    EXPECT_EQ(Control<QLabel>(*Form, "Label22")->text(), QStringLiteral("0"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Control<QLabel>(*Form, "Label22")->text() == QStringLiteral("2"); }, 20000));
+    Control<QPushButton>(*Form, "StopTimerBtn")->click();
+    EXPECT_TRUE(Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled());
     const size_t sent = Form->Sends.size();
     QTest::qWait(100);
     EXPECT_EQ(Form->Sends.size(), sent);
-    EXPECT_EQ(Form->Label22->text(), QStringLiteral("2")); // kept after the stop
+    EXPECT_EQ(Control<QLabel>(*Form, "Label22")->text(),
+              QStringLiteral("2")); // kept after the stop
 
     Form->Sends.clear();
-    Form->IntervEdit->setText(QStringLiteral("0"));
-    Form->StartTimerBtn->click();
-    EXPECT_FALSE(Form->StartTimerBtn->isEnabled()); // running, but no ticks
+    Control<QLineEdit>(*Form, "IntervEdit")->setText(QStringLiteral("0"));
+    Control<QPushButton>(*Form, "StartTimerBtn")->click();
+    EXPECT_FALSE(
+        Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled()); // running, but no ticks
     QTest::qWait(150);
     EXPECT_TRUE(Form->Sends.empty());
-    Form->StopTimerBtn->click();
+    Control<QPushButton>(*Form, "StopTimerBtn")->click();
 
-    Form->IntervEdit->clear();
-    Form->StartTimerBtn->click();
+    Control<QLineEdit>(*Form, "IntervEdit")->clear();
+    Control<QPushButton>(*Form, "StartTimerBtn")->click();
     EXPECT_EQ(Errors, QStringList{QStringLiteral("'' is not a valid integer value.")});
-    EXPECT_TRUE(Form->StartTimerBtn->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled());
 }
 
 // Reports that piled up (a busy event loop, a node faster than the poll) are read in one tick
@@ -504,7 +523,7 @@ TEST_P(MainFormOps, OnePollTickReadsAPileOfReports)
     cfg.IntervalMs = 1;
     Node->SetConfiguration(cfg);
     Place(100);
-    Form->StartRptBtn->click();
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
     const auto plotted = [&] { return Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Position); };
     ASSERT_TRUE(WaitFor([&] { return plotted() > 0; }, 10000));
     Form->RecvTimer->stop();
@@ -518,7 +537,7 @@ TEST_P(MainFormOps, OnePollTickReadsAPileOfReports)
     Form->RecvTimer->start();
     ASSERT_TRUE(WaitFor([&] { return firstTick >= 0; }, 10000));
     EXPECT_GT(firstTick, 300);
-    Form->StopRptBtn->click();
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
 }
 
 TEST_P(MainFormOps, EscapeStopsTheCycleAndSwitchesReportsOff)
@@ -526,19 +545,20 @@ TEST_P(MainFormOps, EscapeStopsTheCycleAndSwitchesReportsOff)
     Form->show();
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    Form->IntervEdit->setText(QStringLiteral("20"));
-    Form->TimersEdit->setText(QStringLiteral("0"));
-    Form->StartTimerBtn->click();
-    Form->StartRptBtn->click();
+    Control<QLineEdit>(*Form, "IntervEdit")->setText(QStringLiteral("20"));
+    Control<QLineEdit>(*Form, "TimersEdit")->setText(QStringLiteral("0"));
+    Control<QPushButton>(*Form, "StartTimerBtn")->click();
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
     ASSERT_TRUE(Form->RptTimer->isActive());
     ASSERT_TRUE(Form->RecvTimer->isActive());
-    ASSERT_TRUE(WaitFor([&] { return Form->Label22->text() == QStringLiteral("1"); }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Control<QLabel>(*Form, "Label22")->text() == QStringLiteral("1"); }, 20000));
 
-    QTest::keyClick(Form->PWM1Edit, Qt::Key_Escape);
+    QTest::keyClick(Control<QLineEdit>(*Form, "PWM1Edit"), Qt::Key_Escape);
     EXPECT_FALSE(Form->RptTimer->isActive());
     EXPECT_TRUE(WaitFor([&] { return !Form->RecvTimer->isActive(); }, 5000));
-    EXPECT_TRUE(Form->StartTimerBtn->isEnabled());
-    EXPECT_TRUE(Form->StartRptBtn->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(*Form, "StartRptBtn")->isEnabled());
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
     const size_t sent = Form->Sends.size();
     QTest::qWait(100);
@@ -546,7 +566,7 @@ TEST_P(MainFormOps, EscapeStopsTheCycleAndSwitchesReportsOff)
 
     // With nothing running, Esc sends nothing at all.
     const int rows = SentRows();
-    QTest::keyClick(Form->PWM1Edit, Qt::Key_Escape);
+    QTest::keyClick(Control<QLineEdit>(*Form, "PWM1Edit"), Qt::Key_Escape);
     EXPECT_EQ(SentRows(), rows);
 }
 
@@ -556,10 +576,12 @@ TEST_P(MainFormOps, ReportsUpdateThePositionAndPauseUnderAModalWindow)
     cfg.IntervalMs = 20;
     Node->SetConfiguration(cfg);
     Place(250);
-    Form->StartRptBtn->click();
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
     EXPECT_TRUE(Form->RecvTimer->isActive());
-    EXPECT_FALSE(Form->StartRptBtn->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("25.0"); }, 10000));
+    EXPECT_FALSE(Control<QPushButton>(*Form, "StartRptBtn")->isEnabled());
+    ASSERT_TRUE(WaitFor(
+        [&] { return Control<QLineEdit>(*Form, "PosLabel")->text() == QStringLiteral("25.0"); },
+        10000));
     EXPECT_GT(Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Position), 0);
 
     // While a modal window is open the poll stays out.
@@ -568,18 +590,21 @@ TEST_P(MainFormOps, ReportsUpdateThePositionAndPauseUnderAModalWindow)
     QTimer::singleShot(0, &modal, [&] {
         Place(-300);
         QTest::qWait(200);
-        seenWhileModal = Form->PosLabel->text();
+        seenWhileModal = Control<QLineEdit>(*Form, "PosLabel")->text();
         modal.accept();
     });
     modal.exec();
     EXPECT_EQ(seenWhileModal, QStringLiteral("25.0"));
-    ASSERT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("-30.0"); }, 10000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Control<QLineEdit>(*Form, "PosLabel")->text() == QStringLiteral("-30.0"); },
+        10000));
 
-    Form->StopRptBtn->click();
-    EXPECT_TRUE(Form->StartRptBtn->isEnabled());
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
+    EXPECT_TRUE(Control<QPushButton>(*Form, "StartRptBtn")->isEnabled());
     EXPECT_FALSE(Node->Reporting());
     EXPECT_TRUE(WaitFor([&] { return !Form->RecvTimer->isActive(); }, 5000));
-    EXPECT_EQ(Form->PosLabel->text(), QStringLiteral("-30.0")); // the last position stays
+    EXPECT_EQ(Control<QLineEdit>(*Form, "PosLabel")->text(),
+              QStringLiteral("-30.0")); // the last position stays
 }
 
 // Reports that came before the stop but were not shown yet still reach the position field:
@@ -590,8 +615,10 @@ TEST_P(MainFormOps, StopShowsTheReportsAlreadyOnTheirWay)
     cfg.IntervalMs = 20;
     Node->SetConfiguration(cfg);
     Place(250);
-    Form->StartRptBtn->click();
-    ASSERT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("25.0"); }, 10000));
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
+    ASSERT_TRUE(WaitFor(
+        [&] { return Control<QLineEdit>(*Form, "PosLabel")->text() == QStringLiteral("25.0"); },
+        10000));
     QDialog modal(Form.get());
     QTimer::singleShot(0, &modal, [&] {
         Place(-300);
@@ -599,71 +626,77 @@ TEST_P(MainFormOps, StopShowsTheReportsAlreadyOnTheirWay)
         modal.accept();
     });
     modal.exec();
-    ASSERT_EQ(Form->PosLabel->text(), QStringLiteral("25.0"));
-    Form->StopRptBtn->click();
+    ASSERT_EQ(Control<QLineEdit>(*Form, "PosLabel")->text(), QStringLiteral("25.0"));
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
     EXPECT_TRUE(WaitFor([&] { return !Form->RecvTimer->isActive(); }, 5000));
-    EXPECT_EQ(Form->PosLabel->text(), QStringLiteral("-30.0"));
+    EXPECT_EQ(Control<QLineEdit>(*Form, "PosLabel")->text(), QStringLiteral("-30.0"));
 }
 
 TEST_P(MainFormOps, KeepsUpWithANodeReportingEveryMillisecond)
 {
     Node->SetIntervalOverride(1);
     Place(100);
-    Form->StartRptBtn->click();
-    ASSERT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("10.0"); }, 10000));
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
+    ASSERT_TRUE(WaitFor(
+        [&] { return Control<QLineEdit>(*Form, "PosLabel")->text() == QStringLiteral("10.0"); },
+        10000));
     QTest::qWait(1500); // a backlog would build up here if each arrival read only one report
     Place(-100);
     // Read one report per 10 ms tick, the 1500 queued reports would take 15 s to reach this.
-    EXPECT_TRUE(WaitFor([&] { return Form->PosLabel->text() == QStringLiteral("-10.0"); }, 5000));
-    Form->StopRptBtn->click();
+    EXPECT_TRUE(WaitFor(
+        [&] { return Control<QLineEdit>(*Form, "PosLabel")->text() == QStringLiteral("-10.0"); },
+        5000));
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
 }
 
 TEST_P(MainFormOps, OnlyTheUsersOwnActsSendATypedSetPoint)
 {
     Form->show();
-    Form->PWMEdit->setText(QStringLiteral("5"));
+    Control<QLineEdit>(*Form, "PWMEdit")->setText(QStringLiteral("5"));
     // The window losing its activation or a popup opening is not the user leaving the field.
     for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
         QFocusEvent out(QEvent::FocusOut, reason);
-        QApplication::sendEvent(Form->PWMEdit, &out);
+        QApplication::sendEvent(Control<QLineEdit>(*Form, "PWMEdit"), &out);
     }
     EXPECT_EQ(Node->SetPoint(), 0);
-    EXPECT_EQ(Form->PWMEdit->text(), QStringLiteral("5")); // still waiting for the user
+    EXPECT_EQ(Control<QLineEdit>(*Form, "PWMEdit")->text(),
+              QStringLiteral("5")); // still waiting for the user
     EXPECT_EQ(SentRows(), 0);
     // Leaving it for another control of the window is.
     QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(Form->PWMEdit, &tab);
+    QApplication::sendEvent(Control<QLineEdit>(*Form, "PWMEdit"), &tab);
     EXPECT_EQ(Node->SetPoint(), 50);
     EXPECT_EQ(SentRows(), 1);
 
     // A wheel over the slider moves it only once the user gave the slider the focus.
     auto wheel = [this] {
-        const QPointF at(Form->PWMBar->width() / 2.0, Form->PWMBar->height() / 2.0);
-        QWheelEvent e(at, Form->PWMBar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(Form->PWMBar, &e);
+        const QPointF at(Control<QSlider>(*Form, "PWMBar")->width() / 2.0,
+                         Control<QSlider>(*Form, "PWMBar")->height() / 2.0);
+        QWheelEvent e(at, Control<QSlider>(*Form, "PWMBar")->mapToGlobal(at), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Control<QSlider>(*Form, "PWMBar"), &e);
     };
-    Form->PWMEdit->setFocus();
+    Control<QLineEdit>(*Form, "PWMEdit")->setFocus();
     wheel();
-    EXPECT_EQ(Form->PWMBar->value(), 50);
+    EXPECT_EQ(Control<QSlider>(*Form, "PWMBar")->value(), 50);
     EXPECT_EQ(SentRows(), 1);
-    Form->PWMBar->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return Form->PWMBar->hasFocus(); }, 5000));
+    Control<QSlider>(*Form, "PWMBar")->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return Control<QSlider>(*Form, "PWMBar")->hasFocus(); }, 5000));
     wheel();
-    EXPECT_NE(Form->PWMBar->value(), 50);
-    EXPECT_EQ(Node->SetPoint(), Form->PWMBar->value());
+    EXPECT_NE(Control<QSlider>(*Form, "PWMBar")->value(), 50);
+    EXPECT_EQ(Node->SetPoint(), Control<QSlider>(*Form, "PWMBar")->value());
     EXPECT_EQ(SentRows(), 2);
 }
 
 TEST_P(MainFormOps, WritesSendTheTypedValueOrRefuseIt)
 {
     // The range ends go out as typed, whatever the arrows last showed.
-    Form->RangeLEdit->setText(QStringLiteral("-50"));
-    Form->WriteRangeLBtn->click();
+    Control<QLineEdit>(*Form, "RangeLEdit")->setText(QStringLiteral("-50"));
+    Control<QPushButton>(*Form, "WriteRangeLBtn")->click();
     EXPECT_EQ(Node->Configuration().RangeLow, -500);
-    EXPECT_EQ(Form->RangeLUpDown->Position(), -50);
-    Form->RangeHEdit->setText(QStringLiteral("75"));
-    Form->WriteRangeHBtn->click();
+    EXPECT_EQ(Control<TUpDown>(*Form, "RangeLUpDown")->Position(), -50);
+    Control<QLineEdit>(*Form, "RangeHEdit")->setText(QStringLiteral("75"));
+    Control<QPushButton>(*Form, "WriteRangeHBtn")->click();
     EXPECT_EQ(Node->Configuration().RangeHigh, 750);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
     const int rows = Rows();
@@ -675,12 +708,18 @@ TEST_P(MainFormOps, WritesSendTheTypedValueOrRefuseIt)
         QString Message;
     };
     const Bad cases[] = {
-        {Form->RptIntervEdit, Form->WriteIntervBtn, "300", QStringLiteral("上报间隔 300 超出范围 0..255 ms.")},
-        {Form->RptIntervEdit, Form->WriteIntervBtn, "256", QStringLiteral("上报间隔 256 超出范围 0..255 ms.")},
-        {Form->RangeLEdit, Form->WriteRangeLBtn, "-150", QStringLiteral("工作范围低 -150 超出范围 -100..0 %")},
-        {Form->RangeLEdit, Form->WriteRangeLBtn, "5", QStringLiteral("工作范围低 5 超出范围 -100..0 %")},
-        {Form->RangeHEdit, Form->WriteRangeHBtn, "101", QStringLiteral("工作范围高 101 超出范围 0..100 %")},
-        {Form->RangeHEdit, Form->WriteRangeHBtn, "", QStringLiteral("'' is not a valid integer value.")},
+        {Control<QLineEdit>(*Form, "RptIntervEdit"), Control<QPushButton>(*Form, "WriteIntervBtn"),
+         "300", QStringLiteral("上报间隔 300 超出范围 0..255 ms.")},
+        {Control<QLineEdit>(*Form, "RptIntervEdit"), Control<QPushButton>(*Form, "WriteIntervBtn"),
+         "256", QStringLiteral("上报间隔 256 超出范围 0..255 ms.")},
+        {Control<QLineEdit>(*Form, "RangeLEdit"), Control<QPushButton>(*Form, "WriteRangeLBtn"),
+         "-150", QStringLiteral("工作范围低 -150 超出范围 -100..0 %")},
+        {Control<QLineEdit>(*Form, "RangeLEdit"), Control<QPushButton>(*Form, "WriteRangeLBtn"),
+         "5", QStringLiteral("工作范围低 5 超出范围 -100..0 %")},
+        {Control<QLineEdit>(*Form, "RangeHEdit"), Control<QPushButton>(*Form, "WriteRangeHBtn"),
+         "101", QStringLiteral("工作范围高 101 超出范围 0..100 %")},
+        {Control<QLineEdit>(*Form, "RangeHEdit"), Control<QPushButton>(*Form, "WriteRangeHBtn"), "",
+         QStringLiteral("'' is not a valid integer value.")},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -690,20 +729,21 @@ TEST_P(MainFormOps, WritesSendTheTypedValueOrRefuseIt)
         EXPECT_EQ(Errors, QStringList{c.Message});
         // The refused text leaves the field: it shows the value last written again (the
         // interval was never read here, so it is blank rather than a guess).
-        const QString held = c.Edit == Form->RangeLEdit   ? QStringLiteral("-50")
-                             : c.Edit == Form->RangeHEdit ? QStringLiteral("75")
-                                                          : QString();
+        const QString held =
+            c.Edit == Control<QLineEdit>(*Form, "RangeLEdit")   ? QStringLiteral("-50")
+            : c.Edit == Control<QLineEdit>(*Form, "RangeHEdit") ? QStringLiteral("75")
+                                                                : QString();
         EXPECT_EQ(c.Edit->text(), held);
     }
-    EXPECT_EQ(Form->RangeLUpDown->Position(), -50);
-    EXPECT_EQ(Form->RangeHUpDown->Position(), 75);
+    EXPECT_EQ(Control<TUpDown>(*Form, "RangeLUpDown")->Position(), -50);
+    EXPECT_EQ(Control<TUpDown>(*Form, "RangeHUpDown")->Position(), 75);
     EXPECT_EQ(Rows(), rows); // nothing sent
     EXPECT_EQ(Node->Configuration().IntervalMs, 50);
     EXPECT_EQ(Node->Configuration().RangeLow, -500);
     EXPECT_EQ(Node->Configuration().RangeHigh, 750);
     Errors.clear();
-    Form->RptIntervEdit->setText(QStringLiteral("255"));
-    Form->WriteIntervBtn->click();
+    Control<QLineEdit>(*Form, "RptIntervEdit")->setText(QStringLiteral("255"));
+    Control<QPushButton>(*Form, "WriteIntervBtn")->click();
     EXPECT_EQ(Node->Configuration().IntervalMs, 255);
     EXPECT_TRUE(Errors.isEmpty());
 }
@@ -715,9 +755,9 @@ TEST_P(MainFormOps, ReportsStartOnlyWhenTheNodeWasTold)
         Form->CanLink().CloseCanDevice();
     else
         Form->SerialMod().ClosePort();
-    Form->StartRptBtn->click();
-    EXPECT_TRUE(Form->StartRptBtn->isEnabled());
-    EXPECT_FALSE(Form->StopRptBtn->isEnabled());
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
+    EXPECT_TRUE(Control<QPushButton>(*Form, "StartRptBtn")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(*Form, "StopRptBtn")->isEnabled());
     EXPECT_FALSE(Form->RecvTimer->isActive());
     EXPECT_FALSE(Status().isEmpty());
     EXPECT_FALSE(Node->Reporting());
@@ -726,7 +766,7 @@ TEST_P(MainFormOps, ReportsStartOnlyWhenTheNodeWasTold)
 TEST_P(MainFormOps, ClosingTheWindowStopsTheReports)
 {
     Form->show();
-    Form->StartRptBtn->click();
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
     ASSERT_TRUE(Node->Reporting());
     Form->close();
     EXPECT_FALSE(Node->Reporting());
@@ -735,24 +775,24 @@ TEST_P(MainFormOps, ClosingTheWindowStopsTheReports)
 TEST_P(MainFormOps, SlowCycleSaysTicksAreSkipped)
 {
     Form->Settings().NodeAddr = 0x25; // nobody answers: each set-point waits its time-out
-    Form->PWM1Edit->setText(QStringLiteral("10"));
-    Form->PWM2Edit->setText(QStringLiteral("-10"));
-    Form->IntervEdit->setText(QStringLiteral("50"));
-    Form->TimersEdit->setText(QStringLiteral("1"));
-    Form->StartTimerBtn->click();
+    Control<QLineEdit>(*Form, "PWM1Edit")->setText(QStringLiteral("10"));
+    Control<QLineEdit>(*Form, "PWM2Edit")->setText(QStringLiteral("-10"));
+    Control<QLineEdit>(*Form, "IntervEdit")->setText(QStringLiteral("50"));
+    Control<QLineEdit>(*Form, "TimersEdit")->setText(QStringLiteral("1"));
+    Control<QPushButton>(*Form, "StartTimerBtn")->click();
     EXPECT_TRUE(WaitFor([&] { return Status().contains(QStringLiteral("节拍被跳过")); }, 10000))
         << Status().toStdString();
-    Form->StopTimerBtn->click();
+    Control<QPushButton>(*Form, "StopTimerBtn")->click();
 }
 
 TEST_P(MainFormOps, PlotButtonOpensOneKeptWindow)
 {
     TPlotForm* plot = Form->PlotForm();
-    Form->PlotBtn->click();
+    Control<QPushButton>(*Form, "PlotBtn")->click();
     EXPECT_TRUE(plot->isVisible());
     EXPECT_FALSE(plot->isModal());
     plot->close();
-    Form->PlotBtn->click();
+    Control<QPushButton>(*Form, "PlotBtn")->click();
     EXPECT_EQ(Form->PlotForm(), plot);
     EXPECT_TRUE(plot->isVisible());
 }
@@ -770,9 +810,9 @@ TEST(MainFormSimulate, FirstRunWithoutSettingsFileWorksInMemory)
     EXPECT_FALSE(form.Settings().IsCAN);
     EXPECT_EQ(form.Settings().SerialBaud, 115200);
     EXPECT_EQ(form.Settings().NodeAddr, 1);
-    EXPECT_EQ(form.NodeEdit->text(), QStringLiteral("01"));
-    form.ReadSVerBtn->click();
-    EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
+    EXPECT_EQ(Control<QLineEdit>(form, "NodeEdit")->text(), QStringLiteral("01"));
+    Control<QPushButton>(form, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(form, "SVerLabel")->text(), QStringLiteral("V2.1"));
     EXPECT_FALSE(QFile::exists(ini)); // nothing written
 }
 
@@ -800,10 +840,10 @@ TEST(MainFormSimulate, SimulatedNodeFollowsTheSettingsAndNamesNoDevice)
         options.Simulate = true;
         TMainForm form(ini, options);
         EXPECT_EQ(form.LinkStateText(), QString::fromUtf8(c.State));
-        form.ReadSVerBtn->click();
-        EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
-        form.ReadBaudBtn->click();
-        EXPECT_EQ(form.BaudSel->currentText(), QString::fromLatin1(c.Baud));
+        Control<QPushButton>(form, "ReadSVerBtn")->click();
+        EXPECT_EQ(Control<QLineEdit>(form, "SVerLabel")->text(), QStringLiteral("V2.1"));
+        Control<QPushButton>(form, "ReadBaudBtn")->click();
+        EXPECT_EQ(Control<QComboBox>(form, "BaudSel")->currentText(), QString::fromLatin1(c.Baud));
     }
 }
 
@@ -830,13 +870,13 @@ TEST(MainFormSimulate, LinkChosenInTheSettingsDialogAnswers)
             answered = true;
             dlg->accept();
         });
-        form.CommSetBtn->click();
+        Control<QPushButton>(form, "CommSetBtn")->click();
         ASSERT_TRUE(answered);
         EXPECT_EQ(form.Settings().IsCAN, link.IsCan);
         EXPECT_EQ(form.Settings().IsCard, link.IsCard);
-        EXPECT_EQ(form.PriEdit->isHidden(), !link.IsCan);
-        form.ReadSVerBtn->click();
-        EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.1"));
+        EXPECT_EQ(Control<QComboBox>(form, "PriEdit")->isHidden(), !link.IsCan);
+        Control<QPushButton>(form, "ReadSVerBtn")->click();
+        EXPECT_EQ(Control<QLineEdit>(form, "SVerLabel")->text(), QStringLiteral("V2.1"));
     }
 }
 

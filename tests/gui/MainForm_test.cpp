@@ -62,13 +62,13 @@ TEST_F(MainFormTest, StartsWithNoSettingsFile)
     const QString ini = Ini();
     TMainForm form(ini);
     EXPECT_FALSE(QFile::exists(ini)); // nothing is written at start-up
-    EXPECT_EQ(form.NodeEdit->text(), QStringLiteral("00"));
-    EXPECT_EQ(form.IntervEdit->text(), QStringLiteral("0"));
-    EXPECT_EQ(form.TimersEdit->text(), QStringLiteral("0"));
-    EXPECT_EQ(form.PWM1Edit->text(), QStringLiteral("0.0"));
-    EXPECT_EQ(form.PWM2Edit->text(), QStringLiteral("0.0"));
-    EXPECT_EQ(form.BaudSel->count(), 8);
-    EXPECT_EQ(form.BaudSel->currentIndex(), -1);
+    EXPECT_EQ(Control<QLineEdit>(form, "NodeEdit")->text(), QStringLiteral("00"));
+    EXPECT_EQ(Control<QLineEdit>(form, "IntervEdit")->text(), QStringLiteral("0"));
+    EXPECT_EQ(Control<QLineEdit>(form, "TimersEdit")->text(), QStringLiteral("0"));
+    EXPECT_EQ(Control<QLineEdit>(form, "PWM1Edit")->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(Control<QLineEdit>(form, "PWM2Edit")->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(Control<QComboBox>(form, "BaudSel")->count(), 8);
+    EXPECT_EQ(Control<QComboBox>(form, "BaudSel")->currentIndex(), -1);
     EXPECT_EQ(form.RptTimer->interval(), 0);
     EXPECT_FALSE(form.RptTimer->isActive());
     EXPECT_FALSE(form.RecvTimer->isActive());
@@ -78,14 +78,14 @@ TEST_F(MainFormTest, StartsWithNoSettingsFile)
 TEST_F(MainFormTest, CopiesStoredCycleValuesAndRefusesOutOfRange)
 {
     TMainForm form(Ini("[Set]\nNodeAddr=10\n[Timer]\nPWM1=5000\nPWM2=-125\nInter=500\nTimers=3\n"));
-    EXPECT_EQ(form.PWM1Edit->text(), QStringLiteral("0.0"));
-    EXPECT_EQ(form.PWM1UpDown->Position(), 0);
-    EXPECT_EQ(form.PWM2Edit->text(), form.PwmText(-125));
-    EXPECT_EQ(form.PWM2UpDown->Position(), -125);
-    EXPECT_EQ(form.IntervEdit->text(), QStringLiteral("500"));
-    EXPECT_EQ(form.TimersEdit->text(), QStringLiteral("3"));
+    EXPECT_EQ(Control<QLineEdit>(form, "PWM1Edit")->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(Control<TUpDown>(form, "PWM1UpDown")->Position(), 0);
+    EXPECT_EQ(Control<QLineEdit>(form, "PWM2Edit")->text(), form.PwmText(-125));
+    EXPECT_EQ(Control<TUpDown>(form, "PWM2UpDown")->Position(), -125);
+    EXPECT_EQ(Control<QLineEdit>(form, "IntervEdit")->text(), QStringLiteral("500"));
+    EXPECT_EQ(Control<QLineEdit>(form, "TimersEdit")->text(), QStringLiteral("3"));
     EXPECT_EQ(form.RptTimer->interval(), 500);
-    EXPECT_EQ(form.NodeEdit->text(), QStringLiteral("0A"));
+    EXPECT_EQ(Control<QLineEdit>(form, "NodeEdit")->text(), QStringLiteral("0A"));
 }
 
 TEST_F(MainFormTest, WindowFrameAndInitialControls)
@@ -97,58 +97,68 @@ TEST_F(MainFormTest, WindowFrameAndInitialControls)
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.font().pixelSize(), 13);
 
-    EXPECT_EQ(form.PWMPage->count(), 3);
-    EXPECT_EQ(form.PWMPage->tabText(0), QStringLiteral("微调"));
-    EXPECT_EQ(form.PWMPage->tabText(1), QStringLiteral("循环"));
-    EXPECT_EQ(form.PWMPage->tabText(2), QStringLiteral("范围"));
-    EXPECT_EQ(form.PWMPage->currentIndex(), 0);
+    EXPECT_EQ(Control<QTabWidget>(form, "PWMPage")->count(), 3);
+    EXPECT_EQ(Control<QTabWidget>(form, "PWMPage")->tabText(0), QStringLiteral("微调"));
+    EXPECT_EQ(Control<QTabWidget>(form, "PWMPage")->tabText(1), QStringLiteral("循环"));
+    EXPECT_EQ(Control<QTabWidget>(form, "PWMPage")->tabText(2), QStringLiteral("范围"));
+    EXPECT_EQ(Control<QTabWidget>(form, "PWMPage")->currentIndex(), 0);
 
-    EXPECT_EQ(form.PWMBar->minimum(), -1000);
-    EXPECT_EQ(form.PWMBar->maximum(), 1000);
-    EXPECT_EQ(form.PWMBar->singleStep(), 10);
-    EXPECT_EQ(form.PWMBar->pageStep(), 200);
-    EXPECT_EQ(form.PWMBar->tickInterval(), 100);
-    EXPECT_EQ(form.PWMEdit->text(), QStringLiteral("0.0"));
-    EXPECT_EQ(form.RangeLEdit->text(), QStringLiteral("-100"));
-    EXPECT_EQ(form.RangeHEdit->text(), QStringLiteral("100"));
-    EXPECT_EQ(form.RangeLUpDown->Min(), -100);
-    EXPECT_EQ(form.RangeHUpDown->Max(), 100);
-    EXPECT_EQ(form.RptIntervEdit->text(), QStringLiteral("50"));
-    EXPECT_EQ(form.CmdEdit->maxLength(), 64);
-    EXPECT_EQ(form.NodeEdit->maxLength(), 3);
+    EXPECT_EQ(Control<QSlider>(form, "PWMBar")->minimum(), -1000);
+    EXPECT_EQ(Control<QSlider>(form, "PWMBar")->maximum(), 1000);
+    EXPECT_EQ(Control<QSlider>(form, "PWMBar")->singleStep(), 10);
+    EXPECT_EQ(Control<QSlider>(form, "PWMBar")->pageStep(), 200);
+    EXPECT_EQ(Control<QSlider>(form, "PWMBar")->tickInterval(), 100);
+    EXPECT_EQ(Control<QLineEdit>(form, "PWMEdit")->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(Control<QLineEdit>(form, "RangeLEdit")->text(), QStringLiteral("-100"));
+    EXPECT_EQ(Control<QLineEdit>(form, "RangeHEdit")->text(), QStringLiteral("100"));
+    EXPECT_EQ(Control<TUpDown>(form, "RangeLUpDown")->Min(), -100);
+    EXPECT_EQ(Control<TUpDown>(form, "RangeHUpDown")->Max(), 100);
+    EXPECT_EQ(Control<QLineEdit>(form, "RptIntervEdit")->text(), QStringLiteral("50"));
+    EXPECT_EQ(Control<QLineEdit>(form, "CmdEdit")->maxLength(), 64);
+    EXPECT_EQ(Control<QLineEdit>(form, "NodeEdit")->maxLength(), 3);
 
-    EXPECT_FALSE(form.CmdLabel->isEnabled());
-    EXPECT_FALSE(form.RspLabel->isEnabled());
-    EXPECT_FALSE(form.PosLabel->isEnabled());
-    EXPECT_EQ(form.CmdLabel->focusPolicy(), Qt::NoFocus);
-    EXPECT_FALSE(form.StopRptBtn->isEnabled());
-    EXPECT_FALSE(form.StopTimerBtn->isEnabled());
-    EXPECT_TRUE(form.StartTimerBtn->isEnabled());
-    EXPECT_TRUE(form.PlotBtn->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(form, "CmdLabel")->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(form, "RspLabel")->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(form, "PosLabel")->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>(form, "CmdLabel")->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(Control<QPushButton>(form, "StopRptBtn")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(form, "StopTimerBtn")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(form, "StartTimerBtn")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(form, "PlotBtn")->isEnabled());
     // No settings file: an RS485 link, so the CAN priority stays out of sight.
-    EXPECT_TRUE(form.PriEdit->isHidden());
-    EXPECT_TRUE(form.PriLabel->isHidden());
-    EXPECT_EQ(form.PriEdit->currentText(), QStringLiteral("00"));
-    EXPECT_EQ(form.PriEdit->count(), 2);
+    EXPECT_TRUE(Control<QComboBox>(form, "PriEdit")->isHidden());
+    EXPECT_TRUE(Control<QLabel>(form, "PriLabel")->isHidden());
+    EXPECT_EQ(Control<QComboBox>(form, "PriEdit")->currentText(), QStringLiteral("00"));
+    EXPECT_EQ(Control<QComboBox>(form, "PriEdit")->count(), 2);
 
     const std::pair<QPushButton*, int> tags[] = {
-        {form.ReadBaudBtn, 0},   {form.WriteBaudBtn, 0},   {form.ReadNodeBtn, 1},
-        {form.WriteNodeBtn, 1},  {form.ReadIntervBtn, 2},  {form.WriteIntervBtn, 2},
-        {form.ReadPosBtn, 3},    {form.ReadMeasuBtn, 5},   {form.ReadSVerBtn, 6},
-        {form.WriteRangeLBtn, 10}, {form.WriteRangeHBtn, 11}, {form.CZeroBtn, 14},
-        {form.ReadRangeLBtn, 15}, {form.ReadRangeHBtn, 16}, {form.ReadZeroBtn, 19},
+        {Control<QPushButton>(form, "ReadBaudBtn"), 0},
+        {Control<QPushButton>(form, "WriteBaudBtn"), 0},
+        {Control<QPushButton>(form, "ReadNodeBtn"), 1},
+        {Control<QPushButton>(form, "WriteNodeBtn"), 1},
+        {Control<QPushButton>(form, "ReadIntervBtn"), 2},
+        {Control<QPushButton>(form, "WriteIntervBtn"), 2},
+        {Control<QPushButton>(form, "ReadPosBtn"), 3},
+        {Control<QPushButton>(form, "ReadMeasuBtn"), 5},
+        {Control<QPushButton>(form, "ReadSVerBtn"), 6},
+        {Control<QPushButton>(form, "WriteRangeLBtn"), 10},
+        {Control<QPushButton>(form, "WriteRangeHBtn"), 11},
+        {Control<QPushButton>(form, "CZeroBtn"), 14},
+        {Control<QPushButton>(form, "ReadRangeLBtn"), 15},
+        {Control<QPushButton>(form, "ReadRangeHBtn"), 16},
+        {Control<QPushButton>(form, "ReadZeroBtn"), 19},
     };
     for (const auto& [button, tag] : tags)
         EXPECT_EQ(TMainForm::TagOf(button), tag) << button->text().toStdString();
-    EXPECT_EQ(TMainForm::TagOf(form.SaveConfigBtn), -1);
+    EXPECT_EQ(TMainForm::TagOf(Control<QPushButton>(form, "SaveConfigBtn")), -1);
 }
 
 TEST_F(MainFormTest, TypedHexIsUpperCase)
 {
     TMainForm form(Ini());
-    form.CmdEdit->clear();
-    QTest::keyClicks(form.CmdEdit, "4000ab");
-    EXPECT_EQ(form.CmdEdit->text(), QStringLiteral("4000AB"));
+    Control<QLineEdit>(form, "CmdEdit")->clear();
+    QTest::keyClicks(Control<QLineEdit>(form, "CmdEdit"), "4000ab");
+    EXPECT_EQ(Control<QLineEdit>(form, "CmdEdit")->text(), QStringLiteral("4000AB"));
 }
 
 // Typed percentages go through the up-down: accepted ones are shown in display form,
@@ -173,10 +183,10 @@ TEST_F(MainFormTest, CycleFieldsTakeTypedPercentages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Typed);
-        form.PWM1Edit->setText(QString::fromLatin1(c.Typed));
+        Control<QLineEdit>(form, "PWM1Edit")->setText(QString::fromLatin1(c.Typed));
         form.PWM1EditKeyDown(Qt::Key_Return);
-        EXPECT_EQ(form.PWM1UpDown->Position(), c.Position);
-        EXPECT_EQ(form.PWM1Edit->text(), c.Shown);
+        EXPECT_EQ(Control<TUpDown>(form, "PWM1UpDown")->Position(), c.Position);
+        EXPECT_EQ(Control<QLineEdit>(form, "PWM1Edit")->text(), c.Shown);
         if (c.Refused) {
             EXPECT_TRUE(form.StatusText().contains(QLatin1String(c.Typed)));
         }
@@ -186,40 +196,41 @@ TEST_F(MainFormTest, CycleFieldsTakeTypedPercentages)
 TEST_F(MainFormTest, FineAdjustmentKeepsBarArrowsAndEditTogether)
 {
     TMainForm form(Ini());
-    form.PWMBar->setValue(250);
-    EXPECT_EQ(form.PWMUpDown->Position(), 250);
-    EXPECT_EQ(form.PWMEdit->text(), TMainForm::PwmText(250));
-    EXPECT_EQ(form.PWMEditEx->text(), QStringLiteral("250"));
-    form.PWMUpDown->StepBy(1);
-    EXPECT_EQ(form.PWMBar->value(), 255);
-    EXPECT_EQ(form.PWMEdit->text(), TMainForm::PwmText(255));
-    form.PWMEdit->setText(QStringLiteral("-7.5"));
+    Control<QSlider>(form, "PWMBar")->setValue(250);
+    EXPECT_EQ(Control<TUpDown>(form, "PWMUpDown")->Position(), 250);
+    EXPECT_EQ(Control<QLineEdit>(form, "PWMEdit")->text(), TMainForm::PwmText(250));
+    EXPECT_EQ(Control<QLineEdit>(form, "PWMEditEx")->text(), QStringLiteral("250"));
+    Control<TUpDown>(form, "PWMUpDown")->StepBy(1);
+    EXPECT_EQ(Control<QSlider>(form, "PWMBar")->value(), 255);
+    EXPECT_EQ(Control<QLineEdit>(form, "PWMEdit")->text(), TMainForm::PwmText(255));
+    Control<QLineEdit>(form, "PWMEdit")->setText(QStringLiteral("-7.5"));
     form.PWMEditExit();
-    EXPECT_EQ(form.PWMBar->value(), -75);
+    EXPECT_EQ(Control<QSlider>(form, "PWMBar")->value(), -75);
     EXPECT_FALSE(form.PwmUpdating);
 
     // The arrows sit at the right edge of the percentage field, visible.
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_TRUE(form.PWMUpDown->isVisible());
-    EXPECT_FALSE(form.PWMEditEx->isVisible());
-    const QPoint arrows = form.PWMUpDown->mapTo(&form, QPoint(0, 0));
-    const QPoint edit = form.PWMEdit->mapTo(&form, QPoint(form.PWMEdit->width(), 0));
+    EXPECT_TRUE(Control<TUpDown>(form, "PWMUpDown")->isVisible());
+    EXPECT_FALSE(Control<QLineEdit>(form, "PWMEditEx")->isVisible());
+    const QPoint arrows = Control<TUpDown>(form, "PWMUpDown")->mapTo(&form, QPoint(0, 0));
+    const QPoint edit = Control<QLineEdit>(form, "PWMEdit")
+                            ->mapTo(&form, QPoint(Control<QLineEdit>(form, "PWMEdit")->width(), 0));
     EXPECT_NEAR(arrows.x(), edit.x(), 3);
-    EXPECT_GT(form.PWMUpDown->height(), 10);
-    EXPECT_EQ(form.PWMUpDown->width(), 16);
+    EXPECT_GT(Control<TUpDown>(form, "PWMUpDown")->height(), 10);
+    EXPECT_EQ(Control<TUpDown>(form, "PWMUpDown")->width(), 16);
 }
 
 TEST_F(MainFormTest, SettingsDialogCancelChangesNothingAndOkSaves)
 {
     const QString ini = Ini("[Set]\nNodeAddr=37\n");
     TMainForm form(ini);
-    ASSERT_EQ(form.NodeEdit->text(), QStringLiteral("25"));
+    ASSERT_EQ(Control<QLineEdit>(form, "NodeEdit")->text(), QStringLiteral("25"));
 
     AnswerNextModal(QDialog::Rejected, [&] {
         Controls(*form.GetCommSetDlg()).CommNodeEdit->setText(QStringLiteral("7"));
     });
-    form.CommSetBtn->click();
+    Control<QPushButton>(form, "CommSetBtn")->click();
     EXPECT_EQ(form.Settings().NodeAddr, 37);
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -229,11 +240,11 @@ TEST_F(MainFormTest, SettingsDialogCancelChangesNothingAndOkSaves)
     AnswerNextModal(QDialog::Accepted, [&] {
         Controls(*form.GetCommSetDlg()).CommNodeEdit->setText(QStringLiteral("7"));
     });
-    form.CommSetBtn->click();
+    Control<QPushButton>(form, "CommSetBtn")->click();
     EXPECT_EQ(form.Settings().NodeAddr, 7);
     // The node field keeps the address it was given at start-up.
-    EXPECT_EQ(form.NodeEdit->text(), QStringLiteral("25"));
-    EXPECT_EQ(form.BaudSel->count(), 8);
+    EXPECT_EQ(Control<QLineEdit>(form, "NodeEdit")->text(), QStringLiteral("25"));
+    EXPECT_EQ(Control<QComboBox>(form, "BaudSel")->count(), 8);
 }
 
 TEST_F(MainFormTest, SaveFailureIsShownAndStopsTheHandler)
@@ -241,15 +252,16 @@ TEST_F(MainFormTest, SaveFailureIsShownAndStopsTheHandler)
     TMainForm form(Ini());
     QStringList shown;
     ErrorBox::SetPresenter([&](QWidget*, const QString& text) { shown << text; });
-    form.BaudSel->clear();
+    Control<QComboBox>(form, "BaudSel")->clear();
     AnswerNextModal(QDialog::Accepted, [&] {
         Controls(*form.GetCommSetDlg()).CommNodeEdit->setText(QStringLiteral("XZ"));
     });
-    form.CommSetBtn->click();
+    Control<QPushButton>(form, "CommSetBtn")->click();
     ErrorBox::SetPresenter({});
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(QStringLiteral("XZ"))) << shown[0].toStdString();
-    EXPECT_EQ(form.BaudSel->count(), 0); // the list is not refilled after a failed save
+    EXPECT_EQ(Control<QComboBox>(form, "BaudSel")->count(),
+              0); // the list is not refilled after a failed save
 }
 
 TEST_F(MainFormTest, RecordButtonShowsTheRecordModally)
@@ -262,7 +274,7 @@ TEST_F(MainFormTest, RecordButtonShowsTheRecordModally)
         wasModal = QApplication::activeModalWidget() == &rec;
     });
     AnswerNextModal(QDialog::Rejected);
-    form.CommRecBtn->click();
+    Control<QPushButton>(form, "CommRecBtn")->click();
     EXPECT_TRUE(wasModal);
     EXPECT_FALSE(rec.isVisible());
 }

@@ -148,18 +148,22 @@ TEST(RecForm, ExchangeLinesAreIndependent)
     const uint8_t sent[] = {0x40, 0x00, 0x10, 0x01, 0, 0, 0, 0};
     const uint8_t got[] = {0x4B, 0x00, 0x10, 0x01, 0x32, 0, 0, 0};
     main.LogSent(true, sent, 8, 0x625, false);
-    EXPECT_EQ(main.CmdLabel->text(), QStringLiteral("0625-4000100100000000"));
-    EXPECT_TRUE(main.RspLabel->text().isEmpty());
+    EXPECT_EQ(Control<QLineEdit>(main, "CmdLabel")->text(),
+              QStringLiteral("0625-4000100100000000"));
+    EXPECT_TRUE(Control<QLineEdit>(main, "RspLabel")->text().isEmpty());
     main.LogReceived(true, got, 8, 0x5A5, false);
-    EXPECT_EQ(main.CmdLabel->text(), QStringLiteral("0625-4000100100000000"));
-    EXPECT_EQ(main.RspLabel->text(), QStringLiteral("05A5-4B00100132000000"));
+    EXPECT_EQ(Control<QLineEdit>(main, "CmdLabel")->text(),
+              QStringLiteral("0625-4000100100000000"));
+    EXPECT_EQ(Control<QLineEdit>(main, "RspLabel")->text(),
+              QStringLiteral("05A5-4B00100132000000"));
     main.LogSent(false, sent, 0, 0x25, false);
-    EXPECT_TRUE(main.CmdLabel->text().isEmpty());
-    EXPECT_EQ(main.RspLabel->text(), QStringLiteral("05A5-4B00100132000000"));
+    EXPECT_TRUE(Control<QLineEdit>(main, "CmdLabel")->text().isEmpty());
+    EXPECT_EQ(Control<QLineEdit>(main, "RspLabel")->text(),
+              QStringLiteral("05A5-4B00100132000000"));
     EXPECT_EQ(rec.RunningNumber(), 3);
     main.ClearExchangeView();
-    EXPECT_TRUE(main.CmdLabel->text().isEmpty());
-    EXPECT_TRUE(main.RspLabel->text().isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(main, "CmdLabel")->text().isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(main, "RspLabel")->text().isEmpty());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "app/TMainForm.h"
 #include "settings/Convert.h"
 #include "sim/SimNode.h"
+#include "tests/support/FormControls.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -43,8 +44,8 @@ TEST(SimulatedUnitStart, WindowTalksToTheFaultyUnit)
     TMainForm form(dir.filePath(QStringLiteral("VeldrinE.INI")), options);
     ASSERT_TRUE(form.Simulated());
     EXPECT_GT(form.Simulated()->MotionModel().Wn, 0);
-    form.ReadSVerBtn->click();
-    EXPECT_EQ(form.SVerLabel->text(), QStringLiteral("V2.0"));
+    Control<QPushButton>(form, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(form, "SVerLabel")->text(), QStringLiteral("V2.0"));
 }
 
 } // namespace

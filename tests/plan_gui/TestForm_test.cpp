@@ -7,6 +7,7 @@
 #include "app/TTestForm.h"
 #include "plan/TRunResult.h"
 #include "tests/cli/CliPrograms.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/LinkKinds.h"
 #include "tests/support/TempIniFile.h"
 
@@ -226,8 +227,8 @@ TEST_P(TestFormTest, StopEndsTheRunWhichIsStillKept)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->HistoryPending(); }, RunTimeoutMs));
     EXPECT_EQ(Child<QTableWidget>("HistoryTable")->rowCount(), 1);
     // The node is free for the main window again: reports are off, it answers.
-    Main->ReadSVerBtn->click();
-    EXPECT_EQ(Main->SVerLabel->text(), "V2.1");
+    Control<QPushButton>(*Main, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Main, "SVerLabel")->text(), "V2.1");
 }
 
 TEST_P(TestFormTest, ClosingDuringARunStopsItFirst)
@@ -243,8 +244,8 @@ TEST_P(TestFormTest, ClosingDuringARunStopsItFirst)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, RunTimeoutMs));
     EXPECT_EQ(VerdictOf(0), VerdictText::Shown(Verdict::Error));
     EXPECT_TRUE(Main->centralWidget()->isEnabled());
-    Main->ReadSVerBtn->click();
-    EXPECT_EQ(Main->SVerLabel->text(), "V2.1");
+    Control<QPushButton>(*Main, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Main, "SVerLabel")->text(), "V2.1");
 
     // The main window going away mid-run takes the run down with it, links last.
     Main->findChild<QPushButton*>("TestBtn")->click();
