@@ -6,13 +6,12 @@
 #include "settings/TCommSetDlg.h"
 #include "tests/support/LinkKinds.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/TempIniFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -21,15 +20,11 @@ namespace {
 
 TEST(SimulatedScan, FindsTheNodeOnTheLinkTheDialogShows)
 {
-    QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
-    QFile f(ini);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\nIsCAN=0\nIsCard=0\n");
-    f.close();
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\nIsCAN=0\nIsCard=0\n"));
     MainFormOptions options;
     options.Simulate = true;
-    TMainForm form(ini, options);
+    TMainForm form(ini.Path(), options);
     TCommSetDlg* settings = form.GetCommSetDlg();
     settings->show();
     // In force: RS485 without the card; each scan runs on a link only the dialog shows.

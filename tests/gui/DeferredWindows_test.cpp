@@ -3,33 +3,22 @@
 #include "app/TMainForm.h"
 #include "app/TPlotForm.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/TempIniFile.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray Contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TEST(DeferredWindows, ThePlotIsMadeOnFirstUseWithTheSamplesBeforeIt)
 {
-    QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("VeldrinE.INI"));
-    QFile f(ini);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Set]\nNodeAddr=1\n");
-    f.close();
-    const QByteArray before = Contents(ini);
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\nNodeAddr=1\n"));
+    const QByteArray before = ini.Get();
 
     MainFormOptions options;
     options.Simulate = true;
-    TMainForm form(ini, options);
+    TMainForm form(ini.Path(), options);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(form.findChild<TPlotForm*>(), nullptr);
@@ -62,7 +51,7 @@ TEST(DeferredWindows, ThePlotIsMadeOnFirstUseWithTheSamplesBeforeIt)
 
     // Opening and closing a window is no reason to write the settings.
     plot->close();
-    EXPECT_EQ(Contents(ini), before);
+    EXPECT_EQ(ini.Get(), before);
 }
 
 } // namespace
