@@ -143,18 +143,25 @@ INSTANTIATE_TEST_SUITE_P(Links, NodeSessionTest,
                          ::testing::Values(AllLinkKinds[0], AllLinkKinds[1], AllLinkKinds[3]),
                          LinkKindName<::testing::TestParamInfo<LinkKind>>);
 
+// Settings for the simulated node behind one kind of link.
+CommSettings SimulatedLink(const LinkKind& link, int serialBaud, int canBaud, uint8_t node)
+{
+    CommSettings s;
+    s.IsCAN = link.IsCan;
+    s.IsCard = link.IsCard;
+    s.PortNo = 1;
+    s.SerialBaud = serialBaud;
+    s.CANBaud = canBaud;
+    s.NodeAddr = node;
+    return s;
+}
+
 // The simulated node stands behind every link, at the address and rate the settings give.
 TEST(NodeSession, SimulatedNodeAnswersOnEveryLink)
 {
     for (const LinkKind& link : AllLinkKinds) {
         SCOPED_TRACE(link.Name);
-        CommSettings s;
-        s.IsCAN = link.IsCan;
-        s.IsCard = link.IsCard;
-        s.PortNo = 1;
-        s.SerialBaud = 38400;
-        s.CANBaud = 100000;
-        s.NodeAddr = 0x2A;
+        CommSettings s = SimulatedLink(link, 38400, 100000, 0x2A);
         TNodeSession session(s);
         auto node = std::make_shared<SimNode>();
         session.UseSimulatedNode(node);
@@ -177,13 +184,7 @@ TEST(NodeSession, AsksForReportsAgainUntilOneArrives)
 {
     for (const LinkKind& link : AllLinkKinds) {
         SCOPED_TRACE(link.Name);
-        CommSettings s;
-        s.IsCAN = link.IsCan;
-        s.IsCard = link.IsCard;
-        s.PortNo = 1;
-        s.SerialBaud = 115200;
-        s.CANBaud = 250000;
-        s.NodeAddr = 1;
+        CommSettings s = SimulatedLink(link, 115200, 250000, 1);
         TNodeSession session(s);
         auto node = std::make_shared<SimNode>();
         const auto setInterval = [&](uint16_t ms) {
