@@ -1,6 +1,7 @@
 #include "app/AppFont.h"
 #include "app/AppIdentity.h"
 #include "app/AppLanguage.h"
+#include "app/AppStyle.h"
 #include "app/ErrorBox.h"
 #include "app/FirstPaintProbe.h"
 #include "app/ScreenshotDriver.h"
@@ -15,11 +16,8 @@
 #include "settings/SettingsFile.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPalette>
-#include <QStyleFactory>
 #include <cstdio>
 #include <memory>
 
@@ -32,31 +30,10 @@ constexpr double SimulatedMoveRate = 1.0;
 
 void ApplyStyle(QApplication& app)
 {
-    QFile sheet(QStringLiteral(":/styles/RubyGraphite.qss"));
-    if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QString why;
+    if (!AppStyle::Apply(app, &why))
         QMessageBox::warning(nullptr, QStringLiteral("Veldrin"),
-                             QStringLiteral("Cannot load the style \"Ruby Graphite\": %1.")
-                                 .arg(sheet.errorString()));
-        return;
-    }
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
-    // The palette covers what the sheet leaves to the style (slider ticks, arrows).
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2e, 0x33));
-    p.setColor(QPalette::WindowText, QColor(0xe4, 0xe6, 0xea));
-    p.setColor(QPalette::Base, QColor(0x1f, 0x21, 0x25));
-    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x29, 0x2e));
-    p.setColor(QPalette::Text, QColor(0xe4, 0xe6, 0xea));
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3e, 0x45));
-    p.setColor(QPalette::ButtonText, QColor(0xe4, 0xe6, 0xea));
-    p.setColor(QPalette::Highlight, QColor(0xa3, 0x15, 0x3a));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x84, 0x8c));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x84, 0x8c));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0xc8, 0xcb, 0xd0));
-    app.setPalette(p);
-    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+                             QStringLiteral("Cannot load the style \"Ruby Graphite\": %1.").arg(why));
 }
 }
 

@@ -1,6 +1,7 @@
 // Start-up until the main window has painted: VeldrinE --simulate beside a Qt Widgets
-// hello-world built here (startup_hello), both under the offscreen platform, started in turn
-// so load on the machine falls on both alike. Each program prints "painted" and ends once its
+// hello-world built here (startup_hello) and beside the main window's form alone with the
+// windows' font and style (startup_form), all under the offscreen platform, started in turn
+// so load on the machine falls on all alike. Each program prints "painted" and ends once its
 // window painted (VELDRINE_EXIT_AFTER_PAINT); the time is from the start of the process to
 // that line.
 //
@@ -83,24 +84,31 @@ int main(int argc, char** argv)
                                   temp.filePath(QStringLiteral("VeldrinE.INI"))};
     // One of each first, so neither pays for a cold page cache.
     TimeToPaint(dir + "/startup_hello", {});
+    TimeToPaint(dir + "/startup_form", {});
     TimeToPaint(dir + "/VeldrinE", veldrinArgs);
     if (!before.isEmpty())
         TimeToPaint(before, veldrinArgs);
     std::vector<double> hello;
+    std::vector<double> form;
     std::vector<double> veldrin;
     std::vector<double> earlier;
     for (int i = 0; i < runs; ++i) {
         hello.push_back(TimeToPaint(dir + "/startup_hello", {}));
+        form.push_back(TimeToPaint(dir + "/startup_form", {}));
         veldrin.push_back(TimeToPaint(dir + "/VeldrinE", veldrinArgs));
         if (!before.isEmpty())
             earlier.push_back(TimeToPaint(before, veldrinArgs));
     }
     const Stats h = Summary(hello);
+    const Stats m = Summary(form);
     const Stats v = Summary(veldrin);
     const Stats e = Summary(earlier);
     std::printf("\nStart until the window painted, %d runs each, offscreen\n\n", runs);
     std::printf("  %-34s %10s %10s\n", "", "median ms", "min ms");
     std::printf("  %-34s %10.1f %10.1f\n", "Qt Widgets hello-world", h.Median, h.Min);
+    std::printf("  %-34s %10.1f %10.1f\n", "the main window's form alone", m.Median, m.Min);
+    if (h.Median > 0 && m.Median > 0)
+        std::printf("  %-34s %10.2f %10.2f\n", "ratio", m.Median / h.Median, m.Min / h.Min);
     std::printf("  %-34s %10.1f %10.1f\n", "VeldrinE --simulate", v.Median, v.Min);
     if (h.Median > 0 && v.Median > 0)
         std::printf("  %-34s %10.2f %10.2f\n", "ratio", v.Median / h.Median, v.Min / h.Min);
