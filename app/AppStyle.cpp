@@ -7,6 +7,7 @@
 
 bool AppStyle::Apply(QApplication& app, QString* why)
 {
+    Q_INIT_RESOURCE(VeldrinE); // the sheet lives in the static windows library
     QFile sheet(QStringLiteral(":/styles/RubyGraphite.qss"));
     if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (why)

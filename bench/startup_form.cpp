@@ -13,7 +13,6 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(VeldrinE);
     AppStyle::Apply(app, nullptr);
     QApplication::setFont(AppFont::Font());
     QMainWindow window;

@@ -2,6 +2,7 @@
 // links: steps turn green or red as they end, the live plot, the verdict, prompts as dialogs,
 // the report files, the run's frame log, stopping, and the history tab; and the window's event
 // loop never waits inside a nested one while a plan runs.
+#include "app/AppStyle.h"
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TTestForm.h"
@@ -12,6 +13,7 @@
 #include "tests/support/TempIniFile.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -358,6 +360,55 @@ TEST(TestFormHistory, UnreachableSharedDatabaseIsSaidWithoutHoldingTheWindow)
     EXPECT_FALSE(said.contains("s3cret")) << said.toStdString();
     EXPECT_EQ(form->findChild<QTableWidget*>("HistoryTable")->rowCount(), 0);
     EXPECT_TRUE(form->findChild<QPushButton*>("QueryBtn")->isEnabled());
+}
+
+// Under the windows' own style a selected step shows neither verdict colour, so a passed step
+// that is selected is never read as failed.
+TEST(TestFormLook, SelectedStepLooksNeitherPassedNorFailed)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
+    const QString sheetBefore = qApp->styleSheet();
+    ASSERT_TRUE(AppStyle::Apply(*qApp, nullptr));
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\nIsCAN=0\nIsCard=0\nNodeAddr=1\n"));
+    MainFormOptions options;
+    options.Simulate = true;
+    TMainForm main(ini.Path(), options);
+    main.findChild<QPushButton*>("TestBtn")->click();
+    auto* form = main.findChild<TTestForm*>();
+    ASSERT_NE(form, nullptr);
+    QFile plan(dir.filePath("look.yaml"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("steps:\n  - read: version\n    equal: V2.1\n  - read: version\n    equal: V9.9\n");
+    plan.close();
+    ASSERT_TRUE(form->LoadPlan(plan.fileName()));
+    form->findChild<QLineEdit*>("LabelEdit")->setText("look-1");
+    ASSERT_TRUE(form->StartRun());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsRunning(); }, RunTimeoutMs));
+
+    auto* list = form->findChild<QTreeWidget*>("StepList");
+    list->setFocus();
+    const auto cellColour = [&](int row) {
+        list->setCurrentItem(list->topLevelItem(row));
+        const QRect cell = list->visualItemRect(list->topLevelItem(row));
+        const QImage shot = list->viewport()->grab().toImage();
+        return shot.pixelColor(cell.left() + 2, cell.center().y());
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    const QColor pass(0x2e, 0x7d, 0x32);
+    const QColor fail(0xc6, 0x28, 0x28);
+    const QColor ruby(0xa3, 0x15, 0x3a);
+    for (int row : {0, 1}) {
+        const QColor seen = cellColour(row);
+        EXPECT_FALSE(near(seen, fail) || near(seen, ruby) || near(seen, pass)) << row << " " << seen.name().toStdString();
+    }
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    qApp->setStyleSheet(sheetBefore);
+    qunsetenv("XDG_DATA_HOME");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, TestFormTest, testing::ValuesIn(AllLinkKinds),
