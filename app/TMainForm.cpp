@@ -1033,6 +1033,7 @@ void TMainForm::TestBtnClick()
         link.Record = &LogSink;
         link.Route = [this](ExchangeSink* sink) { Node->SetExchangeSink(sink); };
         link.ResultsTarget = TResultsDb::ChosenTarget({}, Settings().IniFileName);
+        link.IniFile = Settings().IniFileName;
         TestForm = new TTestForm(std::move(link), this);
         // While a plan runs only the plan drives the node: no cycle, no report poll taking its
         // reports, no field to click. The plan leaves reports off.

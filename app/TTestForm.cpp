@@ -1,5 +1,7 @@
 #include "app/TTestForm.h"
 
+#include "app/TestFormFields.h"
+
 #include "link/LogFileSink.h"
 #include "plan/TMotionPlot.h"
 #include "plan/TPlanNode.h"
@@ -87,6 +89,45 @@ TTestForm::TTestForm(TestFormLink link, QWidget* parent)
         if (ui->Tabs->widget(tab) == ui->HistoryTab)
             ShowHistory();
     });
+    // A plan path may be typed or pasted as well as chosen.
+    connect(ui->PlanEdit, &QLineEdit::editingFinished, this, [this] {
+        const QString typed = ui->PlanEdit->text().trimmed();
+        if (!typed.isEmpty() && QDir::fromNativeSeparators(typed) != PlanFile && !IsRunning())
+            LoadPlan(QDir::fromNativeSeparators(typed));
+    });
+    RecallFields();
+}
+
+void TTestForm::RecallFields()
+{
+    const TestFormFields f = TestFormFields::Load(Link.IniFile);
+    if (!f.Known)
+        return;
+    ui->OperatorEdit->setText(f.Operator);
+    ui->BenchEdit->setText(f.Bench);
+    if (!f.ReportFolder.isEmpty())
+        ui->ReportEdit->setText(f.ReportFolder);
+    if (!f.LogFile.isEmpty())
+        ui->LogEdit->setText(f.LogFile);
+    ui->LogCheck->setChecked(f.LogOn);
+    // A plan that has gone or changed since is said like any other, and Start waits for one.
+    if (!f.Plan.isEmpty())
+        LoadPlan(f.Plan);
+}
+
+QString TTestForm::RememberFields() const
+{
+    if (Link.IniFile.isEmpty())
+        return {};
+    TestFormFields f;
+    f.Plan = PlanFile;
+    f.Operator = ui->OperatorEdit->text().trimmed();
+    f.Bench = ui->BenchEdit->text().trimmed();
+    f.ReportFolder = ui->ReportEdit->text().trimmed();
+    f.LogFile = ui->LogEdit->text().trimmed();
+    f.LogOn = ui->LogCheck->isChecked();
+    QString why;
+    return f.Save(Link.IniFile, &why) ? QString() : why;
 }
 
 TTestForm::~TTestForm()
@@ -140,6 +181,7 @@ void TTestForm::ChooseLogFile()
 
 bool TTestForm::LoadPlan(const QString& fileName)
 {
+    PlanFile = fileName;
     ui->PlanEdit->setText(QDir::toNativeSeparators(fileName));
     TPlanParser::Error error;
     Plan = TPlanParser::Load(fileName, &error);
@@ -233,10 +275,13 @@ bool TTestForm::StartRun()
     ui->OpenReportBtn->setEnabled(false);
     ui->StartBtn->setEnabled(false);
     ui->PlanBtn->setEnabled(false);
+    ui->PlanEdit->setReadOnly(true);
     ui->StopBtn->setEnabled(true);
     ui->VerdictLabel->setText(tr("运行中…"));
     ui->VerdictLabel->setStyleSheet(QString());
     ShowStatus(tr("正在测试 %1").arg(vars.Label));
+    if (const QString why = RememberFields(); !why.isEmpty())
+        ShowStatus(tr("正在测试 %1（本次设置未能保存：%2）").arg(vars.Label, why));
     Job->Start(*Plan, vars, Link.ResultsTarget);
     PlotTimer->start();
     emit Running(true);
@@ -329,6 +374,7 @@ void TTestForm::Finished(const RunResult& run, bool kept)
     }
     ui->StopBtn->setEnabled(false);
     ui->PlanBtn->setEnabled(true);
+    ui->PlanEdit->setReadOnly(false);
     ui->StartBtn->setEnabled(Plan.has_value());
     ShowVerdict(run.Result);
 

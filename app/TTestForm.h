@@ -30,6 +30,9 @@ struct TestFormLink {
     std::function<void(ExchangeSink*)> Route;
     // Where runs are kept (as TResultsStore takes it).
     QString ResultsTarget;
+    // The settings file that remembers the window's fields from one run to the next; empty:
+    // nothing is remembered.
+    QString IniFile;
 };
 
 // The test window (测试): a plan run on the node with a list of its steps that turn green or
@@ -66,6 +69,10 @@ private:
     void ChoosePlan();
     void ChooseReportFolder();
     void ChooseLogFile();
+    // The fields as the last run left them in the settings file.
+    void RecallFields();
+    // Keeps the fields for the next start; the reason when the file cannot take them.
+    QString RememberFields() const;
     void StepStarted(int index, const QString& name);
     void StepEnded(const StepResult& result);
     void Sampled(int index, const MotionSample& sample);
@@ -82,6 +89,7 @@ private:
     std::unique_ptr<Ui::TTestForm> ui;
     TestFormLink Link;
     std::optional<TestPlan> Plan;
+    QString PlanFile; // as last loaded, so a field left unchanged is not read again
     std::unique_ptr<TPlanNode> Node;
     std::unique_ptr<TPlanJob> Job;
     std::unique_ptr<LogFileSink> RunLog;

@@ -1717,5 +1717,13 @@
         <source>正在查询测试结果…</source>
         <translation>Asking for the results…</translation>
     </message>
+    <message>
+        <source>测试计划文件（YAML）的路径：输入后按回车，或单击“选择…”</source>
+        <translation>The test plan file (YAML): type its path and press Enter, or click Choose…</translation>
+    </message>
+    <message>
+        <source>正在测试 %1（本次设置未能保存：%2）</source>
+        <translation>Testing %1 (these settings could not be kept: %2)</translation>
+    </message>
 </context>
 </TS>

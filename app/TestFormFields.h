@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+// What the test window was last run with (plan file, operator, bench, report folder, the run's
+// frame log), kept in [Test] of the settings file so the next start of a bench begins there.
+// The section is written when a run starts; a file without it leaves the fields at their
+// defaults.
+struct TestFormFields {
+    QString Plan;
+    QString Operator;
+    QString Bench;
+    QString ReportFolder;
+    QString LogFile;
+    bool LogOn = false;
+    // True when the file holds the section at all.
+    bool Known = false;
+
+    static TestFormFields Load(const QString& iniFile);
+    // Every other line of the file stays as it is. False, with the reason in why, when the
+    // file cannot be written.
+    bool Save(const QString& iniFile, QString* why) const;
+};
