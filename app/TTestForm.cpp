@@ -181,10 +181,11 @@ void TTestForm::ChooseLogFile()
 
 bool TTestForm::LoadPlan(const QString& fileName)
 {
-    PlanFile = fileName;
-    ui->PlanEdit->setText(QDir::toNativeSeparators(fileName));
+    // Kept whole, so the next start finds it from whatever folder it is started in.
+    PlanFile = fileName.isEmpty() ? fileName : QFileInfo(fileName).absoluteFilePath();
+    ui->PlanEdit->setText(QDir::toNativeSeparators(PlanFile));
     TPlanParser::Error error;
-    Plan = TPlanParser::Load(fileName, &error);
+    Plan = TPlanParser::Load(PlanFile, &error);
     ListSteps();
     ShowVerdict(std::nullopt);
     ui->StartBtn->setEnabled(Plan.has_value() && !IsRunning());
