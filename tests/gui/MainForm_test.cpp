@@ -267,16 +267,13 @@ TEST_F(MainFormTest, SaveFailureIsShownAndStopsTheHandler)
 TEST_F(MainFormTest, RecordButtonShowsTheRecordModally)
 {
     TMainForm form(Ini());
-    TRecForm rec(&form);
-    form.SetRecForm(&rec);
-    bool wasModal = false;
-    QTimer::singleShot(0, [&] {
-        wasModal = QApplication::activeModalWidget() == &rec;
-    });
+    QWidget* shown = nullptr;
+    QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget(); });
     AnswerNextModal(QDialog::Rejected);
     Control<QPushButton>(form, "CommRecBtn")->click();
-    EXPECT_TRUE(wasModal);
-    EXPECT_FALSE(rec.isVisible());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, form.GetRecForm());
+    EXPECT_FALSE(shown->isVisible());
 }
 
 TEST(ErrorBoxText, FullStopRule)
