@@ -192,8 +192,6 @@ void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& 
     // works at once, kept in memory only.
     Settings().FillForSimulation(sim->Node());
     Node->UseSimulatedNode(std::move(sim));
-    if (CommSetDlg)
-        CommSetDlg->ShowSettings();
 }
 
 TCommSetDlg* TMainForm::GetCommSetDlg()
