@@ -7,6 +7,7 @@
 #include "app/TParamForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
+#include "app/TRecordModel.h"
 #include "app/TScanDlg.h"
 #include "app/TTestForm.h"
 #include "app/TUpDown.h"
@@ -27,6 +28,7 @@
 #include "settings/BaudTables.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
+#include "settings/SettingsFile.h"
 #include "settings/TCommSetDlg.h"
 #include "sim/SimNode.h"
 
@@ -115,11 +117,13 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     Form->PlotBtn->setEnabled(true);
     connect(Form->PlotBtn, &QPushButton::clicked, this, &TMainForm::PlotBtnClick);
     connect(ParamBtn, &QPushButton::clicked, this, &TMainForm::ParamBtnClick);
-    CommSetDlg = new TCommSetDlg(iniFileName, this);
-    connect(CommSetDlg, &TCommSetDlg::ScanRequested, this, &TMainForm::ScanFromSettings);
-    ::CommSettings& settings = CommSetDlg->Settings();
-    new WindowPlacement(CommSetDlg, QString(), QString());
-    Node = std::make_unique<TNodeSession>(settings);
+    Comm.IniFileName = iniFileName.isEmpty() ? DefaultIniFileName() : iniFileName;
+    LoadSettingsFile(Comm);
+    const ::CommSettings& settings = Comm;
+    // The record takes every frame from the start; its window shows them when first opened.
+    Records = std::make_unique<TRecordModel>();
+    Records->SetLimit(settings.RecordLimit > 0 ? settings.RecordLimit : TRecordModel::DefaultLimit);
+    Node = std::make_unique<TNodeSession>(Comm);
     Ops = &Node->Ops();
     Node->SetExchangeSink(&LogSink);
     TReportWatch& reports = Node->Reports();
@@ -174,6 +178,7 @@ TMainForm::~TMainForm()
     Ops = nullptr;
     Node.reset();
     LogSink.Close();
+    delete RecForm; // it shows the record, which goes with this window's members
 }
 
 void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& /*iniFileName*/)
@@ -187,12 +192,27 @@ void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& 
     // works at once, kept in memory only.
     Settings().FillForSimulation(sim->Node());
     Node->UseSimulatedNode(std::move(sim));
-    CommSetDlg->ShowSettings();
 }
 
-::CommSettings& TMainForm::Settings()
+TCommSetDlg* TMainForm::GetCommSetDlg()
 {
-    return CommSetDlg->Settings();
+    if (CommSetDlg)
+        return CommSetDlg;
+    CommSetDlg = new TCommSetDlg(Comm, this);
+    connect(CommSetDlg, &TCommSetDlg::ScanRequested, this, &TMainForm::ScanFromSettings);
+    new WindowPlacement(CommSetDlg, QString(), QString());
+    return CommSetDlg;
+}
+
+TRecForm* TMainForm::GetRecForm()
+{
+    if (RecForm)
+        return RecForm;
+    RecForm = new TRecForm(Records.get(), this);
+    new WindowPlacement(RecForm, Comm.IniFileName, QStringLiteral("RecForm"));
+    RecForm->ShowLogging(LogSink.IsLogging(), LogSink.FileName());
+    connect(RecForm, &TRecForm::LoggingRequested, this, &TMainForm::SetLogFile);
+    return RecForm;
 }
 
 TSerialMod& TMainForm::SerialMod() const
@@ -365,24 +385,24 @@ void TMainForm::LoadTimerSettings()
     Form->NodeEdit->setText(
         QStringLiteral("%1").arg(s.NodeAddr, 2, 16, QLatin1Char('0')).toUpper());
     KeepHeld(WriteNode); // the node the settings talk to
-    CommSetDlg->FillBaudList(Form->BaudSel);
+    TCommSetDlg::FillBaudList(Comm, Form->BaudSel);
 }
 
 void TMainForm::CommSetBtnClick()
 {
-    if (CommSetDlg->exec() != QDialog::Accepted)
+    TCommSetDlg* dialog = GetCommSetDlg();
+    if (dialog->exec() != QDialog::Accepted)
         return;
-    ErrorBox::Run(this, [this] {
-        CommSetDlg->SaveSettings();
+    ErrorBox::Run(this, [this, dialog] {
+        dialog->SaveSettings();
         OpenLink(true);
-        CommSetDlg->FillBaudList(Form->BaudSel);
+        TCommSetDlg::FillBaudList(Comm, Form->BaudSel);
     });
 }
 
 void TMainForm::CommRecBtnClick()
 {
-    if (RecForm)
-        RecForm->exec();
+    GetRecForm()->exec();
 }
 
 void TMainForm::OpenLink(bool afterDialog)
@@ -405,7 +425,7 @@ void TMainForm::ReconnectNow()
 {
     ErrorBox::Run(this, [this] {
         OpenLink(true);
-        CommSetDlg->FillBaudList(Form->BaudSel);
+        TCommSetDlg::FillBaudList(Comm, Form->BaudSel);
     });
 }
 
@@ -415,22 +435,20 @@ void TMainForm::LinkDown(const QString& link, const QString& reason)
     // pauses them until then).
     const QString text = tr("连接断开：%1：%2").arg(link, reason);
     ShowLinkState(text);
-    if (RecForm)
-        RecForm->AddMarker(text);
+    Records->AddMarker(text);
 }
 
 void TMainForm::LinkBack(const QString& link)
 {
     const QString text = tr("已重新连接：%1").arg(link);
     ShowLinkState(text);
-    if (RecForm)
-        RecForm->AddMarker(text);
+    Records->AddMarker(text);
     // The session asks for the reports again after this, and says when that fails.
 }
 
 QString TMainForm::SimulatedLinkText() const
 {
-    const ::CommSettings& s = CommSetDlg->Settings();
+    const ::CommSettings& s = Comm;
     const QString node = ValueFormat::Hex2(s.NodeAddr);
     if (!s.IsCAN)
         return tr("模拟节点 RS485 %1 节点 %2").arg(s.SerialBaud).arg(node);
@@ -443,16 +461,6 @@ void TMainForm::ShowLinkState(const QString& text)
 {
     // Nobody may take the simulated node for hardware.
     Status->SetLinkText(Simulated() ? tr("模拟节点 | %1").arg(text) : text);
-}
-
-void TMainForm::SetRecForm(TRecForm* recForm)
-{
-    RecForm = recForm;
-    if (!RecForm)
-        return;
-    RecForm->SetRecordLimit(Settings().RecordLimit);
-    RecForm->ShowLogging(LogSink.IsLogging(), LogSink.FileName());
-    connect(RecForm, &TRecForm::LoggingRequested, this, &TMainForm::SetLogFile);
 }
 
 bool TMainForm::SetLogFile(const QString& fileName)
@@ -473,7 +481,7 @@ bool TMainForm::SetLogFile(const QString& fileName)
     const QString kept = ok ? fileName : s.LogFile;
     if (kept != s.LogFile) {
         s.LogFile = kept;
-        ErrorBox::Run(this, [this] { CommSetDlg->SaveCurrentSettings(); });
+        ErrorBox::Run(this, [this] { SaveSettingsFileOrThrow(Comm); });
     }
     return ok;
 }
@@ -500,8 +508,7 @@ void TMainForm::ShowExchange(bool sent, bool hasId, int32_t id, bool extended, i
 {
     const QString line = ExchangeText::Line(hasId, id, extended, len, data);
     (sent ? Form->CmdLabel : Form->RspLabel)->setText(line);
-    if (RecForm)
-        RecForm->AddRecord(sent, hasId, id, extended, len, data, at);
+    Records->AddRecord(sent, hasId, id, extended, len, data, at);
 }
 
 void TMainForm::ClearExchangeView()
@@ -858,7 +865,7 @@ void TMainForm::StartTimerBtnClick()
                                         Form->IntervEdit->text(), Form->TimersEdit->text()},
                                        Settings());
         // The settings as they stand: choices left in a cancelled dialog are not taken.
-        CommSetDlg->SaveCurrentSettings();
+        SaveSettingsFileOrThrow(Comm);
     });
     if (!stored)
         return;
@@ -1059,16 +1066,17 @@ void TMainForm::ScanFromSettings()
 {
     ::CommSettings& live = Settings();
     const ::CommSettings kept = live;
+    TCommSetDlg* dialog = GetCommSetDlg();
     try {
-        CommSetDlg->TakeSettings();
+        dialog->TakeSettings();
     } catch (const ConvertError&) {
         // The node number field does not matter to a scan.
     }
     Node->PlaceSimulatedNode();
-    TScanDlg scan(live, SerialMod(), CanLink(), GetPriority(), CommSetDlg);
+    TScanDlg scan(live, SerialMod(), CanLink(), GetPriority(), dialog);
     const bool picked = scan.exec() == QDialog::Accepted && scan.Picked();
     live = kept;
     OpenLink(true);
     if (picked)
-        CommSetDlg->ShowScanHit(scan.Picked()->Node, scan.Picked()->Baud, scan.Swept());
+        dialog->ShowScanHit(scan.Picked()->Node, scan.Picked()->Baud, scan.Swept());
 }

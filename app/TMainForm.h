@@ -4,6 +4,7 @@
 #include "node/NodeOutcome.h"
 #include "node/TCycleTest.h"
 #include "node/TPlotBuffer.h"
+#include "settings/CommSettings.h"
 #include "sim/SimMotion.h"
 
 #include <QElapsedTimer>
@@ -30,10 +31,10 @@ class TNodeOps;
 class TNodeSession;
 class TPlotForm;
 class TRecForm;
+class TRecordModel;
 class TTestForm;
 class TSerialMod;
 class TUpDown;
-struct CommSettings;
 
 // How the window is started beyond its settings file.
 struct MainFormOptions {
@@ -63,19 +64,21 @@ public:
     static constexpr int PwmMax = 1000;
     static constexpr int MaxReportInterval = 255; // ms
 
-    // Builds the controls, the settings dialog (which loads iniFileName), copies the settings
-    // in and opens the link.
+    // Builds the controls, loads the settings from iniFileName (the default file for an empty
+    // name) and opens the link.
     explicit TMainForm(const QString& iniFileName, QWidget* parent = nullptr);
     TMainForm(const QString& iniFileName, const MainFormOptions& options,
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The record window the exchanges are added to; none until it exists, so nothing logged
-    // while this window is built can reach it. It keeps as many rows as RecordLimit says.
-    void SetRecForm(TRecForm* recForm);
-    TRecForm* GetRecForm() const { return RecForm; }
-    TCommSetDlg* GetCommSetDlg() const { return CommSetDlg; }
-    ::CommSettings& Settings();
+    // The record of the exchanges, kept from the start whether or not its window is open; it
+    // keeps as many rows as RecordLimit says.
+    TRecordModel& Record() const { return *Records; }
+    // The record window and the settings dialog, each made on first use.
+    TRecForm* GetRecForm();
+    TCommSetDlg* GetCommSetDlg();
+    // The settings in force, loaded from the settings file.
+    ::CommSettings& Settings() { return Comm; }
     TSerialMod& SerialMod() const;
     TCanLink& CanLink() const;
     TNodeOps& NodeOps() const;
@@ -233,8 +236,10 @@ private:
     void LinkDown(const QString& link, const QString& reason);
     void LinkBack(const QString& link);
 
+    ::CommSettings Comm;
     TCommSetDlg* CommSetDlg = nullptr;
     SetpointGuard* Guard = nullptr;
+    std::unique_ptr<TRecordModel> Records;
     TRecForm* RecForm = nullptr;
     // First in the links' sink chain; passes every frame on to this window.
     LogFileSink LogSink{this};

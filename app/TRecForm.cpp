@@ -19,14 +19,19 @@ namespace {
 constexpr int LogNameWidth = 140; // pixels of the log file's name beside the switch
 }
 
-TRecForm::TRecForm(QWidget* parent) : QDialog(parent), Form(std::make_unique<Ui::TRecForm>())
+TRecForm::TRecForm(QWidget* parent) : TRecForm(nullptr, parent)
+{
+}
+
+TRecForm::TRecForm(TRecordModel* records, QWidget* parent)
+    : QDialog(parent), Form(std::make_unique<Ui::TRecForm>()),
+      Records(records ? records : new TRecordModel(this))
 {
     setFont(AppFont::Font());
     Form->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Records = new TRecordModel(this);
     Form->RecList->setModel(Records);
     // A million rows must scroll without per-row measuring: fixed heights, no resize to contents.
     QHeaderView* rows = Form->RecList->verticalHeader();
@@ -79,6 +84,8 @@ TRecForm::TRecForm(QWidget* parent) : QDialog(parent), Form(std::make_unique<Ui:
     connect(Form->LogCheck, &QCheckBox::clicked, this, &TRecForm::LogToggled);
     Form->DroppedLabel->hide();
     connect(Records, &TRecordModel::RowsDropped, this, &TRecForm::ShowDropped);
+    // Rows may have left before the window was made.
+    ShowDropped();
 }
 
 TRecForm::~TRecForm() = default;

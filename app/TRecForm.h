@@ -15,13 +15,16 @@ class TRecForm;
 }
 
 // The communication record window: shown modally from the main window, hidden on close, never
-// rebuilt, so its rows and running number last until the program ends. A second instance
-// shows a saved record read-only.
+// rebuilt. It shows a record held by its owner, so the rows and running number last until the
+// program ends whether or not the window was made; a window of its own shows a saved record
+// read-only.
 class TRecForm : public QDialog {
     Q_OBJECT
 public:
-    // parent: the window it centres on when shown.
+    // parent: the window it centres on when shown. With a record of its own.
     explicit TRecForm(QWidget* parent = nullptr);
+    // Shows records, which outlives the window, with every row it already has.
+    explicit TRecForm(TRecordModel* records, QWidget* parent = nullptr);
     ~TRecForm() override;
 
     // at: when the frame was sent or arrived.

@@ -8,8 +8,6 @@
 #include "app/StartOptions.h"
 #include "app/TMainForm.h"
 #include "app/TestFormShots.h"
-#include "app/TRecForm.h"
-#include "app/WindowPlacement.h"
 #include "plan/PlanLanguage.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
@@ -83,9 +81,6 @@ int main(int argc, char** argv)
         formOptions.SimModel = options.SimModel;
         formOptions.SimFault = options.SimFault;
         TMainForm mainForm(options.IniFile, formOptions);
-        TRecForm recForm(&mainForm);
-        mainForm.SetRecForm(&recForm);
-        new WindowPlacement(&recForm, mainForm.Settings().IniFileName, QStringLiteral("RecForm"));
         if (FirstPaintProbe::Requested())
             FirstPaintProbe::Watch(&mainForm);
         mainForm.show();

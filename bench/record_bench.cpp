@@ -1,5 +1,6 @@
 // Appends a million rows to the communication record and prints the rate and the memory a row
-// takes, with and without a table view attached; then exporting them all, reading the files
+// takes, with and without a table view attached, and how long the record window then takes to
+// open over them the first time; then exporting them all, reading the files
 // back, and opening one in the record window. Beside the file figures: python-can's own writers
 // and readers for the same frames in the same run, with Debian's Python (/usr/bin/python3,
 // package python3-can); left out when it is missing.
@@ -84,6 +85,17 @@ void Run(const char* name, bool withView)
                 name, Rows / (ns / 1e9), sizeof(TRecordModel::Row),
                 double(model.StoredBytes()) / Rows, double(rssGrowth) / Rows, screenNs / 1e3,
                 chars);
+    if (withView)
+        return;
+    // The record window is made on first use, over every row taken before it.
+    timer.restart();
+    TRecForm window(&model);
+    window.show();
+    auto* rows = window.findChild<QTableView*>(QStringLiteral("RecList"));
+    rows->scrollToBottom();
+    rows->viewport()->repaint();
+    std::printf("               record window made over them and painted at the last rows: %.1f ms\n",
+                timer.nsecsElapsed() / 1e6);
 }
 
 const uint8_t ExportBytes[8] = {0x40, 0x0B, 0x10, 0x00, 0x56, 0x32, 0x2E, 0x31};

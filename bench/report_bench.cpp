@@ -339,8 +339,7 @@ public:
             file.write(QByteArray("RecordLimit=") + QByteArray::number(RecordLimit) + "\n");
         file.close();
         Form = std::make_unique<TMainForm>(ini);
-        RecForm = std::make_unique<TRecForm>(Form.get());
-        Form->SetRecForm(RecForm.get());
+        RecForm = Form->GetRecForm();
         Form->show();
         Form->findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
         // The record window open beside the plot, as a user watching the traffic has it.
@@ -363,22 +362,14 @@ public:
     TCanLink& Can() override { return Form->CanLink(); }
     QLineEdit* Pos() override { return Form->findChild<QLineEdit*>(QStringLiteral("PosLabel")); }
     TPlotForm* Plot() override { return Form->PlotForm(); }
-    TRecForm* Rec() override { return RecForm.get(); }
+    TRecForm* Rec() override { return RecForm; }
     QTimer* Poll() override { return Form->RecvTimer; }
-    ~WindowTool() override
-    {
-        if (Form)
-            Form->SetRecForm(nullptr);
-        RecForm.reset();
-        Form.reset();
-    }
-
 private:
     CommSettings Settings;
     int64_t RecordLimit;
     QTemporaryDir Dir;
     std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<TRecForm> RecForm;
+    TRecForm* RecForm = nullptr; // the window's
 };
 
 // Notes when a poll tick begins; a slot connected after the poll's own notes when it ends.

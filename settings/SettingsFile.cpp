@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/CommSettings.h"
+#include "settings/Convert.h"
 #include "settings/IniFile.h"
 
 #include <QCoreApplication>
@@ -114,4 +115,11 @@ bool SaveSettingsFile(const CommSettings& s, QString* error)
     if (s.TcpPort > 0 || ini.Value(Set, "TcpPort"))
         ini.WriteInteger(Set, "TcpPort", s.TcpPort);
     return ini.Save(error);
+}
+
+void SaveSettingsFileOrThrow(const CommSettings& settings)
+{
+    QString error;
+    if (!SaveSettingsFile(settings, &error))
+        throw UserError(error);
 }

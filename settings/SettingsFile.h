@@ -23,3 +23,5 @@ bool LoadSettingsFile(CommSettings& settings, QString* why = nullptr);
 // keeping every other line of the file, through a new file renamed over the old one.
 // False with the platform-style message naming the file in *error.
 bool SaveSettingsFile(const CommSettings& settings, QString* error);
+// The same, throwing UserError with that message.
+void SaveSettingsFileOrThrow(const CommSettings& settings);

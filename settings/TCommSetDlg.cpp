@@ -37,8 +37,8 @@ QString LanguageOrDefault(const CommSettings& s)
 
 } // namespace
 
-TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent)
-    : QDialog(parent), Form(std::make_unique<Ui::TCommSetDlg>())
+TCommSetDlg::TCommSetDlg(::CommSettings& settings, QWidget* parent)
+    : QDialog(parent), Form(std::make_unique<Ui::TCommSetDlg>()), Comm(settings)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -103,8 +103,7 @@ TCommSetDlg::TCommSetDlg(const QString& iniFileName, QWidget* parent)
 
     // The system's ports are asked for when the dialog is shown, not at start-up.
     RefreshPortList(false);
-    Comm.IniFileName = iniFileName.isEmpty() ? DefaultIniFileName() : iniFileName;
-    LoadSettings();
+    ShowSettings();
 }
 
 TCommSetDlg::~TCommSetDlg() = default;
@@ -130,13 +129,6 @@ void TCommSetDlg::RefreshPortList(bool enumerate)
                                            + 2 * Form->PortSel->view()->frameWidth() + 24);
 }
 
-bool TCommSetDlg::LoadSettings()
-{
-    LoadSettingsFile(Comm);
-    ShowSettings();
-    return true;
-}
-
 bool TCommSetDlg::SaveSettings()
 {
     TakeSettings();
@@ -146,9 +138,7 @@ bool TCommSetDlg::SaveSettings()
 
 void TCommSetDlg::SaveCurrentSettings()
 {
-    QString error;
-    if (!SaveSettingsFile(Comm, &error))
-        throw UserError(error);
+    SaveSettingsFileOrThrow(Comm);
 }
 
 void TCommSetDlg::ShowSettings()
@@ -238,13 +228,11 @@ void TCommSetDlg::TakeSettings()
     Comm.NodeAddr = uint8_t(StrToInt(QStringLiteral("$") + Form->CommNodeEdit->text()));
 }
 
-void TCommSetDlg::FillBaudList(QComboBox* list) const
+void TCommSetDlg::FillBaudList(const ::CommSettings& settings, QComboBox* list)
 {
-    const QComboBox* source = Comm.IsCAN ? Form->CANBaudSel : Form->SerialBaudSel;
     list->clear();
-    for (int i = 0; i < source->count(); ++i)
-        list->addItem(source->itemText(i));
-    list->setCurrentIndex(source->currentIndex());
+    list->addItems(settings.IsCAN ? CanBaudItems() : SerialBaudItems());
+    list->setCurrentIndex(BaudToIndex(settings.IsCAN ? settings.CANBaud : settings.SerialBaud));
 }
 
 void TCommSetDlg::ShowScanHit(uint8_t node, int32_t baud, bool withRate)

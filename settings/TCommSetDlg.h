@@ -10,21 +10,20 @@ namespace Ui {
 class TCommSetDlg;
 }
 
-// The modal communication-settings dialog; it also holds the live CommSettings. Its controls
-// come from the form file. Beyond the original layout: a port box that also takes a typed
+// The modal communication-settings dialog over the live CommSettings its owner holds (and
+// keeps longer than the dialog). Its controls come from the form file. Beyond the original layout: a port box that also takes a typed
 // device path, the reply time-out, the QCanBus device ("plugin:interface") used while CAN
 // runs without the adapter card, and the language of the windows.
 class TCommSetDlg : public QDialog {
     Q_OBJECT
 public:
-    // Builds the dialog, sets IniFileName and loads the settings from it.
-    explicit TCommSetDlg(const QString& iniFileName, QWidget* parent = nullptr);
+    // Builds the dialog with its controls showing settings.
+    explicit TCommSetDlg(::CommSettings& settings, QWidget* parent = nullptr);
     ~TCommSetDlg() override;
 
     ::CommSettings& Settings() { return Comm; }
     const ::CommSettings& Settings() const { return Comm; }
 
-    bool LoadSettings();
     // Takes the controls, then writes the file. Throws UserError (a node number that is no
     // hex number, or a file that cannot be written); nothing is written after a bad node number.
     bool SaveSettings();
@@ -33,7 +32,9 @@ public:
     void ShowSettings();
     // Throws ConvertError for a node number that is no hex number (steps before it stay done).
     void TakeSettings();
-    void FillBaudList(QComboBox* list) const;
+    void FillBaudList(QComboBox* list) const { FillBaudList(Comm, list); }
+    // The rates of the link the settings select, the one in force current.
+    static void FillBaudList(const ::CommSettings& settings, QComboBox* list);
     // A node picked from a scan: its address, and with withRate the bit rate it answered at.
     void ShowScanHit(uint8_t node, int32_t baud, bool withRate);
 
@@ -56,7 +57,7 @@ private:
     // The CAN device choices as "plugin:interface"; with scanPlugins, every QCanBus plugin's
     // devices too.
     void RefreshCanDevices(bool scanPlugins);
-    ::CommSettings Comm;
+    ::CommSettings& Comm;
     QStringList KnownPaths;
     QString PortHint;
 };

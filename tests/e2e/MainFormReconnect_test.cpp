@@ -82,7 +82,6 @@ protected:
 
     void TearDown() override
     {
-        Rec.reset(); // a child of the window
         Form.reset();
         Stop(Node);
     }
@@ -98,8 +97,7 @@ protected:
     void OpenWindow()
     {
         Form = std::make_unique<CountingForm>(Ini);
-        Rec = std::make_unique<TRecForm>(Form.get());
-        Form->SetRecForm(Rec.get());
+        Rec = Form->GetRecForm();
     }
 
     // Frames taken so far: with the reports on, nearly all of them reports.
@@ -121,7 +119,7 @@ protected:
     QStringList NodeArgs;
     QProcess Node;
     std::unique_ptr<CountingForm> Form;
-    std::unique_ptr<TRecForm> Rec;
+    TRecForm* Rec = nullptr; // the window's
 };
 
 TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)

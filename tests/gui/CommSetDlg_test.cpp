@@ -1,4 +1,5 @@
 #include "settings/Convert.h"
+#include "settings/SettingsFile.h"
 #include "settings/TCommSetDlg.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,7 +31,15 @@ protected:
 
     void Put(const QByteArray& bytes) { ASSERT_TRUE(file.Put(bytes)); }
     QByteArray Get() { return file.Get(); }
-    std::unique_ptr<TCommSetDlg> Make() { return std::make_unique<TCommSetDlg>(ini); }
+    // A dialog over settings loaded from the file, as the main window holds them; each its own.
+    std::unique_ptr<TCommSetDlg> Make()
+    {
+        CommSettings& s = *Loaded.emplace_back(std::make_unique<CommSettings>());
+        s.IniFileName = ini;
+        LoadSettingsFile(s);
+        return std::make_unique<TCommSetDlg>(s);
+    }
+    std::vector<std::unique_ptr<CommSettings>> Loaded;
     static bool Shown(QWidget* w) { return !w->isHidden(); }
     // What the user does in a showing, ended with OK; the caller then runs SaveSettings.
     static void Type(QLineEdit* edit, const QString& text)
@@ -343,7 +353,9 @@ TEST_F(CommSetDlgTest, UnwritableFileThrowsWithItsName)
     QFile blocker(file.FilePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TCommSetDlg d(file.FilePath("file") + "/VeldrinE.INI");
+    CommSettings settings;
+    settings.IniFileName = file.FilePath("file") + "/VeldrinE.INI";
+    TCommSetDlg d(settings);
     try {
         d.SaveCurrentSettings();
         ADD_FAILURE();

@@ -213,7 +213,9 @@ TEST_F(EnglishUi, SettingsDialogIsFilledAndClearForEveryLinkInBothLanguages)
     for (const bool english : {true, false}) {
         if (!english)
             TearDown();
-        TCommSetDlg d(file.Path());
+        CommSettings settings; // no file: the defaults
+        settings.IniFileName = file.Path();
+        TCommSetDlg d(settings);
         d.show();
         for (const Link& link : links) {
             SCOPED_TRACE(std::string(link.Name) + (english ? " en" : " zh"));

@@ -95,8 +95,7 @@ protected:
         MainFormOptions options;
         options.Simulate = true;
         Form = std::make_unique<RecordingForm>(ini, options);
-        Rec = std::make_unique<TRecForm>(Form.get());
-        Form->SetRecForm(Rec.get());
+        Rec = Form->GetRecForm();
         Node = Form->Simulated();
         ErrorBox::SetPresenter([this](QWidget*, const QString& text) { Errors << text; });
     }
@@ -129,7 +128,7 @@ protected:
 
     QTemporaryDir Dir;
     std::unique_ptr<RecordingForm> Form;
-    std::unique_ptr<TRecForm> Rec;
+    TRecForm* Rec = nullptr; // the window's
     SimNode* Node = nullptr;
     QStringList Errors;
 };

@@ -7,6 +7,7 @@
 #include "settings/Convert.h"
 #include "settings/TCommSetDlg.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/NextModal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,23 +39,6 @@ protected:
     }
     QTemporaryDir Dir;
 };
-
-// Closes the next modal window with the given result once it shows, after an optional step.
-void AnswerNextModal(int result, std::function<void()> before = {})
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, result, before] {
-        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            if (before)
-                before();
-            dlg->done(result);
-        }
-    });
-    timer->start();
-}
 }
 
 TEST_F(MainFormTest, StartsWithNoSettingsFile)
@@ -227,7 +211,7 @@ TEST_F(MainFormTest, SettingsDialogCancelChangesNothingAndOkSaves)
     TMainForm form(ini);
     ASSERT_EQ(Control<QLineEdit>(form, "NodeEdit")->text(), QStringLiteral("25"));
 
-    AnswerNextModal(QDialog::Rejected, [&] {
+    AnswerNextModal(QDialog::Rejected, [&](QDialog&) {
         Controls(*form.GetCommSetDlg()).CommNodeEdit->setText(QStringLiteral("7"));
     });
     Control<QPushButton>(form, "CommSetBtn")->click();
@@ -237,7 +221,7 @@ TEST_F(MainFormTest, SettingsDialogCancelChangesNothingAndOkSaves)
     EXPECT_EQ(file.readAll(), QByteArray("[Set]\nNodeAddr=37\n"));
     file.close();
 
-    AnswerNextModal(QDialog::Accepted, [&] {
+    AnswerNextModal(QDialog::Accepted, [&](QDialog&) {
         Controls(*form.GetCommSetDlg()).CommNodeEdit->setText(QStringLiteral("7"));
     });
     Control<QPushButton>(form, "CommSetBtn")->click();
@@ -253,7 +237,7 @@ TEST_F(MainFormTest, SaveFailureIsShownAndStopsTheHandler)
     QStringList shown;
     ErrorBox::SetPresenter([&](QWidget*, const QString& text) { shown << text; });
     Control<QComboBox>(form, "BaudSel")->clear();
-    AnswerNextModal(QDialog::Accepted, [&] {
+    AnswerNextModal(QDialog::Accepted, [&](QDialog&) {
         Controls(*form.GetCommSetDlg()).CommNodeEdit->setText(QStringLiteral("XZ"));
     });
     Control<QPushButton>(form, "CommSetBtn")->click();
@@ -267,16 +251,12 @@ TEST_F(MainFormTest, SaveFailureIsShownAndStopsTheHandler)
 TEST_F(MainFormTest, RecordButtonShowsTheRecordModally)
 {
     TMainForm form(Ini());
-    TRecForm rec(&form);
-    form.SetRecForm(&rec);
-    bool wasModal = false;
-    QTimer::singleShot(0, [&] {
-        wasModal = QApplication::activeModalWidget() == &rec;
-    });
-    AnswerNextModal(QDialog::Rejected);
+    QDialog* shown = nullptr;
+    AnswerNextModal(QDialog::Rejected, [&](QDialog& modal) { shown = &modal; });
     Control<QPushButton>(form, "CommRecBtn")->click();
-    EXPECT_TRUE(wasModal);
-    EXPECT_FALSE(rec.isVisible());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, form.GetRecForm());
+    EXPECT_FALSE(shown->isVisible());
 }
 
 TEST(ErrorBoxText, FullStopRule)

@@ -333,8 +333,7 @@ TEST(RecFormFiles, LoggingSwitch)
     const QString logName = ini.FilePath(QStringLiteral("run.csv"));
     {
         TMainForm main(ini.Path());
-        TRecForm rec(&main);
-        main.SetRecForm(&rec);
+        TRecForm& rec = *main.GetRecForm();
         EXPECT_FALSE(Controls(rec).LogCheck->isChecked());
         emit rec.LoggingRequested(logName);
         EXPECT_TRUE(main.Logging().IsLogging());
@@ -353,8 +352,7 @@ TEST(RecFormFiles, LoggingSwitch)
     EXPECT_FALSE(frames[1].Sent);
     {
         TMainForm main(ini.Path());
-        TRecForm rec(&main);
-        main.SetRecForm(&rec);
+        TRecForm& rec = *main.GetRecForm();
         // Logging comes back on with the program.
         EXPECT_TRUE(main.Logging().IsLogging());
         EXPECT_TRUE(Controls(rec).LogCheck->isChecked());

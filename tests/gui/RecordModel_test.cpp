@@ -143,8 +143,7 @@ TEST(RecForm, ExchangeLinesAreIndependent)
 {
     QTemporaryDir dir;
     TMainForm main(dir.filePath(QStringLiteral("none.INI")));
-    TRecForm rec(&main);
-    main.SetRecForm(&rec);
+    TRecForm& rec = *main.GetRecForm();
     const uint8_t sent[] = {0x40, 0x00, 0x10, 0x01, 0, 0, 0, 0};
     const uint8_t got[] = {0x4B, 0x00, 0x10, 0x01, 0x32, 0, 0, 0};
     main.LogSent(true, sent, 8, 0x625, false);
@@ -332,8 +331,7 @@ TEST(RecForm, MainWindowAppliesRecordLimit)
         f.write("[Set]\r\nIsCAN=0\r\n" + text);
         f.close();
         TMainForm main(ini);
-        TRecForm rec(&main);
-        main.SetRecForm(&rec);
-        EXPECT_EQ(rec.Model()->Limit(), limit);
+        EXPECT_EQ(main.Record().Limit(), limit);
+        EXPECT_EQ(main.GetRecForm()->Model(), &main.Record());
     }
 }

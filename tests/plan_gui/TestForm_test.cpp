@@ -59,8 +59,7 @@ protected:
         options.Simulate = true;
         options.SimRate = 1.0;
         Main = std::make_unique<TMainForm>(Ini.Path(), options);
-        Rec = std::make_unique<TRecForm>(Main.get());
-        Main->SetRecForm(Rec.get());
+        Rec = Main->GetRecForm();
         Main->show();
         Main->findChild<QPushButton*>("TestBtn")->click();
         Form = Main->findChild<TTestForm*>();
@@ -103,7 +102,7 @@ protected:
     QTemporaryDir Dir;
     TempIniFile Ini;
     std::unique_ptr<TMainForm> Main;
-    std::unique_ptr<TRecForm> Rec;
+    TRecForm* Rec = nullptr; // the window's
     TTestForm* Form = nullptr;
 };
 
@@ -253,7 +252,6 @@ TEST_P(TestFormTest, ClosingDuringARunStopsItFirst)
     Main->findChild<QPushButton*>("TestBtn")->click();
     Scan("gone");
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(0)->text(2) == TTestForm::tr("运行中"); }, RunTimeoutMs));
-    Rec.reset();
     Main.reset();
 }
 

@@ -13,7 +13,7 @@ NodeWindowRig::~NodeWindowRig()
 
 void NodeWindowRig::Close()
 {
-    Rec.reset(); // a child of the window
+    Rec = nullptr;
     Form.reset();
     if (Node.state() != QProcess::NotRunning) {
         Node.terminate();
@@ -55,8 +55,7 @@ void NodeWindowRig::OpenWindow(const QByteArray& setKeys)
     f.write("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\n" + setKeys);
     f.close();
     Form = std::make_unique<TMainForm>(ini);
-    Rec = std::make_unique<TRecForm>(Form.get());
-    Form->SetRecForm(Rec.get());
+    Rec = Form->GetRecForm();
 }
 
 std::string NodeWindowRig::NodeErrors()

@@ -36,5 +36,5 @@ public:
     QTemporaryDir Dir;
     QProcess Node;
     std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<TRecForm> Rec;
+    TRecForm* Rec = nullptr; // the window's
 };
