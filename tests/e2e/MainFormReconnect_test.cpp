@@ -241,8 +241,9 @@ TEST(MainFormNetworkServer, ARefusedConnectionIsSaidInTheStatusBar)
     f.close();
     TMainForm form(ini);
     // The link may be opened after the first paint.
-    QTest::qWaitFor([&] { return form.LinkStateText().contains(QStringLiteral("未打开")); }, 20000);
+    const bool said = QTest::qWaitFor([&] { return form.LinkStateText().contains(QStringLiteral("未打开")); }, 20000);
     const QString text = form.LinkStateText();
+    EXPECT_TRUE(said) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("未打开"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Connection refused"))) << text.toStdString();
