@@ -506,9 +506,26 @@ QString TMainForm::LinkStateText() const
 void TMainForm::ShowExchange(bool sent, bool hasId, int32_t id, bool extended, int len,
                              const uint8_t* data, ArrivalTime at)
 {
-    const QString line = ExchangeText::Line(hasId, id, extended, len, data);
-    (sent ? Form->CmdLabel : Form->RspLabel)->setText(line);
+    if (InPollTick) {
+        TickFrame& held = TickFrames[sent ? 1 : 0];
+        held.Waiting = true;
+        held.HasId = hasId;
+        held.Id = id;
+        held.Extended = extended;
+        if (len > 0 && data)
+            held.Data.assign(data, data + len);
+        else
+            held.Data.clear();
+    } else {
+        ShowExchangeLine(sent, hasId, id, extended, len, data);
+    }
     Records->AddRecord(sent, hasId, id, extended, len, data, at);
+}
+
+void TMainForm::ShowExchangeLine(bool sent, bool hasId, int32_t id, bool extended, int len,
+                                 const uint8_t* data)
+{
+    (sent ? Form->CmdLabel : Form->RspLabel)->setText(ExchangeText::Line(hasId, id, extended, len, data));
 }
 
 void TMainForm::ClearExchangeView()
@@ -665,7 +682,10 @@ qint64 TMainForm::PlotMs(ArrivalTime at) const
 
 void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
 {
-    Form->PosLabel->setText(text);
+    if (InPollTick)
+        TickPosition = text;
+    else
+        Form->PosLabel->setText(text);
     // Positions within -100.0..100.0 show exactly, so the text gives the tenths back.
     bool ok = false;
     const double percent = QLocale().toDouble(text, &ok);
@@ -969,13 +989,31 @@ void TMainForm::RecvTimerTimer()
     if (QApplication::activeModalWidget())
         return;
     TReportWatch& reports = Node->Reports();
+    InPollTick = true;
     const TReportPoll::Tick tick = reports.Poll([this](const QString& position, const ArrivalTime& arrived) {
         ShowPosition(position, arrived);
     });
+    InPollTick = false;
+    ShowTickFields();
     if (tick.NewlyLost > 0)
         Status->ShowFailure(NodeMessages::FramesLost(reports.Lost()));
     if (Ops->UnreadableInputSeen())
         ShowStatus(NodeMessages::UnreadableInput());
+}
+
+void TMainForm::ShowTickFields()
+{
+    for (const bool sent : {false, true}) {
+        TickFrame& held = TickFrames[sent ? 1 : 0];
+        if (!held.Waiting)
+            continue;
+        held.Waiting = false;
+        ShowExchangeLine(sent, held.HasId, held.Id, held.Extended, int(held.Data.size()), held.Data.data());
+    }
+    if (TickPosition) {
+        Form->PosLabel->setText(*TickPosition);
+        TickPosition.reset();
+    }
 }
 
 void TMainForm::Plotted(TPlotBuffer::Series series, qint64 ms, int tenths)

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -247,6 +248,21 @@ private:
     // Positions and set-points until the plot window is made (it costs the first paint).
     TPlotBuffer PlotBacklog;
     void Plotted(TPlotBuffer::Series series, qint64 ms, int tenths);
+    // While a poll tick reads reports, the exchange view and the position field take only the
+    // last frame each way and the last position, when the tick ends: the window paints after
+    // the tick, so that is what is in force then, and no text is laid out for every report.
+    struct TickFrame {
+        bool Waiting = false;
+        bool HasId = false;
+        int32_t Id = 0;
+        bool Extended = false;
+        std::vector<uint8_t> Data;
+    };
+    bool InPollTick = false;
+    TickFrame TickFrames[2]; // received, sent
+    std::optional<QString> TickPosition;
+    void ShowTickFields();
+    void ShowExchangeLine(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
     TTestForm* TestForm = nullptr;
     std::unique_ptr<TNodeSession> Node;
     TNodeOps* Ops = nullptr; // the session's

@@ -2,10 +2,8 @@
 #include "link/ExchangeText.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <QFont>
 #include <QLocale>
-#include <QTime>
 #include <algorithm>
 #include <cstring>
 
@@ -13,7 +11,7 @@ static_assert(sizeof(TRecordModel::Row) <= 64, "a record row must stay compact")
 
 TRecordModel::TRecordModel(QObject* parent)
     : QAbstractTableModel(parent), ChunkRows(ChunkRowsFor(DefaultLimit)), BaseUs(Clock.NowUs()),
-      TimeFmt(TimeFormat()), SentText(tr("发送")), ReceivedText(tr("接收"))
+      TimeText(TimeFormat()), SentText(tr("发送")), ReceivedText(tr("接收"))
 {
     FlushTimer.setSingleShot(true);
     FlushTimer.setInterval(FlushDelayMs);
@@ -362,8 +360,7 @@ QVariant TRecordModel::data(const QModelIndex& index, int role) const
     case DirectionCol:
         return (r.Flags & SentFlag) ? SentText : ReceivedText;
     case TimeCol:
-        return QLocale::system().toString(
-            QDateTime::fromMSecsSinceEpoch(TimeUs(index.row(), r) / 1000, Qt::LocalTime).time(), TimeFmt);
+        return TimeText.Text(TimeUs(index.row(), r) / 1000);
     case IdCol:
         return ExchangeText::Id(r.Flags & HasIdFlag, r.Id, r.Flags & ExtendedFlag);
     case DataCol: {

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/LocalTimeText.h"
 #include "link/RecordClock.h"
 #include "link/RecordFrame.h"
 
@@ -120,7 +121,8 @@ private:
     RecordClock Clock;
     int64_t BaseUs;
     QTimer FlushTimer;
-    QString TimeFmt;
+    // data() asks for the time of every visible row at each repaint.
+    mutable LocalTimeText TimeText;
     // Looked up once: data() runs for every visible cell.
     QString SentText;
     QString ReceivedText;

@@ -10,6 +10,7 @@
 #include "settings/CommSettings.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -83,7 +84,8 @@ QString TCanLink::TryOpenCanDevice(int baudIndex)
 
     RxThread = std::make_unique<TCanRxThread>(Device.get(), Settings.IsExt, CanBusy, CanRxPending);
     RxThread->SetPendingCallback([this] {
-        QMetaObject::invokeMethod(this, [this] { emit FrameArrived(); }, Qt::QueuedConnection);
+        if (ArrivalListeners.load(std::memory_order_relaxed) > 0)
+            QMetaObject::invokeMethod(this, [this] { emit FrameArrived(); }, Qt::QueuedConnection);
     });
     Lost.store(false);
     LostWhy.clear();
@@ -103,6 +105,20 @@ QString TCanLink::TryOpenCanDevice(int baudIndex)
     });
     RxThread->Start();
     return {};
+}
+
+void TCanLink::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&TCanLink::FrameArrived))
+        ArrivalListeners.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TCanLink::disconnectNotify(const QMetaMethod& signal)
+{
+    // An invalid method (all connections of some receiver went) says nothing of this signal:
+    // the count stays, and at worst a batch wakes the GUI thread for no one.
+    if (signal == QMetaMethod::fromSignal(&TCanLink::FrameArrived))
+        ArrivalListeners.fetch_sub(1, std::memory_order_relaxed);
 }
 
 QString TCanLink::LostReason() const

@@ -109,10 +109,17 @@ signals:
     void LinkError(const QString& reason);
     // The open device failed; emitted once per loss, before LinkError.
     void LinkLost(const QString& reason);
-    // Raised (queued to the GUI thread) when a frame arrives while no exchange is running.
+    // Raised (queued to the GUI thread) when a frame arrives while no exchange is running and
+    // someone listens.
     void FrameArrived();
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
+    // Connections to FrameArrived: without one, a batch of frames does not wake the GUI thread.
+    std::atomic<int> ArrivalListeners{0};
     bool SendFrame(uint32_t id, const uint8_t* data, int len, bool setAside);
     // Copies a taken frame's data and logs it; its length, or -2 when longer than max.
     int TakeData(const CanMessage& msg, uint8_t* data, int max);

@@ -2,6 +2,7 @@
 // both links through the adapter card) and on a virtual CAN bus. One read each way, checked
 // byte for byte in the communication record.
 #include "app/TMainForm.h"
+#include "app/TPlotForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "app/TUpDown.h"
@@ -24,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cmath>
 
 namespace {
 
@@ -146,6 +148,34 @@ TEST_F(MainFormNode, LateReplyDuringReportsIsRecorded)
         return false;
     };
     EXPECT_TRUE(QTest::qWaitFor(recorded, 20000));
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
+}
+
+// Many reports a poll tick, each its own (the node sends its clock in place of the
+// position): between ticks the exchange view holds the last frame taken in and
+// the position field the last position plotted, never an earlier one of the tick.
+TEST_F(MainFormNode, BetweenTicksTheFieldsShowTheLastReport)
+{
+    const QString pty = StartNode({"--pty", "--report-rate", "2000", "--report-stamps"});
+    ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+    OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
+    const TPlotBuffer& plot = Form->PlotForm()->Buffer();
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Control<QLineEdit>(*Form, "PosLabel")->text().isEmpty(); }, 20000));
+    TRecordModel* model = Rec->Model();
+    for (int look = 0; look < 20; ++look) {
+        QTest::qWait(15);
+        model->Flush();
+        int last = model->rowCount() - 1;
+        while (last >= 0 && (model->IsMarker(last) || model->index(last, 1).data() != QStringLiteral("接收")))
+            --last;
+        ASSERT_GE(last, 0);
+        EXPECT_EQ(Control<QLineEdit>(*Form, "RspLabel")->text().toLatin1(), model->RowData(last).toHex().toUpper())
+            << look;
+        const double shown = QLocale().toDouble(Control<QLineEdit>(*Form, "PosLabel")->text());
+        EXPECT_EQ(std::lround(shown * 10), plot.ValueAt(TPlotBuffer::Series::Position, plot.LastMs())) << look;
+    }
     Control<QPushButton>(*Form, "StopRptBtn")->click();
 }
 

@@ -1,5 +1,6 @@
 #include "link/NodeFrame.h"
 #include "sim/NodeProcess.h"
+#include "tests/support/FreeTcpPort.h"
 
 #include <QCanBus>
 #include <QCanBusDevice>
@@ -51,8 +52,7 @@ TEST(VeldrinNode, AnswersOnThePseudoTerminalItNames)
 
 TEST(VeldrinNode, AnswersOnAVirtualCanBus)
 {
-    const int tcpPort = 40000 + static_cast<int>(qHash(QStringLiteral("VeldrinNode.Can")) % 10000);
-    const QString iface = QStringLiteral("tcp://127.0.0.1:%1/can0").arg(tcpPort);
+    const QString iface = VirtualCanInterface();
     QProcess proc;
     const QString named = StartNode(proc, {"--can", "virtualcan:" + iface, "--node", "05"});
     ASSERT_EQ(named, "virtualcan:" + iface) << proc.readAllStandardError().toStdString();
