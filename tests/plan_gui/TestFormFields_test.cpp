@@ -4,6 +4,7 @@
 #include "app/TMainForm.h"
 #include "app/TTestForm.h"
 #include "tests/support/TempIniFile.h"
+#include "tests/support/TestWindow.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -35,11 +36,8 @@ protected:
     {
         Form = nullptr;
         Main.reset();
-        MainFormOptions options;
-        options.Simulate = true;
-        Main = std::make_unique<TMainForm>(Ini.Path(), options);
-        Main->findChild<QPushButton*>("TestBtn")->click();
-        Form = Main->findChild<TTestForm*>();
+        Main = std::make_unique<TMainForm>(Ini.Path(), SimulatedMainForm());
+        Form = OpenTestWindow(*Main);
         return Form;
     }
 

@@ -11,6 +11,7 @@
 #include "tests/support/FormControls.h"
 #include "tests/support/LinkKinds.h"
 #include "tests/support/TempIniFile.h"
+#include "tests/support/TestWindow.h"
 
 #include <QApplication>
 #include <QImage>
@@ -303,8 +304,7 @@ TEST(TestFormPty, NodeOnAPseudoTerminalPassesThenTheLinkIsLostMidRun)
     TempIniFile ini;
     ASSERT_TRUE(ini.Put("[Set]\nIsCAN=0\nIsCard=0\nSerialBaud=115200\nNodeAddr=1\nPortName=" + port.toLocal8Bit() + "\n"));
     TMainForm main(ini.Path());
-    main.findChild<QPushButton*>("TestBtn")->click();
-    auto* form = main.findChild<TTestForm*>();
+    auto* form = OpenTestWindow(main);
     ASSERT_NE(form, nullptr);
     auto* list = form->findChild<QTreeWidget*>("StepList");
     auto* label = form->findChild<QLineEdit*>("LabelEdit");
@@ -343,11 +343,8 @@ TEST(TestFormHistory, UnreachableSharedDatabaseIsSaidWithoutHoldingTheWindow)
 {
     TempIniFile ini;
     ASSERT_TRUE(ini.Put("[Set]\nResultsDb=postgresql://bench:s3cret@127.0.0.1:1/results\n"));
-    MainFormOptions options;
-    options.Simulate = true;
-    TMainForm main(ini.Path(), options);
-    main.findChild<QPushButton*>("TestBtn")->click();
-    auto* form = main.findChild<TTestForm*>();
+    TMainForm main(ini.Path(), SimulatedMainForm());
+    auto* form = OpenTestWindow(main);
     ASSERT_NE(form, nullptr);
     form->ShowHistory();
     EXPECT_TRUE(form->HistoryPending()); // the question is out; the window goes on
@@ -370,11 +367,8 @@ TEST(TestFormLook, SelectedStepLooksNeitherPassedNorFailed)
     ASSERT_TRUE(AppStyle::Apply(*qApp, nullptr));
     TempIniFile ini;
     ASSERT_TRUE(ini.Put("[Set]\nIsCAN=0\nIsCard=0\nNodeAddr=1\n"));
-    MainFormOptions options;
-    options.Simulate = true;
-    TMainForm main(ini.Path(), options);
-    main.findChild<QPushButton*>("TestBtn")->click();
-    auto* form = main.findChild<TTestForm*>();
+    TMainForm main(ini.Path(), SimulatedMainForm());
+    auto* form = OpenTestWindow(main);
     ASSERT_NE(form, nullptr);
     QFile plan(dir.filePath("look.yaml"));
     ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
