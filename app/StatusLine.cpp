@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // The link state keeps at least this much of itself beside a long message.
@@ -125,12 +126,17 @@ void StatusLine::Arrange()
         return m.left() + m.right() + 2 * l->margin() + 4;
     };
     const int room = std::max(0, width() - (MessageFull.isEmpty() ? 0 : Gap));
-    const int wantLink = fm.horizontalAdvance(LinkFull) + frame(Link);
+    // Measured in fractions of a pixel, as elidedText measures: a width rounded down would cut
+    // the text that fits.
+    const QFontMetricsF exact(Link->font(), Link);
+    const int fullLink = int(std::ceil(exact.horizontalAdvance(LinkFull)));
+    const int wantLink = fullLink + frame(Link);
     const int wantMessage = MessageFull.isEmpty() ? 0 : OneLineWidth(Message);
     const int minLink = std::min({wantLink, fm.averageCharWidth() * MinLinkChars, room});
     // The message first; the link state takes what is left, but never less than a glimpse.
     const int linkWidth = std::clamp(room - wantMessage, minLink, std::max(minLink, wantLink));
-    Link->setText(fm.elidedText(LinkFull, Qt::ElideRight, std::max(0, linkWidth - frame(Link))));
+    const int linkText = std::max(0, linkWidth - frame(Link));
+    Link->setText(fullLink <= linkText ? LinkFull : exact.elidedText(LinkFull, Qt::ElideRight, linkText));
     Link->setToolTip(LinkHint.isEmpty() ? LinkFull : LinkFull + QLatin1Char('\n') + LinkHint);
     Message->setToolTip(MessageFull);
     // A message wider than its room wraps: the line grows instead of cutting it.

@@ -188,6 +188,24 @@ TEST_F(EnglishUi, StatusMessagesAreWholeBesideALongLinkText)
               form.ParamBtn->mapTo(&form, QPoint(0, 0)).x());
 }
 
+// With no message beside it, a link text the status bar has room for is shown whole: measured
+// as it is drawn, not a pixel short of it.
+TEST_F(EnglishUi, LinkTextThatFitsIsNeverCut)
+{
+    TMainForm form(file.Path());
+    form.show();
+    QApplication::processEvents();
+    const QString texts[] = {QStringLiteral("Simulated node CAN 250k node 01"),
+                             QStringLiteral("Simulated node RS485 115200 node 01"),
+                             QStringLiteral("RS485 TCP 127.0.0.1:40001 115200 node 01")};
+    for (const QString& text : texts) {
+        form.ShowLinkState(text);
+        QApplication::processEvents();
+        ASSERT_TRUE(form.StatusText().isEmpty());
+        EXPECT_EQ(form.LinkStateLabel->text(), text);
+    }
+}
+
 // A blank stretch at least this large inside the settings dialog reads as a gap in the layout.
 bool HasEmptyArea(QWidget* dialog, const QList<QRect>& taken, QSize area)
 {
