@@ -280,9 +280,9 @@ bool TTestForm::StartRun()
     ui->StopBtn->setEnabled(true);
     ui->VerdictLabel->setText(tr("运行中…"));
     ui->VerdictLabel->setStyleSheet(QString());
-    ShowStatus(tr("正在测试 %1").arg(vars.Label));
-    if (const QString why = RememberFields(); !why.isEmpty())
-        ShowStatus(tr("正在测试 %1（本次设置未能保存：%2）").arg(vars.Label, why));
+    const QString unsaved = RememberFields();
+    ShowStatus(unsaved.isEmpty() ? tr("正在测试 %1").arg(vars.Label)
+                                 : tr("正在测试 %1（本次设置未能保存：%2）").arg(vars.Label, unsaved));
     Job->Start(*Plan, vars, Link.ResultsTarget);
     PlotTimer->start();
     emit Running(true);

@@ -30,16 +30,15 @@ TestFormFields TestFormFields::Load(const QString& iniFile)
 
 bool TestFormFields::Save(const QString& iniFile, QString* why) const
 {
-    // A line break pasted into a field would start a line of its own in the file.
-    const auto oneLine = [](QString v) { return v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
     IniFile ini(iniFile);
-    ini.WriteString(Section, PlanKey, oneLine(Plan));
-    ini.WriteString(Section, OperatorKey, oneLine(Operator));
-    ini.WriteString(Section, BenchKey, oneLine(Bench));
-    ini.WriteString(Section, ReportKey, oneLine(ReportFolder));
-    ini.WriteString(Section, LogKey, oneLine(LogFile));
+    const QByteArray before = ini.ToBytes();
+    ini.WriteString(Section, PlanKey, Plan);
+    ini.WriteString(Section, OperatorKey, Operator);
+    ini.WriteString(Section, BenchKey, Bench);
+    ini.WriteString(Section, ReportKey, ReportFolder);
+    ini.WriteString(Section, LogKey, LogFile);
     ini.WriteBool(Section, LogOnKey, LogOn);
-    if (ini.ToBytes() == IniFile(iniFile).ToBytes())
+    if (ini.ToBytes() == before)
         return true; // nothing new: the file is not touched
     return ini.Save(why);
 }

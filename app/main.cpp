@@ -46,7 +46,6 @@ int main(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(VeldrinE); // the sheet lives in the static windows library
     // Everything that can fail at start-up is reported, then the program ends normally.
     try {
         ApplyStyle(app);

@@ -339,11 +339,10 @@ public:
             file.write(QByteArray("RecordLimit=") + QByteArray::number(RecordLimit) + "\n");
         file.close();
         Form = std::make_unique<TMainForm>(ini);
-        RecForm = Form->GetRecForm();
         Form->show();
         Form->findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
         // The record window open beside the plot, as a user watching the traffic has it.
-        RecForm->show();
+        Form->GetRecForm()->show();
         const bool open = Settings.IsCAN ? Form->CanLink().IsDeviceOpen() : Form->SerialMod().IsOpen();
         return open ? QString() : Form->LinkStateLabel->text();
     }
@@ -362,14 +361,13 @@ public:
     TCanLink& Can() override { return Form->CanLink(); }
     QLineEdit* Pos() override { return Form->findChild<QLineEdit*>(QStringLiteral("PosLabel")); }
     TPlotForm* Plot() override { return Form->PlotForm(); }
-    TRecForm* Rec() override { return RecForm; }
+    TRecForm* Rec() override { return Form->GetRecForm(); }
     QTimer* Poll() override { return Form->RecvTimer; }
 private:
     CommSettings Settings;
     int64_t RecordLimit;
     QTemporaryDir Dir;
     std::unique_ptr<TMainForm> Form;
-    TRecForm* RecForm = nullptr; // the window's
 };
 
 // Notes when a poll tick begins; a slot connected after the poll's own notes when it ends.

@@ -163,7 +163,10 @@ QByteArray IniFile::NewLineEnd() const
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray v = AsWritten(value.toUtf8());
+    // A line break in a value would start a line of its own, another key or section.
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('\r', ' ').replace('\n', ' ');
+    const QByteArray v = AsWritten(bytes);
     const Found f = FindKey(section, key);
     if (f.line >= 0) {
         Line& l = Lines[f.line];

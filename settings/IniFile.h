@@ -30,7 +30,8 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool def) const;
 
     // Replaces the value of the key's first occurrence, or appends the key to its section (the
-    // section is appended to the file when missing). Changes nothing on disk until Save.
+    // section is appended to the file when missing). A line break in the value is written as a
+    // blank, as the format has no way to hold one. Changes nothing on disk until Save.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int32_t value);
     void WriteBool(const QString& section, const QString& key, bool value);

@@ -11,9 +11,10 @@ class TCommSetDlg;
 }
 
 // The modal communication-settings dialog over the live CommSettings its owner holds (and
-// keeps longer than the dialog). Its controls come from the form file. Beyond the original layout: a port box that also takes a typed
-// device path, the reply time-out, the QCanBus device ("plugin:interface") used while CAN
-// runs without the adapter card, and the language of the windows.
+// keeps longer than the dialog). Its controls come from the form file. Beyond the original
+// layout: a port box that also takes a typed device path, the reply time-out, the QCanBus
+// device ("plugin:interface") used while CAN runs without the adapter card, and the language
+// of the windows.
 class TCommSetDlg : public QDialog {
     Q_OBJECT
 public:

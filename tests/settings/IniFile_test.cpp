@@ -130,6 +130,16 @@ TEST_F(IniFileTest, TextValuesReadBackAsWritten)
     IniFile ini(path);
     ini.WriteString("Set", "PortName", "/dev/ttyUSB0");
     EXPECT_TRUE(ini.ToBytes().contains("\r\nPortName=/dev/ttyUSB0\r\n"));
+    // A line break cannot be held: it would start a key or section of its own.
+    {
+        Put("[Set]\nPortName=old\n");
+        IniFile ini(path);
+        ini.WriteString("Set", "PortName", "/dev/a\r\n[Set]\nIsCAN=1");
+        ASSERT_TRUE(ini.Save());
+        const IniFile back(path);
+        EXPECT_EQ(back.ReadString("Set", "PortName", "missing"), "/dev/a  [Set] IsCAN=1");
+        EXPECT_FALSE(back.Value("Set", "IsCAN").has_value());
+    }
 }
 
 TEST_F(IniFileTest, MissingFileReadsEmptyAndSaveCreatesIt)
