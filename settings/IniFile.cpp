@@ -128,6 +128,9 @@ std::optional<QString> IniFile::Value(const QString& section, const QString& key
     // The profile functions drop one pair of enclosing double quotes.
     if (EnclosedInQuotes(v))
         v = v.mid(1, v.size() - 2);
+    // A carriage return inside a line is read as the blank a save writes for it, so that what
+    // was read is what a save keeps.
+    v.replace('\r', ' ');
     return QString::fromUtf8(v);
 }
 

@@ -1,6 +1,7 @@
 #include "sim/NodeProcess.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -23,4 +24,17 @@ QString NodeProcess::Start(QProcess& proc, const QStringList& args, int timeoutM
     const QString line = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
     const QString prefix = QStringLiteral("veldrin-node: ");
     return line.startsWith(prefix) ? line.mid(prefix.size()) : QString();
+}
+
+bool NodeProcess::Kill(QProcess& proc, int timeoutMs)
+{
+    if (proc.state() == QProcess::NotRunning)
+        return true;
+    proc.kill();
+    const bool ended = proc.waitForFinished(timeoutMs);
+    const QStringList args = proc.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--link"));
+    if (at >= 0 && at + 1 < args.size())
+        QFile::remove(args[at + 1]);
+    return ended;
 }

@@ -305,6 +305,10 @@ int main(int argc, char** argv)
                      sim->ReportIntervalMs(), p.isSet(card) ? ", adapter card" : "");
     }
     const int rc = app.exec();
+    // A node that ends takes its link along, as an unplugged adapter's device goes, unless a
+    // newer node has put its own there.
+    if (p.isSet(link) && serial && QFile::symLinkTarget(p.value(link)) == serial->SlavePath())
+        QFile::remove(p.value(link));
     serial.reset();
     otherBuses.clear();
     bus.reset();

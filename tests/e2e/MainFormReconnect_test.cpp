@@ -88,10 +88,7 @@ protected:
 
     static void Stop(QProcess& node)
     {
-        if (node.state() != QProcess::NotRunning) {
-            node.kill();
-            node.waitForFinished(10000);
-        }
+        NodeProcess::Kill(node);
     }
 
     void OpenWindow()
@@ -131,8 +128,7 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReportRows() >= 3; }, 20000))
         << LinkText().toStdString();
 
-    Node.kill();
-    ASSERT_TRUE(Node.waitForFinished(10000));
+    ASSERT_TRUE(NodeProcess::Kill(Node));
     ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("连接断开")); }, 20000))
         << LinkText().toStdString();
     // The reason is the port's going away, not an unrelated error number.
@@ -184,8 +180,7 @@ TEST_P(MainFormReconnect, TheCyclePausesWhileTheLinkIsLost)
     auto count = [&] { return Control<QLabel>(*Form, "Label22")->text().toInt(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return count() >= 2; }, 20000)) << Form->StatusText().toStdString();
 
-    Node.kill();
-    ASSERT_TRUE(Node.waitForFinished(10000));
+    ASSERT_TRUE(NodeProcess::Kill(Node));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StatusText().contains(QStringLiteral("循环测试已暂停")); }, 20000))
         << Form->StatusText().toStdString();
     const int paused = count();
@@ -214,8 +209,7 @@ TEST_P(MainFormReconnect, F5ReopensTheLinkAtOnce)
     OpenWindow();
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    Node.kill();
-    ASSERT_TRUE(Node.waitForFinished(10000));
+    ASSERT_TRUE(NodeProcess::Kill(Node));
     ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("连接断开")); }, 20000));
     ASSERT_FALSE(NodeProcess::Start(Node, NodeArgs).isEmpty());
     // Opened in the key's handler, without waiting for the next retry (which may have come

@@ -132,7 +132,9 @@ TEST_P(NodeOpsTest, SetPointAndZeroCalibration)
     EXPECT_EQ(Node->SetPoint(), -125);
     EXPECT_EQ(Read(ReadPos), "-12.5");
 
-    Node->SetPosition(345, SimNode::NowMs());
+    // The lever follows the set-point at once here; a lever placed by hand would be back at the
+    // set-point by the next millisecond.
+    EXPECT_TRUE(Ops->SendPwm(345, To()).Ok());
     const std::optional<QString> zero = Ops->CalibrateZero(To()).Value;
     ASSERT_TRUE(zero);
     EXPECT_EQ(*zero, "34.5");

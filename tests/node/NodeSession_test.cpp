@@ -60,10 +60,7 @@ protected:
     bool StartNode() { return !NodeProcess::Start(Node, NodeArgs).isEmpty(); }
     void Stop()
     {
-        if (Node.state() != QProcess::NotRunning) {
-            Node.kill();
-            Node.waitForFinished(10000);
-        }
+        NodeProcess::Kill(Node);
     }
 
     // Opens the session and counts each position the watch shows.
@@ -123,8 +120,9 @@ TEST_P(NodeSessionTest, ReportsPauseWhileTheNodeIsGoneAndResumeWhenItIsBack)
     }
 
     ASSERT_TRUE(StartNode()) << Node.readAllStandardError().toStdString();
-    if (lost.count() > 0)
+    if (lost.count() > 0) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return back.count() > 0; }, 20000));
+    }
     const int before = Shown;
     // Asked again by the session, not by this test.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Shown >= before + 3; }, 20000))

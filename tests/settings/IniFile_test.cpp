@@ -140,6 +140,16 @@ TEST_F(IniFileTest, TextValuesReadBackAsWritten)
         EXPECT_EQ(back.ReadString("Set", "PortName", "missing"), "/dev/a  [Set] IsCAN=1");
         EXPECT_FALSE(back.Value("Set", "IsCAN").has_value());
     }
+    // A carriage return inside a line, left by a hand edit, reads as that blank already.
+    {
+        Put("[Set]\r\nPortName=\"/dev/a\"\r\x0eIsCAN=1\r\n");
+        IniFile ini(path);
+        const QString read = ini.ReadString("Set", "PortName", "missing");
+        EXPECT_EQ(read, "\"/dev/a\" \x0eIsCAN=1");
+        ini.WriteString("Set", "PortName", read);
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(IniFile(path).ReadString("Set", "PortName", "missing"), read);
+    }
 }
 
 TEST_F(IniFileTest, MissingFileReadsEmptyAndSaveCreatesIt)
