@@ -54,13 +54,18 @@ void TestFormShots::Tick()
     auto* test = Form.findChild<TTestForm*>();
     if (auto* box = test->findChild<QMessageBox*>(QStringLiteral("PromptBox")); box && box->isVisible())
         box->button(QMessageBox::Yes)->click();
-    if (!test->IsRunning()) {
-        test->grab().save(FileName);
-        // The history tab with the run just kept.
-        auto* tabs = test->findChild<QTabWidget*>(QStringLiteral("Tabs"));
-        tabs->setCurrentIndex(1);
+    if (HistoryShown) {
+        // The history tab with the run just kept, once the database has answered.
+        if (test->HistoryPending())
+            return;
         test->grab().save(QString(FileName).replace(QStringLiteral(".png"), QStringLiteral("-history.png")));
         QApplication::quit();
+        return;
+    }
+    if (!test->IsRunning()) {
+        test->grab().save(FileName);
+        test->findChild<QTabWidget*>(QStringLiteral("Tabs"))->setCurrentIndex(1);
+        HistoryShown = true;
         return;
     }
     // The step-response (or else any motion step) while it runs.

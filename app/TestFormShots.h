@@ -23,5 +23,6 @@ private:
     TMainForm& Form;
     QString FileName;
     bool RunningShot = false;
+    bool HistoryShown = false;
     int MotionTicks = 0;
 };

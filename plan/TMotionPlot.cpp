@@ -1,5 +1,6 @@
 #include "plan/TMotionPlot.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -74,20 +75,26 @@ QImage TMotionPlot::Draw(const StepResult& step, const QSize& size)
             setPoint.lineTo(pt);
         }
     }
+    const QPen setPen(QColor(0x9b, 0x11, 0x1e), 1.5, Qt::DashLine);
+    const QPen posPen(QColor(0x1f, 0x4e, 0x9c), 2);
     p.setClipRect(area);
-    p.setPen(QPen(QColor(0x9b, 0x11, 0x1e), 1.5, Qt::DashLine));
+    p.setPen(setPen);
     p.drawPath(setPoint);
-    p.setPen(QPen(QColor(0x1f, 0x4e, 0x9c), 2));
+    p.setPen(posPen);
     p.drawPath(position);
     p.setClipping(false);
-    // Legend.
-    p.setPen(QPen(QColor(0x9b, 0x11, 0x1e), 1.5, Qt::DashLine));
-    p.drawLine(QPointF(area.right() - 170, area.top() + 14), QPointF(area.right() - 140, area.top() + 14));
-    p.setPen(Qt::black);
-    p.drawText(QPointF(area.right() - 134, area.top() + 18), tr("设定点"));
-    p.setPen(QPen(QColor(0x1f, 0x4e, 0x9c), 2));
-    p.drawLine(QPointF(area.right() - 80, area.top() + 14), QPointF(area.right() - 50, area.top() + 14));
-    p.setPen(Qt::black);
-    p.drawText(QPointF(area.right() - 44, area.top() + 18), tr("位置"));
+    // The legend, laid out from the right edge by the widths of its texts, which differ from
+    // one language to another.
+    const QFontMetricsF metrics(p.font());
+    const double lineY = area.top() + 14, textY = area.top() + 18;
+    double right = area.right() - 8;
+    for (const auto& [pen, text] : {std::pair{posPen, tr("位置")}, std::pair{setPen, tr("设定点")}}) {
+        const double textX = right - metrics.horizontalAdvance(text);
+        p.setPen(pen);
+        p.drawLine(QPointF(textX - 36, lineY), QPointF(textX - 6, lineY));
+        p.setPen(Qt::black);
+        p.drawText(QPointF(textX, textY), text);
+        right = textX - 36 - 16;
+    }
     return img;
 }

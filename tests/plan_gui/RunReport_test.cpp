@@ -1,4 +1,5 @@
 // The result files of a run: JUnit XML, motion CSV, the HTML report with its plots and the PDF.
+#include "plan/PlanLanguage.h"
 #include "plan/TJUnitWriter.h"
 #include "plan/TMotionPlot.h"
 #include "plan/TResultFiles.h"
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTranslator>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -110,6 +112,26 @@ TEST(RunReport, PlotShowsPositionAndSetPoint)
         }
     EXPECT_GT(blue, 500);
     EXPECT_GT(red, 200);
+}
+
+TEST(RunReport, PlotLegendStaysInsideTheFrameInEitherLanguage)
+{
+    // The legend's right end: left of the frame (x 780 at the default size), along its rows.
+    auto inkNearTheFrame = [] {
+        const QImage img = TMotionPlot::Draw(Fixture().Steps[1]);
+        int dark = 0;
+        for (int y = 24; y < 42; ++y)
+            for (int x = 772; x < 779; ++x)
+                dark += qGray(img.pixel(x, y)) < 160;
+        return dark;
+    };
+    EXPECT_EQ(inkNearTheFrame(), 0) << "zh";
+    ASSERT_TRUE(PlanLanguage::Install(*qApp, "en"));
+    EXPECT_EQ(inkNearTheFrame(), 0) << "en";
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }
 
 TEST(RunReport, HtmlAndPdfAreWrittenWithThePlots)
