@@ -12,6 +12,8 @@ const QByteArray FalseNodeStart("\xFE\xFE\xCA", 3);
 const QByteArray FalseCardHeader("\xFE\xAC\x03\x28", 4);
 // No card frame the tool sends is longer.
 constexpr int MaxCardFrame = 64;
+// The longest a split frame waits for the line before the node drops it.
+constexpr int64_t MaxLineWaitMs = 1000;
 } // namespace
 
 SimStreamPeer::SimStreamPeer(SimNode& node, const SimFaults& faults, bool card)
@@ -183,6 +185,20 @@ void SimStreamPeer::Send(int64_t dueMs, QByteArray bytes)
         Pending.emplace(dueMs, bytes);
         return;
     }
+    const qsizetype pieces = (bytes.size() + Faults.SplitBytes - 1) / Faults.SplitBytes;
+    const int64_t length = (pieces - 1) * Faults.SplitGapMs;
+    // Starts once the frames it would overlap are through (a piece queued for the same time
+    // as another's last one goes out after it).
+    int64_t at = dueMs;
+    for (const auto& [start, end] : OnLine)
+        if (at <= end && at + length >= start)
+            at = end;
+    // Reports faster than the pieces can leave: a node's send buffer is finite, and a frame
+    // that would wait for long is dropped.
+    if (at - dueMs > MaxLineWaitMs)
+        return;
+    dueMs = at;
+    OnLine.emplace(dueMs, dueMs + length);
     for (qsizetype at = 0; at < bytes.size(); at += Faults.SplitBytes) {
         Pending.emplace(dueMs, bytes.mid(at, Faults.SplitBytes));
         dueMs += Faults.SplitGapMs;
@@ -205,6 +221,7 @@ QByteArray SimStreamPeer::TakeDue(int64_t nowMs)
     for (auto it = Pending.begin(); it != end; ++it)
         out += it->second;
     Pending.erase(Pending.begin(), end);
+    std::erase_if(OnLine, [nowMs](const auto& frame) { return frame.second <= nowMs; });
     return out;
 }
 
@@ -225,5 +242,6 @@ int64_t SimStreamPeer::NextDueMs() const
 void SimStreamPeer::ClearOutput()
 {
     Pending.clear();
+    OnLine.clear();
     Can.Clear();
 }

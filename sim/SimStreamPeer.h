@@ -53,4 +53,7 @@ private:
     std::vector<uint8_t> RsIn;
     std::vector<uint8_t> CardIn;
     std::multimap<int64_t, QByteArray> Pending;
+    // When each frame still queued is on the line, first piece to last: a line carries one
+    // frame at a time, so a frame's pieces never mingle with another's.
+    std::map<int64_t, int64_t> OnLine;
 };

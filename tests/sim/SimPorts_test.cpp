@@ -91,6 +91,9 @@ TEST(SimBytePort, FaultOptionsShapeTheReply)
     };
     SimFaults split;
     split.SplitBytes = 3;
+    // Two frames leaving together in pieces: a line carries one after the other.
+    SimFaults splitPair = split;
+    splitPair.StaleReply = true;
     SimFaults noise;
     noise.Noise = true;
     SimFaults bad;
@@ -103,6 +106,7 @@ TEST(SimBytePort, FaultOptionsShapeTheReply)
     silent.Silent = true;
     const Case cases[] = {
         {"split", split, VersionReply, false},
+        {"split, stale reply first", splitPair, NodeFrame(0x01, {0x59}) + VersionReply, false},
         {"noise", noise, QByteArray("\x00\x55\xAA\x13", 4) + VersionReply, true},
         {"bad checksum", bad, badSum, true},
         {"other node", other, NodeFrame(0x26, {0x5A, 'V', '2', '.', '1'}), true},
