@@ -1,7 +1,9 @@
 #include "link/QSerialBytePort.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSerialPortInfo>
 
 #ifdef Q_OS_UNIX
@@ -23,6 +25,34 @@ bool Gone([[maybe_unused]] QSerialPort& port)
 #else
     return false;
 #endif
+}
+
+// The program that holds a port open, from the lock file QSerialPort keeps for it: Qt puts it
+// in the first writable of these folders, named after the device, and its own open fails with
+// a "permission error" while another process holds it. Empty when no lock is held.
+QString PortHolder([[maybe_unused]] const QString& name)
+{
+#ifdef Q_OS_UNIX
+    // A bare name is a device under /dev, as QSerialPort takes it.
+    const bool path = name.startsWith(u'/') || name.startsWith(QLatin1String("./"))
+                      || name.startsWith(QLatin1String("../"));
+    QString file = path && name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name;
+    file.replace(u'/', u'_');
+    const QString folders[] = {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
+                               QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+                               QDir::tempPath()};
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder);
+        if (!info.isDir() || !info.isWritable())
+            continue;
+        qint64 pid = 0;
+        QString host, app;
+        if (!QLockFile(folder + QStringLiteral("/LCK..") + file).getLockInfo(&pid, &host, &app))
+            return {};
+        return QSerialBytePort::tr("%1，进程 %2").arg(app.isEmpty() ? QStringLiteral("?") : app).arg(pid);
+    }
+#endif
+    return {};
 }
 
 } // namespace
@@ -59,7 +89,11 @@ bool QSerialBytePort::Open(const QString& name, int32_t baud, QString* why)
         OpenName = name;
         Port->clearError();
         if (!Port->open(QIODevice::ReadWrite)) {
-            reason = QSerialBytePort::tr("无法打开 %1：%2").arg(name, Port->errorString());
+            const QString holder =
+                Port->error() == QSerialPort::PermissionError ? PortHolder(name) : QString();
+            reason = holder.isEmpty()
+                         ? QSerialBytePort::tr("无法打开 %1：%2").arg(name, Port->errorString())
+                         : QSerialBytePort::tr("无法打开 %1：另一程序正在使用它（%2）").arg(name, holder);
             Port->clearError();
             return;
         }

@@ -185,6 +185,14 @@
         <translation>cannot open %1: %2</translation>
     </message>
     <message>
+        <source>无法打开 %1：另一程序正在使用它（%2）</source>
+        <translation>cannot open %1: another program is using it (%2)</translation>
+    </message>
+    <message>
+        <source>%1，进程 %2</source>
+        <translation>%1, process %2</translation>
+    </message>
+    <message>
         <source>无法将 %1 设为 %2 bit/s 8N1：%3</source>
         <translation>cannot set %1 to %2 bit/s 8N1: %3</translation>
     </message>

@@ -137,6 +137,22 @@ TEST_F(SerialChannel, PortThatCannotBeOpenedReportsWhyAndFailsQuietly)
     EXPECT_TRUE(sink.Entries.empty());
 }
 
+TEST_F(SerialChannel, PortHeldByAnotherProgramIsNamedWithIt)
+{
+    // The fixture holds the port; a second link in this process meets its lock.
+    CommSettings other;
+    other.PortName = pty.SlavePath();
+    TSerialMod second{other};
+    QSignalSpy errors(&second, &TSerialMod::LinkError);
+    ASSERT_TRUE(second.SetBaud(115200));
+    EXPECT_FALSE(second.OpenPort(1));
+    ASSERT_EQ(errors.count(), 1);
+    const QString why = errors.at(0).at(0).toString();
+    EXPECT_TRUE(why.contains(pty.SlavePath())) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("另一程序正在使用它"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QString::number(QCoreApplication::applicationPid()))) << why.toStdString();
+}
+
 TEST_F(SerialChannel, WritePurgesStaleInputFirst)
 {
     pty.Write(Bytes("FE CA 01 5A 00 00 00 00 25 0A"));
