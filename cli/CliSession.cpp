@@ -166,5 +166,12 @@ int CliSession::Fail(const QString& why)
 
 int CliSession::Fail(const NodeOutcome& outcome)
 {
-    return Fail(LinkLost() ? QString() : outcome.Text());
+    const int status = Fail(LinkLost() ? QString() : outcome.Text());
+    // A line that carried bytes nothing could be read from is not a silent node: the hint the
+    // monitor gives, so the wiring or bit rate is looked at before the address.
+    if (outcome.Status == NodeStatus::NoReply && !LinkLost() && Ops().UnreadableInputSeen()) {
+        C.Err << CliLanguage::tr("unreadable bytes on the line (noise or wrong bit rate?)") << "\n";
+        C.Err.flush();
+    }
+    return status;
 }

@@ -384,6 +384,18 @@ TEST_P(NodeCommandsTest, EveryAnswerBelongsToItsOwnRequest)
     }
 }
 
+TEST_P(NodeCommandsTest, NoReplyOnALineOfUnreadableBytesSaysSo)
+{
+    if (GetParam().Can)
+        GTEST_SKIP() << "the serial links' faults";
+    // Every reply arrives spoilt, as at a wrong bit rate: not the silence of a wrong address.
+    ASSERT_TRUE(StartNode({"--bad-checksum"}));
+    const CliRun r = Cli({"read", "version"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "veldrin-cli: read: Node 01 did not reply within 200 ms\n"
+                     "unreadable bytes on the line (noise or wrong bit rate?)\n");
+}
+
 TEST_P(NodeCommandsTest, MonitorSaysWhenTheLineCarriesUnreadableBytes)
 {
     if (GetParam().Can)
