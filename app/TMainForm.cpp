@@ -644,9 +644,12 @@ uint8_t TMainForm::GetPriority() const
 
 QString TMainForm::FailureText() const
 {
+    const QString text = NoReplyAmidUnreadable
+                             ? tr("%1；%2").arg(LastOutcome.Text(), NodeMessages::UnreadableInput())
+                             : LastOutcome.Text();
     if (Node->IsDown())
-        return tr("%1（连接断开：%2）").arg(LastOutcome.Text(), Node->DownReason());
-    return LastOutcome.Text();
+        return tr("%1（连接断开：%2）").arg(text, Node->DownReason());
+    return text;
 }
 
 NodeTarget TMainForm::Target()
@@ -657,6 +660,7 @@ NodeTarget TMainForm::Target()
 bool TMainForm::Note(const NodeOutcome& outcome)
 {
     LastOutcome = outcome;
+    NoReplyAmidUnreadable = outcome.Status == NodeStatus::NoReply && Ops->UnreadableInputSeen();
     return outcome.Ok();
 }
 

@@ -102,6 +102,17 @@ TEST_F(MainFormNode, ReplyFromAnotherNodeIsNoReply)
     EXPECT_EQ(Form->StatusText(), QStringLiteral("节点 01 未在 200 ms 内应答"));
 }
 
+// Spoilt replies, as at a wrong bit rate: the status bar says what came besides the silence.
+TEST_F(MainFormNode, NoReplyAmidUnreadableBytesSaysBoth)
+{
+    const QString pty = StartNode({"--pty", "--bad-checksum"});
+    ASSERT_TRUE(pty.startsWith("/dev/")) << Node.readAllStandardError().toStdString();
+    OpenWindow("IsCAN=0\nIsCard=0\nPortName=" + pty.toLatin1() + "\n");
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_TRUE(Control<QLineEdit>(*Form, "SVerLabel")->text().isEmpty());
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("节点 01 未在 200 ms 内应答；线路上收到无法识别的数据"));
+}
+
 // Reports still in flight after the stop, and a reply that comes late: every read still shows
 // its own value, never the answer to the one before.
 TEST_F(MainFormNode, ReadsStayInStepAfterReports)
