@@ -42,6 +42,9 @@ QColor ColourOf(Verdict v)
 
 enum Column { IndexCol, NameCol, VerdictCol, MeasuredCol };
 
+// The verdict's padding stands with or without a verdict, so the rows below keep their place
+// when one comes.
+const QString VerdictPlain = QStringLiteral("QLabel { padding: 4px 16px; }");
 } // namespace
 
 TTestForm::TTestForm(TestFormLink link, QWidget* parent)
@@ -279,7 +282,7 @@ bool TTestForm::StartRun()
     ui->PlanEdit->setReadOnly(true);
     ui->StopBtn->setEnabled(true);
     ui->VerdictLabel->setText(tr("运行中…"));
-    ui->VerdictLabel->setStyleSheet(QString());
+    ui->VerdictLabel->setStyleSheet(VerdictPlain);
     const QString unsaved = RememberFields();
     ShowStatus(unsaved.isEmpty() ? tr("正在测试 %1").arg(vars.Label)
                                  : tr("正在测试 %1（本次设置未能保存：%2）").arg(vars.Label, unsaved));
@@ -411,7 +414,7 @@ void TTestForm::ShowVerdict(std::optional<Verdict> verdict)
 {
     if (!verdict) {
         ui->VerdictLabel->clear();
-        ui->VerdictLabel->setStyleSheet(QString());
+        ui->VerdictLabel->setStyleSheet(VerdictPlain);
         return;
     }
     ui->VerdictLabel->setText(VerdictText::Shown(*verdict));
