@@ -137,7 +137,14 @@ TEST_P(TestFormTest, GoodUnitTurnsGreenWithLivePlotReportAndHistory)
     tick.start(5);
     bool sawRunning = false;
     QObject::connect(Form, &TTestForm::Running, [&](bool on) { sawRunning = sawRunning || on; });
+    // The buttons stay where they are while the verdict changes beside them.
+    auto buttonsAt = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return Child<QPushButton>("StartBtn")->mapTo(Form, QPoint()).y();
+    };
+    const int before = buttonsAt();
     Scan("SN-42");
+    EXPECT_EQ(buttonsAt(), before);
     ASSERT_TRUE(Form->IsRunning());
     EXPECT_FALSE(Main->centralWidget()->isEnabled()); // the main window keeps off the node
     ASSERT_TRUE(WaitForEnd());
@@ -153,6 +160,7 @@ TEST_P(TestFormTest, GoodUnitTurnsGreenWithLivePlotReportAndHistory)
     }
     EXPECT_TRUE(list->topLevelItem(2)->text(3).contains("time")) << list->topLevelItem(2)->text(3).toStdString();
     EXPECT_EQ(Child<QLabel>("VerdictLabel")->text(), VerdictText::Shown(Verdict::Pass));
+    EXPECT_EQ(buttonsAt(), before);
 
     // The report, its PDF and CSV; the run's frames in the unit's log and in the record.
     ASSERT_FALSE(Form->LastReport().isEmpty());
