@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QMap>
 #include <QProcess>
 #include <QTableView>
@@ -96,6 +97,14 @@ void Run(const char* name, bool withView)
     rows->viewport()->repaint();
     std::printf("               record window made over them and painted at the last rows: %.1f ms\n",
                 timer.nsecsElapsed() / 1e6);
+    // Each flush of new rows repaints the visible ones, as at line rate every 30 ms.
+    constexpr int Repaints = 200;
+    timer.restart();
+    QImage canvas(rows->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < Repaints; ++i)
+        rows->viewport()->render(&canvas);
+    std::printf("               a repaint of the visible rows: %.0f us\n",
+                timer.nsecsElapsed() / 1e3 / Repaints);
 }
 
 const uint8_t ExportBytes[8] = {0x40, 0x0B, 0x10, 0x00, 0x56, 0x32, 0x2E, 0x31};
