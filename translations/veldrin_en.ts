@@ -735,7 +735,7 @@
     </message>
     <message>
         <source>%1；%2</source>
-        <translation>%1; %2</translation>
+        <translation>%1. %2</translation>
     </message>
     <message>
         <source>记录到文件已停止：%1</source>
