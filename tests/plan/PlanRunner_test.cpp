@@ -140,11 +140,6 @@ struct Fault {
     Verdict Unit;
 };
 
-void PrintTo(const Fault& f, std::ostream* os)
-{
-    *os << f.Name;
-}
-
 // Every fault on RS485 and CAN; the verdict lands on the step that shows it.
 TEST_P(PlanRunnerTest, FaultyUnitsFailInTheRightStep)
 {
@@ -168,8 +163,9 @@ TEST_P(PlanRunnerTest, FaultyUnitsFailInTheRightStep)
         EXPECT_EQ(run.Steps[size_t(f.FailingStep - 1)].Result, f.Step)
             << run.Steps[size_t(f.FailingStep - 1)].Message.toStdString();
         EXPECT_EQ(run.Result, f.Unit);
-        if (f.FailingStep == 1) // stop-on-fail
+        if (f.FailingStep == 1) { // stop-on-fail
             EXPECT_EQ(run.Steps[1].Result, Verdict::Skipped);
+        }
     }
 }
 
@@ -244,6 +240,29 @@ TEST(ExamplePlans, PassOnAGoodUnitAndFailInTheRightStepOnAFaultyOne)
         EXPECT_EQ(firstBad, c.FailingStep);
         EXPECT_EQ(run.Result, c.FailingStep ? Verdict::Fail : Verdict::Pass);
     }
+}
+
+// An operator who answers no to the end-of-line check's question (lever mounted and free to
+// move?) stops the run there: no set-point goes out after it.
+TEST(ExamplePlans, NoToTheQuestionBeforeTheMotionMovesNothing)
+{
+    SimLinkRig rig(false, false, 0x01);
+    ASSERT_EQ(rig.Open(), QString());
+    rig.Node->SetRate(Rate);
+    TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+    TPlanParser::Error e;
+    const auto plan = TPlanParser::Load(QStringLiteral(VELDRIN_SOURCE_DIR "/plans/eol.yaml"), &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    int asked = 0;
+    TPlanRunner runner(node, {{}, {}, [&](const QString&) { ++asked; return false; }, {}});
+    const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(run.Result, Verdict::Fail);
+    ASSERT_GE(run.Steps.size(), 7u);
+    EXPECT_EQ(run.Steps[5].Result, Verdict::Fail);
+    for (size_t i = 6; i < run.Steps.size(); ++i)
+        EXPECT_EQ(run.Steps[i].Result, Verdict::Skipped) << i;
+    EXPECT_EQ(rig.Node->SetPoint(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PlanRunnerTest, testing::ValuesIn(AllLinkKinds),
