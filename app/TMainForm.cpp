@@ -859,10 +859,20 @@ void TMainForm::SaveConfigBtnClick()
 void TMainForm::SendBtnClick()
 {
     ClearExchangeView();
+    const QString text = Form->CmdEdit->text();
     NodeOutcome sent;
-    if (!ErrorBox::Run(this,
-                       [&] { sent = Ops->SendManualCommand(Form->CmdEdit->text(), Target()); }))
+    QChar stray;
+    if (!ErrorBox::Run(this, [&] {
+            // A slip in the text would go out as zero bytes, which can be a set-point of 0 %.
+            stray = TNodeOps::ParseManual(text, Ops->OnCan()).Stray;
+            if (stray.isNull())
+                sent = Ops->SendManualCommand(text, Target());
+        }))
         return;
+    if (!stray.isNull()) {
+        Status->ShowFailure(tr("命令中的“%1”不是十六进制数字，命令未发送").arg(stray));
+        return;
+    }
     EndOperation(Note(sent) && Note(Ops->ReadManualReply(Target())));
 }
 

@@ -33,6 +33,17 @@ int PairsToBytes(const QString& text, uint8_t* out, int max)
     return HexPairsToBytes(latin.constData(), int(latin.size()), out, max);
 }
 
+QChar StrayIn(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool hex = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
+        if (u > u' ' && !hex)
+            return c;
+    }
+    return {};
+}
+
 } // namespace
 
 TNodeOps::TNodeOps(const CommSettings& settings, NodeRoute& route, const QLocale& locale)
@@ -367,6 +378,7 @@ ManualCommand TNodeOps::ParseManual(const QString& text, bool isCan)
         m.Kind = ManualCommand::Rs485;
         m.Text = t.left(10).leftJustified(10, u'0');
         m.Len = PairsToBytes(m.Text, m.Data, 5);
+        m.Stray = StrayIn(m.Text);
         return m;
     }
     // The space is looked for in the text as typed, and its position then applied to the
@@ -375,11 +387,13 @@ ManualCommand TNodeOps::ParseManual(const QString& text, bool isCan)
     if (space < 0) {
         m.Kind = ManualCommand::CanNode;
         m.Len = PairsToBytes(t, m.Data, 8);
+        m.Stray = StrayIn(t);
         return m;
     }
     m.Kind = ManualCommand::CanRaw;
     m.Id = uint32_t(StrToInt(QStringLiteral("$") + text.left(space)));
     m.Len = PairsToBytes(t.mid(space + 1), m.Data, 8);
+    m.Stray = StrayIn(t.mid(space + 1));
     return m;
 }
 

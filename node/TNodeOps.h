@@ -25,6 +25,9 @@ struct ManualCommand {
     uint32_t Id = 0;    // CanRaw: the typed identifier
     uint8_t Data[8] = {};
     int Len = 0;        // bytes converted (RS485: of the five command bytes)
+    // The first character of the command's bytes that is neither a hex digit nor a blank
+    // (null when there is none). The conversion stops at it and sends zeros in its place.
+    QChar Stray;
 };
 
 // The node operations of the main window over a route to the node (its kind picks the

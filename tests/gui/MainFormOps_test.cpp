@@ -389,6 +389,26 @@ TEST_P(MainFormOps, ManualCommandShowsTheFrameAndTheReply)
     EXPECT_EQ(Rows(), 4);
 }
 
+// A slip in the typed bytes (a letter past F) would send zeros in its place, such as a set-point
+// of 0 %: nothing goes out and the status bar says which character. Blanks still end the bytes.
+TEST_P(MainFormOps, ManualCommandWithAStrayCharacterSendsNothing)
+{
+    Node->SetSetPoint(300, SimNode::NowMs());
+    const std::vector<const char*> slips =
+        GetParam().IsCan ? std::vector<const char*>{"2203600G2C010000", "601 220360002C01ZZ00"}
+                         : std::vector<const char*>{"091G3", "09 2C0Z", "ZZ12"};
+    for (const char* slip : slips) {
+        SCOPED_TRACE(slip);
+        Control<QLineEdit>(*Form, "CmdEdit")->setText(QString::fromLatin1(slip));
+        Control<QPushButton>(*Form, "SendBtn")->click();
+        EXPECT_TRUE(Control<QLineEdit>(*Form, "CmdLabel")->text().isEmpty());
+        EXPECT_TRUE(Status().contains(QStringLiteral("不是十六进制数字"))) << Status().toStdString();
+        EXPECT_EQ(Rows(), 0);
+    }
+    EXPECT_EQ(Node->SetPoint(), 300);
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
 TEST_P(MainFormOps, TypedPwmValuesAreSentOnceAndRounded)
 {
     auto type = [this](const char* text) {

@@ -95,8 +95,9 @@ TEST(NodeRouteChoice, TheRouteNotTheSettingsPicksTheEncoding)
         EXPECT_TRUE(request.Sent);
         EXPECT_EQ(request.HasId, onCan);
         EXPECT_EQ(request.Data.size(), onCan ? 8 : 10);
-        if (onCan)
+        if (onCan) {
             EXPECT_EQ(request.Id, 0x625);
+        }
         rig.Serial->SetExchangeSink(nullptr);
         rig.Can->SetExchangeSink(nullptr);
     }
