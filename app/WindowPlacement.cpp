@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
@@ -82,6 +83,8 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
         Shown = Window->geometry();
         Settling = true;
         MovedByProgram = false;
+        // A dialog with no place of its own centres itself over its parent right after this.
+        CentringItself = qobject_cast<QDialog*>(Window) && !Window->testAttribute(Qt::WA_Moved);
         QPointer<WindowPlacement> self(this);
         QTimer::singleShot(SettleMs, this, [self] {
             if (self)
@@ -92,8 +95,14 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Move:
     case QEvent::Resize:
         // The window manager's placing and framing come from the window system.
-        if (Settling && !event->spontaneous())
-            MovedByProgram = true;
+        if (Settling && !event->spontaneous()) {
+            if (CentringItself && event->type() == QEvent::Move) {
+                CentringItself = false;
+                Shown = Window->geometry();
+            } else {
+                MovedByProgram = true;
+            }
+        }
         break;
     case QEvent::Hide:
         Settling = false;

@@ -42,4 +42,5 @@ private:
     QRect Shown;          // the client area as placed at the last showing
     bool Settling = false;
     bool MovedByProgram = false; // while settling: a move or resize that was no window manager's
+    bool CentringItself = false; // a dialog about to centre itself over its parent
 };

@@ -2,6 +2,7 @@
 #include "app/WindowPlacement.h"
 #include "settings/IniFile.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -95,6 +96,28 @@ TEST(WindowPlacement, AStoredPlaceOffTheScreenIsPulledBack)
     EXPECT_TRUE(available.contains(w.frameGeometry()))
         << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
         << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+}
+
+// A dialog centres itself over its parent as it shows: a glance at it writes nothing either.
+TEST(WindowPlacement, ADialogCentredOverItsParentIsNoMove)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("VeldrinE.INI");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget parent;
+    parent.setGeometry(QRect(available.topLeft() + QPoint(200, 150), QSize(700, 500)));
+    parent.show();
+    QDialog dialog(&parent);
+    // On the screen, frame and all, yet with no place of its own, as a dialog opens on X11.
+    dialog.setGeometry(QRect(available.topLeft() + QPoint(20, 20), QSize(300, 200)));
+    dialog.setAttribute(Qt::WA_Moved, false);
+    new WindowPlacement(&dialog, ini, "RecForm");
+    const QRect before = dialog.geometry();
+    dialog.show();
+    ASSERT_NE(dialog.geometry(), before); // it did centre itself
+    QTest::qWait(WindowPlacement::SettleMs * 2);
+    dialog.hide();
+    EXPECT_FALSE(QFile::exists(ini));
 }
 
 // Opening and closing a window without moving it leaves the file as it was (or absent), also
