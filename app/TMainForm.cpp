@@ -847,6 +847,8 @@ void TMainForm::WriteBtnClick(QObject* sender)
     // A value the node did not take leaves its field; without an answer nothing is known.
     else if (status == NodeStatus::Refused || status == NodeStatus::WriteRefused)
         ShowHeld(tag, true);
+    else if (status == NodeStatus::AddressInUse)
+        ShowHeld(tag, false); // nothing was sent
     EndOperation(ok, failure);
 }
 

@@ -31,6 +31,8 @@ QString NodeMessages::StatusText(NodeStatus status, uint8_t node, const StatusDe
     case NodeStatus::WriteRefused:
         return tr("节点 %1 未接受写入的值 %2，仍保持 %3")
             .arg(ValueFormat::Hex2(node), detail.Written, detail.Held);
+    case NodeStatus::AddressInUse:
+        return tr("节点地址 %1 已有另一节点应答，未写入").arg(detail.Written);
     case NodeStatus::NotConfirmed:
         return tr("节点 %1：写入的值 %2 已发送，未确认").arg(ValueFormat::Hex2(node), detail.Written);
     }

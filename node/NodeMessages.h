@@ -15,6 +15,7 @@ enum class NodeStatus {
     Refused,        // the node answered with a refusal (CAN: an abort code)
     WriteRefused,   // the node holds another value than the one written: the write did not take
     NotConfirmed,   // a write went out, but whether the node took it cannot be told
+    AddressInUse,   // WriteNode to an address another node answers at: nothing sent
 };
 
 // What a status text says beyond the status itself.

@@ -249,6 +249,15 @@ NodeOutcome TNodeOps::WriteParam(int tag, int32_t value, NodeTarget to)
     if (!v)
         return Outcome(to, tag == WriteBaud ? NodeStatus::NoBaudSelected : NodeStatus::NoValueRule);
     const WriteCheck check{tag, *v};
+    if (tag == WriteNode && uint8_t(*v) != to.Node && uint8_t(*v) != 0) {
+        // Two nodes at one address answer each other's requests, and whether this one moved
+        // could no longer be told by asking there: nothing is written then.
+        if (ReadRow(ReadNode, {uint8_t(*v), to.Priority}).Value) {
+            NodeOutcome o = Outcome(to, NodeStatus::AddressInUse);
+            o.Detail.Written = NodeMessages::WrittenValue(tag, *v, Route.IsCan(), Locale);
+            return o;
+        }
+    }
     return Exchange(*NodeCatalogue::WriteCommand(tag, *v), *NodeCatalogue::WriteRequest(tag, *v),
                     to, nullptr, &check);
 }

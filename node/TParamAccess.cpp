@@ -16,7 +16,8 @@ RowResult TParamAccess::Finish(const ParamRow& row, const NodeResult<ParamValue>
     r.Row = &row;
     r.LinkFailure = Ops.LinkFailure(reply);
     // A CAN abort, or an RS485 write answered with the value still in force.
-    if (reply.Aborted() || reply.Status == NodeStatus::WriteRefused) {
+    if (reply.Aborted() || reply.Status == NodeStatus::WriteRefused
+        || reply.Status == NodeStatus::AddressInUse) {
         r.Refused = true;
         r.AbortCode = reply.AbortCode.value_or(0);
         r.Why = reply.Text();

@@ -71,7 +71,8 @@ PlanNodeReply TNodeOpsPlanNode::Outcome(const NodeOutcome& o)
     if (Lost()) {
         r.Result = PlanNodeReply::Outcome::LinkLost;
         r.Text = Failure.isEmpty() ? o.Text() : Failure;
-    } else if (o.Status == NodeStatus::Refused || o.Status == NodeStatus::WriteRefused) {
+    } else if (o.Status == NodeStatus::Refused || o.Status == NodeStatus::WriteRefused
+               || o.Status == NodeStatus::AddressInUse) {
         r.Result = PlanNodeReply::Outcome::Refused;
         r.Text = o.Text();
     } else {

@@ -151,6 +151,10 @@
         <translation>Node %1: written value %2 sent, not confirmed</translation>
     </message>
     <message>
+        <source>节点地址 %1 已有另一节点应答，未写入</source>
+        <translation>Another node already answers at address %1; nothing was written</translation>
+    </message>
+    <message>
         <source>代码 %1</source>
         <translation>code %1</translation>
     </message>

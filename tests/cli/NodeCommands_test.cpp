@@ -384,6 +384,19 @@ TEST_P(NodeCommandsTest, EveryAnswerBelongsToItsOwnRequest)
     }
 }
 
+// Moving a node onto an address another node answers at would leave two at one address, and
+// its read-back would hear the other one: nothing is written, whether or not the node would
+// have taken it.
+TEST_P(NodeCommandsTest, ANodeAddressAnotherNodeAnswersAtIsNotWritten)
+{
+    ASSERT_TRUE(StartNode({"--node", "01,05"}));
+    const CliRun r = Cli({"--node", "05", "write", "node", "01"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "veldrin-cli: write: Another node already answers at address 01; nothing was written\n");
+    const CliRun still = Cli({"--node", "05", "read", "node"});
+    EXPECT_EQ(still.Out, "05\n") << still.Err.toStdString();
+}
+
 TEST_P(NodeCommandsTest, NoReplyOnALineOfUnreadableBytesSaysSo)
 {
     if (GetParam().Can)
