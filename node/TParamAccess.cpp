@@ -77,12 +77,24 @@ uint16_t TParamAccess::WriteValueOf(const ParamRow& row, const ParamValue& v) co
     return TParamTable::WriteValueOf(row, v, Ops.OnCan());
 }
 
+bool TParamAccess::WriteHolds(const ParamRow& row, const ParamValue& v) const
+{
+    return !row.Writable() || WriteValueOf(row, v) == TParamTable::Le32(v);
+}
+
 bool TParamAccess::SameValue(const ParamRow& row, const ParamValue& wanted,
                              const ParamValue& found) const
 {
     if (!row.Writable())
         return wanted == found;
-    return WriteValueOf(row, wanted) == WriteValueOf(row, found);
+    if (WriteValueOf(row, wanted) != WriteValueOf(row, found))
+        return false;
+    // The rest of a reply is no part of the row, unless the value wanted has bits there: a
+    // node must then hold them too, which a write on this link could not have given it.
+    if (WriteHolds(row, wanted))
+        return true;
+    const uint32_t beyond = ~uint32_t(WriteValueOf(row, TParamTable::ValueOf(0xFFFFFFFFu)));
+    return (TParamTable::Le32(wanted) & beyond) == (TParamTable::Le32(found) & beyond);
 }
 
 QString TParamAccess::Decode(const ParamRow& row, const ParamValue& v) const

@@ -48,8 +48,11 @@ public:
     // byte for the bit rate and node address, the interval's 16 bits on CAN and 8 on RS485,
     // nothing for the zero calibration, 16 bits otherwise.
     uint16_t WriteValueOf(const ParamRow& row, const ParamValue& v) const;
+    // True when a write on the active link carries the whole value: no bit of it lies beyond
+    // what WriteValueOf keeps (a backup's interval of 400 from CAN does not fit RS485's byte).
+    bool WriteHolds(const ParamRow& row, const ParamValue& v) const;
     // True when found holds wanted in the bits the row carries on the active link (all four
-    // bytes for a row that cannot be written).
+    // bytes for a row that cannot be written), and in any bits wanted has beyond them.
     bool SameValue(const ParamRow& row, const ParamValue& wanted, const ParamValue& found) const;
 
     QString Decode(const ParamRow& row, const ParamValue& v) const;

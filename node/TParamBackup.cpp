@@ -231,7 +231,20 @@ bool TParamBackup::RestoreRun::Check()
 // Every row is written once: a write the node turned down is not sent again.
 void TParamBackup::RestoreRun::Write(const ParamRow* row)
 {
-    const uint16_t v = B.Access->WriteValueOf(*row, File.Find(row->Object)->Raw);
+    const ParamValue& raw = File.Find(row->Object)->Raw;
+    // Written in part (the interval of 300 ms in RS485's one byte, a spare row's upper 16
+    // bits), the row would hold another value than the backup's: it keeps its own instead.
+    if (!B.Access->WriteHolds(*row, raw)) {
+        RowResult r;
+        r.Row = row;
+        r.Refused = true;
+        r.Why = TParamBackup::tr("备份中的值 %1 超出本连接一次写入的位数，未写入")
+                    .arg(TParamTable::RawText(raw));
+        Out.Refused.push_back(r);
+        ++StepsDone;
+        return;
+    }
+    const uint16_t v = B.Access->WriteValueOf(*row, raw);
     const RowResult r = B.Note(B.Access->WriteRow(*row, v, B.Target(Priority)));
     if (r.Ok || r.Unconfirmed) {
         if (row->WriteTag == WriteNode)

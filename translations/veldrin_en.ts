@@ -776,6 +776,10 @@
 <context>
     <name>TParamBackup</name>
     <message>
+        <source>备份中的值 %1 超出本连接一次写入的位数，未写入</source>
+        <translation>the backup's value %1 does not fit the bits a write carries on this link; not written</translation>
+    </message>
+    <message>
         <source>备份文件损坏：%1</source>
         <translation>Damaged backup file: %1</translation>
     </message>

@@ -152,6 +152,26 @@ TEST(ParamBackupRestore, LinkSettingsOnlyOnTheKindOfLinkTheyCameFrom)
     r = backup.Restore(file, options, 0);
     EXPECT_TRUE(r.Ok) << r.Why.toStdString();
     EXPECT_EQ(rig.Node->Configuration().IntervalMs, 0x4D);
+
+    // An interval of 400 ms from CAN does not fit the byte RS485 writes: written in part it
+    // would become 144, so it is not written, and a compare does not call 144 equal to it.
+    for (BackupRow& row : file.Rows)
+        if (row.Object == 0x2200)
+            row.Raw = {0x90, 0x01, 0, 0};
+    r = backup.Restore(file, options, 0);
+    EXPECT_FALSE(r.Ok);
+    ASSERT_EQ(r.Refused.size(), 1u);
+    EXPECT_EQ(r.Refused[0].Row->Object, 0x2200);
+    EXPECT_TRUE(r.Refused[0].Why.contains("90010000")) << r.Refused[0].Why.toStdString();
+    EXPECT_EQ(rig.Node->Configuration().IntervalMs, 0x4D);
+    rig.Node->SetConfiguration([&] {
+        SimNode::Config c = rig.Node->Configuration();
+        c.IntervalMs = 0x90;
+        return c;
+    }());
+    const std::vector<RowDifference> differ = backup.Compare(file, false, 0);
+    ASSERT_EQ(differ.size(), 1u);
+    EXPECT_EQ(differ[0].Row->Object, 0x2200);
 }
 
 // Row access over the real link classes, with the simulated node behind the port or device.
@@ -255,6 +275,10 @@ TEST_P(ParamAccessTest, SpareRowsKeepWhatIsWrittenAndRefusalsAreNamed)
     const RowResult back = Access->ReadRow(spare, {S.NodeAddr, 0});
     ASSERT_TRUE(back.Ok);
     EXPECT_EQ(TParamTable::RawText(back.Value), "5AA50000");
+    // A wider value than a write carries (16 bits) is no match for its low half alone.
+    EXPECT_TRUE(Access->SameValue(spare, TParamTable::ValueOf(0x12345678), TParamTable::ValueOf(0x12345678)));
+    EXPECT_FALSE(Access->SameValue(spare, TParamTable::ValueOf(0x12345678), TParamTable::ValueOf(0x5678)));
+    EXPECT_TRUE(Access->SameValue(spare, TParamTable::ValueOf(0x5678), TParamTable::ValueOf(0x5678)));
 
     // A range end beyond the limits: CAN aborts, RS485 answers the value still in force.
     const RowResult refused = Access->WriteRow(*TParamTable::FindObject(0x300B), 1500, {S.NodeAddr, 0});

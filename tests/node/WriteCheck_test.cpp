@@ -307,8 +307,10 @@ TEST_P(WriteCheckTest, LinkSettingsAreWrittenOnlyWhenEveryOtherRowMatched)
     EXPECT_EQ(Node.Configuration().BaudCode, 3);
 }
 
-// The interval is 16 bits on CAN and 8 on RS485; a restore writes and compares what the link
-// carries, and the parameter table writes the row's whole width.
+// The interval is 16 bits on CAN and 8 on RS485, a spare row's write 16 bits of its 32: a value
+// a write cannot carry whole is not written in part but named, and a compare sees the bits
+// beyond (a CAN backup's interval on RS485: ParamBackupRestore); the parameter table writes
+// the row's whole width.
 TEST_P(WriteCheckTest, RowsAreWrittenAndComparedWithTheWidthTheLinkCarries)
 {
     TParamBackup backup(S, *Rig.Serial, *Rig.Can, QLocale::c());
@@ -322,11 +324,18 @@ TEST_P(WriteCheckTest, RowsAreWrittenAndComparedWithTheWidthTheLinkCarries)
     Node.SetConfiguration(cfg);
 
     const TParamBackup::RestoreResult r = backup.Restore(file, {}, 0);
-    EXPECT_TRUE(r.Ok) << r.Why.toStdString();
+    EXPECT_FALSE(r.Ok);
+    std::vector<uint16_t> refused;
+    for (const RowResult& row : r.Refused)
+        refused.push_back(row.Row->Object);
+    // RS485 read the interval as the byte it writes (44), so that row is written as read.
+    EXPECT_EQ(refused, std::vector<uint16_t>{0x3006});
     EXPECT_EQ(Node.Configuration().IntervalMs, IsCan() ? 300 : 44);
-    // A write carries 16 bits: the upper ones of a spare row are no part of the compare.
-    EXPECT_EQ(Node.Configuration().Spare.at(0x3006), 0x1234u);
-    EXPECT_TRUE(backup.Compare(file, false, 0).empty());
+    EXPECT_EQ(Node.Configuration().Spare.at(0x3006), 0u);
+    std::vector<uint16_t> differ;
+    for (const RowDifference& d : backup.Compare(file, false, 0))
+        differ.push_back(d.Row->Object);
+    EXPECT_EQ(differ, refused);
 
     const RowResult wide = Access->WriteRow(*TParamTable::FindObject(0x2200), 400, To());
     EXPECT_TRUE(wide.Ok) << wide.Why.toStdString();
