@@ -83,6 +83,8 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
 
     RptTimer = new QTimer(this);
     RptTimer->setObjectName(QStringLiteral("RptTimer"));
+    // A coarse timer may fire up to 5 % early: the cycle's period is the one typed.
+    RptTimer->setTimerType(Qt::PreciseTimer);
     connect(RptTimer, &QTimer::timeout, this, &TMainForm::RptTimerTimer);
     RecvTimer = new QTimer(this);
     RecvTimer->setObjectName(QStringLiteral("RecvTimer"));

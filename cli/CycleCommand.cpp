@@ -65,6 +65,8 @@ int RunCycle(CliContext& c)
         else
             session.WhenLost([&] { loop.quit(); });
         QTimer timer;
+        // A coarse timer may fire up to 5 % early: the cycle's period is the one asked for.
+        timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(s.Inter);
         QElapsedTimer took;
         QObject::connect(&timer, &QTimer::timeout, [&] {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTime>
 #include <gtest/gtest.h>
 #include <csignal>
 
@@ -323,6 +324,23 @@ TEST_P(NodeCommandsTest, CycleWithASilentNodePrintsNoSetPointAndSaysTicksAreSkip
     EXPECT_EQ(r.Out, "count 2\ncount 1\ncount 0\n"); // no set-point was acknowledged
     EXPECT_EQ(r.Err.count("ticks are skipped"), 1) << r.Err.toStdString();
     EXPECT_EQ(r.Err.count("did not reply within 200 ms"), 4) << r.Err.toStdString();
+}
+
+// The set-points keep the interval asked for: a coarse timer fired them up to 5 % early (950 ms
+// for a second). A tick may still come late on a busy machine.
+TEST_P(NodeCommandsTest, CycleSetPointsAreNotEarly)
+{
+    if (GetParam().Can || GetParam().Card || GetParam().Tcp)
+        GTEST_SKIP() << "the timer is the same on every link";
+    ASSERT_TRUE(StartNode());
+    const CliRun r = Cli({"-v", "cycle", "--pwm1", "10", "--pwm2", "-10", "--interval", "1000", "--count", "1"});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    std::vector<QTime> sent;
+    for (const QString& line : r.Err.split('\n'))
+        if (line.section('\t', 1, 1) == "Tx")
+            sent.push_back(QTime::fromString(line.section('\t', 2, 2), "HH:mm:ss.zzz"));
+    ASSERT_EQ(sent.size(), 2u) << r.Err.toStdString();
+    EXPECT_GE(sent[0].msecsTo(sent[1]), 975);
 }
 
 TEST_P(NodeCommandsTest, EveryAnswerBelongsToItsOwnRequest)
