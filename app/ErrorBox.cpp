@@ -66,7 +66,10 @@ bool ErrorBox::Ask(QWidget* parent, const QString& question)
 {
     if (CurrentAsker())
         return CurrentAsker()(parent, question);
-    return QMessageBox::question(parent, Title(), question) == QMessageBox::Yes;
+    // What is asked is out of the ordinary: Enter, or a key held too long, answers no.
+    return QMessageBox::question(parent, Title(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void ErrorBox::SetAsker(Asker asker)

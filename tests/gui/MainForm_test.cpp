@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -285,6 +286,25 @@ TEST(ErrorBoxRun, ShowsUserErrorsAndOtherExceptions)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], QStringLiteral("'$1G' is not a valid integer value."));
     EXPECT_EQ(shown[1], QStringLiteral("."));
+}
+
+// The questions before something out of the ordinary (a node address outside 01..7F) take
+// Enter as no.
+TEST(ErrorBoxAsk, EnterAnswersNo)
+{
+    QString asked;
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            press.stop();
+            asked = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    press.start();
+    EXPECT_FALSE(ErrorBox::Ask(nullptr, QStringLiteral("Write node 00?")));
+    EXPECT_EQ(asked, QStringLiteral("Write node 00?"));
 }
 
 TEST(StartOptionsParse, Cases)
