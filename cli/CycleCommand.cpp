@@ -108,7 +108,8 @@ int RunCycle(CliContext& c)
                 output.SetPoint(ValueFormat::PwmText(pwm), cycle.CountText(), tick.CountChanged);
             else if (tick.CountChanged)
                 output.Count(cycle.CountText());
-            if (tick.Stop)
+            // Nobody reads the set-points any more: end as on Ctrl-C.
+            if (tick.Stop || c.Out.status() == QTextStream::WriteFailed)
                 loop.quit();
         });
         timer.start();

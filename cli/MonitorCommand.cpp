@@ -80,6 +80,11 @@ int RunMonitor(CliContext& c)
             output.Report(pos);
             reported = true;
         });
+        // Nobody reads the positions any more: end as on Ctrl-C.
+        if (c.Out.status() == QTextStream::WriteFailed) {
+            loop.quit();
+            tail.quit();
+        }
         if (tick.NewlyLost > 0) {
             c.Err << "veldrin-cli: " << monitorCommand.Name() << ": "
                   << CliLanguage::tr("receive buffer overflowed: %1 frames lost (%2 in all)")

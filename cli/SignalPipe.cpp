@@ -12,6 +12,7 @@ namespace {
 int PipeFds[2] = {-1, -1};
 struct sigaction OldInt;
 struct sigaction OldTerm;
+struct sigaction OldHup; // the terminal closed: the same orderly end
 
 void Handler(int sig)
 {
@@ -42,6 +43,7 @@ SignalPipe::SignalPipe(std::function<void(int)> onSignal) : OnSignal(std::move(o
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, &OldInt);
     sigaction(SIGTERM, &sa, &OldTerm);
+    sigaction(SIGHUP, &sa, &OldHup);
 }
 
 SignalPipe::~SignalPipe()
@@ -50,6 +52,7 @@ SignalPipe::~SignalPipe()
         return;
     sigaction(SIGINT, &OldInt, nullptr);
     sigaction(SIGTERM, &OldTerm, nullptr);
+    sigaction(SIGHUP, &OldHup, nullptr);
     Watcher.reset();
     ::close(PipeFds[0]);
     ::close(PipeFds[1]);

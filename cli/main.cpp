@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -35,6 +36,11 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#ifdef SIGPIPE
+    // A reader that went away (monitor | head) must not end the program between the start and
+    // the stop of the node's reports: the write fails instead, and the command ends in order.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
     QCoreApplication& app = *application;
     QTextStream out(stdout);

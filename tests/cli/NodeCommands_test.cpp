@@ -584,22 +584,36 @@ const Link CanLinks[] = {
 INSTANTIATE_TEST_SUITE_P(CanLinks, CanRepliesTest, testing::ValuesIn(CanLinks),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(NodeCommands, MonitorStopsTheReportsOnSigint)
+// Ctrl-C, the terminal closing (SIGHUP) or the reader going away (monitor | head; 0 here)
+// ends the monitor as its time would: the node is told to stop reporting.
+TEST(NodeCommands, MonitorStopsTheReportsOnSigintSighupAndAGoneReader)
 {
-    NodeProgram node;
-    const QString pty = node.Start({"--pty", "-v", "--interval", "20"});
-    ASSERT_TRUE(pty.startsWith("/dev/"));
-    QTemporaryDir dir;
-    QProcess cli;
-    ASSERT_TRUE(StartCli(cli, {"--ini", dir.filePath("absent.INI"), "--port", pty, "--baud",
-                               "115200", "--node", "01", "monitor"}));
-    // A position line says the reports run; then Ctrl-C.
-    const QByteArray out = ReadUntil(cli, "\n");
-    ASSERT_EQ(out.left(4), "0.0\n");
-    ::kill(pid_t(cli.processId()), SIGINT);
-    const CliRun r = FinishCli(cli);
-    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
-    EXPECT_TRUE(node.WaitForLog("< FE CA 01 02 00 00 00 00 CD 0A"));
+    for (const int sig : {SIGINT, SIGHUP, 0}) {
+        SCOPED_TRACE(sig);
+        NodeProgram node;
+        const QString pty = node.Start({"--pty", "-v", "--interval", "20"});
+        ASSERT_TRUE(pty.startsWith("/dev/"));
+        QTemporaryDir dir;
+        const QStringList args{"--ini", dir.filePath("absent.INI"), "--port", pty, "--baud",
+                               "115200", "--node", "01", "monitor"};
+        QProcess cli;
+        if (sig) {
+            ASSERT_TRUE(StartCli(cli, args));
+            // A position line says the reports run; then the signal.
+            const QByteArray out = ReadUntil(cli, "\n");
+            ASSERT_EQ(out.left(4), "0.0\n");
+            ::kill(pid_t(cli.processId()), sig);
+        } else {
+            // The exit status is the command's, not head's.
+            UseCLocale(cli);
+            cli.start("bash", {"-o", "pipefail", "-c",
+                               "'" + ProgramPath("veldrin-cli") + "' " + args.join(' ') + " | head -n 1"});
+            ASSERT_TRUE(cli.waitForStarted(30000));
+        }
+        const CliRun r = FinishCli(cli);
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_TRUE(node.WaitForLog("< FE CA 01 02 00 00 00 00 CD 0A"));
+    }
 }
 
 TEST(NodeCommands, EndlessCycleCountsUpUntilSigterm)
