@@ -556,15 +556,27 @@ void TMainForm::EditExit(QLineEdit* edit, TUpDown* upDown)
     Status->ShowFailure(tr("PWM 值“%1”无效：应为 -100.0 到 100.0 之间的数，未发送").arg(text));
 }
 
+void TMainForm::ShowSetPoint(int value)
+{
+    const bool updating = std::exchange(PwmUpdating, true);
+    Form->PWMUpDown->SetPosition(value);
+    Form->PWMBar->setValue(value);
+    Form->PWMEdit->setText(PwmText(value));
+    PwmUpdating = updating;
+}
+
 void TMainForm::PWMBarChange()
 {
     if (PwmUpdating)
         return;
     PwmUpdating = true;
     const int value = Form->PWMBar->value();
+    const int before = Form->PWMUpDown->Position();
     Form->PWMUpDown->SetPosition(value);
     Form->PWMEdit->setText(PwmText(value));
-    SendPwm(static_cast<int16_t>(value));
+    // A set-point the node refused is not the one in force: the controls go back.
+    if (!SendPwm(static_cast<int16_t>(value)) && LastOutcome.Status == NodeStatus::Refused)
+        ShowSetPoint(before);
     PwmUpdating = false;
 }
 
@@ -580,7 +592,10 @@ void TMainForm::PWMUpDownChangingEx(int newValue, bool* allowChange)
     PwmUpdating = true;
     Form->PWMBar->setValue(newValue);
     Form->PWMEdit->setText(PwmText(newValue));
-    SendPwm(static_cast<int16_t>(newValue));
+    if (!SendPwm(static_cast<int16_t>(newValue)) && LastOutcome.Status == NodeStatus::Refused) {
+        *allowChange = false;
+        ShowSetPoint(Form->PWMUpDown->Position());
+    }
     PwmUpdating = false;
 }
 
@@ -947,7 +962,11 @@ void TMainForm::RptTimerTimer()
     }
     QElapsedTimer took;
     took.start();
-    const bool acknowledged = SendPwm(Cycle.NextPwm(Settings()));
+    const int16_t pwm = Cycle.NextPwm(Settings());
+    const bool acknowledged = SendPwm(pwm);
+    // The fine adjustment goes on from the set-point in force, not from its own last one.
+    if (acknowledged)
+        ShowSetPoint(pwm);
     // A set-point that went out counts even unanswered; one that could not be sent does not.
     const TCycleTest::Tick tick =
         Cycle.Sent(Settings(), acknowledged || LastOutcome.Status != NodeStatus::SendFailed);

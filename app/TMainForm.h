@@ -182,6 +182,8 @@ protected:
     virtual void OpenLink(bool afterDialog);
     // Sends one set-point and waits for the acknowledgement; true when one came.
     virtual bool SendPwm(int16_t value);
+    // The fine-adjustment controls show the set-point, sending nothing.
+    void ShowSetPoint(int value);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QStatusBar>
 #include <QSpinBox>
 #include <QTest>
@@ -100,6 +101,27 @@ TEST_F(MainFormNode, ReplyFromAnotherNodeIsNoReply)
     EXPECT_TRUE(Control<QLineEdit>(*Form, "RspLabel")->text().isEmpty());
     EXPECT_FALSE(Control<QLineEdit>(*Form, "CmdLabel")->text().isEmpty());
     EXPECT_EQ(Form->StatusText(), QStringLiteral("节点 01 未在 200 ms 内应答"));
+}
+
+// A set-point the node refuses (a CAN abort) is not the one in force: the fine adjustment goes
+// back to where it was, whichever control was used.
+TEST_F(MainFormNode, ARefusedSetPointLeavesTheFineAdjustmentWhereItWas)
+{
+    const QString iface = VirtualCanInterface();
+    ASSERT_EQ(StartNode({"--can", "virtualcan:" + iface, "--refuse-writes"}), "virtualcan:" + iface)
+        << Node.readAllStandardError().toStdString();
+    OpenWindow("IsCAN=1\nIsCard=0\nCanPlugin=virtualcan\nCanInterface=" + iface.toLatin1() + "\n");
+    auto edit = Control<QLineEdit>(*Form, "PWMEdit");
+    auto bar = Control<QSlider>(*Form, "PWMBar");
+    auto upDown = Control<TUpDown>(*Form, "PWMUpDown");
+    edit->setText(QStringLiteral("30"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("06090030"))) << Form->StatusText().toStdString();
+    bar->setValue(500);
+    upDown->UpButton()->click();
+    EXPECT_EQ(edit->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(upDown->Position(), 0);
 }
 
 // Spoilt replies, as at a wrong bit rate: the status bar says what came besides the silence.

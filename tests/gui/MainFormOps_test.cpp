@@ -497,6 +497,11 @@ TEST_P(MainFormOps, CountedCycleSendsTheExactSequence)
     EXPECT_TRUE(Control<QFrame>(*Form, "TimerPanel")->isEnabled());
     EXPECT_FALSE(Form->RptTimer->isActive());
     EXPECT_EQ(Node->SetPoint(), -200);
+    // The fine adjustment shows the set-point the cycle left, and goes on from there.
+    EXPECT_EQ(Control<QLineEdit>(*Form, "PWMEdit")->text(), QStringLiteral("-20.0"));
+    EXPECT_EQ(Control<QSlider>(*Form, "PWMBar")->value(), -200);
+    Control<TUpDown>(*Form, "PWMUpDown")->UpButton()->click();
+    EXPECT_EQ(Node->SetPoint(), -195);
     // Start stored the cycle values in the settings file.
     QFile ini(Form->Settings().IniFileName);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
