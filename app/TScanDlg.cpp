@@ -103,8 +103,8 @@ void TScanDlg::ScanFinished()
         TLinkOpener(Settings, Serial, Can).OpenLink(true);
     }
     const size_t found = Scanner.Hits().size();
-    QString result = Scanner.Cancelled() ? tr("已停止；找到 %1 个节点").arg(found)
-                                         : tr("找到 %1 个节点").arg(found);
+    QString result = Scanner.Cancelled() ? tr("已停止；找到 %n 个节点", nullptr, int(found))
+                                         : tr("找到 %n 个节点", nullptr, int(found));
     if (!Scanner.LinkFailure().isEmpty())
         result += u'\n' + Scanner.LinkFailure();
     for (const QString& skipped : Scanner.Skipped())

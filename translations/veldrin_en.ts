@@ -1499,13 +1499,19 @@
         <source>（版本未读出）</source>
         <translation>(version not read)</translation>
     </message>
-    <message>
-        <source>已停止；找到 %1 个节点</source>
-        <translation>Stopped; %1 nodes found</translation>
+    <message numerus="yes">
+        <source>已停止；找到 %n 个节点</source>
+        <translation>
+            <numerusform>Stopped; %n node found</numerusform>
+            <numerusform>Stopped; %n nodes found</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>找到 %1 个节点</source>
-        <translation>%1 nodes found</translation>
+    <message numerus="yes">
+        <source>找到 %n 个节点</source>
+        <translation>
+            <numerusform>%n node found</numerusform>
+            <numerusform>%n nodes found</numerusform>
+        </translation>
     </message>
     <message>
         <source>跳过的波特率 %1</source>

@@ -1,5 +1,6 @@
 // The scan dialog over the in-process simulated node: the scan runs from the event loop, and
 // the stop button or closing the dialog ends it.
+#include "app/AppLanguage.h"
 #include "app/TScanDlg.h"
 
 #include "tests/support/LinkKinds.h"
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -59,11 +61,29 @@ TEST_P(ScanDlgTest, StopEndsTheScanAndAnotherFindsTheNode)
     start->click();
     ASSERT_TRUE(ended.wait(60000));
     ASSERT_EQ(nodes->topLevelItemCount(), 1);
+    EXPECT_EQ(Find<QLabel>(dlg, "ResultLabel")->text(), QStringLiteral("找到 1 个节点"));
     EXPECT_EQ(nodes->topLevelItem(0)->text(0), QStringLiteral("7F"));
     EXPECT_EQ(nodes->topLevelItem(0)->text(2), QStringLiteral("V2.1"));
     Find<QPushButton>(dlg, "UseBtn")->click();
     ASSERT_TRUE(dlg.Picked());
     EXPECT_EQ(dlg.Picked()->Node, 0x7F);
+}
+
+// English counts its nodes: one node.
+TEST(ScanDlgEnglish, OneNodeIsOneNode)
+{
+    ASSERT_TRUE(AppLanguage::Install(*qApp, QStringLiteral("en")));
+    SimLinkRig rig(false, false, 0x7F);
+    ASSERT_EQ(rig.Open(), QString());
+    TScanDlg dlg(rig.S, *rig.Serial, *rig.Can, 0);
+    QSignalSpy ended(&dlg, &TScanDlg::ScanEnded);
+    dlg.RunScan();
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_EQ(dlg.findChild<QLabel*>("ResultLabel")->text(), QStringLiteral("1 node found"));
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }
 
 TEST_P(ScanDlgTest, ClosingWhileItRunsStopsTheScanFirst)
