@@ -448,7 +448,8 @@ NodeResult<CanMessage> TNodeOps::ReadManualReply(NodeTarget to)
     }
     CanMessage reply;
     if (!Route.WaitManualReply(node, LastManual.Data, LastManual.Len, reply)) {
-        static_cast<NodeOutcome&>(r) = NoReply(to, Settings.ReplyTimeoutMs());
+        // Named after the node the identifier went to, when it names one.
+        static_cast<NodeOutcome&>(r) = NoReply({node ? node : to.Node, to.Priority}, Settings.ReplyTimeoutMs());
         return r;
     }
     // A refusal is still shown as the response; the status names its abort code.

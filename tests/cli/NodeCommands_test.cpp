@@ -534,6 +534,8 @@ TEST_P(CanRepliesTest, StrayFramesNeverAnswerAndRefusalsExitWithTheirMeaning)
         {{"send", "4000200000000000"}, 1, "0581-8000200000000206\n",
          "veldrin-cli: send: Node refused: 0x06020000 Object does not exist\n"},
         {{"send", "601 400B100000000000"}, 0, "0581-430B100056322E31\n", ""},
+        // A raw frame to another node's request identifier awaits that node, and names it.
+        {{"send", "605 400B100000000000"}, 1, "", "veldrin-cli: send: Node 05 did not reply within 200 ms\n"},
     };
     for (const Case& c : cases) {
         const CliRun r = Cli(c.Args);
