@@ -6,6 +6,7 @@
 #include "plan/TResultsDb.h"
 #include "plan/TResultsStore.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,6 +52,12 @@ int RunResults(CliContext& c)
     TResultsDb db(target);
     if (db.IsShared()) // runs waiting in the spool belong in the list
         TResultsStore(target, {}, [&](const QString& said) { c.Err << "veldrin-cli: results: " << said << "\n"; }).Flush();
+    // A list makes nothing: a file that is not there (a mistyped path, or no run kept there
+    // yet) is said, not created.
+    if (!db.IsShared() && !QFileInfo::exists(db.Shown())) {
+        c.Err << "veldrin-cli: results: " << CliLanguage::tr("no results database at %1").arg(db.Shown()) << "\n";
+        return CliContext::Failed;
+    }
     QString why;
     if (!db.Open(&why)) {
         c.Err << "veldrin-cli: results: " << why << "\n";

@@ -372,6 +372,10 @@
         <translation>数目 &apos;%1&apos; 无效</translation>
     </message>
     <message>
+        <source>no results database at %1</source>
+        <translation>%1 处没有结果数据库</translation>
+    </message>
+    <message>
         <source>run a test plan on the node and keep its result</source>
         <translation>在节点上运行测试计划并保存结果</translation>
     </message>

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -229,6 +230,11 @@ TEST_F(TestCommandSimTest, BadUsageAndMissingFiles)
     EXPECT_TRUE(golden.Err.contains("golden.yaml:2: backup file ")) << golden.Err.toStdString();
     EXPECT_TRUE(golden.Err.contains("golden-X.json")) << golden.Err.toStdString();
     EXPECT_EQ(Cli({"results", "--since", "yesterday"}).Status, 2);
+    // A list makes no database where there is none, and says so.
+    const CliRun none = Cli({"results", "--db", "sqlite:" + Dir.filePath("nodir/x.sqlite")});
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_TRUE(none.Err.contains("no results database at")) << none.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("nodir")));
 }
 
 TEST_F(TestCommandSimTest, ReportFolderAndRunLogAreNamedAfterTheUnit)
