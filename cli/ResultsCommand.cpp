@@ -52,21 +52,22 @@ int RunResults(CliContext& c)
     TResultsDb db(target);
     if (db.IsShared()) // runs waiting in the spool belong in the list
         TResultsStore(target, {}, [&](const QString& said) { c.Err << "veldrin-cli: results: " << said << "\n"; }).Flush();
-    // A list makes nothing: a file that is not there (a mistyped path, or no run kept there
-    // yet) is said, not created.
+    std::vector<RunResult> runs;
     if (!db.IsShared() && !QFileInfo::exists(db.Shown())) {
+        // A list makes nothing: a file that is not there (a mistyped path, or no run kept
+        // there yet) holds no runs, and is said, not created.
         c.Err << "veldrin-cli: results: " << CliLanguage::tr("no results database at %1").arg(db.Shown()) << "\n";
-        return CliContext::Failed;
-    }
-    QString why;
-    if (!db.Open(&why)) {
-        c.Err << "veldrin-cli: results: " << why << "\n";
-        return CliContext::Failed;
-    }
-    const std::vector<RunResult> runs = db.Runs(filter, false, &why);
-    if (!why.isEmpty()) {
-        c.Err << "veldrin-cli: results: " << why << "\n";
-        return CliContext::Failed;
+    } else {
+        QString why;
+        if (!db.Open(&why)) {
+            c.Err << "veldrin-cli: results: " << why << "\n";
+            return CliContext::Failed;
+        }
+        runs = db.Runs(filter, false, &why);
+        if (!why.isEmpty()) {
+            c.Err << "veldrin-cli: results: " << why << "\n";
+            return CliContext::Failed;
+        }
     }
     auto fields = [](const RunResult& r) {
         return QStringList{r.Started.toString(Qt::ISODate), r.Label, VerdictText::Key(r.Result), r.PlanName,

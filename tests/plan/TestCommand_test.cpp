@@ -230,9 +230,10 @@ TEST_F(TestCommandSimTest, BadUsageAndMissingFiles)
     EXPECT_TRUE(golden.Err.contains("golden.yaml:2: backup file ")) << golden.Err.toStdString();
     EXPECT_TRUE(golden.Err.contains("golden-X.json")) << golden.Err.toStdString();
     EXPECT_EQ(Cli({"results", "--since", "yesterday"}).Status, 2);
-    // A list makes no database where there is none, and says so.
+    // A list makes no database where there is none, and says so; it holds no runs.
     const CliRun none = Cli({"results", "--db", "sqlite:" + Dir.filePath("nodir/x.sqlite")});
-    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Status, 0);
+    EXPECT_TRUE(none.Out.isEmpty()) << none.Out.toStdString();
     EXPECT_TRUE(none.Err.contains("no results database at")) << none.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("nodir")));
 }
