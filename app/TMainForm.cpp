@@ -926,6 +926,8 @@ void TMainForm::StartTimerBtnClick()
     RptTimer->setInterval(s.Inter);
     Form->StartTimerBtn->setEnabled(false);
     Form->StopTimerBtn->setEnabled(true);
+    // The focus leaves the panel about to be disabled for Stop, not for the next group's field.
+    Form->StopTimerBtn->setFocus();
     Form->TimerPanel->setEnabled(false);
     // An interval of 0 runs without ticks (a zero-interval QTimer would fire continuously).
     if (s.Inter > 0)
@@ -939,8 +941,11 @@ void TMainForm::StopTimerBtnClick()
 {
     RptTimer->stop();
     CyclePaused = false;
+    const bool focused = Form->StopTimerBtn->hasFocus();
     Form->StopTimerBtn->setEnabled(false);
     Form->StartTimerBtn->setEnabled(true);
+    if (focused)
+        Form->StartTimerBtn->setFocus();
     Form->TimerPanel->setEnabled(true);
 }
 

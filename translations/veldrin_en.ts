@@ -743,7 +743,7 @@
     </message>
     <message>
         <source>命令中的“%1”不是十六进制数字，命令未发送</source>
-        <translation>“%1” in the command is not a hex digit; nothing was sent</translation>
+        <translation>'%1' in the command is not a hex digit; nothing was sent</translation>
     </message>
     <message>
         <source>记录到文件已停止：%1</source>
