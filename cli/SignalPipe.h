@@ -3,10 +3,10 @@
 #include <functional>
 #include <memory>
 
-// Turns SIGINT and SIGTERM (on Unix SIGHUP too) into a call on the event loop. On Unix the handler only writes the
-// signal number to a pipe that a socket notifier reads; elsewhere it sets a flag that a short
-// timer looks at. While one exists, those signals no longer end the program; the previous
-// handlers come back when it is destroyed. One at a time.
+// Turns SIGINT and SIGTERM (on Unix SIGHUP too) into a call on the event loop. On Unix the
+// handler only writes the signal number to a pipe that a socket notifier reads; elsewhere it
+// sets a flag that a short timer looks at. While one exists, those signals no longer end the
+// program; the previous handlers come back when it is destroyed. One at a time.
 class SignalPipe {
 public:
     explicit SignalPipe(std::function<void(int)> onSignal);
