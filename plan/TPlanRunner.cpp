@@ -105,9 +105,9 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
             r.Line = step.Line;
             r.Result = Verdict::Skipped;
             r.Message = !missing.isEmpty() ? missing
-                        : Lost            ? tr("连接中断，未运行")
-                        : Cancelled.load() ? tr("已停止，未运行")
-                                           : tr("前面的步骤不合格，未运行");
+                        : Lost            ? tr("连接中断")
+                        : Cancelled.load() ? tr("已停止")
+                                           : tr("前面的步骤不合格");
             if (!missing.isEmpty())
                 r.Result = Verdict::Error;
         } else {

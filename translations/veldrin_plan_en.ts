@@ -192,16 +192,16 @@
         <translation>%1:%2: backup file %3: %4</translation>
     </message>
     <message>
-        <source>连接中断，未运行</source>
-        <translation>link lost, not run</translation>
+        <source>连接中断</source>
+        <translation>link lost</translation>
     </message>
     <message>
-        <source>已停止，未运行</source>
-        <translation>stopped, not run</translation>
+        <source>已停止</source>
+        <translation>stopped</translation>
     </message>
     <message>
-        <source>前面的步骤不合格，未运行</source>
-        <translation>an earlier step failed, not run</translation>
+        <source>前面的步骤不合格</source>
+        <translation>an earlier step failed</translation>
     </message>
     <message>
         <source>零点 %1</source>
