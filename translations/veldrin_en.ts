@@ -484,7 +484,7 @@
     </message>
     <message>
         <source>(适配卡)</source>
-        <translation>(adapter card)</translation>
+        <translation> (adapter card)</translation>
     </message>
     <message>
         <source>%1 未打开：%2</source>
@@ -496,7 +496,7 @@
     </message>
     <message>
         <source>CAN(适配卡) %1, %2</source>
-        <translation>CAN(adapter card) %1, %2</translation>
+        <translation>CAN (adapter card) %1, %2</translation>
     </message>
     <message>
         <source>%1：适配卡未在 %2 ms 内应答配置命令</source>
