@@ -661,7 +661,7 @@ uint8_t TMainForm::GetPriority() const
 
 QString TMainForm::FailureText() const
 {
-    const QString text = NoReplyAmidUnreadable
+    const QString text = LastOutcome.Detail.Unreadable
                              ? tr("%1；%2").arg(LastOutcome.Text(), NodeMessages::UnreadableInput())
                              : LastOutcome.Text();
     if (Node->IsDown())
@@ -677,7 +677,6 @@ NodeTarget TMainForm::Target()
 bool TMainForm::Note(const NodeOutcome& outcome)
 {
     LastOutcome = outcome;
-    NoReplyAmidUnreadable = outcome.Status == NodeStatus::NoReply && Ops->UnreadableInputSeen();
     return outcome.Ok();
 }
 
@@ -883,9 +882,10 @@ void TMainForm::SendBtnClick()
     QChar stray;
     if (!ErrorBox::Run(this, [&] {
             // A slip in the text would go out as zero bytes, which can be a set-point of 0 %.
-            stray = TNodeOps::ParseManual(text, Ops->OnCan()).Stray;
+            const ManualCommand m = TNodeOps::ParseManual(text, Ops->OnCan());
+            stray = m.Stray;
             if (stray.isNull())
-                sent = Ops->SendManualCommand(text, Target());
+                sent = Ops->SendManualCommand(m, Target());
         }))
         return;
     if (!stray.isNull()) {

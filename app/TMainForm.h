@@ -269,8 +269,6 @@ private:
     std::unique_ptr<TNodeSession> Node;
     TNodeOps* Ops = nullptr; // the session's
     NodeOutcome LastOutcome; // of the last node operation, for the status bar
-    // It had no reply while unreadable bytes came: a wrong bit rate or noise, not a silent node.
-    bool NoReplyAmidUnreadable = false;
     TCycleTest Cycle;
     // By write tag: the text its field showed when the node last confirmed it.
     QHash<int, QString> Held;

@@ -169,7 +169,7 @@ int CliSession::Fail(const NodeOutcome& outcome)
     const int status = Fail(LinkLost() ? QString() : outcome.Text());
     // A line that carried bytes nothing could be read from is not a silent node: the hint the
     // monitor gives, so the wiring or bit rate is looked at before the address.
-    if (outcome.Status == NodeStatus::NoReply && !LinkLost() && Ops().UnreadableInputSeen()) {
+    if (outcome.Detail.Unreadable && !LinkLost()) {
         C.Err << CliLanguage::tr("unreadable bytes on the line (noise or wrong bit rate?)") << "\n";
         C.Err.flush();
     }

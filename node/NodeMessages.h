@@ -21,6 +21,9 @@ enum class NodeStatus {
 // What a status text says beyond the status itself.
 struct StatusDetail {
     int ReplyWaitMs = 200; // NoReply: how long the answer was awaited
+    // NoReply: unreadable bytes came meanwhile, so a wrong bit rate or noise rather than
+    // silence (the front ends say it their own way).
+    bool Unreadable = false;
     QString Written = {};  // WriteRefused, NotConfirmed: the value sent, in the row's units
     QString Held = {};     // WriteRefused: the value the node holds, in the row's units
 };

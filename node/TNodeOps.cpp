@@ -108,10 +108,11 @@ NodeOutcome TNodeOps::Outcome(NodeTarget to, NodeStatus status) const
     return o;
 }
 
-NodeOutcome TNodeOps::NoReply(NodeTarget to, int waitedMs) const
+NodeOutcome TNodeOps::NoReply(NodeTarget to, int waitedMs)
 {
     NodeOutcome o = Outcome(to, NodeStatus::NoReply);
     o.Detail.ReplyWaitMs = waitedMs;
+    o.Detail.Unreadable = UnreadableInputSeen();
     return o;
 }
 
@@ -408,7 +409,11 @@ ManualCommand TNodeOps::ParseManual(const QString& text, bool isCan)
 
 NodeOutcome TNodeOps::SendManualCommand(const QString& text, NodeTarget to)
 {
-    const ManualCommand m = ParseManual(text, Route.IsCan());
+    return SendManualCommand(ParseManual(text, Route.IsCan()), to);
+}
+
+NodeOutcome TNodeOps::SendManualCommand(const ManualCommand& m, NodeTarget to)
+{
     bool sent = false;
     switch (m.Kind) {
     case ManualCommand::Rs485:

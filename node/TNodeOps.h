@@ -94,6 +94,8 @@ public:
     // Parses and sends on the active link; Ok when the frame went out. Throws like
     // ParseManual (nothing is sent then).
     NodeOutcome SendManualCommand(const QString& text, NodeTarget to);
+    // Sends a command ParseManual made of the text.
+    NodeOutcome SendManualCommand(const ManualCommand& m, NodeTarget to);
     // Waits for the reply to the last manual command: on RS485 a node frame from the node;
     // on CAN a frame of any length from 0x580 + node (node form), or for the raw form from
     // the node whose request identifier 0x600 + n was typed, else from any node; one that
@@ -135,8 +137,8 @@ private:
     std::optional<uint16_t> ReadBack(const WriteCheck& check, NodeTarget to);
     // A fresh outcome for the target on this route.
     NodeOutcome Outcome(NodeTarget to, NodeStatus status) const;
-    // NoReply after a wait of waitedMs.
-    NodeOutcome NoReply(NodeTarget to, int waitedMs) const;
+    // NoReply after a wait of waitedMs, noting whether unreadable bytes came meanwhile.
+    NodeOutcome NoReply(NodeTarget to, int waitedMs);
     // SendFailed with the CAN link's reason.
     NodeOutcome CanSendFailed(NodeTarget to) const;
     // Ok for a CAN reply, Refused with its abort code for a refusal.

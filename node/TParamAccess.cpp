@@ -1,9 +1,18 @@
 #include "node/TParamAccess.h"
 
+#include "node/NodeCatalogue.h"
 #include "node/NodeMessages.h"
 #include "node/TNodeOps.h"
 #include "node/TReadAllRun.h"
 #include "settings/CommSettings.h"
+
+namespace {
+// The bits of a row's four value bytes that a write on the link does not carry.
+uint32_t BeyondWrite(const ParamRow& row, bool isCan)
+{
+    return ~uint32_t(NodeCatalogue::ValueMask(row.WriteTag, isCan));
+}
+} // namespace
 
 TParamAccess::TParamAccess(const CommSettings& settings, TNodeOps& ops, const QLocale& locale)
     : Settings(settings), Ops(ops), Locale(locale)
@@ -79,7 +88,7 @@ uint16_t TParamAccess::WriteValueOf(const ParamRow& row, const ParamValue& v) co
 
 bool TParamAccess::WriteHolds(const ParamRow& row, const ParamValue& v) const
 {
-    return !row.Writable() || WriteValueOf(row, v) == TParamTable::Le32(v);
+    return !row.Writable() || (TParamTable::Le32(v) & BeyondWrite(row, Ops.OnCan())) == 0;
 }
 
 bool TParamAccess::SameValue(const ParamRow& row, const ParamValue& wanted,
@@ -91,10 +100,9 @@ bool TParamAccess::SameValue(const ParamRow& row, const ParamValue& wanted,
         return false;
     // The rest of a reply is no part of the row, unless the value wanted has bits there: a
     // node must then hold them too, which a write on this link could not have given it.
-    if (WriteHolds(row, wanted))
-        return true;
-    const uint32_t beyond = ~uint32_t(WriteValueOf(row, TParamTable::ValueOf(0xFFFFFFFFu)));
-    return (TParamTable::Le32(wanted) & beyond) == (TParamTable::Le32(found) & beyond);
+    const uint32_t beyond = BeyondWrite(row, Ops.OnCan());
+    const uint32_t wantedBeyond = TParamTable::Le32(wanted) & beyond;
+    return wantedBeyond == 0 || wantedBeyond == (TParamTable::Le32(found) & beyond);
 }
 
 QString TParamAccess::Decode(const ParamRow& row, const ParamValue& v) const
