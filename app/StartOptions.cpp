@@ -1,6 +1,8 @@
 #include "app/StartOptions.h"
 #include "settings/Convert.h"
 
+#include <cstdio>
+
 namespace {
 QString LanguageOption(const QString& value)
 {
@@ -9,7 +11,56 @@ QString LanguageOption(const QString& value)
         throw UserError(QStringLiteral("Option --lang takes zh, en or system"));
     return value;
 }
+
+// Qt's own options, which the application object takes before the tool's are read.
+bool QtOption(const QString& arg, bool* takesValue)
+{
+    static const char* const withValue[] = {"-platform", "-platformpluginpath", "-platformtheme",
+                                            "-plugin", "-qwindowgeometry", "-qwindowicon",
+                                            "-qwindowtitle", "-style", "-stylesheet", "-session",
+                                            "-display", "-geometry", "-title", "-name"};
+    static const char* const plain[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+    *takesValue = false;
+    for (const char* o : plain)
+        if (arg == QLatin1String(o))
+            return true;
+    for (const char* o : withValue) {
+        const QLatin1String name(o);
+        if (arg == name) {
+            *takesValue = true;
+            return true;
+        }
+        if (arg.startsWith(name + u'='))
+            return true;
+    }
+    return arg.startsWith(QLatin1String("-qmljsdebugger="));
+}
 } // namespace
+
+StartOptions::EarlyAction StartOptions::Early(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        bool takesValue = false;
+        if (QtOption(arg, &takesValue)) {
+            i += takesValue ? 1 : 0;
+            continue;
+        }
+        args << arg;
+    }
+    try {
+        const StartOptions options = Parse(args, QString());
+        if (options.Help)
+            return EarlyAction::Help;
+        if (options.Version)
+            return EarlyAction::Version;
+        return EarlyAction::Start;
+    } catch (const UserError& e) {
+        std::fprintf(stderr, "VeldrinE: %s\n%s", qPrintable(e.Message()), qPrintable(Usage()));
+        return EarlyAction::BadUsage;
+    }
+}
 
 StartOptions StartOptions::Parse(const QStringList& args, const QString& defaultIni)
 {
@@ -19,6 +70,9 @@ StartOptions StartOptions::Parse(const QStringList& args, const QString& default
         const QString& arg = args[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.Help = true;
+            return options;
+        } else if (arg == QLatin1String("--version")) {
+            options.Version = true;
             return options;
         } else if (arg == QLatin1String("--simulate")) {
             options.Simulate = true;
@@ -71,5 +125,6 @@ QString StartOptions::Usage()
         "                  ~/.config/VeldrinE/VeldrinE.INI when that folder is not writable)\n"
         "  --lang LANG     language of the windows: zh, en or system (default: the settings)\n"
         "  -h, --help      this help\n"
+        "  --version       the program's version\n"
         "veldrin-cli does the same from the command line; veldrin-node is the simulated node.\n");
 }

@@ -15,12 +15,18 @@ struct StartOptions {
     QString IniFile;
     QString Language; // zh, en or system; empty leaves it to the settings file
     bool Help = false;
+    bool Version = false;
 
     static QString Usage();
 
+    // What the raw command line asks for before the application object exists: the help, the
+    // version, or nothing to start on (a bad option, said on stderr with the usage).
+    enum class EarlyAction { Start, Help, Version, BadUsage };
+    static EarlyAction Early(int argc, char** argv);
+
     // args without the program name. Throws UserError for "--ini" without a path, "--lang"
     // without zh, en or system, a bad --sim-model or --sim-fault or either without
-    // --simulate, or an option it does not know; "--help" or "-h" wins over
+    // --simulate, or an option it does not know; "--help", "-h" or "--version" wins over
     // everything after it.
     static StartOptions Parse(const QStringList& args, const QString& defaultIni);
 };

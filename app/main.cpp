@@ -11,6 +11,7 @@
 #include "plan/PlanLanguage.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
+#include "settings/ProgramVersion.h"
 #include "settings/SettingsFile.h"
 
 #include <QApplication>
@@ -37,13 +38,19 @@ void ApplyStyle(QApplication& app)
 
 int main(int argc, char** argv)
 {
-    // Before the application object, so the help needs no display.
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--help" || arg == "-h") {
-            fputs(qPrintable(StartOptions::Usage()), stdout);
-            return 0;
-        }
+    // Before the application object, so the help, the version and a bad option need no display:
+    // a mistyped option is said on stderr before any window opens.
+    switch (StartOptions::Early(argc, argv)) {
+    case StartOptions::EarlyAction::Help:
+        fputs(qPrintable(StartOptions::Usage()), stdout);
+        return 0;
+    case StartOptions::EarlyAction::Version:
+        fputs(qPrintable(VersionText(QStringLiteral("VeldrinE"))), stdout);
+        return 0;
+    case StartOptions::EarlyAction::BadUsage:
+        return 2;
+    case StartOptions::EarlyAction::Start:
+        break;
     }
     QApplication app(argc, argv);
     // Everything that can fail at start-up is reported, then the program ends normally.

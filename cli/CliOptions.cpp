@@ -100,8 +100,14 @@ bool CliOptions::Parse(const QStringList& args, QString* error)
         } else if (arg == QStringLiteral("-v") || arg == QStringLiteral("--verbose")) {
             if (!flag([&] { ++Verbose; }))
                 return false;
+        } else if (arg.size() > 2 && arg.count(u'v') == arg.size() - 1 && arg[1] == u'v') {
+            // -vv, -vvv: each v one -v, as other tools take it.
+            Verbose += int(arg.size() - 1);
         } else if (arg == QStringLiteral("-h") || arg == QStringLiteral("--help")) {
             if (!flag([&] { Help = true; }))
+                return false;
+        } else if (arg == QStringLiteral("--version")) {
+            if (!flag([&] { Version = true; }))
                 return false;
         } else if (arg == QStringLiteral("--ini") || arg == QStringLiteral("--port")
                    || arg == QStringLiteral("--baud") || arg == QStringLiteral("--can-baud")
@@ -280,8 +286,9 @@ QString CliOptions::Usage()
         {"--log FILE", QT_TRANSLATE_NOOP("CliLanguage", "append every frame to FILE (.csv, or .log for CAN)")},
         {"--format text|csv|json", QT_TRANSLATE_NOOP("CliLanguage", "output of read, monitor and cycle (default text)")},
         {"--lang zh|en", QT_TRANSLATE_NOOP("CliLanguage", "language of the messages (default: the locale)")},
-        {"-v", QT_TRANSLATE_NOOP("CliLanguage", "show each frame (-v -v: also the links' decisions and the CAN plugins' messages)")},
+        {"-v", QT_TRANSLATE_NOOP("CliLanguage", "show each frame (-vv: also the links' decisions and the CAN plugins' messages)")},
         {"-h, --help", QT_TRANSLATE_NOOP("CliLanguage", "this help")},
+        {"--version", QT_TRANSLATE_NOOP("CliLanguage", "the program's version")},
     };
     QString text = CliLanguage::tr("global options:") + u'\n';
     for (const Help& h : help) {

@@ -52,5 +52,6 @@ public:
     OutputFormat Format = OutputFormat::Text;
     int Verbose = 0;
     bool Help = false;
+    bool Version = false;
     QString Language;                   // --lang zh|en, else the locale
 };

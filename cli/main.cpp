@@ -5,6 +5,7 @@
 #include "cli/CliLanguage.h"
 #include "cli/CliOptions.h"
 #include "plan/PlanLanguage.h"
+#include "settings/ProgramVersion.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,10 @@ int main(int argc, char** argv)
         QLoggingCategory::setFilterRules(QStringLiteral("veldrin.*.debug=true"));
     if (options.Help) {
         out << usage;
+        return CliContext::Done;
+    }
+    if (options.Version) {
+        out << VersionText(QStringLiteral("veldrin-cli"));
         return CliContext::Done;
     }
     if (options.Command.isEmpty()) {

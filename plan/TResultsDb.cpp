@@ -1,5 +1,6 @@
 #include "plan/TResultsDb.h"
 
+#include "settings/AppFolders.h"
 #include "settings/IniFile.h"
 
 #include <QDir>
@@ -132,11 +133,7 @@ TResultsDb::~TResultsDb()
 QString TResultsDb::DataFolder()
 {
     // The window and the command line share one folder, whatever the program is called.
-    const QString name = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(QStringLiteral("Veldrin"));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QCoreApplication::setApplicationName(name);
-    return folder;
+    return AppFolders::DataFolder();
 }
 
 QString TResultsDb::DefaultFile()

@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "settings/AppFolders.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/IniFile.h"
@@ -18,9 +19,10 @@ const QString Timer = QStringLiteral("Timer");
 QString IniFileIn(const QString& programDir, bool programDirWritable, const QString& configDir,
                   const QString& fileName)
 {
-    if (programDirWritable || configDir.isEmpty())
+    const bool beside = programDirWritable && !AppFolders::IsSystemProgramDir(programDir);
+    if (beside || configDir.isEmpty())
         return QDir(programDir).filePath(fileName);
-    return QDir(configDir).filePath(QStringLiteral("VeldrinE/") + fileName);
+    return QDir(configDir).filePath(AppFolders::Name() + u'/' + fileName);
 }
 
 QString IniFileBesidePrograms(const QString& fileName)

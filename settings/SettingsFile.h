@@ -4,13 +4,13 @@
 struct CommSettings;
 
 // The INI file beside the executable: the executable's path with ".INI" for its extension.
-// An installed program cannot write beside itself (/usr/bin), so there the file is the user's
-// own: <config folder>/VeldrinE/<name>.INI (~/.config/VeldrinE/VeldrinE.INI on Linux).
+// An installed program does not write beside itself (/usr/bin, also as root), so there the
+// file is the user's own: <config folder>/VeldrinE/<name>.INI (~/.config/VeldrinE/VeldrinE.INI on Linux).
 QString DefaultIniFileName();
 // fileName in the folder of the executables, or in the user's config folder as above.
 QString IniFileBesidePrograms(const QString& fileName);
-// The choice itself: programDir/fileName when that folder is writable (or there is no config
-// folder), else configDir/VeldrinE/fileName.
+// The choice itself: programDir/fileName when that folder is writable and no system folder such
+// as /usr/bin (or there is no config folder), else configDir/VeldrinE/fileName.
 QString IniFileIn(const QString& programDir, bool programDirWritable, const QString& configDir,
                   const QString& fileName);
 

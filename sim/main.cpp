@@ -1,4 +1,5 @@
 // veldrin-node: the simulated positioner on a serial line, a pseudo-terminal or a CAN bus.
+#include "settings/ProgramVersion.h"
 #include "sim/SimCanTransport.h"
 #include "sim/SimFaults.h"
 #include "sim/SimNode.h"
@@ -63,6 +64,9 @@ int main(int argc, char** argv)
     p.setApplicationDescription(
         "The simulated PWM positioner: answers the tool's requests and sends position reports.");
     p.addHelpOption();
+    // Only the long form: -v is --verbose here, as in the command line.
+    const QCommandLineOption version("version", "Print the program's version.");
+    p.addOption(version);
     const QCommandLineOption pty("pty", "Create a pseudo-terminal; its path is the first line printed.");
     const QCommandLineOption link("link", "With --pty: keep a symbolic link at PATH to the pseudo-terminal (an old one is replaced), so a restarted node is found at the same path.", "PATH");
     const QCommandLineOption device("device", "Serve on the serial device PATH.", "PATH");
@@ -98,7 +102,15 @@ int main(int argc, char** argv)
     const QCommandLineOption model("model", "Move as a second-order system: \"unit\" (a good unit) or KEY=VALUE,... of wn (rad/s), zeta, slew (tenths per ms), deadband and noise (tenths), seed; keys left out keep a good unit's values.", "SPEC");
     const QCommandLineOption unitFault("fault", QStringLiteral("Be a faulty unit (%1), moving as --model says or as a good unit.").arg(QLatin1String(SimMotion::FaultNames)), "KIND");
     p.addOptions({model, unitFault});
-    p.process(app);
+    // A bad option is bad usage (status 2), as for the other programs; process() would exit 1.
+    if (!p.parse(app.arguments()))
+        return Fail(p.errorText());
+    if (p.isSet(QStringLiteral("help")))
+        p.showHelp(0);
+    if (p.isSet(version)) {
+        std::fputs(qPrintable(VersionText(QStringLiteral("veldrin-node"))), stdout);
+        return 0;
+    }
 
     const int links = int(p.isSet(pty)) + int(p.isSet(device)) + int(p.isSet(can)) + int(p.isSet(tcp));
     if (links != 1)

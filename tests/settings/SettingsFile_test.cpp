@@ -1,7 +1,9 @@
+#include "settings/AppFolders.h"
 #include "settings/CommSettings.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -40,6 +42,32 @@ TEST_F(SettingsFileTest, ReadOnlyProgramFolderUsesThePerUserFile)
     EXPECT_EQ(IniFileIn("/usr/bin", false, "/home/u/.config", "VeldrinE.INI"),
               "/home/u/.config/VeldrinE/VeldrinE.INI");
     EXPECT_EQ(IniFileIn("/usr/bin", false, "", "VeldrinE.INI"), "/usr/bin/VeldrinE.INI");
+    // Root can write to /usr/bin, yet a file there would belong to no package.
+    EXPECT_EQ(IniFileIn("/usr/bin", true, "/root/.config", "VeldrinE.INI"),
+              "/root/.config/VeldrinE/VeldrinE.INI");
+    EXPECT_EQ(IniFileIn("/usr/local/bin", true, "/root/.config", "VeldrinE.INI"),
+              "/root/.config/VeldrinE/VeldrinE.INI");
+    EXPECT_EQ(IniFileIn("/usrx/bin", true, "/root/.config", "VeldrinE.INI"), "/usrx/bin/VeldrinE.INI");
+}
+
+TEST_F(SettingsFileTest, DataFolderHasTheConfigFolderNameAndTakesTheEarlierHistoryAlong)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString earlier = root.filePath("Veldrin");
+    ASSERT_TRUE(QDir().mkpath(earlier));
+    QFile results(earlier + "/results.sqlite");
+    ASSERT_TRUE(results.open(QIODevice::WriteOnly));
+    results.write("kept");
+    results.close();
+
+    const QString folder = AppFolders::DataFolderIn(root.path());
+    EXPECT_EQ(folder, root.filePath("VeldrinE"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/results.sqlite"));
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    // Once moved, the new folder is simply used.
+    ASSERT_TRUE(QDir().mkpath(earlier));
+    EXPECT_EQ(AppFolders::DataFolderIn(root.path()), folder);
 }
 
 TEST_F(SettingsFileTest, NoFileLeavesZerosAndSaveWritesAllElevenInOrder)

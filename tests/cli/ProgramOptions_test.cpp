@@ -1,0 +1,65 @@
+// The three programs answer --version and --help on stdout with status 0, and a bad option on
+// stderr with status 2, before any window, port or bus is opened.
+#include "tests/cli/CliPrograms.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct OptionCase {
+    const char* Program;
+    QStringList Args;
+    int Status;
+    const char* Out; // what stdout holds (empty: nothing asked of it)
+    const char* Err; // likewise stderr
+};
+
+CliRun RunProgram(const OptionCase& c)
+{
+    QProcess p;
+    UseCLocale(p);
+    QProcessEnvironment env = p.processEnvironment();
+    // No display at all: the window's help, version and complaint must need none.
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(ProgramPath(QLatin1String(c.Program)), c.Args);
+    if (!p.waitForStarted(60000))
+        return {};
+    return FinishCli(p);
+}
+
+class ProgramOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(ProgramOptionsTest, AnswersWithoutOpeningAnything)
+{
+    const OptionCase c = GetParam();
+    const CliRun r = RunProgram(c);
+    EXPECT_EQ(r.Status, c.Status) << r.Out.toStdString() << r.Err.toStdString();
+    if (*c.Out) {
+        EXPECT_TRUE(r.Out.contains(QLatin1String(c.Out))) << r.Out.toStdString();
+    }
+    if (*c.Err) {
+        EXPECT_TRUE(r.Err.contains(QLatin1String(c.Err))) << r.Err.toStdString();
+    }
+    if (c.Status == 2) {
+        EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ProgramOptionsTest,
+    ::testing::Values(OptionCase{"veldrin-cli", {"--version"}, 0, "veldrin-cli 2.18", ""},
+                      OptionCase{"veldrin-node", {"--version"}, 0, "veldrin-node 2.18", ""},
+                      OptionCase{"VeldrinE", {"--version"}, 0, "VeldrinE 2.18", ""},
+                      OptionCase{"veldrin-node", {"--help"}, 0, "--pty", ""},
+                      OptionCase{"VeldrinE", {"--help"}, 0, "--simulate", ""},
+                      OptionCase{"veldrin-cli", {"--no-such"}, 2, "", "--no-such"},
+                      OptionCase{"veldrin-node", {"--no-such"}, 2, "", "no-such"},
+                      OptionCase{"VeldrinE", {"--no-such"}, 2, "", "Unknown option '--no-such'"},
+                      // Qt's own options are not the window's to refuse.
+                      OptionCase{"VeldrinE", {"-platform", "offscreen", "--version"}, 0, "VeldrinE 2.18", ""},
+                      OptionCase{"veldrin-cli", {"-vv", "--version"}, 0, "veldrin-cli 2.18", ""}));
+
+} // namespace
