@@ -416,10 +416,6 @@
         <translation>经网络串口服务器（原始 TCP）的串行线路</translation>
     </message>
     <message>
-        <source>show each frame (-v -v: also the links&apos; decisions and the CAN plugins&apos; messages)</source>
-        <translation>显示每一帧（-v -v：另显示链路的自行决定和 CAN 插件的消息）</translation>
-    </message>
-    <message>
         <source>bad simulated motion &apos;%1&apos;: %2</source>
         <translation>模拟运动参数“%1”有误：%2</translation>
     </message>
@@ -442,6 +438,14 @@
     <message>
         <source>report: %1</source>
         <translation>报告：%1</translation>
+    </message>
+    <message>
+        <source>show each frame (-vv: also the links&apos; decisions and the CAN plugins&apos; messages)</source>
+        <translation>显示每一帧（-vv：另显示链路的自行决定和 CAN 插件的消息）</translation>
+    </message>
+    <message>
+        <source>the program&apos;s version</source>
+        <translation>程序的版本</translation>
     </message>
 </context>
 </TS>
