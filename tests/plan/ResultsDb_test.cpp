@@ -291,12 +291,12 @@ TEST(ResultsDbPlace, DefaultFileIsInTheUsersDataFolder)
 {
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    EXPECT_EQ(TResultsDb::DefaultFile(), dir.filePath("Veldrin/results.sqlite"));
+    EXPECT_EQ(TResultsDb::DefaultFile(), dir.filePath("VeldrinE/results.sqlite"));
     TResultsDb db;
     QString why;
     EXPECT_TRUE(db.Open(&why)) << why.toStdString();
     EXPECT_FALSE(db.IsShared());
-    EXPECT_TRUE(QFile::exists(dir.filePath("Veldrin/results.sqlite")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("VeldrinE/results.sqlite")));
     qunsetenv("XDG_DATA_HOME");
 }
 
