@@ -3,6 +3,7 @@
 #include "app/TestFormFields.h"
 
 #include "link/LogFileSink.h"
+#include "plan/TLabelRule.h"
 #include "plan/TMotionPlot.h"
 #include "plan/TPlanNode.h"
 #include "plan/TPlanJob.h"
@@ -99,6 +100,14 @@ TTestForm::TTestForm(TestFormLink link, QWidget* parent)
             LoadPlan(QDir::fromNativeSeparators(typed));
     });
     RecallFields();
+    ShowLabelRule();
+}
+
+void TTestForm::ShowLabelRule()
+{
+    QString why;
+    const std::optional<TLabelRule> rule = TLabelRule::Load(Link.IniFile, std::nullopt, &why);
+    ui->LabelEdit->setToolTip(rule ? rule->Description() : why);
 }
 
 void TTestForm::RecallFields()
@@ -222,7 +231,7 @@ QTreeWidgetItem* TTestForm::Row(int index) const
 
 RunVariables TTestForm::Variables() const
 {
-    return {ui->LabelEdit->text().trimmed(), ui->OperatorEdit->text().trimmed(), ui->BenchEdit->text().trimmed()};
+    return {TLabelRule::Tidy(ui->LabelEdit->text()), ui->OperatorEdit->text().trimmed(), ui->BenchEdit->text().trimmed()};
 }
 
 bool TTestForm::StartRun()
@@ -234,9 +243,19 @@ bool TTestForm::StartRun()
         return false;
     }
     const RunVariables vars = Variables();
-    // An Enter with nothing scanned would test a unit nobody can find in the history.
+    // An Enter with nothing scanned would test a unit nobody can find in the history; the rule
+    // is the command line's, with the pattern of the settings file read afresh.
     if (vars.Label.isEmpty()) {
         ShowStatus(tr("请输入或扫描标签"));
+        ui->LabelEdit->setFocus();
+        return false;
+    }
+    QString ruleWhy;
+    const std::optional<TLabelRule> rule = TLabelRule::Load(Link.IniFile, std::nullopt, &ruleWhy);
+    const QString refused = rule ? rule->Refusal(vars.Label) : ruleWhy;
+    if (!refused.isEmpty()) {
+        // The label stays as typed, to be put right.
+        ShowStatus(refused);
         ui->LabelEdit->setFocus();
         return false;
     }
@@ -481,7 +500,9 @@ void TTestForm::closeEvent(QCloseEvent* event)
 
 void TTestForm::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        ShowLabelRule();
+    }
     QWidget::changeEvent(event);
 }

@@ -69,6 +69,8 @@ private:
     void ChoosePlan();
     void ChooseReportFolder();
     void ChooseLogFile();
+    // What a label may be, in the label field's tooltip.
+    void ShowLabelRule();
     // The fields as the last run left them in the settings file.
     void RecallFields();
     // Keeps the fields for the next start; the reason when the file cannot take them.

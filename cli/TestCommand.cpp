@@ -7,6 +7,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/SignalPipe.h"
 #include "plan/TJUnitWriter.h"
+#include "plan/TLabelRule.h"
 #include "plan/TNodeOpsPlanNode.h"
 #include "plan/TPlanParser.h"
 #include "plan/TPlanRunner.h"
@@ -31,11 +32,11 @@ constexpr int LinkFailed = 3;
 int RunTest(CliContext& c);
 const CliCommand testCommand(
     QStringLiteral("test"),
-    QStringLiteral("test PLAN [--label L] [--operator O] [--bench B] [--yes] [--report DIR] [--junit FILE] "
-                   "[--html FILE] [--pdf FILE] [--csv FILE] [--db URL]"),
+    QStringLiteral("test PLAN [--label L] [--label-pattern RE] [--operator O] [--bench B] [--yes] [--report DIR] "
+                   "[--junit FILE] [--html FILE] [--pdf FILE] [--csv FILE] [--db URL]"),
     QT_TRANSLATE_NOOP("CliLanguage", "run a test plan on the node and keep its result"), RunTest);
 
-const QStringList ValueOptions = {"label", "operator", "bench", "report", "junit", "html", "pdf", "csv", "db"};
+const QStringList ValueOptions = {"label", "label-pattern", "operator", "bench", "report", "junit", "html", "pdf", "csv", "db"};
 
 // One line from standard input, or nullopt at its end.
 std::optional<QString> ReadLine()
@@ -91,6 +92,19 @@ int RunTest(CliContext& c)
         c.Out << CliLanguage::tr("label: ");
         c.Out.flush();
         vars.Label = ReadLine().value_or(QString());
+    }
+    // The same rule as the test window's; a label refused runs nothing.
+    QString ruleWhy;
+    const std::optional<TLabelRule> rule =
+        TLabelRule::Load(c.Options.IniFileName(), opts.Value("label-pattern"), &ruleWhy);
+    if (!rule) {
+        c.Err << "veldrin-cli: test: " << ruleWhy << "\n";
+        return CliContext::BadUsage;
+    }
+    vars.Label = TLabelRule::Tidy(vars.Label);
+    if (const QString refused = rule->Refusal(vars.Label); !refused.isEmpty()) {
+        c.Err << "veldrin-cli: test: " << refused << "\n";
+        return CliContext::BadUsage;
     }
     if (const QString missing = TPlanRunner::Prepare(*plan, vars); !missing.isEmpty()) {
         c.Err << "veldrin-cli: test: " << missing << "\n";

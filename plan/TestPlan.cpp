@@ -88,19 +88,48 @@ QStringList TestPlan::VariableNames()
 QString TestPlan::Expand(const QString& text, const QHash<QString, QString>& variables)
 {
     static const QRegularExpression ref(QStringLiteral("\\$\\{([a-z]+)\\}"));
-    QString out;
+    // The text in pieces, each marked whether a value made it.
+    QList<std::pair<QString, bool>> pieces;
     qsizetype at = 0;
     for (auto it = ref.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        out += text.mid(at, m.capturedStart() - at);
+        pieces.append({text.mid(at, m.capturedStart() - at), false});
         const QString name = m.captured(1);
         QString value = name == QLatin1String("date")
                             ? variables.value(name, QDate::currentDate().toString(Qt::ISODate))
                             : variables.value(name);
         // A label typed or scanned names one file, never another folder.
         value.replace(u'/', u'_').replace(u'\\', u'_').replace(QLatin1String(".."), QLatin1String("__"));
-        out += value;
+        for (QChar& c : value)
+            if (c.category() == QChar::Other_Control)
+                c = u'_';
+        pieces.append({value, true});
         at = m.capturedEnd();
     }
-    return out + text.mid(at);
+    pieces.append({text.mid(at), false});
+
+    // Folder by folder: one that a value had a hand in is never ".", ".." or empty, which would
+    // name the folder above ("${label}${bench}" with both "."), the folder itself, or the root.
+    QString out, part;
+    bool madeByValue = false;
+    auto endPart = [&] {
+        if (madeByValue && (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")))
+            part = part.isEmpty() ? QStringLiteral("_") : QString(part.size(), u'_');
+        out += part;
+        part.clear();
+        madeByValue = false;
+    };
+    for (const auto& [piece, isValue] : pieces) {
+        madeByValue = madeByValue || isValue;
+        for (const QChar c : piece) {
+            if (c == u'/') {
+                endPart();
+                out += c;
+            } else {
+                part += c;
+            }
+        }
+    }
+    endPart();
+    return out;
 }

@@ -71,6 +71,9 @@ public:
     // The names ${...} may use in a plan's file names and in the names of result files.
     static QStringList VariableNames();
     // text with ${label}, ${operator}, ${bench} and ${date} put in. A value that would leave
-    // the folder (a "/" or "..") is put in with those characters replaced.
+    // the folder (a "/" or "..") is put in with those characters replaced, a control character
+    // as "_"; a folder or file name that a value had a hand in and that comes to ".", ".." or
+    // nothing is written "_", "__" or "_", so it never names the folder above, the folder
+    // itself or the root.
     static QString Expand(const QString& text, const QHash<QString, QString>& variables);
 };

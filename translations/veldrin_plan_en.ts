@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>TLabelRule</name>
+    <message>
+        <source>标签格式 %1 无效：%2（第 %3 个字符）</source>
+        <translation>label pattern %1 is not valid: %2 (at character %3)</translation>
+    </message>
+    <message>
+        <source>标签为空</source>
+        <translation>the label is empty</translation>
+    </message>
+    <message>
+        <source>标签有 %1 个字符，最多 %2 个</source>
+        <translation>the label has %1 characters, at most %2</translation>
+    </message>
+    <message>
+        <source>标签的第 %1 个字符 %2 不可打印</source>
+        <translation>character %1 of the label, %2, is not printable</translation>
+    </message>
+    <message>
+        <source>标签的第 %1 个字符 %2 是控制字符</source>
+        <translation>character %1 of the label, %2, is a control character</translation>
+    </message>
+    <message>
+        <source>标签的第 %1 个字符 %2 是格式或书写方向字符</source>
+        <translation>character %1 of the label, %2, is a format or writing-direction character</translation>
+    </message>
+    <message>
+        <source>标签只有空白</source>
+        <translation>the label is only blanks</translation>
+    </message>
+    <message>
+        <source>标签 %1 不符合格式 %2</source>
+        <translation>the label %1 does not match the pattern %2</translation>
+    </message>
+    <message>
+        <source>1 到 %1 个可打印字符，不含控制字符和书写方向字符</source>
+        <translation>1 to %1 printable characters, no control or writing-direction characters</translation>
+    </message>
+    <message>
+        <source>%1，并符合格式 %2</source>
+        <translation>%1, matching the pattern %2</translation>
+    </message>
+</context>
+<context>
     <name>TMotionPlot</name>
     <message>
         <source>时间 (s)</source>
@@ -230,10 +273,6 @@
     <message>
         <source>第 %1 次未在 %2 ms 内到达 %3 %</source>
         <translation>reach %1 did not arrive at %3 % within %2 ms</translation>
-    </message>
-    <message>
-        <source>已停止</source>
-        <translation>stopped</translation>
     </message>
 </context>
 <context>

@@ -146,13 +146,13 @@ TEST(ExamplePlansOnSimulatedUnits, CliSimulateTakesTheModelAndTheFault)
         const char* Shows; // in the output, or on stderr when the status is 2
     };
     const Case cases[] = {
-        {{"--simulate", "--sim-model", "unit", "test", plan}, 0, "[2/4] read current: pass (value: measured 1.23 A"},
-        {{"--simulate", "--sim-fault", "version", "test", plan}, 1, "[1/4] read version: FAIL (value: measured V2.0"},
-        {{"--simulate", "--sim-model", "wn=3", "--sim-fault", "current", "test", plan}, 1,
+        {{"--simulate", "--sim-model", "unit", "test", plan, "--label", "U1"}, 0, "[2/4] read current: pass (value: measured 1.23 A"},
+        {{"--simulate", "--sim-fault", "version", "test", plan, "--label", "U1"}, 1, "[1/4] read version: FAIL (value: measured V2.0"},
+        {{"--simulate", "--sim-model", "wn=3", "--sim-fault", "current", "test", plan, "--label", "U1"}, 1,
          "[2/4] read current: FAIL (value: measured 1.85 A"},
-        {{"--sim-fault", "stuck", "test", plan}, 2, "--sim-model and --sim-fault work with --simulate"},
-        {{"--simulate", "--sim-model", "wn=0", "test", plan}, 2, "bad simulated motion 'wn=0': wn takes more than 0"},
-        {{"--simulate", "--sim-fault", "loose", "test", plan}, 2,
+        {{"--sim-fault", "stuck", "test", plan, "--label", "U1"}, 2, "--sim-model and --sim-fault work with --simulate"},
+        {{"--simulate", "--sim-model", "wn=0", "test", plan, "--label", "U1"}, 2, "bad simulated motion 'wn=0': wn takes more than 0"},
+        {{"--simulate", "--sim-fault", "loose", "test", plan, "--label", "U1"}, 2,
          "bad simulated fault 'loose' (stuck|slow|overshoot|version|current)"},
     };
     for (const Case& c : cases) {

@@ -273,6 +273,73 @@ TEST_F(TestCommandSimTest, ReportFolderAndRunLogAreNamedAfterTheUnit)
     EXPECT_EQ(reports.entryList({"*.html"}, QDir::Files).size(), 2);
 }
 
+TEST_F(TestCommandSimTest, LabelOutsideTheRuleRunsNothing)
+{
+    // The run's frame log is opened with the link: no file, nothing was run.
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en", "--log", Dir.filePath("frames.csv")};
+    const struct {
+        QStringList Args;
+        const char* Said;
+    } cases[] = {
+        {{}, "the label is empty"}, // no --label and no terminal to ask on
+        {{"--label", ""}, "the label is empty"},
+        {{"--label", "   "}, "the label is empty"},
+        {{"--label", "SN\n1"}, "character 3 of the label, U+000A, is a control character"},
+        {{"--label", "SN\t1"}, "U+0009, is a control character"},
+        {{"--label", QString::fromUtf8("abc\xE2\x80\xAE" "def")}, "U+202E, is a format or writing-direction character"},
+        {{"--label", QString(10000, u'x')}, "the label has 10000 characters, at most 64"},
+        {{"--label", "U1", "--label-pattern", "^SN[0-9]{6}$"}, "the label U1 does not match the pattern ^SN[0-9]{6}$"},
+        {{"--label", "SN1", "--label-pattern", "SN[0-9"}, "label pattern SN[0-9 is not valid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Said);
+        const CliRun r = Cli(QStringList{"test", Dir.filePath("plan.yaml")} + c.Args);
+        EXPECT_EQ(r.Status, 2) << r.Out.toStdString() << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(c.Said)) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Dir.filePath("frames.csv")));
+    }
+    EXPECT_EQ(Results(), "started,label,verdict,plan,plan_hash,node,node_version,tool_version,operator,bench,uuid\n");
+    // Spaces around a scanned label are not part of it.
+    const CliRun padded = Cli({"test", Dir.filePath("plan.yaml"), "--label", " SN8 "});
+    EXPECT_EQ(padded.Status, 0) << padded.Err.toStdString();
+    EXPECT_TRUE(padded.Out.contains("unit SN8: pass")) << padded.Out.toStdString();
+}
+
+TEST_F(TestCommandSimTest, LabelPatternOfTheSettingsFile)
+{
+    QFile ini(Dir.filePath("VeldrinE.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Set]\nIsCAN=0\n[Test]\nLabelPattern=^SN[0-9]{6}$\n");
+    ini.close();
+    Base = {"--ini", ini.fileName(), "--simulate", "--lang", "en"};
+    const CliRun refused = Cli({"test", Dir.filePath("plan.yaml"), "--label", "SN12345"});
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_TRUE(refused.Err.contains("does not match the pattern ^SN[0-9]{6}$")) << refused.Err.toStdString();
+    EXPECT_EQ(Cli({"test", Dir.filePath("plan.yaml"), "--label", "SN123456"}).Status, 0);
+    // The command line's pattern stands over the file's; an empty one leaves the default.
+    EXPECT_EQ(Cli({"test", Dir.filePath("plan.yaml"), "--label", "U1", "--label-pattern", "U[0-9]"}).Status, 0);
+    EXPECT_EQ(Cli({"test", Dir.filePath("plan.yaml"), "--label", "U2", "--label-pattern", ""}).Status, 0);
+    const QString rows = Results();
+    EXPECT_EQ(rows.count('\n'), 4) << rows.toStdString();
+    EXPECT_FALSE(rows.contains("SN12345,")) << rows.toStdString();
+}
+
+TEST_F(TestCommandSimTest, DotsAsLabelAndBenchNeverNameTheFolderAbove)
+{
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("reports")));
+    const CliRun r = Cli({"test", Dir.filePath("plan.yaml"), "--label", ".", "--bench", ".", "--report",
+                          Dir.filePath("reports/${label}${bench}"), "--junit", Dir.filePath("reports/${label}${bench}.xml")});
+    ASSERT_EQ(r.Status, 0) << r.Out.toStdString() << r.Err.toStdString();
+    // Nothing beside the reports folder, and the files in a folder of their own inside it.
+    EXPECT_EQ(QDir(Dir.path()).entryList({"*.html", "*.pdf", "*.csv", "*.xml", "*.png"}, QDir::Files), QStringList{});
+    const QDir inside(Dir.filePath("reports/__"));
+    EXPECT_EQ(inside.entryList({"*.html"}, QDir::Files).size(), 1) << inside.entryList().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("reports/...xml"))); // a name, not a folder
+    EXPECT_TRUE(r.Out.contains("report: " + inside.path() + "/")) << r.Out.toStdString();
+}
+
 TEST_F(TestCommandSimTest, LinkThatDoesNotOpenExitsWithThree)
 {
     Base = {"--ini", Dir.filePath("absent.INI"), "--lang", "en", "--rs485", "--port", Dir.filePath("no-such-port"),

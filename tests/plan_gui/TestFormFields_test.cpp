@@ -133,4 +133,37 @@ TEST_F(TestFormFieldsTest, PlanThatIsGoneOrTypedWrongIsSaidAndStartWaits)
         << Child<QLabel>("StatusLabel")->text().toStdString();
 }
 
+TEST_F(TestFormFieldsTest, LabelRuleIsTheCommandLinesWithThePatternOfTheSettingsFile)
+{
+    ASSERT_TRUE(Ini.Put(SetSection + "[Test]\nLabelPattern=^SN[0-9]{6}$\n"));
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(Form->LoadPlan(WritePlan("id.yaml", "steps:\n  - read: version\n")));
+    auto* label = Child<QLineEdit>("LabelEdit");
+    auto* status = Child<QLabel>("StatusLabel");
+    EXPECT_TRUE(label->toolTip().contains("^SN[0-9]{6}$")) << label->toolTip().toStdString();
+    const struct {
+        QString Label;
+        const char* Said;
+    } refused[] = {
+        {"U-1", "^SN[0-9]{6}$"},
+        {"SN\t123456", "U+0009"},
+        {QString::fromUtf8("SN123456\xE2\x80\xAE"), "U+202E"},
+        {QString(65, u'9'), "65"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Said);
+        label->setText(c.Label);
+        EXPECT_FALSE(Form->StartRun());
+        EXPECT_FALSE(Form->IsRunning());
+        EXPECT_TRUE(status->text().contains(c.Said)) << status->text().toStdString();
+        EXPECT_EQ(label->text(), c.Label); // kept, to be put right
+    }
+    Type(label, " SN123456");
+    ASSERT_TRUE(Form->IsRunning()) << status->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->IsRunning(); }, RunTimeoutMs));
+    EXPECT_TRUE(status->text().contains("SN123456")) << status->text().toStdString();
+    // The file's pattern is read at each start; the window keeps it, never writes it.
+    EXPECT_TRUE(Ini.Get().contains("LabelPattern=^SN[0-9]{6}$\n"));
+}
+
 } // namespace
