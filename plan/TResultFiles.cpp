@@ -1,5 +1,7 @@
 #include "plan/TResultFiles.h"
 
+#include "settings/PlainFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -13,7 +15,11 @@ bool TResultFiles::Write(const QString& path, const QByteArray& data, QString* w
             *why = tr("无法创建文件夹 %1").arg(info.absolutePath());
         return false;
     }
-    QSaveFile f(path);
+    // A device, or a link another user planted in a shared folder, is left alone.
+    const QString target = PlainFile::SaveTarget(path, why);
+    if (target.isEmpty())
+        return false;
+    QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
         if (why)
             *why = f.errorString();

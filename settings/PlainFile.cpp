@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 QString Shown(const QString& path)
@@ -10,11 +14,36 @@ QString Shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// Follows a chain of links to the name at its end, which need not exist yet.
-QString LinkEnd(const QString& path)
+// True for a link the kernel's protected_symlinks would not follow for this user: one in a
+// sticky, world-writable folder (/tmp) whose owner is neither the user nor the folder's owner.
+// Such a link may have been planted by another user to turn a save into theirs.
+bool PlantedLink(const QString& link)
+{
+#ifdef Q_OS_UNIX
+    struct stat linkStat {};
+    struct stat dirStat {};
+    const QByteArray name = QFile::encodeName(link);
+    const QByteArray dir = QFile::encodeName(QFileInfo(link).absolutePath());
+    if (::lstat(name.constData(), &linkStat) != 0 || ::stat(dir.constData(), &dirStat) != 0)
+        return false;
+    const bool shared = (dirStat.st_mode & S_ISVTX) && (dirStat.st_mode & S_IWOTH);
+    return shared && linkStat.st_uid != ::geteuid() && linkStat.st_uid != dirStat.st_uid;
+#else
+    Q_UNUSED(link);
+    return false;
+#endif
+}
+
+// Follows a chain of links to the name at its end, which need not exist yet; empty when a
+// link on the way is one the kernel would not follow (its name in *planted).
+QString LinkEnd(const QString& path, QString* planted)
 {
     QFileInfo info(path);
     for (int hops = 0; info.isSymLink() && hops < 40; ++hops) {
+        if (PlantedLink(info.absoluteFilePath())) {
+            *planted = info.absoluteFilePath();
+            return {};
+        }
         QString target = info.symLinkTarget();
         if (target.isEmpty())
             break;
@@ -67,7 +96,13 @@ std::optional<QByteArray> PlainFile::ReadAll(const QString& path, qint64 maxByte
 
 QString PlainFile::SaveTarget(const QString& path, QString* why)
 {
-    const QString target = LinkEnd(path);
+    QString planted;
+    const QString target = LinkEnd(path, &planted);
+    if (target.isEmpty()) {
+        if (why)
+            *why = tr("%1 是共享文件夹中他人的符号链接，未跟随保存").arg(Shown(planted));
+        return {};
+    }
     const QString notRegular = NotRegular(target);
     if (!notRegular.isEmpty()) {
         if (why)

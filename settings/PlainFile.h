@@ -22,7 +22,9 @@ public:
     // The path a save should write to: the final target of a symbolic link (so the link
     // stays and the file it names is replaced), else the path itself. Empty with the reason in
     // *why when that target exists and is no regular file (a device, a pipe, a folder), which
-    // a save must leave alone.
+    // a save must leave alone, or when a link on the way lies in a sticky, world-writable folder
+    // (/tmp) and belongs neither to the user nor to the folder's owner: the kernel would not
+    // follow it (protected_symlinks), and a save resolving links itself must not either.
     static QString SaveTarget(const QString& path, QString* why);
 
     // Empty when path is absent or a regular file (or a link to one); else why it is not.

@@ -166,6 +166,10 @@
 <context>
     <name>PlainFile</name>
     <message>
+        <source>%1 是共享文件夹中他人的符号链接，未跟随保存</source>
+        <translation>%1 is another user&apos;s symbolic link in a shared folder; the save does not follow it</translation>
+    </message>
+    <message>
         <source>%1 是文件夹，不是普通文件</source>
         <translation>%1 is a folder, not a regular file</translation>
     </message>

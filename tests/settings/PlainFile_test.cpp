@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +103,38 @@ TEST_F(PlainFileTest, ASaveGoesThroughALinkAndLeavesADeviceAlone)
         EXPECT_EQ(PlainFile::SaveTarget(c.Given, &why), c.Target) << c.Given.toStdString();
         EXPECT_EQ(why.isEmpty(), !c.Target.isEmpty()) << why.toStdString();
     }
+}
+
+// A link planted in a shared sticky folder by another user is not followed, as the kernel's
+// protected_symlinks would not follow it; the user's own link there, or one the folder's owner
+// made, still is.
+TEST_F(PlainFileTest, ASaveDoesNotFollowALinkAnotherUserPlantedInASharedFolder)
+{
+    const QString shared = Path("shared");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    Make("victim.ini", "mine");
+    const QString own = shared + "/own.ini";
+    const QString planted = shared + "/planted.ini";
+    ASSERT_TRUE(QFile::link(Path("victim.ini"), own));
+    ASSERT_TRUE(QFile::link(Path("victim.ini"), planted));
+    // Another user's link: only root can make one here.
+    constexpr uid_t Other = 65534;
+    if (::lchown(QFile::encodeName(planted).constData(), Other, Other) != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    QString why;
+    EXPECT_EQ(PlainFile::SaveTarget(own, &why), Path("victim.ini")) << why.toStdString();
+    EXPECT_TRUE(PlainFile::SaveTarget(planted, &why).isEmpty());
+    EXPECT_TRUE(why.contains(planted)) << why.toStdString();
+    // Through a link of one's own to the planted one: still refused.
+    ASSERT_TRUE(QFile::link(planted, Path("to-planted.ini")));
+    EXPECT_TRUE(PlainFile::SaveTarget(Path("to-planted.ini"), &why).isEmpty());
+    // The same link in a folder that is not shared is followed.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+    EXPECT_EQ(PlainFile::SaveTarget(planted, &why), Path("victim.ini"));
+    QFile victim(Path("victim.ini"));
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), "mine");
 }
 
 } // namespace
