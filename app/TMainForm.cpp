@@ -144,6 +144,8 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     });
     connect(Node.get(), &TNodeSession::Lost, this, &TMainForm::LinkDown);
     connect(Node.get(), &TNodeSession::Reconnected, this, &TMainForm::LinkBack);
+    connect(Node.get(), &TNodeSession::LineHeld, this, &TMainForm::LineHeld);
+    connect(Node.get(), &TNodeSession::LineReleased, this, &TMainForm::LineReleased);
     // A port or device that fails says why in the status bar; while the link is down the
     // loss stays there and the retries' own failures do not replace it.
     connect(Node.get(), &TNodeSession::LinkError, this, [this](const QString& why) {
@@ -410,6 +412,8 @@ void TMainForm::CommRecBtnClick()
 void TMainForm::OpenLink(bool afterDialog)
 {
     const ::CommSettings& s = Settings();
+    // The link carries a copy of the settings from here on.
+    Node->UseSettings(s);
     // The simulated node answers where the settings look for it, at the rate the link runs.
     Node->PlaceSimulatedNode();
     const bool wasDown = Node->IsDown();
@@ -446,6 +450,24 @@ void TMainForm::LinkBack(const QString& link)
     ShowLinkState(text);
     Records->AddMarker(text);
     // The session asks for the reports again after this, and says when that fails.
+}
+
+void TMainForm::LineHeld(const QString& by)
+{
+    const QString text = tr("连接暂停：%1占用线路").arg(by);
+    ShowLinkState(text);
+    Records->AddMarker(text);
+}
+
+void TMainForm::LineReleased(const QString& link)
+{
+    // A link that did not open again is said by the loss that follows.
+    if (link.isEmpty())
+        return;
+    if (Simulated())
+        Status->SetLinkText(SimulatedLinkText());
+    else
+        ShowLinkState(link);
 }
 
 QString TMainForm::SimulatedLinkText() const
@@ -671,7 +693,8 @@ QString TMainForm::FailureText() const
 
 NodeTarget TMainForm::Target()
 {
-    return {Settings().NodeAddr, GetPriority()};
+    // The node the link in force was opened for.
+    return {Node->Settings().NodeAddr, GetPriority()};
 }
 
 bool TMainForm::Note(const NodeOutcome& outcome)
@@ -790,7 +813,7 @@ std::optional<int32_t> TMainForm::WriteValueOf(int tag)
     default: return 0;
     }
     const ParamRow* row = TParamTable::FindWrite(tag);
-    const WriteCheck check = TParamTable::CheckWrite(*row, shown, Settings().IsCAN, widest);
+    const WriteCheck check = TParamTable::CheckWrite(*row, shown, Ops->OnCan(), widest);
     if (check.Result == WriteCheck::Refused)
         throw UserError(check.Text);
     if (check.Result == WriteCheck::Ask && !ErrorBox::Ask(this, check.Text))
@@ -961,6 +984,15 @@ void TMainForm::RptTimerTimer()
         }
         return;
     }
+    // Nor while something else holds the line: nothing goes out but on the link in force.
+    if (Node->IsHeld()) {
+        if (!CyclePaused) {
+            CyclePaused = true;
+            Status->ShowFailure(
+                tr("循环测试已暂停（%1占用线路），线路空出后继续").arg(Node->Holder()));
+        }
+        return;
+    }
     if (CyclePaused) {
         CyclePaused = false;
         ShowStatus(tr("连接已恢复，循环测试继续"));
@@ -1098,7 +1130,7 @@ void TMainForm::PlotBtnClick()
 
 void TMainForm::ParamBtnClick()
 {
-    TParamForm form(Settings(), SerialMod(), CanLink(), this);
+    TParamForm form(Node->Settings(), SerialMod(), CanLink(), this);
     form.SetPriority(GetPriority());
     form.SetLinkText(Status->LinkText());
     form.exec();
@@ -1110,7 +1142,7 @@ void TMainForm::TestBtnClick()
         TestFormLink link;
         link.MakeNode = [this] {
             // Results name the link the same in every language, as the command line does.
-            const ::CommSettings& s = Settings();
+            const ::CommSettings& s = Node->Settings();
             const QString name = !Simulated() ? LinkStateText()
                                               : QStringLiteral("%1 simulated %2")
                                                     .arg(s.IsCAN ? QStringLiteral("CAN") : QStringLiteral("RS485"))
@@ -1144,19 +1176,12 @@ void TMainForm::TestBtnClick()
 
 void TMainForm::ScanFromSettings()
 {
-    ::CommSettings& live = Settings();
-    const ::CommSettings kept = live;
     TCommSetDlg* dialog = GetCommSetDlg();
-    try {
-        dialog->TakeSettings();
-    } catch (const ConvertError&) {
-        // The node number field does not matter to a scan.
-    }
-    Node->PlaceSimulatedNode();
-    TScanDlg scan(live, SerialMod(), CanLink(), GetPriority(), dialog);
-    const bool picked = scan.exec() == QDialog::Accepted && scan.Picked();
-    live = kept;
-    OpenLink(true);
-    if (picked)
+    std::optional<::CommSettings> shown;
+    if (!ErrorBox::Run(dialog, [&] { shown = dialog->ShownSettings(); }))
+        return;
+    // The scan opens a link of its own; the link in force stays as it is.
+    TScanDlg scan(*shown, *Node, GetPriority(), dialog);
+    if (scan.exec() == QDialog::Accepted && scan.Picked())
         dialog->ShowScanHit(scan.Picked()->Node, scan.Picked()->Baud, scan.Swept());
 }

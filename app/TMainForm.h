@@ -171,8 +171,7 @@ public slots:
     void ParamBtnClick();
     // The test window, for test plans over the open link.
     void TestBtnClick();
-    // The settings dialog's scan: the link its controls show is opened for the scan, and
-    // the link of the settings in force again afterwards.
+    // The settings dialog's scan of the link its controls show, on a link of its own.
     void ScanFromSettings();
 
 protected:
@@ -238,6 +237,9 @@ private:
     // The link failed / is back after a failure: status bar, a note in the record, reports.
     void LinkDown(const QString& link, const QString& reason);
     void LinkBack(const QString& link);
+    // Something else holds the line of the link in force / it is the link's again.
+    void LineHeld(const QString& by);
+    void LineReleased(const QString& link);
 
     ::CommSettings Comm;
     TCommSetDlg* CommSetDlg = nullptr;

@@ -1,6 +1,7 @@
 #include "app/TScanDlg.h"
 
 #include "link/TLinkOpener.h"
+#include "node/TNodeSession.h"
 #include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
 #include "ui_TScanDlg.h"
@@ -8,11 +9,29 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-TScanDlg::TScanDlg(CommSettings& settings, TSerialMod& serial, TCanLink& can, uint8_t priority,
-                   QWidget* parent)
-    : QDialog(parent), Form(std::make_unique<Ui::TScanDlg>()), Settings(settings),
-      Serial(serial), Can(can), Scanner(settings, serial, can)
+namespace {
+std::unique_ptr<TNodeSession> LinkOfItsOwn(const CommSettings& settings, TNodeSession& inForce)
 {
+    auto link = std::make_unique<TNodeSession>(settings);
+    // A failure ends the scan; nothing is opened behind the user's back.
+    link->SetRetrying(false);
+    inForce.Equip(*link);
+    return link;
+}
+} // namespace
+
+TScanDlg::TScanDlg(const CommSettings& settings, TNodeSession& inForce, uint8_t priority,
+                   QWidget* parent)
+    : QDialog(parent), Form(std::make_unique<Ui::TScanDlg>()), InForce(inForce),
+      Link(LinkOfItsOwn(settings, inForce)),
+      Scanner(Link->Settings(), Link->Serial(), Link->Can())
+{
+    // The port or device in force cannot serve two links: it is given up while this dialog
+    // is open, and what runs on it waits.
+    if (Link->Line() == InForce.Line()) {
+        InForce.Hold(tr("节点扫描"), true);
+        Holding = true;
+    }
     Form->setupUi(this);
     Scanner.SetPriority(priority);
     connect(Form->StartBtn, &QPushButton::clicked, this, &TScanDlg::RunScan);
@@ -25,25 +44,40 @@ TScanDlg::TScanDlg(CommSettings& settings, TSerialMod& serial, TCanLink& can, ui
     connect(&Scanner, &TNodeScanner::NodeFound, this, &TScanDlg::ShowFound);
     connect(&Scanner, &TNodeScanner::Progress, this, &TScanDlg::ShowProgress);
     connect(&Scanner, &TNodeScanner::Finished, this, &TScanDlg::ScanFinished);
-    Form->LinkLabel->setText(LinkText());
+    Form->LinkLabel->setText(LinkText(Rate()));
     ShowEstimate();
     UpdateButtons();
 }
 
-TScanDlg::~TScanDlg() = default;
-
-QString TScanDlg::LinkText() const
+TScanDlg::~TScanDlg()
 {
-    const TLinkOpener::Result r = TLinkOpener(Settings, Serial, Can).OpenLink(true);
+    Scanner.Stop();
+    // The scan's link is closed before the line goes back.
+    Link.reset();
+    if (Holding)
+        InForce.Release();
+}
+
+int32_t TScanDlg::Rate() const
+{
+    const CommSettings& s = Link->Settings();
+    return s.IsCAN ? s.CANBaud : s.SerialBaud;
+}
+
+QString TScanDlg::LinkText(int32_t rate)
+{
+    CommSettings s = Link->Settings();
+    (s.IsCAN ? s.CANBaud : s.SerialBaud) = rate;
+    Link->UseSettings(s);
+    const TLinkOpener::Result r = Link->Open(true);
     return r.Ok ? tr("扫描的连接：%1").arg(r.State) : tr("连接未打开：%1").arg(r.State);
 }
 
 void TScanDlg::ShowEstimate()
 {
-    const int32_t rate = Settings.IsCAN ? Settings.CANBaud : Settings.SerialBaud;
     const std::vector<int32_t> rates = Form->AllRatesCheck->isChecked()
-                                           ? TNodeScanner::RatesFor(Settings.IsCAN)
-                                           : std::vector<int32_t>{rate};
+                                           ? TNodeScanner::RatesFor(Link->Settings().IsCAN)
+                                           : std::vector<int32_t>{Rate()};
     Form->EstimateLabel->setText(tr("节点 01..7F，约需 %1 秒").arg(Scanner.EstimateSeconds(rates)));
 }
 
@@ -64,18 +98,19 @@ void TScanDlg::RunScan()
     Form->NodeList->clear();
     Form->ResultLabel->clear();
     Form->ScanBar->setValue(0);
-    Form->LinkLabel->setText(LinkText());
-    int32_t& rate = Settings.IsCAN ? Settings.CANBaud : Settings.SerialBaud;
-    KeptRate = rate;
+    KeptRate = Rate();
+    Form->LinkLabel->setText(LinkText(KeptRate));
     if (SweptRates) {
-        Scanner.StartSweep(TNodeScanner::RatesFor(Settings.IsCAN), [this](int32_t baud, QString* why) {
-            (Settings.IsCAN ? Settings.CANBaud : Settings.SerialBaud) = baud;
-            const TLinkOpener::Result r = TLinkOpener(Settings, Serial, Can).OpenLink(true);
+        Scanner.StartSweep(TNodeScanner::RatesFor(Link->Settings().IsCAN), [this](int32_t baud, QString* why) {
+            CommSettings s = Link->Settings();
+            (s.IsCAN ? s.CANBaud : s.SerialBaud) = baud;
+            Link->UseSettings(s);
+            const TLinkOpener::Result r = Link->Open(true);
             *why = r.State;
             return r.Ok;
         });
     } else {
-        Scanner.Start(rate);
+        Scanner.Start(KeptRate);
     }
     UpdateButtons();
 }
@@ -98,10 +133,8 @@ void TScanDlg::ShowProgress(int done, int total)
 
 void TScanDlg::ScanFinished()
 {
-    if (SweptRates) {
-        (Settings.IsCAN ? Settings.CANBaud : Settings.SerialBaud) = KeptRate;
-        TLinkOpener(Settings, Serial, Can).OpenLink(true);
-    }
+    if (SweptRates)
+        LinkText(KeptRate);
     const size_t found = Scanner.Hits().size();
     QString result = Scanner.Cancelled() ? tr("已停止；找到 %n 个节点", nullptr, int(found))
                                          : tr("找到 %n 个节点", nullptr, int(found));

@@ -6,8 +6,7 @@
 #include <optional>
 
 struct CommSettings;
-class TSerialMod;
-class TCanLink;
+class TNodeSession;
 namespace Ui {
 class TScanDlg;
 }
@@ -15,12 +14,15 @@ class TScanDlg;
 // Lists the nodes that answer on the link the settings name, at its bit rate or across every
 // rate the settings offer; the one picked is handed back to the settings dialog. The scan runs
 // in the core, a step at a time from the event loop: each node is listed as it answers, and
-// the stop button (or closing) ends it at the next step.
+// the stop button (or closing) ends it at the next step. It opens a link of its own and never
+// changes the link in force; while it uses the same port or device, it holds the line, so what
+// runs on the link in force waits until the dialog is gone.
 class TScanDlg : public QDialog {
     Q_OBJECT
 public:
-    // settings: what the links are bound to; a sweep steps its bit rate and restores it.
-    TScanDlg(CommSettings& settings, TSerialMod& serial, TCanLink& can, uint8_t priority,
+    // settings: the link to scan (copied; a sweep steps the copy's bit rate); inForce: the
+    // session whose hardware (a simulated node, the record) the scan shares.
+    TScanDlg(const CommSettings& settings, TNodeSession& inForce, uint8_t priority,
              QWidget* parent = nullptr);
     ~TScanDlg() override;
 
@@ -46,12 +48,15 @@ private:
     void ScanFinished();
     void UseCurrent();
     void UpdateButtons();
-    QString LinkText() const;
+    // Opens the scan's link at the rate; the status text.
+    QString LinkText(int32_t rate);
+    // The rate of the scanned link in its settings.
+    int32_t Rate() const;
 
     std::unique_ptr<Ui::TScanDlg> Form;
-    CommSettings& Settings;
-    TSerialMod& Serial;
-    TCanLink& Can;
+    TNodeSession& InForce;
+    bool Holding = false;
+    std::unique_ptr<TNodeSession> Link; // the scan's own
     TNodeScanner Scanner;
     int32_t KeptRate = 0;
     std::optional<ScanHit> Choice;

@@ -84,6 +84,8 @@ void CliSession::Warn(const QString& what)
 
 bool CliSession::Open()
 {
+    // The link carries the settings as the options left them.
+    Session->UseSettings(C.Settings);
     const TLinkOpener::Result r = Session->Open(false);
     State = r.State;
     if (!r.Ok) {
@@ -125,7 +127,7 @@ uint8_t CliSession::Priority() const
 
 NodeTarget CliSession::Target() const
 {
-    return {C.Settings.NodeAddr, Priority()};
+    return {Session->Settings().NodeAddr, Priority()};
 }
 
 bool CliSession::LinkLost() const

@@ -5,6 +5,7 @@
 #include "cli/CliSession.h"
 #include "link/TLinkOpener.h"
 #include "node/TNodeScanner.h"
+#include "node/TNodeSession.h"
 #include "node/ValueFormat.h"
 
 namespace {
@@ -26,7 +27,8 @@ int RunScan(CliContext& c)
     CliSession session(c, scanCommand);
     if (!session.Open())
         return CliContext::Failed;
-    CommSettings& s = c.Settings;
+    // The link's own settings, which a sweep steps.
+    const CommSettings& s = session.Node().Settings();
     TNodeScanner scanner(s, session.SerialLink(), session.CanLink());
     scanner.SetPriority(session.Priority());
     // The scan's own short wait, unless a slow line asks for more.
@@ -41,9 +43,10 @@ int RunScan(CliContext& c)
     std::vector<ScanHit> hits;
     if (allRates) {
         hits = scanner.Sweep(rates, [&](int32_t baud, QString* why) {
-            (s.IsCAN ? s.CANBaud : s.SerialBaud) = baud;
-            const TLinkOpener::Result r =
-                TLinkOpener(s, session.SerialLink(), session.CanLink()).OpenLink(false);
+            CommSettings next = s;
+            (next.IsCAN ? next.CANBaud : next.SerialBaud) = baud;
+            session.Node().UseSettings(next);
+            const TLinkOpener::Result r = session.Node().Open(false);
             *why = r.State;
             return r.Ok;
         });

@@ -35,6 +35,14 @@ TLinkOpener::Result TLinkOpener::OpenLink(bool afterDialog)
     return r;
 }
 
+QString TLinkOpener::Line() const
+{
+    if (!Settings.IsCAN || Settings.IsCard)
+        return QStringLiteral("serial %1").arg(Serial.PortPath(Settings.PortNo));
+    const QString plugin = Settings.CanPlugin.isEmpty() ? QStringLiteral("socketcan") : Settings.CanPlugin;
+    return QStringLiteral("can %1:%2").arg(plugin, Can.DeviceName());
+}
+
 QString TLinkOpener::SerialText() const
 {
     const QString path = Serial.PortPath(Settings.PortNo);

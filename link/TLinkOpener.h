@@ -26,6 +26,9 @@ public:
     // afterDialog: the form that follows the settings dialog, which closes the CAN device first
     // also on the CAN branch.
     Result OpenLink(bool afterDialog);
+    // The port or device the settings select: the serial port's path (also for CAN through
+    // the card), or the CAN device as plugin and interface.
+    QString Line() const;
 
 private:
     Result OpenSerial(bool afterDialog);

@@ -53,6 +53,22 @@ TLinkOpener::Result TLinkReconnector::Reopen(bool afterDialog)
     return r;
 }
 
+void TLinkReconnector::Suspend()
+{
+    RetryTimer.stop();
+    Watching = false;
+}
+
+TLinkOpener::Result TLinkReconnector::Restore()
+{
+    const TLinkOpener::Result r = Reopen(true);
+    if (!r.Ok && !Down) {
+        Watching = true;
+        LinkFailed(r.State);
+    }
+    return r;
+}
+
 void TLinkReconnector::LinkFailed(const QString& reason)
 {
     // A port closed on the way to another link, or a second report of the same loss.

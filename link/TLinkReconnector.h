@@ -21,6 +21,11 @@ public:
     // failure from then on is a loss. Called while the link is down, it is a retry: Reconnected
     // follows a success, and after a failure the retries go on.
     TLinkOpener::Result Reopen(bool afterDialog);
+    // The link is given up for a while (another link uses its line): no retry, and its
+    // closing is no loss.
+    void Suspend();
+    // Opens it again after Suspend; a failure is a loss, retried as one.
+    TLinkOpener::Result Restore();
     // Without retries a loss is only reported (the default is on).
     void SetRetrying(bool on) { Retrying = on; }
 

@@ -12,17 +12,19 @@
 #include "sim/SimNode.h"
 
 #include <mutex>
+#include <utility>
 
-TNodeSession::TNodeSession(CommSettings& settings, QObject* parent)
-    : QObject(parent), S(settings)
+TNodeSession::TNodeSession(const CommSettings& settings, QObject* parent)
+    : QObject(parent), InForce(settings)
 {
-    SerialLink = std::make_unique<TSerialMod>(S);
-    CanLink = std::make_unique<TCanLink>(S, *SerialLink);
-    Opener = std::make_unique<TLinkOpener>(S, *SerialLink, *CanLink);
-    NodeOps = std::make_unique<TNodeOps>(S, Opener->Route());
+    // Every part below reads the session's own copy.
+    SerialLink = std::make_unique<TSerialMod>(InForce);
+    CanLink = std::make_unique<TCanLink>(InForce, *SerialLink);
+    Opener = std::make_unique<TLinkOpener>(InForce, *SerialLink, *CanLink);
+    NodeOps = std::make_unique<TNodeOps>(InForce, Opener->Route());
     Watch = std::make_unique<TReportWatch>(*NodeOps);
     // The node the settings name; a front end adds its priority.
-    Watch->SetTarget([this] { return NodeTarget{S.NodeAddr, 0}; });
+    Watch->SetTarget([this] { return NodeTarget{InForce.NodeAddr, 0}; });
     connect(SerialLink.get(), &TSerialMod::LinkError, this, &TNodeSession::LinkError);
     connect(CanLink.get(), &TCanLink::LinkError, this, &TNodeSession::LinkError);
     // Before the reconnector, so a front end hears of the failure before the loss.
@@ -53,10 +55,66 @@ TNodeSession::~TNodeSession()
     SerialLink.reset();
 }
 
+void TNodeSession::UseSettings(const CommSettings& settings)
+{
+    if (settings == InForce)
+        return;
+    // Closed before the copy changes: the CAN receive thread reads it while the device runs.
+    CanLink->CloseCanDevice();
+    SerialLink->ClosePort();
+    InForce = settings;
+}
+
 void TNodeSession::SetExchangeSink(ExchangeSink* sink)
 {
+    Sink = sink;
     SerialLink->SetExchangeSink(sink);
     CanLink->SetExchangeSink(sink);
+}
+
+void TNodeSession::Equip(TNodeSession& other) const
+{
+    other.SetExchangeSink(Sink);
+    if (Sim)
+        other.UseSimulatedNode(Sim);
+}
+
+QString TNodeSession::Line() const
+{
+    return Opener->Line();
+}
+
+void TNodeSession::Hold(const QString& by, bool closeLink)
+{
+    if (IsHeld() || by.isEmpty())
+        return;
+    HeldBy = by;
+    HeldClosed = closeLink && Opened;
+    Watch->Pause();
+    if (HeldClosed) {
+        Reconnector->Suspend();
+        CanLink->CloseCanDevice();
+        SerialLink->ClosePort();
+    }
+    emit LineHeld(by);
+}
+
+void TNodeSession::Release()
+{
+    if (!IsHeld())
+        return;
+    HeldBy.clear();
+    QString link = Reconnector->Link();
+    if (std::exchange(HeldClosed, false)) {
+        if (Sim)
+            UseSimulatedPort();
+        const TLinkOpener::Result r = Reconnector->Restore();
+        link = r.Ok ? r.State : QString();
+    }
+    emit LineReleased(link);
+    // A link that did not open again is a loss: the reports wait for the reconnection.
+    if (!Reconnector->IsDown())
+        Watch->Resume();
 }
 
 void TNodeSession::UseSimulatedNode(std::shared_ptr<SimNode> node)
@@ -74,9 +132,9 @@ void TNodeSession::PlaceSimulatedNode()
     UseSimulatedPort();
     std::lock_guard<std::mutex> lock(Sim->Lock);
     SimNode::Config cfg = Sim->Configuration();
-    if (S.NodeAddr >= 1 && S.NodeAddr <= 0x7F)
-        cfg.Node = uint8_t(S.NodeAddr);
-    const int code = BaudToIndex(S.IsCAN ? S.CANBaud : S.SerialBaud);
+    if (InForce.NodeAddr >= 1 && InForce.NodeAddr <= 0x7F)
+        cfg.Node = uint8_t(InForce.NodeAddr);
+    const int code = BaudToIndex(InForce.IsCAN ? InForce.CANBaud : InForce.SerialBaud);
     if (code >= 0)
         cfg.BaudCode = uint8_t(code);
     Sim->SetConfiguration(cfg);
@@ -86,13 +144,14 @@ void TNodeSession::UseSimulatedPort()
 {
     // The simulated port speaks the card framing or not from its creation on: a new one for
     // every opening, so it follows the settings.
-    const bool card = S.IsCard;
+    const bool card = InForce.IsCard;
     SerialLink->SetPortFactory([this, card] { return std::make_unique<SimBytePort>(Sim, card); },
                                QStringLiteral("simulated"));
 }
 
 TLinkOpener::Result TNodeSession::Open(bool afterDialog)
 {
+    Opened = true;
     if (Sim)
         UseSimulatedPort();
     return Reconnector->Reopen(afterDialog);

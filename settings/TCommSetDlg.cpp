@@ -179,6 +179,23 @@ void TCommSetDlg::ShowSettings()
     UpdateCanDeviceState();
 }
 
+::CommSettings TCommSetDlg::ShownSettings()
+{
+    const ::CommSettings kept = Comm;
+    ::CommSettings shown;
+    try {
+        TakeSettings();
+        shown = Comm;
+    } catch (const ConvertError&) {
+        shown = Comm; // the node number does not matter to a scan
+    } catch (...) {
+        Comm = kept;
+        throw;
+    }
+    Comm = kept;
+    return shown;
+}
+
 void TCommSetDlg::TakeSettings()
 {
     // Checked before anything is taken: a server that cannot be reached by what was typed

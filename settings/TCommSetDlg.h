@@ -33,6 +33,10 @@ public:
     void ShowSettings();
     // Throws ConvertError for a node number that is no hex number (steps before it stay done).
     void TakeSettings();
+    // The settings as the controls show them, the live ones left as they are; a node number
+    // that is no hex number keeps its old value. Throws UserError for a server address that
+    // cannot be one.
+    ::CommSettings ShownSettings();
     void FillBaudList(QComboBox* list) const { FillBaudList(Comm, list); }
     // The rates of the link the settings select, the one in force current.
     static void FillBaudList(const ::CommSettings& settings, QComboBox* list);

@@ -747,7 +747,7 @@
     </message>
     <message>
         <source>命令中的“%1”不是十六进制数字，命令未发送</source>
-        <translation>'%1' in the command is not a hex digit; nothing was sent</translation>
+        <translation>&apos;%1&apos; in the command is not a hex digit; nothing was sent</translation>
     </message>
     <message>
         <source>记录到文件已停止：%1</source>
@@ -765,6 +765,14 @@
         <source>测试&gt;</source>
         <translation>Test&gt;</translation>
     </message>
+    <message>
+        <source>连接暂停：%1占用线路</source>
+        <translation>Link paused: %1 holds the line</translation>
+    </message>
+    <message>
+        <source>循环测试已暂停（%1占用线路），线路空出后继续</source>
+        <translation>Cycle test paused (%1 holds the line); it goes on once the line is free</translation>
+    </message>
 </context>
 <context>
     <name>TParamAccess</name>
@@ -781,7 +789,7 @@
     <name>TParamBackup</name>
     <message>
         <source>备份中的值 %1 超出本连接一次写入的位数，未写入</source>
-        <translation>the backup's value %1 does not fit the bits a write carries on this link; not written</translation>
+        <translation>the backup&apos;s value %1 does not fit the bits a write carries on this link; not written</translation>
     </message>
     <message>
         <source>备份文件损坏：%1</source>
@@ -1520,6 +1528,10 @@
     <message>
         <source>跳过的波特率 %1</source>
         <translation>Bit rate skipped %1</translation>
+    </message>
+    <message>
+        <source>节点扫描</source>
+        <translation>the node scan</translation>
     </message>
 </context>
 <context>

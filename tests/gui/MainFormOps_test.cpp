@@ -10,6 +10,7 @@
 #include "link/NodeFrame.h"
 #include "link/TCanLink.h"
 #include "link/TSerialMod.h"
+#include "node/TNodeSession.h"
 #include "node/TPlotBuffer.h"
 #include "settings/CommSettings.h"
 #include "settings/TCommSetDlg.h"
@@ -125,6 +126,14 @@ protected:
         Node->SetPosition(position, Now());
     }
     QString Status() const { return Form->StatusText(); }
+    // The link in force goes to another node (the simulated one stays where it is).
+    void Address(uint8_t node)
+    {
+        CommSettings s = Form->Session().Settings();
+        s.NodeAddr = node;
+        Form->Session().UseSettings(s);
+        ASSERT_TRUE(Form->Session().Open(true).Ok);
+    }
 
     QTemporaryDir Dir;
     std::unique_ptr<RecordingForm> Form;
@@ -277,7 +286,7 @@ TEST_P(MainFormOps, NodeNumbersTheNodeCannotHoldAreRefusedOrAskedFirst)
 
 TEST_P(MainFormOps, AFailureStaysUntilTheNextOperationEnds)
 {
-    Form->Settings().NodeAddr = 0x25; // nobody there
+    Address(0x25); // nobody there
     Control<QPushButton>(*Form, "ReadSVerBtn")->click();
     const QString failure = Status();
     EXPECT_TRUE(failure.contains(QStringLiteral("25"))) << failure.toStdString();
@@ -285,15 +294,15 @@ TEST_P(MainFormOps, AFailureStaysUntilTheNextOperationEnds)
     QTest::qWait(StatusLine::NoteMs + 1000);
     EXPECT_EQ(Status(), failure);
     // A later success means the failure is no longer true.
-    Form->Settings().NodeAddr = 1;
+    Address(1);
     Control<QPushButton>(*Form, "ReadSVerBtn")->click();
     EXPECT_EQ(Control<QLineEdit>(*Form, "SVerLabel")->text(), QStringLiteral("V2.1"));
     EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
     // And the next failure replaces nothing but itself.
-    Form->Settings().NodeAddr = 0x25;
+    Address(0x25);
     Control<QPushButton>(*Form, "SaveConfigBtn")->click();
     EXPECT_FALSE(Status().isEmpty());
-    Form->Settings().NodeAddr = 1;
+    Address(1);
     Control<QPushButton>(*Form, "SaveConfigBtn")->click();
     EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
 }
@@ -325,7 +334,7 @@ TEST_P(MainFormOps, ConversionErrorsSendNothing)
 
 TEST_P(MainFormOps, NoReplyLeavesTheReadoutBlankAndSaysWhy)
 {
-    Form->Settings().NodeAddr = 0x25; // nobody there
+    Address(0x25); // nobody there
     Control<QLineEdit>(*Form, "SVerLabel")->setText(QStringLiteral("old"));
     Control<QLineEdit>(*Form, "RspLabel")->setText(QStringLiteral("old"));
     Control<QPushButton>(*Form, "ReadSVerBtn")->click();
@@ -798,7 +807,7 @@ TEST_P(MainFormOps, ClosingTheWindowStopsTheReports)
 
 TEST_P(MainFormOps, SlowCycleSaysTicksAreSkipped)
 {
-    Form->Settings().NodeAddr = 0x25; // nobody answers: each set-point waits its time-out
+    Address(0x25); // nobody answers: each set-point waits its time-out
     Control<QLineEdit>(*Form, "PWM1Edit")->setText(QStringLiteral("10"));
     Control<QLineEdit>(*Form, "PWM2Edit")->setText(QStringLiteral("-10"));
     Control<QLineEdit>(*Form, "IntervEdit")->setText(QStringLiteral("50"));

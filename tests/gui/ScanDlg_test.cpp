@@ -2,6 +2,7 @@
 // the stop button or closing the dialog ends it.
 #include "app/AppLanguage.h"
 #include "app/TScanDlg.h"
+#include "node/TNodeSession.h"
 
 #include "tests/support/LinkKinds.h"
 #include "tests/support/SimLinkRig.h"
@@ -18,9 +19,11 @@ namespace {
 
 class ScanDlgTest : public testing::TestWithParam<LinkKind> {
 protected:
-    ScanDlgTest() : Rig(GetParam().IsCan, GetParam().IsCard, 0x7F) {}
-
-    void SetUp() override { ASSERT_EQ(Rig.Open(), QString()); }
+    ScanDlgTest() : Rig(GetParam().IsCan, GetParam().IsCard, 0x7F), InForce(CommSettings{})
+    {
+        // The scan opens a link of its own to the same simulated node.
+        InForce.UseSimulatedNode(Rig.Node);
+    }
 
     template <class T>
     static T* Find(QWidget& w, const char* name)
@@ -31,11 +34,12 @@ protected:
     }
 
     SimLinkRig Rig;
+    TNodeSession InForce;
 };
 
 TEST_P(ScanDlgTest, StopEndsTheScanAndAnotherFindsTheNode)
 {
-    TScanDlg dlg(Rig.S, *Rig.Serial, *Rig.Can, 0);
+    TScanDlg dlg(Rig.S, InForce, 0);
     dlg.show();
     auto* bar = Find<QProgressBar>(dlg, "ScanBar");
     auto* stop = Find<QPushButton>(dlg, "StopBtn");
@@ -74,8 +78,9 @@ TEST(ScanDlgEnglish, OneNodeIsOneNode)
 {
     ASSERT_TRUE(AppLanguage::Install(*qApp, QStringLiteral("en")));
     SimLinkRig rig(false, false, 0x7F);
-    ASSERT_EQ(rig.Open(), QString());
-    TScanDlg dlg(rig.S, *rig.Serial, *rig.Can, 0);
+    TNodeSession inForce(CommSettings{});
+    inForce.UseSimulatedNode(rig.Node);
+    TScanDlg dlg(rig.S, inForce, 0);
     QSignalSpy ended(&dlg, &TScanDlg::ScanEnded);
     dlg.RunScan();
     ASSERT_TRUE(ended.wait(60000));
@@ -88,7 +93,7 @@ TEST(ScanDlgEnglish, OneNodeIsOneNode)
 
 TEST_P(ScanDlgTest, ClosingWhileItRunsStopsTheScanFirst)
 {
-    TScanDlg dlg(Rig.S, *Rig.Serial, *Rig.Can, 0);
+    TScanDlg dlg(Rig.S, InForce, 0);
     dlg.show();
     QSignalSpy ended(&dlg, &TScanDlg::ScanEnded);
     QSignalSpy finished(&dlg, &QDialog::finished);
