@@ -1060,17 +1060,22 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::RecvTimerTimer()
 {
-    if (QApplication::activeModalWidget())
-        return;
+    // A modal window holds this window's fields, not the frames: the record, the trace, the
+    // log file and the plot take every report as it comes (the receive ring would overflow
+    // meanwhile), and the fields show the latest once the window is closed.
     TReportWatch& reports = Node->Reports();
     InPollTick = true;
     const TReportPoll::Tick tick = reports.Poll([this](const QString& position, const ArrivalTime& arrived) {
         ShowPosition(position, arrived);
     });
     InPollTick = false;
+    LossUnshown = LossUnshown || tick.NewlyLost > 0;
+    if (QApplication::activeModalWidget())
+        return;
     ShowTickFields();
-    if (tick.NewlyLost > 0)
+    if (LossUnshown)
         Status->ShowFailure(NodeMessages::FramesLost(reports.Lost()));
+    LossUnshown = false;
     if (Ops->UnreadableInputSeen())
         ShowStatus(NodeMessages::UnreadableInput());
 }

@@ -263,6 +263,8 @@ private:
         std::vector<uint8_t> Data;
     };
     bool InPollTick = false;
+    // Frames were lost while a modal window kept the status bar from saying so.
+    bool LossUnshown = false;
     TickFrame TickFrames[2]; // received, sent
     std::optional<QString> TickPosition;
     void ShowTickFields();

@@ -11,10 +11,12 @@
 // field and a plot window, or veldrin-cli monitor (--tool cli, not part of "both").
 //
 // --modal S shows a modal window 5 s into the run for S seconds, as the record window is shown:
-// the poll pauses meanwhile and reports wait in the link.
+// the position field waits meanwhile, the record and the plot go on taking every report.
 //
 // --export-at S exports the whole record as CSV S seconds into the run, as 导出… does, and
-// prints how long that took; reports keep coming meanwhile.
+// prints how long that took and how long it held the window's thread; reports keep coming
+// meanwhile. --prefill ROWS puts that many rows into the record before the run (a full record
+// is 5,000,000), for the export to take.
 //
 // --rate N has the node send N reports a second (9216 is RS485 at 921600 bit/s; 8000 is about
 // CAN at 1 Mbit/s). --minutes M runs longer and prints memory every minute (a soak run);
@@ -28,7 +30,8 @@
 // still keeps up with it.
 //
 //   report_bench [--seconds S | --minutes M] [--link rs485|can|card|both] [--tool window|core|both|cli]
-//                [--modal S] [--export-at S] [--rate N] [--record-limit ROWS] [--cli PATH]
+//                [--modal S] [--export-at S] [--prefill ROWS] [--rate N] [--record-limit ROWS]
+//                [--cli PATH]
 #include "link/ExchangeText.h"
 #include "sim/NodeProcess.h"
 #include "app/TMainForm.h"
@@ -134,6 +137,7 @@ struct RunOptions {
     int ExportAtSeconds = 0;
     int Rate = 1000;       // reports a second from the node
     int64_t RecordLimit = 0; // rows the record keeps; 0: the default
+    int64_t Prefill = 0;     // rows in the record before the reports start
     QString Cli;             // the veldrin-cli that --tool cli runs; empty: the one built here
     QString NodeModel;       // veldrin-node --model: the node runs its motion model meanwhile
 };
@@ -260,13 +264,20 @@ public:
         RecForm.SetRecordLimit(recordLimit);
         RecvTimer.setInterval(10);
         // The core's report poll, as the main window and the command line run it.
+        // Under a modal window the frames go on into the record and the plot; only the
+        // position field waits.
         QObject::connect(&RecvTimer, &QTimer::timeout, [this] {
-            if (QApplication::activeModalWidget())
-                return;
-            ReportPoll.Poll([this](const QString& pos, const ArrivalTime&) {
-                PosLabel.setText(pos);
+            QString last;
+            ReportPoll.Poll([&](const QString& pos, const ArrivalTime&) {
+                last = pos;
                 PlotWin.AddPosition(Clock.elapsed(), int(std::lround(QLocale().toDouble(pos) * 10)));
             });
+            if (!last.isEmpty())
+                HeldPosition = last;
+            if (!QApplication::activeModalWidget() && !HeldPosition.isEmpty()) {
+                PosLabel.setText(HeldPosition);
+                HeldPosition.clear();
+            }
         });
         Clock.start();
     }
@@ -306,6 +317,7 @@ private:
     TNodeOps Ops;
     TReportPoll ReportPoll{Ops};
     QLineEdit PosLabel;
+    QString HeldPosition;
     QLineEdit CmdLabel;
     QLineEdit RspLabel;
     TRecForm RecForm;
@@ -529,6 +541,12 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
         plot.Redraw();
         WaitFor([] { return false; }, 300);
         plot.Clear();
+        // A full record, as after a long session, for the export to take.
+        for (int64_t i = 0; i < o.Prefill; ++i) {
+            const uint8_t bytes[4] = {uint8_t(i), uint8_t(i >> 8), 0, 0};
+            recForm.AddRecord(false, true, 0x181, false, 4, bytes);
+        }
+        recForm.Model()->Flush();
 
         // The bus may take a moment to route both ways: repeat the start until reports show.
         int starts = 0;
@@ -563,6 +581,7 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
 
         // How far the position field trails the node, sampled like a user's eye would.
         int64_t shownStamp = -1;
+        bool reanchor = false;
         int ringPeak = 0;
         QString lastText;
         double lagSum = 0;
@@ -580,7 +599,9 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
             f.MaxRing = std::max(f.MaxRing, ring);
             if (!text.isEmpty() && text != lastText) {
                 const int stamp = int(std::lround(QLocale().toDouble(text) * 10));
-                if (shownStamp < 0)
+                if (shownStamp < 0 || reanchor)
+                    // The first report, or the first after a modal window held the field for
+                    // longer than a stamp's 2 s span: the newest report, from the last 2 s.
                     shownStamp = UnwrapNear(now, stamp);
                 else if (ringPeak >= TCanRxThread::RingCapacity - 50)
                     // Frames came from a ring that overran: the one shown is about as old as
@@ -590,6 +611,7 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
                     shownStamp = Unwrap(shownStamp, stamp);
                 lastText = text;
                 ringPeak = ring;
+                reanchor = false;
             }
             if (shownStamp < 0)
                 return;
@@ -617,7 +639,7 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
             f.GapsOver50 += gap > 50;
         });
 
-        // A modal window (as the record window is shown) pauses the poll; reports queue.
+        // A modal window (as the record window is shown): only the position field waits.
         QDialog modal;
         modal.setWindowModality(Qt::ApplicationModal);
         double rssAtModal = 0;
@@ -628,6 +650,7 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
             });
             QTimer::singleShot(ModalAtMs + modalSeconds * 1000, Qt::PreciseTimer, &modal, [&] {
                 modal.hide();
+                reanchor = true;
                 f.ModalRssKiB = (RssMiB() - rssAtModal) * 1024.0;
                 f.ModalLagMs = shownStamp < 0 ? -1 : double(SimNode::NowMs() - shownStamp);
                 modalClosed.start();
@@ -647,6 +670,7 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
                                                  ok ? "" : qPrintable(" failed: " + error));
                                      QFile::remove(file);
                                  });
+                std::printf("  export   held the window's thread %.1f ms\n", took.nsecsElapsed() / 1e6);
             });
         }
         // Memory over a long run: at the start, every minute, and at the end.
@@ -811,6 +835,8 @@ int main(int argc, char** argv)
             o.RecordLimit = std::max<qlonglong>(0, a[++i].toLongLong());
         } else if (a[i] == "--link" && i + 1 < a.size()) {
             which = a[++i];
+        } else if (a[i] == "--prefill" && i + 1 < a.size()) {
+            o.Prefill = std::max<qlonglong>(0, a[++i].toLongLong());
         } else if (a[i] == "--export-at" && i + 1 < a.size()) {
             o.ExportAtSeconds = std::max(0, a[++i].toInt());
         } else if (a[i] == "--modal" && i + 1 < a.size()) {
@@ -824,7 +850,8 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr, "usage: report_bench [--seconds S | --minutes M] [--link rs485|can|card|both]\n"
                                  "                    [--tool window|core|both|cli] [--modal S] [--export-at S]\n"
-                                 "                    [--rate N] [--record-limit ROWS] [--cli PATH] [--node-model SPEC]\n");
+                                 "                    [--rate N] [--record-limit ROWS] [--prefill ROWS] [--cli PATH]\n"
+                                 "                    [--node-model SPEC]\n");
             return 2;
         }
     }

@@ -53,7 +53,9 @@ bool SimBytePort::Pump()
         const int64_t next = Peer.NextDueMs();
         const int64_t upTo = next >= 0 && next < now && i + 1 < MaxDueTimesPerPump ? next : now;
         const QByteArray due = Peer.TakeDue(upTo);
-        const ArrivalTime at{std::chrono::milliseconds(upTo)};
+        // Due times are whole milliseconds: a reply due in the millisecond of its request
+        // would otherwise seem to come before it.
+        const ArrivalTime at = std::max(ArrivalTime{std::chrono::milliseconds(upTo)}, LastFed);
         Input.Push(due.constData(), due.size(), at);
         arrived = arrived || !due.isEmpty();
         if (upTo == now)
@@ -83,8 +85,11 @@ int64_t SimBytePort::Write(const uint8_t* data, int64_t count)
 {
     if (!Opened)
         return -1;
+    // What was due before the request came before it.
+    Pump();
     {
         std::lock_guard lock(Node->Lock);
+        LastFed = std::chrono::steady_clock::now();
         Peer.Feed(data, static_cast<int>(count), SimNode::NowMs());
     }
     // The reader picks the reply up with its next read or wait; no notification needed.

@@ -46,6 +46,8 @@ private:
     SimStreamPeer Peer;
     ArrivalQueue Input;
     QTimer Notify;
+    // When the last request went in: nothing taken after it is stamped earlier.
+    ArrivalTime LastFed{};
     bool Opened = false;
     QString Name;
     int32_t Rate = 0;

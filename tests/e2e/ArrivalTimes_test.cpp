@@ -1,7 +1,7 @@
-// Reports that arrive while a modal window is open wait unread, as the report poll does nothing
-// then; once it catches up, the record and the plot show each at the moment it arrived, spaced
-// as the node sent them, not at the moment the poll came round to it. On every link, against
-// the veldrin-node program.
+// Reports that arrive while a modal window is open go into the record and the plot as they
+// come (only the main window's fields wait): each at the moment it arrived, spaced as the node
+// sent them, not at the moment the poll came round to it. On every link, against the
+// veldrin-node program.
 #include "app/TMainForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
@@ -83,7 +83,6 @@ TEST_P(ArrivalTimes, ReportsKeepTheirArrivalTimesWhileAModalWindowIsOpen)
     modal.exec();
     const ArrivalTime closed = steady_clock::now();
 
-    // The poll catches up once the window is closed.
     QTest::qWait(ModalMs);
     Control<QPushButton>(*Form, "StopRptBtn")->click();
     QTest::qWait(300);

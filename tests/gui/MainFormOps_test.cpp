@@ -206,6 +206,24 @@ TEST_P(MainFormOps, ReadButtonsShowTheNodeValues)
     EXPECT_GE(Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Position), 1);
 }
 
+// The simulated node answers within the millisecond of the request: its reply is still
+// stamped at or after the request, on every link.
+TEST_P(MainFormOps, RepliesAreNeverStampedBeforeTheirRequests)
+{
+    for (int i = 0; i < 40; ++i)
+        Control<QPushButton>(*Form, "ReadPosBtn")->click();
+    TRecordModel* model = Rec->Model();
+    model->Flush();
+    ASSERT_EQ(model->rowCount(), 80);
+    for (int row = 0; row + 1 < model->rowCount(); row += 2) {
+        const RecordFrame request = model->Frame(row);
+        const RecordFrame reply = model->Frame(row + 1);
+        ASSERT_TRUE(request.Sent);
+        ASSERT_FALSE(reply.Sent);
+        EXPECT_GE(reply.TimeUs, request.TimeUs) << "row " << row + 2;
+    }
+}
+
 TEST_P(MainFormOps, WriteButtonsChangeTheNodeAndSaveStoresIt)
 {
     Control<QComboBox>(*Form, "BaudSel")->setCurrentIndex(2);
@@ -617,17 +635,31 @@ TEST_P(MainFormOps, ReportsUpdateThePositionAndPauseUnderAModalWindow)
         10000));
     EXPECT_GT(Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Position), 0);
 
-    // While a modal window is open the poll stays out.
+    // While a modal window is open the position field waits; the record and the plot take
+    // every report as it comes.
     QString seenWhileModal;
+    int rowsAtModal = 0;
+    int rowsWhileModal = 0;
+    int64_t plottedAtModal = 0;
+    int64_t plottedWhileModal = 0;
+    const auto plotted = [&] {
+        return int64_t(Form->PlotForm()->Buffer().Count(TPlotBuffer::Series::Position));
+    };
     QDialog modal(Form.get());
     QTimer::singleShot(0, &modal, [&] {
+        rowsAtModal = Rows();
+        plottedAtModal = plotted();
         Place(-300);
-        QTest::qWait(200);
+        WaitFor([&] { return Rows() >= rowsAtModal + 5 && plotted() >= plottedAtModal + 5; }, 10000);
+        rowsWhileModal = Rows();
+        plottedWhileModal = plotted();
         seenWhileModal = Control<QLineEdit>(*Form, "PosLabel")->text();
         modal.accept();
     });
     modal.exec();
     EXPECT_EQ(seenWhileModal, QStringLiteral("25.0"));
+    EXPECT_GE(rowsWhileModal, rowsAtModal + 5);
+    EXPECT_GE(plottedWhileModal, plottedAtModal + 5);
     ASSERT_TRUE(WaitFor(
         [&] { return Control<QLineEdit>(*Form, "PosLabel")->text() == QStringLiteral("-30.0"); },
         10000));
