@@ -5,6 +5,7 @@
 #include "app/OffThread.h"
 #include "app/TRecExportDlg.h"
 #include "app/TRecordModel.h"
+#include "app/TRecordSnapshot.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -161,22 +162,12 @@ void TRecForm::FileWork(bool starts)
 void TRecForm::ExportTo(const QString& fileName, RecordFile::Format format, bool selectedOnly,
                         Exported done)
 {
-    Records->Flush();
-    std::vector<RecordFrame> frames;
-    // Note rows (the link lost and back) are no frames: the files hold frames only.
-    const auto take = [&](int row) {
-        if (!Records->IsMarker(row))
-            frames.push_back(Records->Frame(row));
-    };
-    if (selectedOnly) {
-        for (int row : SelectedRows())
-            take(row);
-    } else {
-        const int count = Records->rowCount();
-        frames.reserve(static_cast<size_t>(count));
-        for (int row = 0; row < count; ++row)
-            take(row);
-    }
+    // The rows are taken as they stand, sharing the record's storage: this thread is back to
+    // the reports at once, and the lines are made and written on another one.
+    auto rows = std::make_shared<TRecordSnapshot>(Records->Snapshot());
+    std::vector<int> selected;
+    if (selectedOnly)
+        selected = SelectedRows();
     struct Outcome {
         bool Ok = false;
         RecordFile::Counts Counts;
@@ -185,9 +176,23 @@ void TRecForm::ExportTo(const QString& fileName, RecordFile::Format format, bool
     FileWork(true);
     RunOffThread(
         this,
-        [fileName, format, frames = std::move(frames)] {
+        [fileName, format, rows, selectedOnly, selected = std::move(selected)] {
+            // Note rows (the link lost and back) are no frames: the files hold frames only.
+            int64_t next = 0;
+            const int64_t count = selectedOnly ? int64_t(selected.size()) : rows->Count();
+            const RecordFile::FrameSource source = [&](RecordFrame& f) {
+                for (; next < count; ++next) {
+                    const int64_t row = selectedOnly ? selected[size_t(next)] : next;
+                    if (row < rows->Count() && !rows->IsMarker(row)) {
+                        f = rows->Frame(row);
+                        ++next;
+                        return true;
+                    }
+                }
+                return false;
+            };
             Outcome o;
-            o.Ok = RecordFile::Save(fileName, format, frames, &o.Counts, &o.Error);
+            o.Ok = RecordFile::Save(fileName, format, source, &o.Counts, &o.Error);
             return o;
         },
         [this, fileName, done = std::move(done)](const Outcome& o) {
@@ -249,15 +254,20 @@ void TRecForm::OpenFile(const QString& fileName, Opened done)
 {
     struct Outcome {
         bool Ok = false;
-        std::vector<RecordFrame> Frames;
+        std::shared_ptr<TRecordSnapshot> Rows;
         QString Error;
     };
     FileWork(true);
     RunOffThread(
         this,
         [fileName] {
+            // Read a block at a time into the record's compact rows: the file's text is never
+            // held whole.
             Outcome o;
-            o.Ok = RecordFile::Load(fileName, &o.Frames, &o.Error);
+            o.Rows = std::make_shared<TRecordSnapshot>();
+            o.Ok = RecordFile::Load(fileName, [&o](RecordFrame&& f) { o.Rows->AppendFrame(f); }, &o.Error);
+            if (!o.Ok)
+                o.Rows.reset();
             return o;
         },
         [this, fileName, done = std::move(done)](const Outcome& o) {
@@ -269,7 +279,7 @@ void TRecForm::OpenFile(const QString& fileName, Opened done)
             }
             auto* view = new TRecForm(this);
             view->setAttribute(Qt::WA_DeleteOnClose);
-            view->MakeReadOnly(fileName, o.Frames);
+            view->MakeReadOnly(fileName, std::move(*o.Rows));
             done(view);
         });
 }
@@ -286,16 +296,17 @@ void TRecForm::OpenClick()
     });
 }
 
-void TRecForm::MakeReadOnly(const QString& fileName, const std::vector<RecordFrame>& frames)
+void TRecForm::MakeReadOnly(const QString& fileName, TRecordSnapshot&& frames)
 {
     ReadOnly = true;
-    Records->SetFrames(frames);
+    const int64_t rows = frames.Count();
+    Records->SetFrames(std::move(frames));
     setWindowTitle(tr("通信记录 - %1（只读）").arg(QFileInfo(fileName).fileName()));
     Form->ClearAct->setEnabled(false);
     Form->ClearBtn->hide();
     Form->FollowCheck->hide();
     Form->LogCheck->hide();
-    ShowMessage(tr("%1 行").arg(frames.size()));
+    ShowMessage(tr("%1 行").arg(rows));
 }
 
 bool TRecForm::FindNext(bool forward)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class TRecordModel;
+class TRecordSnapshot;
 
 namespace Ui {
 class TRecForm;
@@ -79,7 +80,7 @@ private:
     void OpenClick();
     void CopyClick();
     void LogToggled(bool on);
-    void MakeReadOnly(const QString& fileName, const std::vector<RecordFrame>& frames);
+    void MakeReadOnly(const QString& fileName, TRecordSnapshot&& frames);
     std::vector<int> SelectedRows() const;
 
     TRecordModel* Records = nullptr;

@@ -1,4 +1,5 @@
 #include "app/TRecordModel.h"
+#include "app/TRecordSnapshot.h"
 #include "link/ExchangeText.h"
 
 #include <QColor>
@@ -39,13 +40,14 @@ QString TRecordModel::TimeFormat()
 void TRecordModel::AddRecord(bool sent, bool hasId, int32_t id, bool extended, int len,
                              const uint8_t* data, ArrivalTime at)
 {
-    Row row = MakeRow(sent, hasId, id, extended, len, data);
+    Row row = MakeRow(sent, hasId, id, extended, len, data, Overflow, OverflowNext);
     Stamp(row, at);
     Queue(row);
 }
 
 TRecordModel::Row TRecordModel::MakeRow(bool sent, bool hasId, int32_t id, bool extended, int len,
-                                        const uint8_t* data)
+                                        const uint8_t* data, std::deque<QByteArray>& overflow,
+                                        uint32_t& next)
 {
     Row row{};
     row.Id = id;
@@ -60,8 +62,8 @@ TRecordModel::Row TRecordModel::MakeRow(bool sent, bool hasId, int32_t id, bool 
         // Never cut a frame: keep the whole of it aside.
         row.Flags |= OverflowFlag;
         row.Len = 0;
-        const uint32_t index = OverflowNext++;
-        Overflow.emplace_back(reinterpret_cast<const char*>(data), len);
+        const uint32_t index = next++;
+        overflow.emplace_back(reinterpret_cast<const char*>(data), len);
         std::memcpy(row.Data, &index, sizeof index);
     }
     return row;
@@ -135,13 +137,13 @@ void TRecordModel::SetLimit(int64_t rows)
         const int64_t excess = std::max<int64_t>(0, Count - MaxRows);
         if (excess > 0)
             beginRemoveRows({}, 0, static_cast<int>(excess) - 1);
-        std::deque<std::vector<Row>> old;
+        std::deque<std::shared_ptr<std::vector<Row>>> old;
         old.swap(Chunks);
         Count = 0;
         ChunkRows = chunkRows;
         int64_t index = 0;
-        for (const std::vector<Row>& chunk : old) {
-            for (const Row& r : chunk) {
+        for (const std::shared_ptr<std::vector<Row>>& chunk : old) {
+            for (const Row& r : *chunk) {
                 if (index++ < excess)
                     Release(r);
                 else
@@ -159,11 +161,11 @@ void TRecordModel::SetLimit(int64_t rows)
 
 void TRecordModel::Append(const Row& r)
 {
-    if (Chunks.empty() || static_cast<int64_t>(Chunks.back().size()) == ChunkRows) {
-        Chunks.emplace_back();
-        Chunks.back().reserve(static_cast<size_t>(ChunkRows));
+    if (Chunks.empty() || static_cast<int64_t>(Chunks.back()->size()) == ChunkRows) {
+        Chunks.push_back(std::make_shared<std::vector<Row>>());
+        Chunks.back()->reserve(static_cast<size_t>(ChunkRows));
     }
-    Chunks.back().push_back(r);
+    Chunks.back()->push_back(r);
     ++Count;
 }
 
@@ -178,9 +180,9 @@ void TRecordModel::Release(const Row& r)
 
 void TRecordModel::DropFrontChunk()
 {
-    const auto n = static_cast<int>(Chunks.front().size());
+    const auto n = static_cast<int>(Chunks.front()->size());
     beginRemoveRows({}, 0, n - 1);
-    for (const Row& r : Chunks.front())
+    for (const Row& r : *Chunks.front())
         Release(r);
     Chunks.pop_front();
     Count -= n;
@@ -222,22 +224,34 @@ void TRecordModel::Flush()
 const TRecordModel::Row& TRecordModel::At(int row) const
 {
     const auto r = static_cast<int64_t>(row);
-    return Chunks[static_cast<size_t>(r / ChunkRows)][static_cast<size_t>(r % ChunkRows)];
+    return (*Chunks[static_cast<size_t>(r / ChunkRows)])[static_cast<size_t>(r % ChunkRows)];
 }
 
 int64_t TRecordModel::TimeUs(int row, const Row& r) const
 {
-    if (!FileTimes.empty())
-        return FileTimes[static_cast<size_t>(row)];
-    return BaseUs + static_cast<int64_t>((uint64_t(r.TimeHi) << 32) | r.TimeLo);
+    if (!Stamps.empty())
+        return StampAt(row).TimeUs;
+    return RowTimeUs(BaseUs, r);
 }
 
 size_t TRecordModel::StoredBytes() const
 {
     size_t rows = Pending.capacity();
-    for (const std::vector<Row>& chunk : Chunks)
-        rows += chunk.capacity();
-    return rows * sizeof(Row);
+    for (const std::shared_ptr<std::vector<Row>>& chunk : Chunks)
+        rows += chunk->capacity();
+    size_t stamps = 0;
+    for (const std::shared_ptr<std::vector<FileStamp>>& chunk : Stamps)
+        stamps += chunk->capacity();
+    return rows * sizeof(Row) + stamps * sizeof(FileStamp);
+}
+
+QString TRecordModel::MarkerText(int row) const
+{
+    if (!IsMarker(row))
+        return {};
+    uint32_t index;
+    std::memcpy(&index, At(row).Data, sizeof index);
+    return Markers[index];
 }
 
 QByteArray TRecordModel::RowData(int row) const
@@ -264,41 +278,61 @@ void TRecordModel::Clear()
     Chunks.clear();
     Overflow.clear();
     OverflowBase = OverflowNext;
-    FileNumbers.clear();
-    FileTimes.clear();
+    Stamps.clear();
     endResetModel();
 }
 
 void TRecordModel::SetFrames(const std::vector<RecordFrame>& frames)
 {
+    TRecordSnapshot rows;
+    for (const RecordFrame& f : frames)
+        rows.AppendFrame(f);
+    SetFrames(std::move(rows));
+}
+
+void TRecordModel::SetFrames(TRecordSnapshot&& frames)
+{
     FlushTimer.stop();
     beginResetModel();
     Pending.clear();
-    Chunks.clear();
-    Count = 0;
-    Overflow.clear();
-    OverflowBase = OverflowNext = 0;
+    Chunks.assign(frames.Chunks.begin(), frames.Chunks.end());
+    Count = frames.Rows;
+    ChunkRows = frames.ChunkRows;
+    MaxRows = std::max<int64_t>(MaxRows, Count);
+    Overflow = std::move(frames.Overflow);
+    OverflowBase = frames.OverflowBase;
+    OverflowNext = frames.OverflowNext;
     Cleared = DroppedRows = 0;
-    FileNumbers.clear();
-    FileTimes.clear();
-    MaxRows = std::max<int64_t>(MaxRows, static_cast<int64_t>(frames.size()));
-    ChunkRows = ChunkRowsFor(MaxRows);
     // A file's times are its own: they may lie years apart, beyond what a row's offset holds.
-    FileNumbers.reserve(frames.size());
-    FileTimes.reserve(frames.size());
-    for (const RecordFrame& f : frames) {
-        Append(MakeRow(f.Sent, f.HasId, f.Id, f.Extended, static_cast<int>(f.Data.size()),
-                       reinterpret_cast<const uint8_t*>(f.Data.constData())));
-        FileNumbers.push_back(f.Number);
-        FileTimes.push_back(f.TimeUs);
-    }
+    Stamps = std::move(frames.Stamps);
+    frames = TRecordSnapshot();
     endResetModel();
+}
+
+TRecordSnapshot TRecordModel::Snapshot()
+{
+    Flush();
+    TRecordSnapshot s;
+    s.ChunkRows = ChunkRows;
+    s.Rows = Count;
+    s.FirstNumber = Cleared + DroppedRows + 1;
+    s.BaseUs = BaseUs;
+    s.Chunks.assign(Chunks.begin(), Chunks.end());
+    // The last chunk is still being filled: it is copied, the full ones are shared.
+    if (!s.Chunks.empty() && static_cast<int64_t>(s.Chunks.back()->size()) < ChunkRows)
+        s.Chunks.back() = std::make_shared<std::vector<Row>>(*s.Chunks.back());
+    s.Stamps = Stamps;
+    s.Overflow = Overflow;
+    s.OverflowBase = OverflowBase;
+    s.OverflowNext = OverflowNext;
+    s.Markers = Markers;
+    return s;
 }
 
 int64_t TRecordModel::Number(int row) const
 {
-    if (!FileNumbers.empty())
-        return FileNumbers[static_cast<size_t>(row)];
+    if (!Stamps.empty())
+        return StampAt(row).Number;
     return Cleared + DroppedRows + row + 1;
 }
 
@@ -321,17 +355,27 @@ int TRecordModel::Find(const QString& text, int from, bool forward) const
 
 RecordFrame TRecordModel::Frame(int row) const
 {
-    RecordFrame f;
     if (row < 0 || row >= rowCount())
-        return f;
+        return {};
     const Row& r = At(row);
-    f.Number = Number(row);
-    f.TimeUs = TimeUs(row, r);
+    QByteArray longData;
+    if (r.Flags & OverflowFlag)
+        longData = RowData(row);
+    return RowFrame(r, Number(row), TimeUs(row, r), (r.Flags & OverflowFlag) ? &longData : nullptr);
+}
+
+RecordFrame TRecordModel::RowFrame(const Row& r, int64_t number, int64_t timeUs, const QByteArray* longData)
+{
+    RecordFrame f;
+    f.Number = number;
+    f.TimeUs = timeUs;
     f.Sent = r.Flags & SentFlag;
     f.HasId = r.Flags & HasIdFlag;
     f.Extended = r.Flags & ExtendedFlag;
     f.Id = r.Id;
-    f.Data = RowData(row);
+    if (r.Flags & MarkerFlag)
+        return f;
+    f.Data = longData ? *longData : QByteArray(reinterpret_cast<const char*>(r.Data), r.Len);
     return f;
 }
 

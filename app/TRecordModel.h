@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
+
+class TRecordSnapshot;
 
 // The communication record: compact raw rows, appended in batches; every text is made in
 // data(). At most Limit() rows stay in memory: past it the oldest leave in whole chunks, one
@@ -36,6 +39,11 @@ public:
     // MarkerFlag: no frame but a note in the record (the link lost or back); Data holds a
     // uint32 index into the marker texts.
     enum : uint8_t { SentFlag = 1, HasIdFlag = 2, ExtendedFlag = 4, OverflowFlag = 8, MarkerFlag = 16 };
+    // A row read from a file keeps the file's number and time.
+    struct FileStamp {
+        int64_t Number;
+        int64_t TimeUs;
+    };
 
     explicit TRecordModel(QObject* parent = nullptr);
 
@@ -53,6 +61,10 @@ public:
     void Clear();
     // Shows the frames of a file in place of the record, with the file's numbers.
     void SetFrames(const std::vector<RecordFrame>& frames);
+    // The same for frames gathered on another thread: they are taken over, not copied.
+    void SetFrames(TRecordSnapshot&& frames);
+    // Every row as it stands now (queued ones included), to read on another thread.
+    TRecordSnapshot Snapshot();
     // The first row at or after from (before, with forward false) whose data column holds
     // the text, going round the end; -1 when none does.
     int Find(const QString& text, int from, bool forward) const;
@@ -74,6 +86,25 @@ public:
     RecordFrame Frame(int row) const;
     size_t StoredBytes() const;
 
+    // A row as it is stored, for the record's own views (the trace); row < rowCount().
+    const Row& RowAt(int row) const { return At(row); }
+    // Text of a note row.
+    QString MarkerText(int row) const;
+    // The wall-clock time of a row, µs since the epoch.
+    int64_t RowTimeUs(int row) const { return TimeUs(row, At(row)); }
+    // The running number of a row.
+    int64_t RowNumber(int row) const { return Number(row); }
+
+    // The building blocks of a row and its frame, shared with the snapshot. Long frames go
+    // into overflow at index next.
+    static Row MakeRow(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data,
+                       std::deque<QByteArray>& overflow, uint32_t& next);
+    static int64_t RowTimeUs(int64_t baseUs, const Row& r)
+    {
+        return baseUs + static_cast<int64_t>((uint64_t(r.TimeHi) << 32) | r.TimeLo);
+    }
+    static RecordFrame RowFrame(const Row& r, int64_t number, int64_t timeUs, const QByteArray* longData);
+
     // The system's long time format without its time-zone part.
     static QString TimeFormat();
 
@@ -90,8 +121,6 @@ signals:
 
 private:
     void Stamp(Row& row, ArrivalTime at) const;
-    // Unstamped: a record from a file keeps its times aside.
-    Row MakeRow(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
     int64_t Number(int row) const;
     void Queue(const Row& row);
     QVariant MarkerData(const Row& r, int column, int role) const;
@@ -102,15 +131,20 @@ private:
     void Release(const Row& r);
     int64_t ChunkRowsFor(int64_t limit) const;
 
-    // Every chunk but the last is full, so a row's chunk is its position over ChunkRows.
-    std::deque<std::vector<Row>> Chunks;
+    // Every chunk but the last is full, so a row's chunk is its position over ChunkRows. A
+    // full chunk never changes: snapshots share it.
+    std::deque<std::shared_ptr<std::vector<Row>>> Chunks;
     int64_t ChunkRows;
     int64_t Count = 0;
     int64_t MaxRows = DefaultLimit;
     int64_t DroppedRows = 0;
     int64_t Cleared = 0;
-    std::vector<int64_t> FileNumbers; // a record from a file only
-    std::vector<int64_t> FileTimes;   // the same, µs since the epoch
+    // A record from a file only: each row's number and time, chunked as the rows are.
+    std::vector<std::shared_ptr<std::vector<FileStamp>>> Stamps;
+    const FileStamp& StampAt(int row) const
+    {
+        return (*Stamps[size_t(row / ChunkRows)])[size_t(row % ChunkRows)];
+    }
     std::vector<Row> Pending;
     // Side list of long frames; OverflowBase is the index of its front entry.
     std::deque<QByteArray> Overflow;

@@ -5,9 +5,13 @@
 // and readers for the same frames in the same run, with Debian's Python (/usr/bin/python3,
 // package python3-can); left out when it is missing.
 //
-//   record_bench [--files] [--no-python]   (--files: only the file figures)
+// Each file step also prints its peak memory beyond the record itself (the process's peak
+// resident size, reset before the step).
+//
+//   record_bench [--files] [--rows N] [--no-python]   (--files: only the file figures)
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
+#include "app/TRecordSnapshot.h"
 #include "link/LogFileSink.h"
 #include "link/RecordFile.h"
 
@@ -27,7 +31,8 @@
 #include <unistd.h>
 
 namespace {
-constexpr int Rows = 1000000;
+// --rows N for the file figures (10,000,000 to see that memory stays bounded).
+int Rows = 1000000;
 // One flush per this many rows: a busy link's worth of frames per 30 ms batch.
 constexpr int Batch = 2000;
 
@@ -112,11 +117,36 @@ const uint8_t ExportBytes[8] = {0x40, 0x0B, 0x10, 0x00, 0x56, 0x32, 0x2E, 0x31};
 // Milliseconds of each file step ("write csv", "read log"...), for the ratios at the end.
 QMap<QString, double> Ours;
 
-// The record window's export of every row: the frames taken from the model, then the file,
-// which is kept for the reading figures.
+// The peak resident size since the last reset, in bytes; ResetPeak starts a new one.
+long PeakBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() * 1024;
+    return 0;
+}
+
+void ResetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double MiB(long bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+// The record window's export of every row: a snapshot taken on the window's thread, the lines
+// made and written from it; the file is kept for the reading figures.
 QString Export(const QString& dir, const char* name, RecordFile::Format format)
 {
     TRecordModel model;
+    model.SetLimit(std::max<int64_t>(Rows, TRecordModel::DefaultLimit));
     for (int i = 0; i < Rows; ++i) {
         model.AddRecord(i & 1, true, 0x581, false, 8, ExportBytes);
         if ((i + 1) % Batch == 0)
@@ -124,41 +154,52 @@ QString Export(const QString& dir, const char* name, RecordFile::Format format)
     }
     model.Flush();
     const QString file = QStringLiteral("%1/ours.%2").arg(dir, QString::fromLatin1(name));
+    const long before = RssBytes();
+    ResetPeak();
     QElapsedTimer timer;
     timer.start();
-    std::vector<RecordFrame> frames;
-    frames.reserve(Rows);
-    for (int row = 0; row < model.rowCount(); ++row)
-        frames.push_back(model.Frame(row));
+    const TRecordSnapshot rows = model.Snapshot();
     const qint64 takeNs = timer.nsecsElapsed();
     RecordFile::Counts counts;
     QString error;
     const double cpu = CpuMs();
-    const bool ok = RecordFile::Save(file, format, frames, &counts, &error);
+    int64_t next = 0;
+    const bool ok = RecordFile::Save(file, format, [&](RecordFrame& f) {
+        if (next == rows.Count())
+            return false;
+        f = rows.Frame(next++);
+        return true;
+    }, &counts, &error);
     const double writeMs = (timer.nsecsElapsed() - takeNs) / 1e6;
     const double writeCpu = CpuMs() - cpu;
     Ours[QStringLiteral("write ") + QLatin1String(name)] = writeCpu;
-    std::printf("export %-4s %d rows: taking them %.0f ms, writing %.0f ms (CPU %.0f ms = %.2f us a "
-                "row), %.1f MB%s\n",
-                name, counts.Written, takeNs / 1e6, writeMs, writeCpu, writeCpu * 1e3 / Rows,
-                QFileInfo(file).size() / 1e6,
+    std::printf("export %-4s %lld rows: taking them %.2f ms, writing %.0f ms (CPU %.0f ms = %.2f us a "
+                "row), %.1f MB, peak %.1f MiB beyond the record%s\n",
+                name, qlonglong(counts.Written), takeNs / 1e6, writeMs, writeCpu, writeCpu * 1e3 / Rows,
+                QFileInfo(file).size() / 1e6, MiB(PeakBytes() - before),
                 ok ? "" : qPrintable(QStringLiteral("  failed: ") + error));
     return file;
 }
 
+// As 打开… reads a file: streamed into the record's compact rows.
 void Import(const char* name, const QString& file)
 {
+    const long before = RssBytes();
+    ResetPeak();
     QElapsedTimer timer;
     timer.start();
     const double cpu = CpuMs();
-    std::vector<RecordFrame> frames;
+    TRecordSnapshot rows;
     QString error;
-    const bool ok = RecordFile::Load(file, &frames, &error);
+    const bool ok = RecordFile::Load(file, [&](RecordFrame&& f) { rows.AppendFrame(f); }, &error);
     const double ms = timer.nsecsElapsed() / 1e6;
     const double cpuMs = CpuMs() - cpu;
     Ours[QStringLiteral("read ") + QLatin1String(name)] = cpuMs;
-    std::printf("import %-4s %zu rows: %.0f ms (CPU %.0f ms = %.2f us a row)%s\n", name,
-                frames.size(), ms, cpuMs, cpuMs * 1e3 / Rows,
+    const double record = double(rows.Count()) * (sizeof(TRecordModel::Row) + sizeof(TRecordModel::FileStamp));
+    std::printf("import %-4s %lld rows: %.0f ms (CPU %.0f ms = %.2f us a row), record %.1f MiB, "
+                "peak %.1f MiB beyond it%s\n",
+                name, qlonglong(rows.Count()), ms, cpuMs, cpuMs * 1e3 / Rows, record / (1024.0 * 1024.0),
+                MiB(PeakBytes() - before) - record / (1024.0 * 1024.0),
                 ok ? "" : qPrintable(QStringLiteral("  failed: ") + error));
 }
 
@@ -273,6 +314,9 @@ int main(int argc, char** argv)
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const bool filesOnly = app.arguments().contains(QStringLiteral("--files"));
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--rows"));
+        at >= 0 && at + 1 < app.arguments().size())
+        Rows = std::max(1, app.arguments()[at + 1].toInt());
     if (!filesOnly) {
         Run("model", false);
         Run("model+view", true);

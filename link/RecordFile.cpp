@@ -4,6 +4,7 @@
 #include "settings/PlainFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -427,8 +428,8 @@ bool RecordFile::AppendLine(QByteArray& out, Format format, const RecordFrame& f
     return end != nullptr;
 }
 
-bool RecordFile::Write(QIODevice& out, Format format, const std::vector<RecordFrame>& frames,
-                       Counts* counts, QString* error)
+bool RecordFile::Write(QIODevice& out, Format format, const FrameSource& next, Counts* counts,
+                       QString* error)
 {
     Counts c;
     // One chunk for the whole file: filled with lines, written, filled again.
@@ -447,7 +448,8 @@ bool RecordFile::Write(QIODevice& out, Format format, const std::vector<RecordFr
         const QByteArray header = CsvHeader();
         used = std::copy(header.begin(), header.end(), chunk.data()) - chunk.data();
     }
-    for (const RecordFrame& f : frames) {
+    RecordFrame f;
+    while (next(f)) {
         const qsizetype room = RoomFor(f);
         if (qsizetype(chunk.size()) - used < room) {
             if (!put())
@@ -470,8 +472,26 @@ bool RecordFile::Write(QIODevice& out, Format format, const std::vector<RecordFr
     return true;
 }
 
-bool RecordFile::Save(const QString& fileName, Format format,
-                      const std::vector<RecordFrame>& frames, Counts* counts, QString* error)
+namespace {
+RecordFile::FrameSource FramesOf(const std::vector<RecordFrame>& frames)
+{
+    return [&frames, i = size_t(0)](RecordFrame& f) mutable {
+        if (i == frames.size())
+            return false;
+        f = frames[i++];
+        return true;
+    };
+}
+} // namespace
+
+bool RecordFile::Write(QIODevice& out, Format format, const std::vector<RecordFrame>& frames,
+                       Counts* counts, QString* error)
+{
+    return Write(out, format, FramesOf(frames), counts, error);
+}
+
+bool RecordFile::Save(const QString& fileName, Format format, const FrameSource& next,
+                      Counts* counts, QString* error)
 {
     QString why;
     const QString target = PlainFile::SaveTarget(fileName, &why);
@@ -479,7 +499,7 @@ bool RecordFile::Save(const QString& fileName, Format format,
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly))
             why = file.errorString();
-        else if (!Write(file, format, frames, counts, &why))
+        else if (!Write(file, format, next, counts, &why))
             file.cancelWriting();
         else if (!file.commit())
             why = file.errorString();
@@ -491,76 +511,179 @@ bool RecordFile::Save(const QString& fileName, Format format,
     return false;
 }
 
+bool RecordFile::Save(const QString& fileName, Format format,
+                      const std::vector<RecordFrame>& frames, Counts* counts, QString* error)
+{
+    return Save(fileName, format, FramesOf(frames), counts, error);
+}
+
+namespace {
+
+// Reads lines of a record one after the other, from a text whole or from a device in blocks.
+class LineReader {
+public:
+    explicit LineReader(QByteArrayView text) : Text(text) {}
+    explicit LineReader(QIODevice& in) : In(&in) {}
+
+    // The next line without its end of line; false at the end, with *cut set when the last
+    // line had no end of line (a file cut off), and *failed when the device could not be read.
+    bool Next(QByteArrayView* line, bool* cut, bool* failed)
+    {
+        *cut = false;
+        *failed = false;
+        for (;;) {
+            const QByteArrayView rest = Text.sliced(At);
+            if (const char* newline = static_cast<const char*>(
+                    std::memchr(rest.data(), '\n', size_t(rest.size())))) {
+                const qsizetype n = newline - rest.data();
+                *line = rest.first(n);
+                At += n + 1;
+                return true;
+            }
+            if (!In || !Refill(failed)) {
+                *cut = !rest.isEmpty() && !*failed;
+                return false;
+            }
+        }
+    }
+
+private:
+    // Keeps the unread tail and appends the next block; false when nothing more came.
+    bool Refill(bool* failed)
+    {
+        Buffer.remove(0, At);
+        At = 0;
+        const qsizetype kept = Buffer.size();
+        Buffer.resize(kept + BlockBytes);
+        const qint64 got = In->read(Buffer.data() + kept, BlockBytes);
+        Buffer.resize(kept + std::max<qint64>(0, got));
+        Text = QByteArrayView(Buffer);
+        if (got < 0)
+            *failed = true;
+        return got > 0;
+    }
+
+    static constexpr qsizetype BlockBytes = qsizetype(1) << 20;
+    QByteArrayView Text;
+    QIODevice* In = nullptr;
+    QByteArray Buffer;
+    qsizetype At = 0;
+};
+
+bool ReadLines(LineReader& lines, RecordFile::Format format, const RecordFile::FrameTaker& take,
+               QString* error, QIODevice* device)
+{
+    auto fail = [&](qsizetype lineNo, const QString& why) {
+        if (error)
+            *error = RecordFile::tr("第 %1 行：%2").arg(lineNo).arg(why);
+        return false;
+    };
+    qsizetype lineNo = 0;
+    int64_t count = 0;
+    QByteArrayView line;
+    bool cut = false;
+    bool failed = false;
+    while (lines.Next(&line, &cut, &failed)) {
+        ++lineNo;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!IsText(line))
+            return fail(lineNo, RecordFile::tr("不是文本"));
+        if (format == RecordFile::Format::Csv && lineNo == 1) {
+            if (Trimmed(line) != Header)
+                return fail(lineNo, RecordFile::tr("表头应为 %1").arg(QString::fromLatin1(Header)));
+            continue;
+        }
+        if (Trimmed(line).isEmpty())
+            continue;
+        QString why;
+        std::optional<RecordFrame> frame = format == RecordFile::Format::Csv ? ParseCsv(line, &why)
+                                                                             : ParseCanLog(line, &why);
+        if (!frame)
+            return fail(lineNo, why);
+        ++count;
+        if (format == RecordFile::Format::CanLog)
+            frame->Number = count;
+        if (take)
+            take(std::move(*frame));
+    }
+    if (failed) {
+        if (error)
+            *error = device ? device->errorString() : QString();
+        return false;
+    }
+    // Every line ends with its end of line: a last line without one was cut off.
+    if (cut)
+        return fail(lineNo + 1, RecordFile::tr("行不完整（文件被截断）"));
+    if (format == RecordFile::Format::Csv && lineNo == 0)
+        return fail(1, RecordFile::tr("文件为空"));
+    return true;
+}
+
+} // namespace
+
 bool RecordFile::Read(const QByteArray& text, Format format, std::vector<RecordFrame>* frames,
                       QString* error)
 {
     std::vector<RecordFrame> read;
     if (frames)
         read.reserve(size_t(text.size() / 48)); // about a line's length
-    auto fail = [&](qsizetype lineNo, const QString& why) {
-        if (error)
-            *error = tr("第 %1 行：%2").arg(lineNo).arg(why);
+    LineReader lines{QByteArrayView(text)};
+    FrameTaker take;
+    if (frames)
+        take = [&read](RecordFrame&& f) { read.push_back(std::move(f)); };
+    if (!ReadLines(lines, format, take, error, nullptr))
         return false;
-    };
-    const QByteArrayView all(text);
-    qsizetype at = 0;
-    qsizetype lineNo = 0;
-    while (at < all.size()) {
-        ++lineNo;
-        const char* newline = Find(all, at, '\n');
-        // Every line ends with its end of line: a last line without one was cut off.
-        if (!newline)
-            return fail(lineNo, tr("行不完整（文件被截断）"));
-        const qsizetype end = newline - all.data();
-        QByteArrayView line = all.sliced(at, end - at);
-        at = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!IsText(line))
-            return fail(lineNo, tr("不是文本"));
-        if (format == Format::Csv && lineNo == 1) {
-            if (Trimmed(line) != Header)
-                return fail(lineNo, tr("表头应为 %1").arg(QString::fromLatin1(Header)));
-            continue;
-        }
-        if (Trimmed(line).isEmpty())
-            continue;
-        QString why;
-        std::optional<RecordFrame> frame = format == Format::Csv ? ParseCsv(line, &why)
-                                                                 : ParseCanLog(line, &why);
-        if (!frame)
-            return fail(lineNo, why);
-        if (format == Format::CanLog)
-            frame->Number = static_cast<int64_t>(read.size()) + 1;
-        read.push_back(std::move(*frame));
-    }
-    if (format == Format::Csv && lineNo == 0)
-        return fail(1, tr("文件为空"));
     if (frames)
         *frames = std::move(read);
     return true;
 }
 
-bool RecordFile::Load(const QString& fileName, std::vector<RecordFrame>* frames, QString* error)
+bool RecordFile::Read(QIODevice& in, Format format, const FrameTaker& take, QString* error)
+{
+    LineReader lines(in);
+    return ReadLines(lines, format, take, error, &in);
+}
+
+bool RecordFile::Load(const QString& fileName, const FrameTaker& take, QString* error)
 {
     // A record may be large (millions of rows), but it is a file: a device would never end.
-    QString unreadable;
-    const std::optional<QByteArray> read = PlainFile::ReadAll(fileName, PlainFile::NoLimit, &unreadable);
-    if (!read) {
+    auto fail = [&](const QString& why) {
         if (error)
-            *error = tr("%1 未能打开：%2").arg(fileName, unreadable);
+            *error = tr("%1 未能打开：%2").arg(fileName, why);
         return false;
-    }
-    const QByteArray& text = *read;
+    };
+    if (const QString notRegular = PlainFile::NotRegular(fileName); !notRegular.isEmpty())
+        return fail(notRegular);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    if (file.isSequential())
+        return fail(tr("不是普通文件（是设备或管道）"));
     std::optional<Format> format = FormatOf(fileName);
-    if (!format)
-        format = text.startsWith('(') ? Format::CanLog : Format::Csv;
+    if (!format) {
+        char first = 0;
+        format = file.peek(&first, 1) == 1 && first == '(' ? Format::CanLog : Format::Csv;
+    }
     QString why;
-    if (Read(text, *format, frames, &why))
+    if (Read(file, *format, take, &why))
         return true;
     if (error)
         *error = tr("%1：%2").arg(fileName, why);
     return false;
+}
+
+bool RecordFile::Load(const QString& fileName, std::vector<RecordFrame>* frames, QString* error)
+{
+    std::vector<RecordFrame> read;
+    FrameTaker take;
+    if (frames)
+        take = [&read](RecordFrame&& f) { read.push_back(std::move(f)); };
+    if (!Load(fileName, take, error))
+        return false;
+    if (frames)
+        *frames = std::move(read);
+    return true;
 }
 
 bool RecordFile::IsCsvHeader(const QByteArray& line)

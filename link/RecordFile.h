@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,7 +19,8 @@ class QIODevice;
 // - CAN log: the line format of `candump -L` with the direction (`-x`), e.g.
 //   `(1702650000.123456) can0 625#400B100000000000 T`, readable by python-can and replayable
 //   by canplayer. Only CAN frames fit in it.
-// Readers take a file whole or not at all.
+// Readers take a file whole or not at all. Files of any length are written and read in
+// bounded memory.
 class RecordFile {
     Q_DECLARE_TR_FUNCTIONS(RecordFile)
 public:
@@ -36,13 +39,23 @@ public:
     static bool AppendLine(QByteArray& out, Format format, const RecordFrame& frame);
 
     struct Counts {
-        int Written = 0;
-        int Skipped = 0; // frames the format cannot carry
+        int64_t Written = 0;
+        int64_t Skipped = 0; // frames the format cannot carry
     };
-    // The whole file, the CSV header included. False with the reason when writing fails.
+    // Hands out the frames to write one after the other: false once there are no more.
+    using FrameSource = std::function<bool(RecordFrame& frame)>;
+    // Takes each frame read, in file order.
+    using FrameTaker = std::function<void(RecordFrame&& frame)>;
+
+    // The whole file, the CSV header included, written as the frames come in blocks of a
+    // fixed size. False with the reason when writing fails.
+    static bool Write(QIODevice& out, Format format, const FrameSource& next, Counts* counts,
+                      QString* error);
     static bool Write(QIODevice& out, Format format, const std::vector<RecordFrame>& frames,
                       Counts* counts, QString* error);
     // Into a new file that takes the place of fileName only once complete.
+    static bool Save(const QString& fileName, Format format, const FrameSource& next,
+                     Counts* counts, QString* error);
     static bool Save(const QString& fileName, Format format, const std::vector<RecordFrame>& frames,
                      Counts* counts, QString* error);
 
@@ -50,8 +63,14 @@ public:
     // frames left as they were.
     static bool Read(const QByteArray& text, Format format, std::vector<RecordFrame>* frames,
                      QString* error);
+    // Every frame from in, read in blocks of a fixed size, so a file of any length takes the
+    // same memory; take hears each frame as its line is read (nullptr: only checked). False
+    // with a message naming the first bad line: the frames taken before it are then not the
+    // file's, and the caller lets them go.
+    static bool Read(QIODevice& in, Format format, const FrameTaker& take, QString* error);
     // The format from the extension, else from the first line.
     static bool Load(const QString& fileName, std::vector<RecordFrame>* frames, QString* error);
+    static bool Load(const QString& fileName, const FrameTaker& take, QString* error);
 
     // Seconds since the epoch with 6 decimals, as both formats write them.
     static QByteArray SecondsText(int64_t us);

@@ -361,6 +361,10 @@
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>不是普通文件（是设备或管道）</source>
+        <translation>not a regular file (a device or a pipe)</translation>
+    </message>
 </context>
 <context>
     <name>TCanLink</name>

@@ -2,6 +2,7 @@
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
+#include "app/TRecordSnapshot.h"
 #include "tests/support/FormControls.h"
 
 #include <QDateTime>
@@ -295,6 +296,39 @@ TEST(RecordModel, FramesFromAFileKeepTheirTimes)
     const QTime local = QDateTime::fromMSecsSinceEpoch(times[1] / 1000).time();
     EXPECT_EQ(model.index(1, TRecordModel::TimeCol).data().toString(),
               QLocale::system().toString(local, TRecordModel::TimeFormat()));
+}
+
+// A snapshot keeps the rows as they stood, with their numbers, long frames and notes, while the
+// record goes on: rows added, the oldest chunks let go past the limit, the record cleared.
+TEST(RecordModel, ASnapshotKeepsTheRowsAsTheyStood)
+{
+    TRecordModel model;
+    model.SetLimit(64); // chunks of 4 rows
+    for (int i = 0; i < 90; ++i)
+        AddLimitRow(model, i);
+    model.AddMarker(QStringLiteral("link lost"));
+    AddLimitRow(model, 90); // queued: the snapshot takes it too
+    const TRecordSnapshot shot = model.Snapshot();
+    ASSERT_EQ(shot.Count(), model.rowCount());
+    std::vector<RecordFrame> before;
+    for (int row = 0; row < model.rowCount(); ++row)
+        before.push_back(model.Frame(row));
+    const int64_t first = model.Dropped() + 1;
+
+    for (int i = 91; i < 300; ++i)
+        AddLimitRow(model, i);
+    model.Flush();
+    ASSERT_GT(model.Dropped(), first + 64); // every row of the snapshot left the record
+    model.Clear();
+
+    for (int64_t i = 0; i < shot.Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shot.Frame(i), before[size_t(i)]);
+        EXPECT_EQ(shot.IsMarker(i), i == shot.Count() - 2);
+        if (!shot.IsMarker(i))
+            EXPECT_EQ(shot.Frame(i).Number, first + i);
+    }
+    EXPECT_EQ(shot.MarkerText(shot.Count() - 2), QStringLiteral("link lost"));
 }
 
 // The window says how many earlier rows left it, and where they are when a log keeps them.

@@ -343,3 +343,55 @@ TEST(RecordFile, DevicesAreNeitherReplacedNorRead)
 }
 
 } // namespace
+
+namespace {
+
+// A file of many blocks, lines cut at every block boundary: streamed in, it gives exactly what
+// the whole text gives; cut short or bad at its end, it is refused with the line at fault.
+TEST(RecordFile, AStreamedFileReadsAsTheWholeText)
+{
+    std::vector<RecordFrame> frames;
+    for (int i = 0; i < 150000; ++i)
+        frames.push_back(Frame(i + 1, 1702650000000000 + i * 125, i % 3 == 0, i % 2 == 0, 0x181 + (i % 7),
+                               false, QByteArray::number(0x10000000 + i, 16)));
+    for (const RecordFile::Format format : {RecordFile::Format::Csv, RecordFile::Format::CanLog}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(RecordFile::Write(out, format, frames, nullptr, nullptr));
+        const QByteArray text = out.data();
+        ASSERT_GT(text.size(), 2 << 20); // more than two read blocks
+        std::vector<RecordFrame> whole;
+        ASSERT_TRUE(RecordFile::Read(text, format, &whole, nullptr));
+
+        QBuffer in;
+        in.setData(text);
+        in.open(QIODevice::ReadOnly);
+        std::vector<RecordFrame> streamed;
+        QString error;
+        ASSERT_TRUE(RecordFile::Read(in, format, [&](RecordFrame&& f) { streamed.push_back(std::move(f)); },
+                                     &error))
+            << error.toStdString();
+        EXPECT_EQ(streamed, whole);
+
+        const qsizetype lines = text.count('\n');
+        struct Bad {
+            const char* Name;
+            QByteArray Text;
+            qsizetype Line;
+        };
+        const Bad bad[] = {
+            {"cut short", text.chopped(3), lines},
+            {"a bad last line", text + "junk\n", lines + 1},
+        };
+        for (const Bad& b : bad) {
+            QBuffer badIn;
+            badIn.setData(b.Text);
+            badIn.open(QIODevice::ReadOnly);
+            EXPECT_FALSE(RecordFile::Read(badIn, format, nullptr, &error)) << b.Name;
+            EXPECT_TRUE(error.startsWith(RecordFile::tr("第 %1 行：%2").arg(b.Line).arg(QString())))
+                << b.Name << ": " << error.toStdString();
+        }
+    }
+}
+
+} // namespace
