@@ -2,6 +2,7 @@
 #include "ui_TMainForm.h"
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
+#include "app/MainFormUnits.h"
 #include "app/SetpointGuard.h"
 #include "app/StatusLine.h"
 #include "app/TParamForm.h"
@@ -268,6 +269,7 @@ void TMainForm::SetUpControls()
         edit->installEventFilter(this);
     Form->PriEdit->lineEdit()->setMaxLength(4);
     Form->PriEdit->setEditText(QStringLiteral("00"));
+    MainFormUnits::Attach(*Form);
 
     // The PWM arrows keep their integer in a hidden edit; the visible edit shows the percentage.
     Form->PWMUpDown->SetRange(PwmMin, PwmMax, 5, 0);
@@ -889,6 +891,43 @@ void TMainForm::WriteBtnClick(QObject* sender)
     else if (status == NodeStatus::AddressInUse)
         ShowHeld(tag, false); // nothing was sent
     EndOperation(ok, failure);
+    if (ok)
+        WriteTaken(tag, *value);
+}
+
+void TMainForm::WriteTaken(int tag, int32_t value)
+{
+    const ParamRow* row = TParamTable::FindWrite(tag);
+    if (!row)
+        return;
+    ShowStatus(tr("节点已接受：%1 %2")
+                   .arg(TParamTable::FieldName(*row),
+                        NodeMessages::WrittenValue(tag, uint16_t(value), Settings().IsCAN)));
+    if (tag == WriteNode)
+        OfferToFollow(uint8_t(value));
+}
+
+void TMainForm::OfferToFollow(uint8_t node)
+{
+    ::CommSettings& s = Settings();
+    if (node == s.NodeAddr)
+        return;
+    const QString now = ValueFormat::Hex2(node);
+    const QString before = ValueFormat::Hex2(s.NodeAddr);
+    if (!ErrorBox::Ask(this, tr("节点已改用地址 %1。以后的操作发往地址 %1 吗？\n"
+                                "（通信设置中的节点号随之改为 %1；选“否”则仍发往地址 %2。）")
+                                 .arg(now, before))) {
+        ShowStatus(tr("节点已改用地址 %1；本窗口仍与地址 %2 通信").arg(now, before));
+        return;
+    }
+    s.NodeAddr = node;
+    // As if the node number had been changed in the settings dialog and confirmed.
+    if (!ErrorBox::Run(this, [this] { SaveSettingsFileOrThrow(Comm); }))
+        return;
+    if (CommSetDlg)
+        CommSetDlg->ShowSettings();
+    ErrorBox::Run(this, [this] { OpenLink(true); });
+    ShowStatus(tr("本窗口已改为与节点 %1 通信").arg(now));
 }
 
 void TMainForm::SaveConfigBtnClick()
@@ -940,6 +979,9 @@ void TMainForm::StartTimerBtnClick()
         TCycleTest::StoreTimerSettings({Form->PWM1Edit->text(), Form->PWM2Edit->text(),
                                         Form->IntervEdit->text(), Form->TimersEdit->text()},
                                        Settings());
+        // A cycle without ticks would say it runs and send nothing.
+        if (Settings().Inter == 0)
+            throw UserError(tr("循环间隔为 0 ms：循环不发送任何设定值，未启动；请输入 1 ms 以上的间隔"));
         // The settings as they stand: choices left in a cancelled dialog are not taken.
         SaveSettingsFileOrThrow(Comm);
     });
@@ -952,9 +994,7 @@ void TMainForm::StartTimerBtnClick()
     // The focus leaves the panel about to be disabled for Stop, not for the next group's field.
     Form->StopTimerBtn->setFocus();
     Form->TimerPanel->setEnabled(false);
-    // An interval of 0 runs without ticks (a zero-interval QTimer would fire continuously).
-    if (s.Inter > 0)
-        RptTimer->start();
+    RptTimer->start();
     Cycle.Start(s.Timers);
     CyclePaused = false;
     ShowCycleCount();
@@ -1087,7 +1127,12 @@ void TMainForm::ShowTickFields()
         if (!held.Waiting)
             continue;
         held.Waiting = false;
-        ShowExchangeLine(sent, held.HasId, held.Id, held.Extended, int(held.Data.size()), held.Data.data());
+        // What came unasked has a line of its own: the reply of the last operation stays.
+        if (!sent)
+            Form->ReportLabel->setText(ExchangeText::Line(held.HasId, held.Id, held.Extended,
+                                                          int(held.Data.size()), held.Data.data()));
+        else
+            ShowExchangeLine(sent, held.HasId, held.Id, held.Extended, int(held.Data.size()), held.Data.data());
     }
     if (TickPosition) {
         Form->PosLabel->setText(*TickPosition);

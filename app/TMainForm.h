@@ -233,6 +233,10 @@ private:
     void ShowFailure();
     // An operation ended: a failure is shown until the next one ends, a success clears it.
     void EndOperation(bool ok, const QString& failure = QString());
+    // A write the node took: the status bar says so, and a new node address is offered to be
+    // followed.
+    void WriteTaken(int tag, int32_t value);
+    void OfferToFollow(uint8_t node);
     void ShowCycleCount();
     // The link failed / is back after a failure: status bar, a note in the record, reports.
     void LinkDown(const QString& link, const QString& reason);

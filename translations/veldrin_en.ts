@@ -29,6 +29,29 @@
     </message>
 </context>
 <context>
+    <name>MainFormUnits</name>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>bit/s</source>
+        <translation>bit/s</translation>
+    </message>
+    <message>
+        <source>°C</source>
+        <translation>°C</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+</context>
+<context>
     <name>NodeMessages</name>
     <message>
         <source>命令发送失败</source>
@@ -776,6 +799,36 @@
     <message>
         <source>循环测试已暂停（%1占用线路），线路空出后继续</source>
         <translation>Cycle test paused (%1 holds the line); it goes on once the line is free</translation>
+    </message>
+    <message>
+        <source>上报帧：</source>
+        <translation>Report:</translation>
+    </message>
+    <message>
+        <source>节点主动上报的最后一帧；命令帧和响应帧只显示最后一次操作</source>
+        <translation>The last frame the node reported by itself; the command and response frames show the last operation only</translation>
+    </message>
+    <message>
+        <source>节点已接受：%1 %2</source>
+        <translation>The node took it: %1 %2</translation>
+    </message>
+    <message>
+        <source>节点已改用地址 %1。以后的操作发往地址 %1 吗？
+（通信设置中的节点号随之改为 %1；选“否”则仍发往地址 %2。）</source>
+        <translation>The node now answers at address %1. Send everything to address %1 from now on?
+(The node number of the communication settings becomes %1; with No the window goes on with address %2.)</translation>
+    </message>
+    <message>
+        <source>节点已改用地址 %1；本窗口仍与地址 %2 通信</source>
+        <translation>The node now answers at address %1; this window still talks to address %2</translation>
+    </message>
+    <message>
+        <source>本窗口已改为与节点 %1 通信</source>
+        <translation>This window now talks to node %1</translation>
+    </message>
+    <message>
+        <source>循环间隔为 0 ms：循环不发送任何设定值，未启动；请输入 1 ms 以上的间隔</source>
+        <translation>A cycle interval of 0 ms would send no set-point: the cycle was not started. Enter an interval of 1 ms or more</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 // The real main window against the veldrin-node program: on a pseudo-terminal (RS485, and
 // both links through the adapter card) and on a virtual CAN bus. One read each way, checked
 // byte for byte in the communication record.
+#include "app/StatusLine.h"
 #include "app/TMainForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
@@ -185,7 +186,7 @@ TEST_F(MainFormNode, LateReplyDuringReportsIsRecorded)
 }
 
 // Many reports a poll tick, each its own (the node sends its clock in place of the
-// position): between ticks the exchange view holds the last frame taken in and
+// position): between ticks the report line holds the last frame taken in and
 // the position field the last position plotted, never an earlier one of the tick.
 TEST_F(MainFormNode, BetweenTicksTheFieldsShowTheLastReport)
 {
@@ -204,8 +205,10 @@ TEST_F(MainFormNode, BetweenTicksTheFieldsShowTheLastReport)
         while (last >= 0 && (model->IsMarker(last) || model->index(last, 1).data() != QStringLiteral("接收")))
             --last;
         ASSERT_GE(last, 0);
-        EXPECT_EQ(Control<QLineEdit>(*Form, "RspLabel")->text().toLatin1(), model->RowData(last).toHex().toUpper())
+        EXPECT_EQ(Control<QLineEdit>(*Form, "ReportLabel")->text().toLatin1(), model->RowData(last).toHex().toUpper())
             << look;
+        // Reports have their own line: the response line keeps the last operation's reply.
+        EXPECT_TRUE(Control<QLineEdit>(*Form, "RspLabel")->text().isEmpty()) << look;
         const double shown = QLocale().toDouble(Control<QLineEdit>(*Form, "PosLabel")->text());
         EXPECT_EQ(std::lround(shown * 10), plot.ValueAt(TPlotBuffer::Series::Position, plot.LastMs())) << look;
     }
@@ -271,7 +274,8 @@ TEST_F(MainFormNode, WritesToANodeThatAcknowledgesWithZeros)
         Control<QPushButton>(*Form, "WriteRangeHBtn")->click();
         Control<QLineEdit>(*Form, "RptIntervEdit")->setText(QStringLiteral("120"));
         Control<QPushButton>(*Form, "WriteIntervBtn")->click();
-        EXPECT_EQ(Form->StatusText(), QString());
+        EXPECT_FALSE(Form->Status->ShowsFailure()) << Form->StatusText().toStdString();
+        EXPECT_EQ(Form->StatusText(), QStringLiteral("节点已接受：上报间隔 120 ms"));
         Control<TUpDown>(*Form, "RangeHUpDown")->SetPosition(100);
         Control<QPushButton>(*Form, "ReadRangeHBtn")->click();
         EXPECT_EQ(Control<TUpDown>(*Form, "RangeHUpDown")->Position(), 20);

@@ -239,7 +239,10 @@ TEST_P(MainFormOps, WriteButtonsChangeTheNodeAndSaveStoresIt)
     EXPECT_EQ(cfg.IntervalMs, 120);
     EXPECT_EQ(cfg.RangeLow, -500);
     EXPECT_EQ(cfg.RangeHigh, 600);
-    EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
+    // Each write the node took says so, in the row's unit.
+    EXPECT_FALSE(Form->Status->ShowsFailure()) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(QStringLiteral("节点已接受"))) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(QStringLiteral("工作范围高 60 %"))) << Status().toStdString();
 
     // A write never blanks the exchange view first; the reply replaces the response line.
     Control<QLineEdit>(*Form, "ZeroEdit")->setText(QStringLiteral("old"));
@@ -253,12 +256,54 @@ TEST_P(MainFormOps, WriteButtonsChangeTheNodeAndSaveStoresIt)
     EXPECT_EQ(Node->SavedConfig().IntervalMs, 120);
     EXPECT_EQ(Node->SavedConfig().Zero, 42);
 
-    // The node takes a new address at once; the window still talks to the old one.
+    // The node takes a new address at once; declining to follow it, the window still talks
+    // to the old one.
+    QStringList questions;
+    ErrorBox::SetAsker([&](QWidget*, const QString& q) {
+        questions << q;
+        return false;
+    });
     Control<QLineEdit>(*Form, "NodeEdit")->setText(QStringLiteral("2A"));
     Control<QPushButton>(*Form, "WriteNodeBtn")->click();
     EXPECT_EQ(Node->Node(), 0x2A);
     EXPECT_EQ(Form->Settings().NodeAddr, 1);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(Status().contains(QStringLiteral("01"))) << Status().toStdString();
     EXPECT_TRUE(Errors.isEmpty());
+}
+
+// After a new node address was written, the window offers to go on with the node there: taken,
+// the settings (and their file) name the new address, the link says so, and the next read
+// reaches the node.
+TEST_P(MainFormOps, ANewNodeAddressIsFollowedWhenTheUserSaysSo)
+{
+    QStringList questions;
+    ErrorBox::SetAsker([&](QWidget*, const QString& q) {
+        questions << q;
+        return true;
+    });
+    Control<QLineEdit>(*Form, "NodeEdit")->setText(QStringLiteral("2A"));
+    Control<QPushButton>(*Form, "WriteNodeBtn")->click();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("2A"))) << questions[0].toStdString();
+    EXPECT_EQ(Node->Node(), 0x2A);
+    EXPECT_EQ(Form->Settings().NodeAddr, 0x2A);
+    EXPECT_TRUE(Form->LinkStateText().contains(QStringLiteral("2A"))) << Form->LinkStateText().toStdString();
+    QFile ini(Form->Settings().IniFileName);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("NodeAddr=42"));
+    // The settings dialog shows the node in force when opened next.
+    EXPECT_EQ(Controls(*Form->GetCommSetDlg()).CommNodeEdit->text(), QStringLiteral("2A"));
+
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Form, "SVerLabel")->text(), QStringLiteral("V2.1"));
+    EXPECT_FALSE(Form->Status->ShowsFailure()) << Status().toStdString();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+
+    // The same address again asks nothing.
+    questions.clear();
+    Control<QPushButton>(*Form, "WriteNodeBtn")->click();
+    EXPECT_TRUE(questions.isEmpty());
 }
 
 TEST_P(MainFormOps, NodeNumbersTheNodeCannotHoldAreRefusedOrAskedFirst)
@@ -535,7 +580,7 @@ TEST_P(MainFormOps, CountedCycleSendsTheExactSequence)
     EXPECT_TRUE(ini.readAll().contains("PWM1=125"));
 }
 
-TEST_P(MainFormOps, EndlessRunCountsUpAndZeroIntervalSendsNothing)
+TEST_P(MainFormOps, EndlessRunCountsUpAndZeroIntervalIsRefused)
 {
     Control<QLineEdit>(*Form, "IntervEdit")->setText(QStringLiteral("20"));
     Control<QLineEdit>(*Form, "TimersEdit")->setText(QStringLiteral("0"));
@@ -551,19 +596,47 @@ TEST_P(MainFormOps, EndlessRunCountsUpAndZeroIntervalSendsNothing)
     EXPECT_EQ(Control<QLabel>(*Form, "Label22")->text(),
               QStringLiteral("2")); // kept after the stop
 
+    // An interval of 0 would have no ticks: it is refused rather than said to run.
     Form->Sends.clear();
     Control<QLineEdit>(*Form, "IntervEdit")->setText(QStringLiteral("0"));
     Control<QPushButton>(*Form, "StartTimerBtn")->click();
-    EXPECT_FALSE(
-        Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled()); // running, but no ticks
-    QTest::qWait(150);
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].contains(QStringLiteral("0 ms"))) << Errors[0].toStdString();
+    EXPECT_TRUE(Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(*Form, "StopTimerBtn")->isEnabled());
+    EXPECT_TRUE(Control<QFrame>(*Form, "TimerPanel")->isEnabled());
+    EXPECT_FALSE(Form->RptTimer->isActive());
     EXPECT_TRUE(Form->Sends.empty());
-    Control<QPushButton>(*Form, "StopTimerBtn")->click();
+    QFile ini(Form->Settings().IniFileName);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("Inter=0")); // not kept either
 
+    Errors.clear();
     Control<QLineEdit>(*Form, "IntervEdit")->clear();
     Control<QPushButton>(*Form, "StartTimerBtn")->click();
     EXPECT_EQ(Errors, QStringList{QStringLiteral("'' is not a valid integer value.")});
     EXPECT_TRUE(Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled());
+}
+
+// With reports coming, the reply of a read stays in the response line: reports go to a line of
+// their own.
+TEST_P(MainFormOps, TheLastReplyStaysInViewWhileReportsCome)
+{
+    SimNode::Config cfg = Node->Configuration();
+    cfg.IntervalMs = 5;
+    Node->SetConfiguration(cfg);
+    Control<QPushButton>(*Form, "StartRptBtn")->click();
+    QLineEdit* reports = Control<QLineEdit>(*Form, "ReportLabel");
+    ASSERT_TRUE(WaitFor([&] { return !reports->text().isEmpty(); }, 10000));
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_EQ(Control<QLineEdit>(*Form, "SVerLabel")->text(), QStringLiteral("V2.1"));
+    const QString reply = Control<QLineEdit>(*Form, "RspLabel")->text();
+    EXPECT_TRUE(reply.contains(QStringLiteral("56322E31"))) << reply.toStdString(); // "V2.1"
+    const int before = Rows();
+    ASSERT_TRUE(WaitFor([&] { return Rows() > before + 5; }, 10000));
+    EXPECT_EQ(Control<QLineEdit>(*Form, "RspLabel")->text(), reply);
+    EXPECT_FALSE(reports->text().contains(QStringLiteral("56322E31")));
+    Control<QPushButton>(*Form, "StopRptBtn")->click();
 }
 
 // Reports that piled up (a busy event loop, a node faster than the poll) are read in one tick

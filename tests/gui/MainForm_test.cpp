@@ -1,4 +1,5 @@
 #include "app/ErrorBox.h"
+#include "app/FieldUnits.h"
 #include "app/StartOptions.h"
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
@@ -327,4 +328,43 @@ TEST(StartOptionsParse, Cases)
     for (const QStringList& bad : {QStringList{"--lang"}, QStringList{"--lang", "fr"},
                                    QStringList{"--lang="}})
         EXPECT_THROW(StartOptions::Parse(bad, def), UserError) << bad.join(' ').toStdString();
+}
+
+// Each value carries its unit beside its field, right of it and within the window, while the
+// field's text stays the bare value.
+TEST_F(MainFormTest, EveryValueShowsItsUnitBesideItsField)
+{
+    TMainForm form(Ini());
+    form.show();
+    const struct {
+        const char* Field;
+        const char* Unit;
+    } cases[] = {
+        {"PWMEdit", "%"},      {"PWM1Edit", "%"},     {"PWM2Edit", "%"},       {"IntervEdit", "ms"},
+        {"PosLabel", "%"},     {"RangeLEdit", "%"},   {"RangeHEdit", "%"},     {"BaudSel", "bit/s"},
+        {"RptIntervEdit", "ms"}, {"CurrentLabel", "A"}, {"TempLabel", "°C"},    {"ZeroEdit", "%"},
+    };
+    for (auto* tabs = Control<QTabWidget>(form, "PWMPage"); const auto& c : cases) {
+        SCOPED_TRACE(c.Field);
+        auto* field = Control<QWidget>(form, c.Field);
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            if (tabs->widget(tab)->isAncestorOf(field))
+                tabs->setCurrentIndex(tab);
+        EXPECT_EQ(FieldUnits::UnitOf(field), QString::fromUtf8(c.Unit));
+        const auto units = form.findChildren<QLabel*>();
+        const QLabel* unit = nullptr;
+        for (const QLabel* l : units)
+            if (l->text() == QString::fromUtf8(c.Unit) && l->isVisible()
+                && l->parentWidget()->isAncestorOf(field))
+                unit = l;
+        ASSERT_NE(unit, nullptr);
+        const QRect f(field->mapTo(&form, QPoint()), field->size());
+        const QRect u(unit->mapTo(&form, QPoint()), unit->size());
+        EXPECT_GE(u.left(), f.right());
+        EXPECT_LT(u.top(), f.bottom());
+        EXPECT_GT(u.bottom(), f.top());
+        EXPECT_TRUE(form.rect().contains(u));
+        EXPECT_GE(u.width(), unit->fontMetrics().horizontalAdvance(unit->text())); // not cut
+    }
+    EXPECT_EQ(Control<QLineEdit>(form, "RptIntervEdit")->text(), QStringLiteral("50"));
 }
