@@ -234,6 +234,11 @@ void TParamBackup::RestoreRun::Write(const ParamRow* row)
     const ParamValue& raw = File.Find(row->Object)->Raw;
     // Written in part (the interval of 300 ms in RS485's one byte, a spare row's upper 16
     // bits), the row would hold another value than the backup's: it keeps its own instead.
+    // A node that already holds the backup's value needs no write, so nothing is refused.
+    if (!B.Access->WriteHolds(*row, raw) && !B.Differs(*row, raw, Priority)) {
+        ++StepsDone;
+        return;
+    }
     if (!B.Access->WriteHolds(*row, raw)) {
         RowResult r;
         r.Row = row;
@@ -250,7 +255,13 @@ void TParamBackup::RestoreRun::Write(const ParamRow* row)
         if (row->WriteTag == WriteNode)
             NewNode = uint8_t(v);
     }
-    if (r.Ok)
+    // A write that got no answer at all may still have taken: the read-back judges it, as
+    // it judges every write the node took.
+    const bool unanswered = !r.Ok && !r.Refused && !r.Unconfirmed && r.LinkFailure.isEmpty()
+                            && !TParamTable::LinkRow(*row);
+    if (unanswered)
+        Unanswered.push_back(row);
+    if (r.Ok || unanswered)
         Written.push_back(row);
     else if (r.Unconfirmed)
         Out.Unconfirmed.push_back(r);
@@ -280,8 +291,10 @@ bool TParamBackup::RestoreRun::Step()
             // Read back while the node still answers at the address and rate the rows went to.
             if (Next < Written.size() && LinkUp()) {
                 const ParamRow* row = Written[Next++];
-                if (auto d = B.Differs(*row, File.Find(row->Object)->Raw, Priority))
+                if (auto d = B.Differs(*row, File.Find(row->Object)->Raw, Priority)) {
                     Out.Differences.push_back(*d);
+                    NotTaken += int(std::count(Unanswered.begin(), Unanswered.end(), row));
+                }
                 ++StepsDone;
                 return true;
             }
@@ -321,7 +334,7 @@ bool TParamBackup::RestoreRun::Step()
 void TParamBackup::RestoreRun::Conclude()
 {
     At = Phase::Over;
-    Out.Written = int(Written.size());
+    Out.Written = int(Written.size()) - NotTaken;
     if (!LinkUp()) {
         Out.Why = Out.LinkFailure = B.LinkFailureText();
         return;

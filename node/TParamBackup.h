@@ -161,7 +161,10 @@ private:
     size_t Next = 0;
     std::vector<const ParamRow*> Rows;
     std::vector<const ParamRow*> LinkRows;
+    // Rows whose write the node took, or got no answer and so await their read-back.
     std::vector<const ParamRow*> Written;
+    std::vector<const ParamRow*> Unanswered;
+    int NotTaken = 0; // unanswered writes that read back otherwise
     uint8_t NewNode = 0;
     bool OthersMatch = false;
     int Steps = 0;

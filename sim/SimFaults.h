@@ -1,8 +1,8 @@
 #pragma once
 
 // What the node answers to an RS485 parameter write (the protocol does not say): the value
-// now in force, zeros, or the value held before the write.
-enum class SimWriteAck { Value, Zeros, Old };
+// now in force, zeros, the value held before the write, or nothing (the write still takes).
+enum class SimWriteAck { Value, Zeros, Old, None };
 
 // Misbehaviour a test can ask of the simulated node. Everything the node sends (replies and
 // reports) is affected, except that the delay applies to replies only.

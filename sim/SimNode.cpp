@@ -399,6 +399,8 @@ std::optional<SimNode::Rs485Frame> SimNode::HandleRs485(const uint8_t frame[Node
                 std::memcpy(reply + 1, "save", 4);
         } else if (w == Param::SetPoint) {
             PutLe16(reply + 1, Target);
+        } else if (parameter && WriteAck == SimWriteAck::None) {
+            return std::nullopt;
         } else if (parameter && WriteAck == SimWriteAck::Zeros) {
             // d1..d4 stay zero.
         } else if (parameter && WriteAck == SimWriteAck::Old) {

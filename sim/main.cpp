@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     const QCommandLineOption reportBeforeReply("report-before-reply", "Send a position report just before every reply.");
     const QCommandLineOption staleReply("stale-reply", "Send a late answer to another request just before every reply.");
     const QCommandLineOption refuseWrites("refuse-writes", "Refuse writes, changing nothing: on RS485 those of bit rate, address, interval and range (the old value is answered); on CAN every write (abort 0x06090030).");
-    const QCommandLineOption writeAck("write-ack", "What an RS485 parameter write is answered with: value (the value now in force, the default), zeros, or old (the value held before the write).", "value|zeros|old");
+    const QCommandLineOption writeAck("write-ack", "What an RS485 parameter write is answered with: value (the value now in force, the default), zeros, old (the value held before the write), or none (taken without an answer).", "value|zeros|old|none");
     const QCommandLineOption reportStamps("report-stamps", "Reports carry the time they leave (steady clock ms modulo 2000, less 1000) instead of the position.");
     const QCommandLineOption countReports("count-reports", "Print \"reports sent: N\" on stderr at exit.");
     const QCommandLineOption verbose({"v", "verbose"}, "Print every frame on stderr.");
@@ -201,8 +201,10 @@ int main(int argc, char** argv)
             faults.WriteAck = SimWriteAck::Zeros;
         else if (ack == QLatin1String("old"))
             faults.WriteAck = SimWriteAck::Old;
+        else if (ack == QLatin1String("none"))
+            faults.WriteAck = SimWriteAck::None;
         else if (ack != QLatin1String("value"))
-            return Fail("--write-ack takes value, zeros or old");
+            return Fail("--write-ack takes value, zeros, old or none");
     }
     if (p.isSet(split)) {
         if (!ParseInt(p.value(split), 10, 1, 64, &faults.SplitBytes))

@@ -174,6 +174,56 @@ TEST(ParamBackupRestore, LinkSettingsOnlyOnTheKindOfLinkTheyCameFrom)
     EXPECT_EQ(differ[0].Row->Object, 0x2200);
 }
 
+// A node that takes writes without answering them holds every value: the read-back, not the
+// silence, judges each row. A node that already holds a value too wide for this link's write
+// (its own RS485 backup of a spare row with upper bits set) has nothing refused.
+TEST(ParamBackupRestore, SilentWritesAndValuesAlreadyHeldAreJudgedByWhatTheNodeHolds)
+{
+    SimLinkRig rig(false, false, 0x01);
+    ASSERT_EQ(rig.Open(), QString());
+    rig.S.ReplyTimeout = 50; // every unanswered write waits this long
+    TParamBackup backup(rig.S, *rig.Serial, *rig.Can, QLocale::c());
+    rig.Node->SetConfiguration([&] {
+        SimNode::Config c = rig.Node->Configuration();
+        c.Spare[0x3006] = 0x00010005;
+        return c;
+    }());
+    ParamSnapshot own = backup.Take("RS485 sim 115200", 0);
+    TParamBackup::RestoreResult r = backup.Restore(own, {}, 0);
+    EXPECT_TRUE(r.Ok) << r.Why.toStdString();
+    EXPECT_TRUE(r.Refused.empty());
+    EXPECT_EQ(rig.Node->Configuration().Spare.at(0x3006), 0x00010005u);
+
+    ParamSnapshot wanted = own;
+    for (BackupRow& row : wanted.Rows) {
+        if (row.Object == 0x2200)
+            row.Raw = {0x4D, 0, 0, 0};
+        if (row.Object == 0x300B) // the high range end, 60.0 %
+            row.Raw = {0x58, 0x02, 0, 0};
+    }
+    rig.Node->SetWriteAck(SimWriteAck::None);
+    r = backup.Restore(wanted, {}, 0);
+    EXPECT_TRUE(r.Ok) << r.Why.toStdString();
+    EXPECT_TRUE(r.Refused.empty()) << r.Refused.size();
+    EXPECT_TRUE(r.Differences.empty());
+    EXPECT_GT(r.Written, 0);
+    EXPECT_EQ(rig.Node->Configuration().IntervalMs, 0x4D);
+    EXPECT_EQ(rig.Node->Configuration().RangeHigh, 600);
+
+    // Unanswered and not taken: the row reads back otherwise and is not counted as written.
+    rig.Node->SetRefuseWrites(true);
+    const int before = r.Written;
+    for (BackupRow& row : wanted.Rows)
+        if (row.Object == 0x2200)
+            row.Raw = {0x20, 0, 0, 0};
+    r = backup.Restore(wanted, {}, 0);
+    EXPECT_FALSE(r.Ok);
+    ASSERT_EQ(r.Differences.size(), 1u);
+    EXPECT_EQ(r.Differences[0].Row->Object, 0x2200);
+    EXPECT_EQ(r.Written, before - 1);
+    EXPECT_EQ(rig.Node->Configuration().IntervalMs, 0x4D);
+}
+
 // Row access over the real link classes, with the simulated node behind the port or device.
 class ParamAccessTest : public testing::TestWithParam<LinkKind> {
 protected:
