@@ -3,13 +3,18 @@
 #include "node/TCycleTest.h"
 #include "node/ValueFormat.h"
 
+#include "settings/PlainFile.h"
+
 #include <QCryptographicHash>
-#include <QFile>
 #include <QRegularExpression>
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <sstream>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,75 @@ QString Scalar(const YAML::Node& n)
 {
     return QString::fromStdString(n.Scalar());
 }
+
+// What the node tree no longer shows: a key given twice in one mapping (the tree keeps both
+// and a look-up finds only the first), a second document, a key that is no text. Walked over
+// the parser's events, so aliases are not expanded.
+class KeyCheck : public YAML::EventHandler {
+public:
+    static void Run(const std::string& content)
+    {
+        std::istringstream in(content);
+        YAML::Parser parser(in);
+        KeyCheck check;
+        while (parser.HandleNextDocument(check)) {
+        }
+    }
+
+    void OnDocumentStart(const YAML::Mark& mark) override
+    {
+        if (++Documents > 1)
+            throw Fault{mark, TPlanParser::tr("一个计划文件只能有一个 YAML 文档")};
+    }
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { Node(mark, nullptr); }
+    void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { Node(mark, nullptr); }
+    void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                  const std::string& value) override
+    {
+        Node(mark, &value);
+    }
+    void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                         YAML::EmitterStyle::value) override
+    {
+        Node(mark, nullptr);
+        Open.emplace_back();
+    }
+    void OnSequenceEnd() override { Open.pop_back(); }
+    void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                    YAML::EmitterStyle::value) override
+    {
+        Node(mark, nullptr);
+        Open.emplace_back().IsMap = true;
+    }
+    void OnMapEnd() override { Open.pop_back(); }
+
+private:
+    struct Level {
+        bool IsMap = false;
+        bool AtKey = true;               // the next node is a key
+        std::map<std::string, int> Keys; // the keys so far and their lines
+    };
+
+    // A node begins; key: its text when it is a scalar.
+    void Node(const YAML::Mark& mark, const std::string* key)
+    {
+        if (Open.empty() || !Open.back().IsMap)
+            return;
+        Level& map = Open.back();
+        if (!std::exchange(map.AtKey, !map.AtKey))
+            return;
+        if (!key)
+            throw Fault{mark, TPlanParser::tr("键应为文字")};
+        const auto [it, added] = map.Keys.emplace(*key, mark.line + 1);
+        if (!added)
+            throw Fault{mark, TPlanParser::tr("键 '%1' 重复（第 %2 行已有）")
+                                  .arg(QString::fromStdString(*key)).arg(it->second)};
+    }
+
+    int Documents = 0;
+    std::vector<Level> Open;
+};
 
 using Kind = PlanStep::Kind;
 
@@ -294,6 +368,8 @@ private:
                     limit.Max = Measure(spec["max"], limit.Unit) * factor;
                 if (!limit.Min && !limit.Max)
                     Refuse(spec, TPlanParser::tr("应为 min 或 max"));
+                if (limit.Min && limit.Max && *limit.Min > *limit.Max)
+                    Refuse(spec["min"], TPlanParser::tr("min 大于 max"));
             } else {
                 Refuse(spec, TPlanParser::tr("应为上限值或 {min: 值, max: 值, unit: 单位}"));
             }
@@ -465,7 +541,9 @@ std::optional<TestPlan> TPlanParser::Parse(const QByteArray& content, const QStr
     Error e;
     e.File = fileName;
     try {
-        const YAML::Node root = YAML::Load(content.toStdString());
+        const std::string text = content.toStdString();
+        KeyCheck::Run(text);
+        const YAML::Node root = YAML::Load(text);
         Reader(plan).ReadPlan(root);
         if (plan.Name.isEmpty())
             plan.Name = fileName.section(u'/', -1);
@@ -488,11 +566,13 @@ std::optional<TestPlan> TPlanParser::Parse(const QByteArray& content, const QStr
 
 std::optional<TestPlan> TPlanParser::Load(const QString& path, Error* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A device, a pipe or a huge file is refused before a byte is read.
+    QString why;
+    const std::optional<QByteArray> content = PlainFile::ReadAll(path, PlainFile::SmallFileLimit, &why);
+    if (!content) {
         if (error)
-            *error = {path, 0, 0, tr("无法读取：%1").arg(f.errorString())};
+            *error = {path, 0, 0, why};
         return std::nullopt;
     }
-    return Parse(f.readAll(), path, error);
+    return Parse(*content, path, error);
 }

@@ -224,8 +224,16 @@
         <translation>not valid YAML: %1</translation>
     </message>
     <message>
-        <source>无法读取：%1</source>
-        <translation>cannot be read: %1</translation>
+        <source>一个计划文件只能有一个 YAML 文档</source>
+        <translation>a plan file holds one YAML document only</translation>
+    </message>
+    <message>
+        <source>键应为文字</source>
+        <translation>a key must be text</translation>
+    </message>
+    <message>
+        <source>键 &apos;%1&apos; 重复（第 %2 行已有）</source>
+        <translation>key &apos;%1&apos; given twice (already on line %2)</translation>
     </message>
 </context>
 <context>

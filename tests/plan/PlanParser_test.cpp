@@ -1,10 +1,13 @@
 // Plan files: what a good plan becomes, and bad plans refused at the line and column at fault.
 #include "plan/TPlanParser.h"
+#include "settings/PlainFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -125,6 +128,29 @@ const Bad BadPlans[] = {
     {"UnknownLimit", "steps:\n  - move: 10\n    timeout: 1000\n    limits: {speed: 3}\n", 4, 14, "overshoot"},
     {"UnknownVariable", "steps:\n  - restore: g/${serial}.json\n", 2, 14, "label"},
     {"EqualOnNumberText", "steps:\n  - read: version\n    min: 2\n", 3, 10, "equal"},
+    // A key given twice is not settled by either: the second is named.
+    {"KeyTwiceInAStep", "steps:\n  - read: current\n    max: 100\n    max: 0.5\n", 4, 5, "max"},
+    {"StepsTwice", "steps: [zero]\nname: x\nsteps: [save]\n", 3, 1, "steps"},
+    {"KindTwiceInAStep", "steps:\n  - move: 10\n    move: 20\n    timeout: 1000\n", 3, 5, "move"},
+    {"QuantityTwiceInLimits", "steps:\n  - move: 10\n    timeout: 1000\n    limits: {time: 5, time: 6}\n",
+     4, 23, "time"},
+    {"MaxTwiceInALimit", "steps:\n  - reports: 20\n    duration: 1000\n    limits:\n      jitter:\n"
+                         "        max: 3\n        unit: ms\n        max: 30\n", 8, 9, "max"},
+    {"KeyTwiceInASetPoint", "steps:\n  - step-response: [{to: 20, dwell: 5, to: 30}]\n", 2, 40, "to"},
+    {"KeyTwiceWhereNothingReadsIt", "description: {a: 1, b: {c: 2, c: 3}}\nsteps: [zero]\n", 1, 31, "c"},
+    {"QuotedKeyTwice", "steps:\n  - read: current\n    max: 1\n    \"max\": 2\n", 4, 5, "max"},
+    {"KeyNotText", "steps:\n  - read: current\n    [max]: 2\n", 3, 5, "键"},
+    {"SecondDocument", "steps: [zero]\n---\nsteps: [save]\n", 2, 1, "YAML"},
+    // min above max, wherever a pair is written.
+    {"ReadMinAboveMax", "steps:\n  - read: current\n    min: 2\n    max: 1\n", 3, 10, "min"},
+    {"ReadMinAboveMaxInAUnit", "steps:\n  - read: current\n    min: 900\n    max: 0.5\n    unit: mA\n",
+     3, 10, "min"},
+    {"MotionMinAboveMax", "steps:\n  - move: 10\n    timeout: 1000\n    limits: {time: {min: 900, max: 100}}\n",
+     4, 26, "min"},
+    {"StepResponseMinAboveMax", "steps:\n  - step-response: [{to: 20, dwell: 5}]\n"
+                                "    limits: {settling: {min: 2 s, max: 1500}}\n", 3, 30, "min"},
+    {"ReportsMinAboveMax", "steps:\n  - reports: 20\n    duration: 1000\n"
+                           "    limits: {interval: {min: 22, max: 18, unit: ms}}\n", 4, 30, "min"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Plans, BadPlan, testing::ValuesIn(BadPlans),
@@ -147,6 +173,43 @@ TEST(PlanParser, MissingFileSaysWhy)
     EXPECT_FALSE(TPlanParser::Load(QStringLiteral("/nonexistent/plan.yaml"), &e));
     EXPECT_EQ(e.Line, 0);
     EXPECT_TRUE(e.Text().startsWith(QStringLiteral("/nonexistent/plan.yaml: ")));
+}
+
+// A device, a pipe, a folder or a huge file is refused before it is read: /dev/zero would never
+// end, a pipe would block.
+TEST(PlanParser, APathThatIsNoSmallRegularFileIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("plan.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray plan = "steps: [zero]\n#";
+    const auto write = [&](const QString& name, qint64 size) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(plan + QByteArray(size - plan.size() - 1, 'x') + '\n');
+        return f.fileName();
+    };
+    const QString largest = write("largest.yaml", PlainFile::SmallFileLimit);
+    const QString tooLarge = write("too-large.yaml", PlainFile::SmallFileLimit + 1);
+    struct Case {
+        QString Path;
+        const char* Says;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "设备或管道"},
+        {fifo, "设备或管道"},
+        {dir.path(), "文件夹"},
+        {tooLarge, "4 MiB"},
+    };
+    for (const Case& c : cases) {
+        TPlanParser::Error e;
+        EXPECT_FALSE(TPlanParser::Load(c.Path, &e)) << c.Path.toStdString();
+        EXPECT_EQ(e.Line, 0) << c.Path.toStdString();
+        EXPECT_TRUE(e.Text().startsWith(c.Path + ": ")) << e.Text().toStdString();
+        EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.Says))) << e.Text().toStdString();
+    }
+    TPlanParser::Error e;
+    EXPECT_TRUE(TPlanParser::Load(largest, &e)) << e.Text().toStdString();
 }
 
 TEST(PlanParser, VariablesGoIntoFileNamesWithoutLeavingTheFolder)
