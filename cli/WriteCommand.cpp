@@ -7,10 +7,6 @@
 #include "node/TNodeOps.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
-#include "settings/BaudTables.h"
-#include "settings/Convert.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -25,74 +21,23 @@ struct Request {
     QString Error;
 };
 
-bool Matches(const QString& text, const QString& pattern)
-{
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
-}
-
-// A list item text ("115.2k") or its index in the active link's list, as BaudSel offers them.
-Request BaudRequest(const QString& text, bool isCan)
-{
-    const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (items[i].compare(text, Qt::CaseInsensitive) == 0)
-            return {WriteBaud, int32_t(i), {}};
-    if (Matches(text, QStringLiteral("[0-9]{1,2}")) && text.toInt() < items.size())
-        return {WriteBaud, text.toInt(), {}};
-    return {-1, 0, CliLanguage::tr("bad bit rate '%1' (one of %2, or its index 0..%3)")
-                       .arg(text, items.join(u' ')).arg(items.size() - 1)};
-}
-
-// A whole percent within the range up-down's limits, sent in tenths.
-Request RangeRequest(int tag, const QString& text, int min, int max)
-{
-    const std::optional<int32_t> v = Matches(text, QStringLiteral("[-+]?[0-9]{1,4}"))
-                                         ? ParseInt(text)
-                                         : std::nullopt;
-    if (!v || *v < min || *v > max)
-        return {-1, 0, CliLanguage::tr("bad range end '%1' (whole percent %2..%3)").arg(text).arg(min).arg(max)};
-    return {tag, *v * 10, {}};
-}
-
 // force: an RS485 node address outside 01..7F is sent (the window asks first).
 Request MakeRequest(const QString& param, const QString& text, bool isCan, bool force)
 {
-    // Rows whose write carries a value; how the value is typed goes by the row.
+    // Rows whose write carries a value; how the value is typed goes by the row, checked as
+    // the test plans check theirs.
     const ParamDef* def = NodeCatalogue::ByCliName(param);
-    switch (def && def->WriteBits > 0 ? def->WriteTag : -1) {
-    case WriteBaud:
-        return BaudRequest(text, isCan);
-    case WriteNode: {
-        // The node box takes at most three hex digits.
-        if (text.size() > 3)
-            return {-1, 0, CliLanguage::tr("bad node number '%1' (at most 3 hex digits)").arg(text)};
-        // The window's rule: what does not fit 8 bits, or is no CAN node, is not sent.
-        const WriteCheck check = TParamTable::CheckWrite(
-            *TParamTable::FindWrite(WriteNode), TNodeOps::NodeValueFromText(text), isCan);
-        if (check.Result == WriteCheck::Refused)
-            return {-1, 0, check.Text};
-        if (check.Result == WriteCheck::Ask && !force)
-            return {-1, 0, CliLanguage::tr("node number %1 is outside 01..7F: a scan will not find "
-                                           "the node and CAN cannot reach it; add --force to send it")
-                               .arg(ValueFormat::Hex2(check.Value))};
-        return {WriteNode, int32_t(check.Value), {}};
-    }
-    case WriteInterv: {
-        if (!Matches(text, QStringLiteral("[0-9]*")))
-            return {-1, 0, CliLanguage::tr("bad interval '%1' (decimal digits)").arg(text)};
-        const int32_t v = TNodeOps::IntervalValueFromText(text);
-        // The node takes one byte: refuse what would arrive cut to its low 8 bits.
-        if (v > 255)
-            return {-1, 0, CliLanguage::tr("interval %1 too large (0..255 ms)").arg(v)};
-        return {WriteInterv, v, {}};
-    }
-    case WriteRangeL:
-        return RangeRequest(WriteRangeL, text, -100, 0);
-    case WriteRangeH:
-        return RangeRequest(WriteRangeH, text, 0, 100);
-    default:
+    const ParamRow* row = def && def->WriteBits > 0 ? TParamTable::FindWrite(def->WriteTag) : nullptr;
+    if (!row)
         return {-1, 0, CliLanguage::tr("unknown parameter '%1'").arg(param)};
-    }
+    const WriteCheck check = TParamTable::CheckEntered(*row, text, isCan);
+    if (check.Result == WriteCheck::Refused)
+        return {-1, 0, check.Text};
+    if (check.Result == WriteCheck::Ask && !force)
+        return {-1, 0, CliLanguage::tr("node number %1 is outside 01..7F: a scan will not find "
+                                       "the node and CAN cannot reach it; add --force to send it")
+                           .arg(ValueFormat::Hex2(check.Value))};
+    return {row->WriteTag, int32_t(check.Value), {}};
 }
 
 int RunWrite(CliContext& c)
@@ -101,12 +46,7 @@ int RunWrite(CliContext& c)
     const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     if (args.size() != 2)
         return writeCommand.UsageError(c, CliLanguage::tr("a parameter and a value expected"));
-    Request req;
-    try {
-        req = MakeRequest(args[0], args[1].trimmed(), c.Settings.IsCAN, force);
-    } catch (const ConvertError& e) {
-        req.Error = e.Message();
-    }
+    const Request req = MakeRequest(args[0], args[1], c.Settings.IsCAN, force);
     if (req.Tag < 0)
         return writeCommand.UsageError(c, req.Error);
 

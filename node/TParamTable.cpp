@@ -1,9 +1,11 @@
 #include "node/TParamTable.h"
 
+#include "node/TNodeOps.h"
 #include "node/ValueFormat.h"
 #include "settings/BaudTables.h"
 #include "settings/Convert.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -237,4 +239,64 @@ WriteCheck TParamTable::CheckTyped(const ParamRow& row, const QString& typed, bo
         return {WriteCheck::Refused, 0,
                 tr("“%1”不是 %2 的值（%3）").arg(typed, FieldName(row), WriteUnitText(row, isCan))};
     return CheckWrite(row, *shown, isCan);
+}
+
+namespace {
+
+bool Matches(const QString& text, const QString& pattern)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+}
+
+WriteCheck Refusal(const QString& why)
+{
+    return {WriteCheck::Refused, 0, why};
+}
+
+} // namespace
+
+WriteCheck TParamTable::CheckEntered(const ParamRow& row, const QString& typed, bool isCan)
+{
+    const QString text = typed.trimmed();
+    try {
+        switch (row.WriteTag) {
+        case WriteBaud: {
+            const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();
+            for (qsizetype i = 0; i < items.size(); ++i)
+                if (items[i].compare(text, Qt::CaseInsensitive) == 0)
+                    return CheckWrite(row, int32_t(i), isCan);
+            if (Matches(text, QStringLiteral("[0-9]{1,2}")) && text.toInt() < items.size())
+                return CheckWrite(row, text.toInt(), isCan);
+            return Refusal(tr("无效的波特率“%1”（可选：%2，或其序号 0..%3）")
+                               .arg(text, items.join(u' ')).arg(items.size() - 1));
+        }
+        case WriteNode:
+            if (text.size() > 3)
+                return Refusal(tr("无效的节点号“%1”（最多 3 位十六进制数）").arg(text));
+            return CheckWrite(row, TNodeOps::NodeValueFromText(text), isCan);
+        case WriteInterv: {
+            if (!Matches(text, QStringLiteral("[0-9]*")))
+                return Refusal(tr("无效的上报间隔“%1”（应为十进制数字）").arg(text));
+            const int32_t v = TNodeOps::IntervalValueFromText(text);
+            // Sent as one byte: what would arrive cut to its low 8 bits is refused.
+            if (v > ReportIntervalMax)
+                return Refusal(tr("上报间隔 %1 过大（0..%2 ms）").arg(v).arg(ReportIntervalMax));
+            return CheckWrite(row, v, isCan, ReportIntervalMax);
+        }
+        case WriteRangeL:
+        case WriteRangeH: {
+            const ShownRange r = RangeOf(row, isCan);
+            const std::optional<int32_t> v = Matches(text, QStringLiteral("[-+]?[0-9]{1,4}"))
+                                                 ? ParseInt(text)
+                                                 : std::nullopt;
+            if (!v || *v < r.Min || *v > r.Max)
+                return Refusal(tr("无效的工作范围“%1”（整数百分比 %2..%3）").arg(text).arg(r.Min).arg(r.Max));
+            return CheckWrite(row, *v, isCan);
+        }
+        default:
+            return CheckTyped(row, typed, isCan);
+        }
+    } catch (const ConvertError& e) {
+        return Refusal(e.Message());
+    }
 }

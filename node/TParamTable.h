@@ -87,4 +87,11 @@ public:
     // hex, the interval in decimal ms, a range end in whole percent; raw values in decimal
     // or hex after 0x.
     static WriteCheck CheckTyped(const ParamRow& row, const QString& typed, bool isCan);
+    // The same as the command line's write and the test plans take a value: the bit rate as
+    // its list entry or its index, the node address in at most 3 hex digits, the interval in
+    // decimal digits up to ReportIntervalMax, a range end in whole percent; rows without a
+    // known meaning as CheckTyped takes them.
+    static WriteCheck CheckEntered(const ParamRow& row, const QString& typed, bool isCan);
+    // The longest report interval these writes send: one byte, on either link.
+    static constexpr int32_t ReportIntervalMax = 255; // ms
 };

@@ -17,23 +17,21 @@ struct Entry {
     const char* Unit;
     bool IsText;
     Part Take;
-    double WriteMin, WriteMax;
-    int Scale;
 };
 
-// Write ranges are those the main window's controls allow; the bit rate and the node address
-// change the link under the run and are left to the settings.
+// The bit rate and the node address change the link under the run and are left to the
+// settings.
 constexpr std::array<Entry, 10> Entries{{
-    {"version", ReadSVer, -1, "", true, Part::Text, 0, 0, 1},
-    {"baud", ReadBaud, -1, "", true, Part::Text, 0, 0, 1},
-    {"node", ReadNode, -1, "", true, Part::Text, 0, 0, 1},
-    {"interval", ReadInterv, WriteInterv, "ms", false, Part::Text, 0, 255, 1},
-    {"position", ReadPos, -1, "%", false, Part::Text, 0, 0, 1},
-    {"current", ReadMeasu, -1, "A", false, Part::Text, 0, 0, 1},
-    {"temperature", ReadMeasu, -1, "°C", false, Part::Text2, 0, 0, 1},
-    {"rangel", ReadRangeL, WriteRangeL, "%", false, Part::Text, -100, 0, 10},
-    {"rangeh", ReadRangeH, WriteRangeH, "%", false, Part::Text, 0, 100, 10},
-    {"zero", ReadZero, -1, "%", false, Part::Text, 0, 0, 1},
+    {"version", ReadSVer, -1, "", true, Part::Text},
+    {"baud", ReadBaud, -1, "", true, Part::Text},
+    {"node", ReadNode, -1, "", true, Part::Text},
+    {"interval", ReadInterv, WriteInterv, "ms", false, Part::Text},
+    {"position", ReadPos, -1, "%", false, Part::Text},
+    {"current", ReadMeasu, -1, "A", false, Part::Text},
+    {"temperature", ReadMeasu, -1, "°C", false, Part::Text2},
+    {"rangel", ReadRangeL, WriteRangeL, "%", false, Part::Text},
+    {"rangeh", ReadRangeH, WriteRangeH, "%", false, Part::Text},
+    {"zero", ReadZero, -1, "%", false, Part::Text},
 }};
 
 constexpr std::array<PlanUnit, 7> Units{{
@@ -76,9 +74,6 @@ std::optional<PlanParameter> PlanParameters::Find(const QString& name)
         p.Unit = QString::fromUtf8(e.Unit);
         p.Text = e.IsText;
         p.Row = RowOfTag(e.ReadTag);
-        p.WriteMin = e.WriteMin;
-        p.WriteMax = e.WriteMax;
-        p.WriteScale = e.Scale;
         return p;
     }
     // Rows without a known meaning, by object: raw 16-bit values as a write carries them.
@@ -92,8 +87,6 @@ std::optional<PlanParameter> PlanParameters::Find(const QString& name)
     p.Row = row;
     p.ReadTag = row->ReadTag;
     p.WriteTag = TParamTable::Restorable(*row) ? row->WriteTag : -1;
-    p.WriteMin = 0;
-    p.WriteMax = 65535;
     return p;
 }
 

@@ -23,10 +23,7 @@ struct PlanParameter {
     int WriteTag = -1;       // -1: plans do not write it
     QString Unit;            // empty: a text or a raw number
     bool Text = false;       // compared as text (version, bit rate, node address)
-    const ParamRow* Row = nullptr; // the catalogue row
-    double WriteMin = 0;     // what a write may carry, in Unit
-    double WriteMax = 0;
-    int WriteScale = 1;      // sent as value * WriteScale (range ends go in tenths)
+    const ParamRow* Row = nullptr; // the catalogue row; what a write may carry is its rule
 
     bool Readable() const { return ReadTag >= 0; }
     bool Writable() const { return WriteTag >= 0; }

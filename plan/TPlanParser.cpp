@@ -1,8 +1,9 @@
 #include "plan/TPlanParser.h"
 
 #include "node/TCycleTest.h"
+#include "node/TParamTable.h"
 #include "node/ValueFormat.h"
-
+#include "settings/Convert.h"
 #include "settings/PlainFile.h"
 
 #include <QCryptographicHash>
@@ -322,14 +323,36 @@ private:
         const YAML::Node v = n["value"];
         if (!v)
             Refuse(n, TPlanParser::tr("缺少 value：应为要写入的值"));
-        const double factor = n["unit"] ? UnitFactor(n["unit"], p) : 1.0;
-        const double value = Number(v) * factor;
-        const double sent = value * p.WriteScale;
-        if (value < p.WriteMin || value > p.WriteMax || sent != std::round(sent))
-            Refuse(v, TPlanParser::tr("%1 的值应在 %2..%3 %4 之内（分辨率 %5）")
-                          .arg(p.Name).arg(p.WriteMin).arg(p.WriteMax).arg(p.Unit).arg(1.0 / p.WriteScale));
-        step.WriteText = Scalar(v);
-        step.WriteValue = uint16_t(int16_t(std::lround(sent)));
+        if (!v.IsScalar())
+            Refuse(v, TPlanParser::tr("应为要写入的值"));
+        // In another unit ("0.05" s): the number in the parameter's own, which must come out
+        // whole to pass the check below.
+        QString typed = Scalar(v);
+        if (n["unit"]) {
+            const double factor = UnitFactor(n["unit"], p);
+            if (factor != 1.0)
+                typed = Shown(Number(v) * factor);
+        }
+        // Checked as veldrin-cli write checks a value, for either link: what the command line
+        // or the node would refuse is refused here.
+        WriteCheck check;
+        for (const bool isCan : {false, true}) {
+            check = TParamTable::CheckEntered(*p.Row, typed, isCan);
+            if (check.Result != WriteCheck::Ok)
+                Refuse(v, TPlanParser::tr("不能写入 %1：%2").arg(p.Name, check.Text));
+        }
+        step.WriteValue = check.Value;
+        // As the read-back shows it: in the unit, or the raw 16 bits in decimal.
+        step.WriteText = p.Unit.isEmpty() ? QString::number(check.Value) : QString::number(*ParseInt(typed));
+    }
+
+    // A number converted from another unit, whole when it is so but for the float's last bits.
+    static QString Shown(double v)
+    {
+        const double whole = std::round(v);
+        if (std::abs(v - whole) <= 1e-9 * std::max(1.0, std::abs(v)) && std::abs(whole) < 1e15)
+            return QString::number(qint64(whole));
+        return QString::number(v, 'g', 15);
     }
 
     void ReadLimits(PlanStep& step, const YAML::Node& n)
@@ -425,13 +448,14 @@ private:
         return v;
     }
 
-    // The report interval: what the interval parameter may be set to, 0 excepted.
+    // The report interval: what a write of the interval may carry, 0 (no reports) excepted.
     int Interval(const YAML::Node& n)
     {
-        const int v = Duration(n);
-        const PlanParameter p = *PlanParameters::Find(QStringLiteral("interval"));
-        if (v < 1 || v > p.WriteMax)
-            Refuse(n, TPlanParser::tr("报告间隔应在 1..%1 ms 之内").arg(p.WriteMax));
+        const int v = Duration(n, 0);
+        const ParamRow& row = *TParamTable::FindWrite(WriteInterv);
+        for (const bool isCan : {false, true})
+            if (v < 1 || TParamTable::CheckEntered(row, QString::number(v), isCan).Result != WriteCheck::Ok)
+                Refuse(n, TPlanParser::tr("报告间隔应在 1..%1 ms 之内").arg(TParamTable::ReportIntervalMax));
         return v;
     }
 

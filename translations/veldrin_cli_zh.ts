@@ -304,26 +304,6 @@
         <translation>写入参数：baud node interval rangel rangeh</translation>
     </message>
     <message>
-        <source>bad bit rate &apos;%1&apos; (one of %2, or its index 0..%3)</source>
-        <translation>无效的波特率“%1”（可选：%2，或其序号 0..%3）</translation>
-    </message>
-    <message>
-        <source>bad range end &apos;%1&apos; (whole percent %2..%3)</source>
-        <translation>无效的工作范围“%1”（整数百分比 %2..%3）</translation>
-    </message>
-    <message>
-        <source>bad node number &apos;%1&apos; (at most 3 hex digits)</source>
-        <translation>无效的节点号“%1”（最多 3 位十六进制数）</translation>
-    </message>
-    <message>
-        <source>bad interval &apos;%1&apos; (decimal digits)</source>
-        <translation>无效的上报间隔“%1”（应为十进制数字）</translation>
-    </message>
-    <message>
-        <source>interval %1 too large (0..255 ms)</source>
-        <translation>上报间隔 %1 过大（0..255 ms）</translation>
-    </message>
-    <message>
         <source>a parameter and a value expected</source>
         <translation>需要一个参数和一个值</translation>
     </message>

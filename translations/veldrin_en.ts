@@ -1245,6 +1245,26 @@
         <source>“%1”不是 %2 的值（%3）</source>
         <translation>&quot;%1&quot; is no value for %2 (%3)</translation>
     </message>
+    <message>
+        <source>无效的波特率“%1”（可选：%2，或其序号 0..%3）</source>
+        <translation>bad bit rate &apos;%1&apos; (one of %2, or its index 0..%3)</translation>
+    </message>
+    <message>
+        <source>无效的节点号“%1”（最多 3 位十六进制数）</source>
+        <translation>bad node number &apos;%1&apos; (at most 3 hex digits)</translation>
+    </message>
+    <message>
+        <source>无效的上报间隔“%1”（应为十进制数字）</source>
+        <translation>bad interval &apos;%1&apos; (decimal digits)</translation>
+    </message>
+    <message>
+        <source>上报间隔 %1 过大（0..%2 ms）</source>
+        <translation>interval %1 too large (0..%2 ms)</translation>
+    </message>
+    <message>
+        <source>无效的工作范围“%1”（整数百分比 %2..%3）</source>
+        <translation>bad range end &apos;%1&apos; (whole percent %2..%3)</translation>
+    </message>
 </context>
 <context>
     <name>TPlotForm</name>

@@ -136,10 +136,6 @@
         <translation>no value: the value to write expected</translation>
     </message>
     <message>
-        <source>%1 的值应在 %2..%3 %4 之内（分辨率 %5）</source>
-        <translation>%1 expects a value within %2..%3 %4 (in steps of %5)</translation>
-    </message>
-    <message>
         <source>应为 limits: {数量: {min: 值, max: 值, unit: 单位}}</source>
         <translation>limits: {quantity: {min: value, max: value, unit: unit}} expected</translation>
     </message>
@@ -234,6 +230,14 @@
     <message>
         <source>键 &apos;%1&apos; 重复（第 %2 行已有）</source>
         <translation>key &apos;%1&apos; given twice (already on line %2)</translation>
+    </message>
+    <message>
+        <source>应为要写入的值</source>
+        <translation>expected the value to write</translation>
+    </message>
+    <message>
+        <source>不能写入 %1：%2</source>
+        <translation>cannot write %1: %2</translation>
     </message>
 </context>
 <context>

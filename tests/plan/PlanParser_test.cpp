@@ -1,6 +1,7 @@
 // Plan files: what a good plan becomes, and bad plans refused at the line and column at fault.
 #include "plan/TPlanParser.h"
 #include "settings/PlainFile.h"
+#include "tests/cli/CliPrograms.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -78,6 +79,63 @@ steps:
     EXPECT_EQ(plan->Hash.size(), 64);
 }
 
+// What a write sends, and what the read-back is held against, for values at the ends of what
+// the command line takes.
+TEST(PlanParser, WriteValuesAreSentAsTheCommandLineSendsThem)
+{
+    struct Case {
+        const char* Step;
+        uint16_t Sent;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"write: rangeh\n    value: 100", 1000, "100"},
+        {"write: rangeh\n    value: 0", 0, "0"},
+        {"write: rangel\n    value: -100", uint16_t(-1000), "-100"},
+        {"write: rangel\n    value: \"-0\"", 0, "0"},
+        {"write: rangeh\n    value: +90\n    unit: \"%\"", 900, "90"},
+        {"write: interval\n    value: 255", 255, "255"},
+        {"write: interval\n    value: 0", 0, "0"},
+        {"write: interval\n    value: 0.07\n    unit: s", 70, "70"},
+        {"write: 0x3006\n    value: 0xFFFF", 0xFFFF, "65535"},
+        {"write: 0x3006\n    value: 12", 12, "12"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray text = QByteArray("steps:\n  - ") + c.Step + "\n";
+        TPlanParser::Error e;
+        const auto plan = TPlanParser::Parse(text, QStringLiteral("p.yaml"), &e);
+        ASSERT_TRUE(plan) << c.Step << ": " << e.Text().toStdString();
+        EXPECT_EQ(plan->Steps.at(0).WriteValue, c.Sent) << c.Step;
+        EXPECT_EQ(plan->Steps.at(0).WriteText, c.Expected) << c.Step;
+    }
+}
+
+// A plan takes a value for a write exactly when veldrin-cli write does: the command line is
+// asked itself, on a port that does not exist (a refused value exits 2 before the link).
+TEST(PlanParser, AWriteValueIsTakenExactlyWhenTheCommandLineTakesIt)
+{
+    QTemporaryDir dir;
+    const QStringList base = {"--ini", dir.filePath("absent.INI"), "--lang", "en", "--port",
+                              "/dev/veldrin-none", "--baud", "115200", "--node", "01"};
+    const char* const texts[] = {"0", "100", "-100", "101", "-101", "50", "50.5", "+50", "-0",
+                                 "0x32", "$32", "1e2", " 7 ", "", "abc", "255", "256", "99999999999"};
+    for (const char* param : {"interval", "rangel", "rangeh"}) {
+        for (const char* text : texts) {
+            const CliRun cli = [&] {
+                QProcess p;
+                EXPECT_TRUE(StartCli(p, base + QStringList{"write", param, text}));
+                return FinishCli(p);
+            }();
+            ASSERT_TRUE(cli.Status == 1 || cli.Status == 2) << param << " " << text << ": " << cli.Err.toStdString();
+            const QByteArray plan = QByteArray("steps:\n  - write: ") + param + "\n    value: \"" + text + "\"\n";
+            TPlanParser::Error e;
+            const bool taken = TPlanParser::Parse(plan, QStringLiteral("p.yaml"), &e).has_value();
+            EXPECT_EQ(taken, cli.Status == 1) << param << " '" << text << "': " << e.Text().toStdString()
+                                              << " / " << cli.Err.toStdString();
+        }
+    }
+}
+
 TEST(PlanParser, HashFollowsTheContent)
 {
     TPlanParser::Error e;
@@ -120,9 +178,23 @@ const Bad BadPlans[] = {
     {"SetPointTooHigh", "steps:\n  - move: 100.1\n    timeout: 1000\n", 2, 11, "-100.0..100.0"},
     {"SetPointNotNumber", "steps:\n  - cycle: [10, up]\n    count: 2\n    within: 1000\n", 2, 17, "-100.0..100.0"},
     {"WriteOutOfRange", "steps:\n  - write: rangel\n    value: 5\n", 3, 12, "-100..0"},
+    // A value is checked as veldrin-cli write checks it: whole percent, decimal digits.
+    {"WriteRangeFraction", "steps:\n  - write: rangeh\n    value: 50.5\n", 3, 12, "50.5"},
+    {"WriteRangeHex", "steps:\n  - write: rangeh\n    value: 0x32\n", 3, 12, "0x32"},
+    {"WriteRangeNotNumber", "steps:\n  - write: rangeh\n    value: true\n", 3, 12, "0..100"},
+    {"WriteIntervalTooLarge", "steps:\n  - write: interval\n    value: 256\n", 3, 12, "0..255"},
+    {"WriteIntervalNegative", "steps:\n  - write: interval\n    value: -5\n", 3, 12, "-5"},
+    {"WriteIntervalExponent", "steps:\n  - write: interval\n    value: 1e2\n", 3, 12, "1e2"},
+    {"WriteIntervalNotWholeInMs", "steps:\n  - write: interval\n    value: 0.0505\n    unit: s\n", 3, 12, "50.5"},
+    {"WriteValueList", "steps:\n  - write: interval\n    value: [5]\n", 3, 12, "值"},
+    {"WriteValueEmpty", "steps:\n  - write: interval\n    value: \"\"\n", 3, 12, "interval"},
+    {"WriteRawTooLarge", "steps:\n  - write: 0x3006\n    value: 65536\n", 3, 12, "65536"},
+    {"WriteRawFraction", "steps:\n  - write: 0x3006\n    value: 1.5\n", 3, 12, "1.5"},
+    {"WriteRawNoUnit", "steps:\n  - write: 0x3006\n    value: 1\n    unit: ms\n", 4, 11, "0x3006"},
     {"WriteReadOnly", "steps:\n  - write: version\n    value: 5\n", 2, 12, "version"},
     {"WriteLinkParameter", "steps:\n  - write: baud\n    value: 3\n", 2, 12, "baud"},
     {"IntervalTooLong", "steps:\n  - reports: 300\n    duration: 1000\n", 2, 14, "1..255"},
+    {"IntervalNone", "steps:\n  - move: 10\n    timeout: 1000\n    interval: 0\n", 4, 15, "1..255"},
     {"MissingTimeout", "steps:\n  - move: 10\n", 2, 5, "timeout"},
     {"BadDuration", "steps:\n  - move: 10\n    timeout: soon\n", 3, 14, "ms"},
     {"UnknownLimit", "steps:\n  - move: 10\n    timeout: 1000\n    limits: {speed: 3}\n", 4, 14, "overshoot"},

@@ -223,7 +223,7 @@ TEST_F(TestCommandSimTest, BadUsageAndMissingFiles)
     EXPECT_EQ(Cli({"test", Dir.filePath("plan.yaml"), "--colour", "red"}).Status, 2);
     const CliRun missing = Cli({"test", Dir.filePath("none.yaml")});
     EXPECT_EQ(missing.Status, 2);
-    EXPECT_TRUE(missing.Err.contains("none.yaml: cannot be read")) << missing.Err.toStdString();
+    EXPECT_TRUE(missing.Err.contains("none.yaml: Cannot read ")) << missing.Err.toStdString();
     WritePlan("golden.yaml", "steps:\n  - compare: golden-${label}.json\n");
     const CliRun golden = Cli({"test", Dir.filePath("golden.yaml"), "--label", "X"});
     EXPECT_EQ(golden.Status, 2);
