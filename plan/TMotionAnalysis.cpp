@@ -3,45 +3,57 @@
 #include <algorithm>
 #include <cmath>
 
-StepFigures TMotionAnalysis::Step(const std::vector<PositionReport>& reports, int64_t startUs,
+StepFigures TMotionAnalysis::Step(const std::vector<PositionReport>& all, int64_t setUs,
                                   double startPct, double targetPct, double bandPct)
 {
     StepFigures f;
+    std::vector<PositionReport> reports;
+    for (const PositionReport& r : all) {
+        if (r.TimeUs < setUs)
+            startPct = r.Percent;
+        else
+            reports.push_back(r);
+    }
     f.StartPct = startPct;
     f.TargetPct = targetPct;
     f.Reports = int(reports.size());
+    f.WithinBand = std::abs(startPct - targetPct) <= bandPct;
+    auto in = [&](const PositionReport& r) { return std::abs(r.Percent - targetPct) <= bandPct; };
+    if (f.WithinBand)
+        f.ReachMs = 0.0;
     if (reports.empty())
         return f;
     const double step = targetPct - startPct;
     const double dir = step >= 0 ? 1.0 : -1.0;
-    auto ms = [&](const PositionReport& r) { return double(r.TimeUs - startUs) / 1000.0; };
+    auto ms = [&](const PositionReport& r) { return double(r.TimeUs - setUs) / 1000.0; };
     // Progress along the step: 0 where it started, 1 at the target.
-    auto progress = [&](const PositionReport& r) { return step == 0 ? 1.0 : (r.Percent - startPct) / step; };
+    auto progress = [&](const PositionReport& r) { return (r.Percent - startPct) / step; };
 
     std::optional<double> t10, t90;
     double furthest = 0;
     for (const PositionReport& r : reports) {
-        if (!t10 && progress(r) >= 0.1)
-            t10 = ms(r);
-        if (!t90 && progress(r) >= 0.9)
-            t90 = ms(r);
-        if (!f.ReachMs && std::abs(r.Percent - targetPct) <= bandPct)
+        if (!f.WithinBand) {
+            if (!t10 && progress(r) >= 0.1)
+                t10 = ms(r);
+            if (!t90 && progress(r) >= 0.9)
+                t90 = ms(r);
+            furthest = std::max(furthest, dir * (r.Percent - targetPct));
+        }
+        if (!f.ReachMs && in(r))
             f.ReachMs = ms(r);
-        furthest = std::max(furthest, dir * (r.Percent - targetPct));
     }
-    if (t10 && t90 && std::abs(step) > 0)
-        f.RiseMs = *t90 - *t10;
-    if (std::abs(step) > 0)
+    if (!f.WithinBand) {
+        if (t10 && t90)
+            f.RiseMs = *t90 - *t10;
         f.OvershootPct = 100.0 * furthest / std::abs(step);
+    }
 
     // Settled from the report after the last one outside the band; never when the last is out.
-    const auto lastOut = std::find_if(reports.rbegin(), reports.rend(), [&](const PositionReport& r) {
-        return std::abs(r.Percent - targetPct) > bandPct;
-    });
+    const auto lastOut = std::find_if(reports.rbegin(), reports.rend(), [&](const PositionReport& r) { return !in(r); });
     if (lastOut == reports.rbegin())
         f.SettlingMs.reset();
     else if (lastOut == reports.rend())
-        f.SettlingMs = ms(reports.front());
+        f.SettlingMs = f.WithinBand ? 0.0 : ms(reports.front());
     else
         f.SettlingMs = ms(*std::prev(lastOut));
 
@@ -54,30 +66,72 @@ StepFigures TMotionAnalysis::Step(const std::vector<PositionReport>& reports, in
     return f;
 }
 
-ReportFigures TMotionAnalysis::Reports(const std::vector<PositionReport>& reports, double nominalMs,
-                                       double durationMs)
+ReportFigures TMotionAnalysis::Reports(const std::vector<PositionReport>& all, double nominalMs,
+                                       int64_t fromUs, int64_t toUs)
 {
     ReportFigures f;
-    f.Reports = int(reports.size());
-    if (reports.size() < 2) {
-        // None or one: every interval of the time is missing.
-        f.Missing = std::max(0, int(durationMs / nominalMs) - f.Reports);
+    std::vector<double> at;
+    for (const PositionReport& r : all)
+        if (r.TimeUs >= fromUs && r.TimeUs <= toUs)
+            at.push_back(double(r.TimeUs));
+    std::sort(at.begin(), at.end());
+    f.Reports = int(at.size());
+    const double nominal = nominalMs * 1000.0;
+    const double lo = nominal * (1.0 - ClockTolerance), hi = nominal * (1.0 + ClockTolerance);
+    if (at.empty()) {
+        const double window = double(toUs - fromUs);
+        f.Missing = window < hi ? 0 : int(std::floor((window - hi) / hi)) + 1;
         return f;
     }
-    std::vector<double> gaps;
-    for (size_t i = 1; i < reports.size(); ++i)
-        gaps.push_back(double(reports[i].TimeUs - reports[i - 1].TimeUs) / 1000.0);
+
+    // The period: gaps near the interval only, so drops and late reports do not pull it.
     double sum = 0;
-    for (double g : gaps)
-        sum += g;
-    // Counted from the span rather than from each gap: reports taken late in a bunch (a busy
-    // reader) are late, not missing.
-    f.Missing = std::max(0, int(std::lround(sum / nominalMs)) + 1 - f.Reports);
-    const double mean = sum / double(gaps.size());
+    int near = 0;
+    for (size_t i = 1; i < at.size(); ++i) {
+        const double g = at[i] - at[i - 1];
+        if (g >= 0.5 * nominal && g <= 1.5 * nominal) {
+            sum += g;
+            ++near;
+        }
+    }
+    double period = std::clamp(near ? sum / near : nominal, lo, hi);
+    auto ticks = [&](double phase) {
+        std::vector<int64_t> k;
+        for (double t : at)
+            k.push_back(std::llround((t - phase) / period));
+        return k;
+    };
+    std::vector<int64_t> k = ticks(at.front());
+    if (k.back() > k.front()) {
+        period = std::clamp((at.back() - at.front()) / double(k.back() - k.front()), lo, hi);
+        k = ticks(at.front());
+    }
+    // The phase where most reports lie, so one late first report does not shift the clock.
+    std::vector<double> offsets;
+    for (size_t i = 0; i < at.size(); ++i)
+        offsets.push_back(at[i] - at.front() - double(k[i]) * period);
+    std::nth_element(offsets.begin(), offsets.begin() + std::ptrdiff_t(offsets.size() / 2), offsets.end());
+    const double phase = at.front() + offsets[offsets.size() / 2];
+    k = ticks(phase);
+
+    // Ticks near the window's edges are left out: their reports may fall either side.
+    const auto first = int64_t(std::ceil((double(fromUs) + period / 2 - phase) / period));
+    const auto last = int64_t(std::floor((double(toUs) - period / 2 - phase) / period));
+    const int64_t expected = std::max<int64_t>(0, last - first + 1);
+    const auto received = std::count_if(k.begin(), k.end(), [&](int64_t t) { return t >= first && t <= last; });
+    f.Missing = int(std::max<int64_t>(0, expected - received));
+
+    if (at.size() < 2 || k.back() <= k.front())
+        return f;
+    // The clock's own period from first to last report; the jitter is how far each gap lies
+    // from its whole number of those periods.
+    const double own = (at.back() - at.front()) / double(k.back() - k.front());
     double var = 0;
-    for (double g : gaps)
-        var += (g - mean) * (g - mean);
-    f.MeanIntervalMs = mean;
-    f.JitterMs = std::sqrt(var / double(gaps.size()));
+    for (size_t i = 1; i < at.size(); ++i) {
+        const double off = at[i] - at[i - 1] - double(k[i] - k[i - 1]) * own;
+        var += off * off;
+    }
+    f.MeanIntervalMs = own / 1000.0;
+    f.JitterMs = std::sqrt(var / double(at.size() - 1)) / 1000.0;
     return f;
 }

@@ -5,35 +5,51 @@
 #include <vector>
 
 // Figures of one set-point change from the reports that followed it. Times are measured from
-// the moment the set-point went out; overshoot is in percent of the step, errors in percent
-// of travel (the position's own unit).
+// the moment the set-point went out, on the clock the reports are stamped on; a report stamped
+// before that moment was sent before the change and is not part of it. Overshoot is in percent
+// of the step, errors in percent of travel (the position's own unit).
 struct StepFigures {
     double StartPct = 0;                  // where the position stood before the change
     double TargetPct = 0;
+    // The position stood within the band of the target already: nothing had to move, so the
+    // reach and settling times are 0 (settling: while it stays there) and rise and overshoot
+    // are not defined.
+    bool WithinBand = false;
     std::optional<double> RiseMs;         // 10 % to 90 % of the step
     std::optional<double> ReachMs;        // first report within the band
     std::optional<double> SettlingMs;     // from when on every report stays within the band
-    double OvershootPct = 0;              // beyond the target, 0 when it never passed it
+    std::optional<double> OvershootPct;   // beyond the target, 0 when it never passed it
     std::optional<double> FinalErrorPct;  // |last report - target|
     std::optional<double> SteadyErrorPct; // |mean of the last tenth of the reports - target|
     int Reports = 0;
 };
 
-// Interval figures of a run of reports.
+// Interval figures of the reports of a window.
 struct ReportFigures {
-    int Reports = 0;
-    std::optional<double> MeanIntervalMs;
-    std::optional<double> JitterMs; // standard deviation of the intervals
-    int Missing = 0;                // intervals of the span without their report
+    int Reports = 0;                // within the window
+    std::optional<double> MeanIntervalMs; // the report clock's period over the window
+    std::optional<double> JitterMs; // how far the gaps stray from whole periods (RMS)
+    int Missing = 0;                // reports the gaps lack, the window's edges included
 };
 
 class TMotionAnalysis {
 public:
-    // reports: those after the set-point went out at startUs, up to the end of the dwell.
-    // startPct: the position before (the last report before startUs).
-    static StepFigures Step(const std::vector<PositionReport>& reports, int64_t startUs,
+    // How far a good node's report clock may be off its nominal interval.
+    static constexpr double ClockTolerance = 0.02;
+
+    // reports: those taken from before the set-point went out at setUs to the end of the
+    // dwell; the ones stamped before setUs only say where the position stood.
+    // startPct: the position before, when no report before setUs says it.
+    static StepFigures Step(const std::vector<PositionReport>& reports, int64_t setUs,
                             double startPct, double targetPct, double bandPct);
-    // nominalMs: the interval asked for; durationMs: how long reports were taken.
+    // The reports of the window fromUs..toUs (others are left out), the interval asked for.
+    // The reports are laid on a clock: its period is their own (the mean of the gaps near the
+    // interval, refined from first to last report), held within ClockTolerance of the
+    // interval; its phase is where most reports lie. A report is missing where that clock
+    // ticks, more than half a period inside the window, and no report belongs to the tick; a
+    // report late by more than half a period takes the next tick, and the report of that
+    // tick then makes up for it. With no report at all, every tick of a clock at the slowest
+    // period is missing.
     static ReportFigures Reports(const std::vector<PositionReport>& reports, double nominalMs,
-                                 double durationMs);
+                                 int64_t fromUs, int64_t toUs);
 };

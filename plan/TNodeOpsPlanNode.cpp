@@ -130,12 +130,18 @@ PlanNodeReply TNodeOpsPlanNode::Save()
 PlanNodeReply TNodeOpsPlanNode::SetPoint(int16_t tenths)
 {
     DrainReports(); // reports before the set-point keep their own arrival times
-    return Outcome(Ops->SendPwm(tenths, Target()));
+    const int64_t at = NowUs();
+    PlanNodeReply r = Outcome(Ops->SendPwm(tenths, Target()));
+    r.AtUs = at;
+    return r;
 }
 
 PlanNodeReply TNodeOpsPlanNode::StartReports()
 {
-    return Outcome(Ops->StartReports(Target()));
+    const int64_t at = NowUs();
+    PlanNodeReply r = Outcome(Ops->StartReports(Target()));
+    r.AtUs = at;
+    return r;
 }
 
 PlanNodeReply TNodeOpsPlanNode::StopReports()

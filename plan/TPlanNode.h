@@ -14,6 +14,7 @@ struct PlanNodeReply {
     Outcome Result = Outcome::Ok;
     ParamValue Value{};
     QString Text; // Ok: what the node answered as the window shows it; else why not
+    int64_t AtUs = 0; // SetPoint, StartReports: when it went out, on the clock of the reports
     bool Ok() const { return Result == Outcome::Ok; }
 };
 

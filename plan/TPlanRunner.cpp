@@ -28,6 +28,7 @@ struct TPlanRunner::Motion {
     int ReportCount = 0;
     std::optional<double> LastPct;
     std::vector<MotionSample>* Samples = nullptr;
+    std::vector<PositionReport> Seen; // every report taken, oldest first
 };
 
 QHash<QString, QString> RunVariables::Map() const
@@ -176,7 +177,7 @@ StepResult TPlanRunner::RunStep(const PlanStep& step)
     }
     // A check that failed fails the step; an error verdict set above stays.
     for (const MeasureResult& m : r.Measures)
-        if (r.Result == Verdict::Pass && m.Result != Verdict::Pass)
+        if (r.Result == Verdict::Pass && m.Result != Verdict::Pass && m.Result != Verdict::Skipped)
             r.Result = m.Result;
     r.DurationS = double(t.elapsed()) / 1000.0;
     return r;
@@ -319,6 +320,10 @@ bool TPlanRunner::BeginReports(int intervalMs, Motion& m, StepResult& r)
     }
     m.StartUs = TPlanNode::NowUs();
     const PlanNodeReply on = Node.StartReports();
+    // The window opens when the node was asked, on the clock of the reports, not when this
+    // thread asked for it: a busy link or window may send it later.
+    if (on.AtUs)
+        m.StartUs = on.AtUs;
     m.ReportsOn = true;
     if (!on.Ok()) {
         NotOk(on, r);
@@ -348,6 +353,7 @@ void TPlanRunner::EndReports(Motion& m, StepResult& r)
 std::vector<PositionReport> TPlanRunner::Collect(Motion& m, int waitMs)
 {
     std::vector<PositionReport> got = Node.TakeReports(waitMs);
+    m.Seen.insert(m.Seen.end(), got.begin(), got.end());
     for (const PositionReport& p : got) {
         ++m.ReportCount;
         m.LastPct = p.Percent;
@@ -381,10 +387,14 @@ bool TPlanRunner::NoReports(const Motion& m, int before, StepResult& r)
     return true;
 }
 
-bool TPlanRunner::SendSetPoint(int16_t tenths, Motion& m, StepResult& r)
+bool TPlanRunner::SendSetPoint(int16_t tenths, Motion& m, StepResult& r, int64_t* atUs)
 {
     Collect(m, 0);
+    const int64_t before = TPlanNode::NowUs();
     const PlanNodeReply s = Node.SetPoint(tenths);
+    // Stamped by the node on the clock of the reports; a node that does not say is taken at
+    // the moment before the call.
+    *atUs = s.AtUs ? s.AtUs : before;
     m.SetPointPct = tenths / TenthsPerPct;
     m.HaveSetPoint = true;
     if (!s.Ok()) {
@@ -423,43 +433,68 @@ void TPlanRunner::RunMotion(const PlanStep& step, StepResult& r)
 
 namespace {
 
-bool InBand(const std::vector<PositionReport>& reports, double target, double band)
+bool InBand(const std::vector<PositionReport>& reports, int64_t fromUs, double target, double band)
 {
-    return std::any_of(reports.begin(), reports.end(),
-                       [&](const PositionReport& p) { return std::abs(p.Percent - target) <= band; });
+    return std::any_of(reports.begin(), reports.end(), [&](const PositionReport& p) {
+        return p.TimeUs >= fromUs && std::abs(p.Percent - target) <= band;
+    });
+}
+
+// Where the position stood at fromUs: the last report before it, else what was known before.
+double StartOf(const std::vector<PositionReport>& reports, int64_t fromUs, double before)
+{
+    for (const PositionReport& p : reports)
+        if (p.TimeUs < fromUs)
+            before = p.Percent;
+    return before;
 }
 
 } // namespace
 
+void TPlanRunner::NotDefined(StepResult& r, const PlanStep& step, const QString& quantity, int point)
+{
+    MeasureResult m;
+    m.Quantity = quantity;
+    m.Point = point;
+    m.Text = tr("未定义（设定点在允差带内）");
+    if (const PlanLimit* limit = step.Limit(quantity)) {
+        m.Min = limit->Min;
+        m.Max = limit->Max;
+        m.Expected = limit->Text();
+    }
+    m.Result = Verdict::Skipped; // nothing moved: there is nothing to judge
+    r.Measures.push_back(m);
+}
+
 void TPlanRunner::Move(const PlanStep& step, Motion& m, StepResult& r)
 {
-    const double start = *m.LastPct;
+    const double before = *m.LastPct;
     const PlanPoint& to = step.Points.front();
     const double target = to.Tenths / TenthsPerPct;
-    const int64_t t0 = TPlanNode::NowUs();
-    const int before = m.ReportCount;
-    if (!SendSetPoint(to.Tenths, m, r))
+    const int reportsBefore = m.ReportCount;
+    const size_t first = m.Seen.size();
+    int64_t t0 = 0;
+    if (!SendSetPoint(to.Tenths, m, r, &t0))
         return;
-    std::vector<PositionReport> seen;
-    bool reached = false;
-    while (!reached && !Lost && !Cancelled.load() && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
-        const auto got = Collect(m, ReportSliceMs);
-        seen.insert(seen.end(), got.begin(), got.end());
-        reached = InBand(got, target, step.BandPct);
-    }
-    if (reached) {
-        const auto got = Collect(m, step.HoldMs);
-        seen.insert(seen.end(), got.begin(), got.end());
-    }
-    if (NoReports(m, before, r))
+    const std::vector<PositionReport> drained(m.Seen.begin() + std::ptrdiff_t(first), m.Seen.end());
+    bool reached = std::abs(StartOf(drained, t0, before) - target) <= step.BandPct;
+    while (!reached && !Lost && !Cancelled.load() && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000)
+        reached = InBand(Collect(m, ReportSliceMs), t0, target, step.BandPct);
+    if (reached)
+        Collect(m, step.HoldMs);
+    if (NoReports(m, reportsBefore, r))
         return;
-    const StepFigures f = TMotionAnalysis::Step(seen, t0, start, target, step.BandPct);
+    const std::vector<PositionReport> seen(m.Seen.begin() + std::ptrdiff_t(first), m.Seen.end());
+    const StepFigures f = TMotionAnalysis::Step(seen, t0, before, target, step.BandPct);
     PlanLimit timeout;
     timeout.Quantity = QStringLiteral("time");
     timeout.Max = step.TimeoutMs;
     timeout.Unit = QStringLiteral("ms");
     Measure(r, step, QStringLiteral("time"), reached ? f.ReachMs : std::nullopt, QStringLiteral("ms"), -1, &timeout);
-    Measure(r, step, QStringLiteral("overshoot"), f.OvershootPct, QStringLiteral("%"));
+    if (f.WithinBand)
+        NotDefined(r, step, QStringLiteral("overshoot"));
+    else
+        Measure(r, step, QStringLiteral("overshoot"), f.OvershootPct, QStringLiteral("%"));
     Measure(r, step, QStringLiteral("error"), f.FinalErrorPct, QStringLiteral("%"));
     if (!reached)
         r.Message = tr("%1 ms 内未到达 %2 % ± %3 %")
@@ -470,19 +505,27 @@ void TPlanRunner::StepResponse(const PlanStep& step, Motion& m, StepResult& r)
 {
     int point = 0;
     for (const PlanPoint& p : step.Points) {
-        const double start = *m.LastPct;
+        const double before = *m.LastPct;
         const double target = p.Tenths / TenthsPerPct;
-        const int64_t t0 = TPlanNode::NowUs();
-        const int before = m.ReportCount;
-        if (!SendSetPoint(p.Tenths, m, r))
+        const int reportsBefore = m.ReportCount;
+        const size_t first = m.Seen.size();
+        int64_t t0 = 0;
+        if (!SendSetPoint(p.Tenths, m, r, &t0))
             return;
-        const std::vector<PositionReport> seen = CollectUntil(m, t0, p.DwellMs);
-        if (NoReports(m, before, r))
+        CollectUntil(m, t0, p.DwellMs);
+        if (NoReports(m, reportsBefore, r))
             return;
-        const StepFigures f = TMotionAnalysis::Step(seen, t0, start, target, step.BandPct);
-        Measure(r, step, QStringLiteral("rise"), f.RiseMs, QStringLiteral("ms"), point);
+        const std::vector<PositionReport> seen(m.Seen.begin() + std::ptrdiff_t(first), m.Seen.end());
+        const StepFigures f = TMotionAnalysis::Step(seen, t0, before, target, step.BandPct);
+        if (f.WithinBand)
+            NotDefined(r, step, QStringLiteral("rise"), point);
+        else
+            Measure(r, step, QStringLiteral("rise"), f.RiseMs, QStringLiteral("ms"), point);
         Measure(r, step, QStringLiteral("settling"), f.SettlingMs, QStringLiteral("ms"), point);
-        Measure(r, step, QStringLiteral("overshoot"), f.OvershootPct, QStringLiteral("%"), point);
+        if (f.WithinBand)
+            NotDefined(r, step, QStringLiteral("overshoot"), point);
+        else
+            Measure(r, step, QStringLiteral("overshoot"), f.OvershootPct, QStringLiteral("%"), point);
         Measure(r, step, QStringLiteral("error"), f.SteadyErrorPct, QStringLiteral("%"), point);
         ++point;
     }
@@ -497,14 +540,22 @@ void TPlanRunner::Cycle(const PlanStep& step, Motion& m, StepResult& r)
     for (int i = 0; i < wanted && !Lost && !Cancelled.load(); ++i) {
         const PlanPoint& p = step.Points[size_t(i % 2)];
         const double target = p.Tenths / TenthsPerPct;
-        const int64_t t0 = TPlanNode::NowUs();
-        if (!SendSetPoint(p.Tenths, m, r))
+        const double from = *m.LastPct;
+        const size_t first = m.Seen.size();
+        int64_t t0 = 0;
+        if (!SendSetPoint(p.Tenths, m, r, &t0))
             return;
+        const std::vector<PositionReport> drained(m.Seen.begin() + std::ptrdiff_t(first), m.Seen.end());
         std::optional<double> reachMs;
+        if (std::abs(StartOf(drained, t0, from) - target) <= step.BandPct)
+            reachMs = 0.0; // already there
+        for (const PositionReport& rep : drained)
+            if (!reachMs && rep.TimeUs >= t0 && std::abs(rep.Percent - target) <= step.BandPct)
+                reachMs = double(rep.TimeUs - t0) / 1000.0;
         while (!reachMs && !Lost && !Cancelled.load()
                && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
             for (const PositionReport& rep : Collect(m, ReportSliceMs))
-                if (!reachMs && std::abs(rep.Percent - target) <= step.BandPct)
+                if (!reachMs && rep.TimeUs >= t0 && std::abs(rep.Percent - target) <= step.BandPct)
                     reachMs = double(rep.TimeUs - t0) / 1000.0;
         }
         if (!reachMs) {
@@ -528,12 +579,17 @@ void TPlanRunner::RunReports(const PlanStep& step, StepResult& r)
 {
     Motion m;
     if (BeginReports(step.IntervalMs, m, r)) {
-        const std::vector<PositionReport> all = CollectUntil(m, m.StartUs, step.DurationMs);
-        const ReportFigures f = TMotionAnalysis::Reports(all, step.IntervalMs, step.DurationMs);
+        const int64_t endUs = m.StartUs + int64_t(step.DurationMs) * 1000;
+        CollectUntil(m, m.StartUs, step.DurationMs);
+        EndReports(m, r);
+        // Judged by when each report arrived, not by when it was taken: the last ones of the
+        // window may be taken while reports are switched off.
+        const ReportFigures f = TMotionAnalysis::Reports(m.Seen, step.IntervalMs, m.StartUs, endUs);
         Measure(r, step, QStringLiteral("interval"), f.MeanIntervalMs, QStringLiteral("ms"));
         Measure(r, step, QStringLiteral("jitter"), f.JitterMs, QStringLiteral("ms"));
         Measure(r, step, QStringLiteral("missing"), double(f.Missing), QString());
         Measure(r, step, QStringLiteral("reports"), double(f.Reports), QString());
+        return;
     }
     EndReports(m, r);
 }

@@ -72,13 +72,17 @@ private:
     std::vector<PositionReport> CollectUntil(Motion& m, int64_t fromUs, int ms);
     // An error verdict when no report came since the count was before.
     bool NoReports(const Motion& m, int before, StepResult& r);
-    bool SendSetPoint(int16_t tenths, Motion& m, StepResult& r);
+    // *atUs: when the set-point went out, on the clock of the reports.
+    bool SendSetPoint(int16_t tenths, Motion& m, StepResult& r, int64_t* atUs);
     // An error or fail verdict for a reply that was not Ok.
     void NotOk(const struct PlanNodeReply& reply, StepResult& r);
     // Adds a measured figure judged against the step's limit of that quantity.
     void Measure(StepResult& r, const PlanStep& step, const QString& quantity,
                  std::optional<double> value, const QString& unit, int point = -1,
                  const PlanLimit* fallback = nullptr);
+    // A figure that has no meaning for this step (a set-point within the band), said so and
+    // not judged.
+    void NotDefined(StepResult& r, const PlanStep& step, const QString& quantity, int point = -1);
 
     TPlanNode& Node;
     Hooks H;

@@ -35,6 +35,8 @@ QString TResultFiles::QuantityName(const MeasureResult& m)
 
 QString TResultFiles::MeasureLine(const MeasureResult& m)
 {
+    if (m.Result == Verdict::Skipped && !m.Value)
+        return tr("%1：%2").arg(QuantityName(m), m.Text); // not defined for this step, not judged
     const QString measured = m.Unit.isEmpty() ? m.Text : m.Text + u' ' + m.Unit;
     if (m.Expected.isEmpty())
         return tr("%1：测得 %2").arg(QuantityName(m), measured);

@@ -488,7 +488,18 @@ std::optional<CanMessage> SimNode::HandleCan(const CanMessage& frame, int64_t no
 void SimNode::StartReports(int64_t nowMs)
 {
     ReportsOn = true;
+    ReportsFromNs = nowMs * 1000000;
+    ReportIndex = 1;
     NextReportNs = nowMs * 1000000 + ReportIntervalNs();
+}
+
+int64_t SimNode::LatenessNs(uint64_t index) const
+{
+    if (RFaults.JitterMs <= 0)
+        return 0;
+    // Spread over 0..JitterMs by a fixed hash of the index, so runs repeat exactly.
+    const uint64_t h = (index * 0x9E3779B97F4A7C15ull) >> 33;
+    return int64_t(h % uint64_t(RFaults.JitterMs + 1)) * 1000000;
 }
 
 int SimNode::ReportIntervalMs() const
@@ -499,13 +510,16 @@ int SimNode::ReportIntervalMs() const
 
 int64_t SimNode::ReportIntervalNs() const
 {
-    return IntervalOverrideNs > 0 ? IntervalOverrideNs : int64_t(Cfg.IntervalMs) * 1000000;
+    const int64_t set = IntervalOverrideNs > 0 ? IntervalOverrideNs : int64_t(Cfg.IntervalMs) * 1000000;
+    return RFaults.ClockFactor == 1 ? set : std::llround(double(set) * RFaults.ClockFactor);
 }
 
 int64_t SimNode::NextReportMs() const
 {
     // Rounded up: the reports of a millisecond leave together when it has passed.
-    return ReportsOn && ReportIntervalNs() > 0 ? (NextReportNs + 999999) / 1000000 : -1;
+    return ReportsOn && ReportIntervalNs() > 0
+               ? (NextReportNs + LatenessNs(ReportIndex) + 999999) / 1000000
+               : -1;
 }
 
 std::vector<int16_t> SimNode::Tick(int64_t nowMs)
@@ -520,12 +534,19 @@ std::vector<int16_t> SimNode::Tick(int64_t nowMs)
     if (NextReportNs <= nowNs) {
         const int64_t behind = (nowNs - NextReportNs) / interval + 1;
         const int64_t catchUp = std::max<int64_t>(MaxCatchUp, 100000000 / interval);
-        if (behind > catchUp)
+        if (behind > catchUp) {
             NextReportNs += (behind - catchUp) * interval;
+            ReportIndex += uint64_t(behind - catchUp);
+        }
     }
-    while (NextReportNs <= nowNs) {
-        due.push_back(ReportStamps ? StampOf(nowMs) : Position(NextReportNs / 1000000));
+    while (NextReportNs + LatenessNs(ReportIndex) <= nowNs) {
+        const int64_t at = NextReportNs + LatenessNs(ReportIndex);
+        const bool dropped = RFaults.DropEvery > 0 && ReportIndex % uint64_t(RFaults.DropEvery) == 0;
+        const bool silent = RFaults.SilentAfterMs > 0 && at - ReportsFromNs >= int64_t(RFaults.SilentAfterMs) * 1000000;
+        if (!dropped && !silent)
+            due.push_back(ReportStamps ? StampOf(nowMs) : Position(at / 1000000));
         NextReportNs += interval;
+        ++ReportIndex;
     }
     ReportCount += due.size();
     Advance(nowMs);

@@ -96,6 +96,15 @@ public:
     // A fault option: this many reports a second, faster than one a ms if need be (0: as set).
     void SetReportRate(int perSecond) { IntervalOverrideNs = perSecond > 0 ? 1000000000 / perSecond : 0; }
     int ReportIntervalMs() const;
+    // Faults of a unit's report clock: off by a factor, reports left out, sent late, or none
+    // after a while. The reports that are sent keep their places on the clock.
+    struct ReportFaults {
+        double ClockFactor = 1; // the period is the interval times this
+        int DropEvery = 0;      // > 0: every this-many-th report (from the first) is not sent
+        int JitterMs = 0;       // each report leaves up to this late (less than the interval)
+        int SilentAfterMs = 0;  // > 0: none from this long after reports were switched on
+    };
+    void SetReportFaults(const ReportFaults& f) { RFaults = f; }
     // A fault option: writes of the bit rate, address, interval and range ends are refused.
     void SetRefuseWrites(bool on) { RefuseWrites = on; }
     // A fault option: what an RS485 write of a parameter is answered with (the zero
@@ -148,7 +157,11 @@ private:
     int16_t Target = 0;
     bool ReportsOn = false;
     int64_t ReportIntervalNs() const;
-    int64_t NextReportNs = 0;
+    int64_t NextReportNs = 0;  // on the report clock, before any lateness
+    int64_t ReportsFromNs = 0; // when reports were switched on
+    uint64_t ReportIndex = 0;  // of the next report since then, from 1
+    ReportFaults RFaults;
+    int64_t LatenessNs(uint64_t index) const;
     int64_t IntervalOverrideNs = 0;
     bool RefuseWrites = false;
     SimWriteAck WriteAck = SimWriteAck::Value;

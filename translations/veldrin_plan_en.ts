@@ -286,6 +286,10 @@
         <source>第 %1 次未在 %2 ms 内到达 %3 %</source>
         <translation>reach %1 did not arrive at %3 % within %2 ms</translation>
     </message>
+    <message>
+        <source>未定义（设定点在允差带内）</source>
+        <translation>not defined (set-point within the band)</translation>
+    </message>
 </context>
 <context>
     <name>TResultFiles</name>
@@ -300,6 +304,10 @@
     <message>
         <source>%1：测得 %2，限值 %3：%4</source>
         <translation>%1: measured %2, limit %3: %4</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>

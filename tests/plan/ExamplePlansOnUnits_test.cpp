@@ -109,12 +109,7 @@ TEST_P(ExamplePlansOnUnits, GoodUnitPassesAndAFaultyOneFailsInTheStepThatShowsIt
         cli << "--rs485" << "--baud" << "115200" << "--port" << named;
     cli << "test" << QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan << "--yes" << "--label" << label;
 
-    Outcome o = Run(cli, c);
-    // The reports step times the reports' arrival at the tool, which on a loaded machine alone
-    // can miss the jitter limit; that says nothing of the unit, so such a run is taken again.
-    static const QRegularExpression reports(R"(^\[\d+/\d+\] reports )");
-    if (!c.FailingStep && o.Failing.contains(reports))
-        o = Run(cli, c);
+    const Outcome o = Run(cli, c);
     EXPECT_EQ(o.First, c.FailingStep) << o.Text.toStdString() << o.Err.toStdString();
     if (c.FailingStep) {
         EXPECT_TRUE(o.Failing.contains(QRegularExpression(QString::fromUtf8(c.Because))))

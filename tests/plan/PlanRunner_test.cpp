@@ -5,6 +5,7 @@
 #include "plan/TNodeOpsPlanNode.h"
 #include "plan/TPlanParser.h"
 #include "plan/TPlanRunner.h"
+#include "plan/TResultFiles.h"
 #include "tests/support/LinkKinds.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SimLinkRig.h"
@@ -263,6 +264,84 @@ TEST(ExamplePlans, NoToTheQuestionBeforeTheMotionMovesNothing)
     for (size_t i = 6; i < run.Steps.size(); ++i)
         EXPECT_EQ(run.Steps[i].Result, Verdict::Skipped) << i;
     EXPECT_EQ(rig.Node->SetPoint(), 0);
+}
+
+const char* const ReportsPlan = R"(steps:
+  - reports: 20 ms
+    duration: 2 s
+    limits:
+      interval: {min: 18, max: 22}
+      jitter: 5
+      missing: 0
+)";
+
+// The reports step at the edges of its window: a node that falls silent fails, one whose
+// report clock runs a little slow or fast passes, dropped reports are each counted.
+TEST(ReportsStep, MissingReportsAreCountedToTheWindowsEdges)
+{
+    struct Case {
+        const char* Name;
+        SimNode::ReportFaults Faults;
+        Verdict Result;
+        int Missing;
+    };
+    const Case cases[] = {
+        {"good", {}, Verdict::Pass, 0},
+        {"silent from 0.8 s", {1, 0, 0, 800}, Verdict::Fail, -1},
+        {"1 % slow", {1.01, 0, 0, 0}, Verdict::Pass, 0},
+        {"1 % fast", {0.99, 0, 0, 0}, Verdict::Pass, 0},
+        {"every seventh dropped", {1, 7, 0, 0}, Verdict::Fail, 14},
+        {"3 ms of jitter", {1, 0, 3, 0}, Verdict::Pass, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SimLinkRig rig(false, false, 0x01);
+        ASSERT_EQ(rig.Open(), QString());
+        rig.Node->SetReportFaults(c.Faults);
+        TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+        TPlanRunner runner(node);
+        const RunResult run = runner.Run(PlanOf(ReportsPlan), {"SN", {}, {}});
+        ASSERT_EQ(run.Steps.size(), 1u);
+        const StepResult& s = run.Steps[0];
+        EXPECT_EQ(s.Result, c.Result) << s.Message.toStdString();
+        const double missing = *Find(s, "missing")->Value;
+        if (c.Missing >= 0)
+            EXPECT_EQ(missing, c.Missing);
+        else // 60 of the window's 100 never came; a clock 2 % slow would have sent 58 of them
+            EXPECT_GE(missing, 58);
+        EXPECT_NEAR(*Find(s, "interval")->Value, 20 * c.Faults.ClockFactor, 0.1);
+    }
+}
+
+// A move to where the lever already rests takes no time; overshoot means nothing there and is
+// said to be not defined, not failed.
+TEST(MoveStep, ToWhereTheLeverRestsTakesNoTimeAndHasNoOvershoot)
+{
+    SimLinkRig rig(false, false, 0x01);
+    ASSERT_EQ(rig.Open(), QString());
+    rig.Node->SetModel(SimMotion::Model::Unit());
+    TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+    TPlanRunner runner(node);
+    const RunResult run = runner.Run(
+        PlanOf("steps:\n"
+               "  - {move: 0, band: 2, timeout: 1 s, limits: {time: 500, overshoot: 5, error: 1}}\n"
+               "  - {step-response: [{to: 0.5, dwell: 300}], band: 2,\n"
+               "     limits: {rise: 100, settling: 100, overshoot: 5, error: 1}}\n"),
+        {"SN", {}, {}});
+    ASSERT_EQ(run.Steps.size(), 2u);
+    const StepResult& move = run.Steps[0];
+    EXPECT_EQ(move.Result, Verdict::Pass) << move.Message.toStdString();
+    EXPECT_EQ(*Find(move, "time")->Value, 0);
+    EXPECT_EQ(Find(move, "overshoot")->Result, Verdict::Skipped);
+    EXPECT_FALSE(Find(move, "overshoot")->Value);
+    EXPECT_EQ(TResultFiles::MeasureLine(*Find(move, "overshoot")).toStdString(), "overshoot：未定义（设定点在允差带内）");
+    const StepResult& step = run.Steps[1];
+    EXPECT_EQ(step.Result, Verdict::Pass) << step.Message.toStdString();
+    EXPECT_EQ(Find(step, "rise", 0)->Result, Verdict::Skipped);
+    EXPECT_EQ(Find(step, "overshoot", 0)->Result, Verdict::Skipped);
+    EXPECT_EQ(*Find(step, "settling", 0)->Value, 0);
+    for (const MotionSample& m : move.Samples)
+        EXPECT_GE(m.TimeS, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PlanRunnerTest, testing::ValuesIn(AllLinkKinds),
