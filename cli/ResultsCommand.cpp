@@ -3,6 +3,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliLanguage.h"
 #include "cli/CommandOptions.h"
+#include "plan/CsvText.h"
 #include "plan/TResultsDb.h"
 #include "plan/TResultsStore.h"
 
@@ -18,13 +19,6 @@ const CliCommand resultsCommand(QStringLiteral("results"),
                                 QStringLiteral("results [--db URL] [--label L] [--since DATE] [--last N]"),
                                 QT_TRANSLATE_NOOP("CliLanguage", "list the test runs kept in the results database"),
                                 RunResults);
-
-QString Csv(QString s)
-{
-    if (s.contains(u',') || s.contains(u'"') || s.contains(u'\n'))
-        s = u'"' + s.replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
-    return s;
-}
 
 int RunResults(CliContext& c)
 {
@@ -93,7 +87,7 @@ int RunResults(CliContext& c)
         for (const RunResult& r : runs) {
             QStringList f = fields(r);
             for (QString& s : f)
-                s = Csv(s);
+                s = CsvText::Field(s); // a label such as =HYPERLINK(...) stays text
             c.Out << f.join(u',') << "\n";
         }
         break;

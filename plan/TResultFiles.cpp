@@ -1,5 +1,6 @@
 #include "plan/TResultFiles.h"
 
+#include "plan/CsvText.h"
 #include "settings/PlainFile.h"
 
 #include <QDir>
@@ -47,9 +48,7 @@ QByteArray TResultFiles::MotionCsv(const RunResult& run)
 {
     QByteArray out("step,name,time_s,setpoint_pct,position_pct\n");
     for (const StepResult& s : run.Steps) {
-        QString name = s.Name;
-        if (name.contains(u',') || name.contains(u'"'))
-            name = u'"' + name.replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
+        const QString name = CsvText::Field(s.Name);
         for (const MotionSample& m : s.Samples) {
             out += QStringLiteral("%1,%2,%3,%4,%5\n")
                        .arg(s.Index)

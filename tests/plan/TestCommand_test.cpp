@@ -3,6 +3,7 @@
 // the database row, a node that goes away mid-run, and plans refused before anything is sent.
 #include "tests/cli/CliPrograms.h"
 #include "tests/plan/PgServer.h"
+#include "tests/support/CsvReader.h"
 #include "tests/support/FreeTcpPort.h"
 #include "tests/support/LinkKinds.h"
 
@@ -338,6 +339,44 @@ TEST_F(TestCommandSimTest, DotsAsLabelAndBenchNeverNameTheFolderAbove)
     EXPECT_EQ(inside.entryList({"*.html"}, QDir::Files).size(), 1) << inside.entryList().join(' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(Dir.filePath("reports/...xml"))); // a name, not a folder
     EXPECT_TRUE(r.Out.contains("report: " + inside.path() + "/")) << r.Out.toStdString();
+}
+
+TEST_F(TestCommandSimTest, CsvFilesKeepFormulasAsTextAndReadBackWhole)
+{
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    WritePlan("named.yaml", "steps:\n  - move: -20\n    name: \"=HYPERLINK(\\\"http://x.example\\\", \\\"a\\nb\\\")\"\n"
+                            "    band: 1\n    timeout: 2 s\n");
+    const QString formula = "=HYPERLINK(\"http://x.example\", \"a\nb\")";
+    for (const QString& label : {QString("=HYPERLINK(\"http://x.example\",\"y\")"), QString("-5"), QString("@cmd")}) {
+        const CliRun r = Cli({"test", Dir.filePath("named.yaml"), "--label", label, "--operator", "+op",
+                              "--csv", Dir.filePath("motion.csv")});
+        ASSERT_EQ(r.Status, 0) << r.Out.toStdString() << r.Err.toStdString();
+    }
+    QFile motion(Dir.filePath("motion.csv"));
+    ASSERT_TRUE(motion.open(QIODevice::ReadOnly));
+    const std::optional<QList<QStringList>> samples = ReadCsv(QString::fromUtf8(motion.readAll()));
+    ASSERT_TRUE(samples);
+    ASSERT_GT(samples->size(), 10);
+    for (qsizetype i = 1; i < samples->size(); ++i) {
+        ASSERT_EQ(samples->at(i).size(), 5) << i;
+        EXPECT_EQ(samples->at(i)[1], "'" + formula);
+    }
+    // The set-point of -20 % and the positions on the way stay numbers.
+    EXPECT_EQ(samples->last()[3], "-20.0");
+    bool ok = false;
+    EXPECT_LT(samples->last()[4].toDouble(&ok), -18.0);
+    EXPECT_TRUE(ok);
+
+    const std::optional<QList<QStringList>> rows = ReadCsv(Results());
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 4);
+    const qsizetype label = rows->at(0).indexOf("label"), op = rows->at(0).indexOf("operator");
+    EXPECT_EQ(rows->at(1)[label], "'=HYPERLINK(\"http://x.example\",\"y\")");
+    EXPECT_EQ(rows->at(2)[label], "-5"); // a number, harmless as it is
+    EXPECT_EQ(rows->at(3)[label], "'@cmd");
+    EXPECT_EQ(rows->at(1)[op], "'+op");
+    // The history itself keeps the label as given.
+    EXPECT_TRUE(Cli({"results", "--label", "@cmd"}).Out.contains("@cmd"));
 }
 
 TEST_F(TestCommandSimTest, LinkThatDoesNotOpenExitsWithThree)
