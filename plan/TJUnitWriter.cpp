@@ -2,6 +2,7 @@
 
 #include "plan/TResultFiles.h"
 
+#include <QSysInfo>
 #include <QXmlStreamWriter>
 
 QByteArray TJUnitWriter::ToXml(const RunResult& run)
@@ -26,11 +27,15 @@ QByteArray TJUnitWriter::ToXml(const RunResult& run)
     x.writeAttribute(QStringLiteral("errors"), QString::number(errors));
     x.writeAttribute(QStringLiteral("skipped"), QString::number(skipped));
     x.writeAttribute(QStringLiteral("time"), QString::number(seconds, 'f', 3));
-    x.writeAttribute(QStringLiteral("timestamp"), run.Started.toString(Qt::ISODate));
-    x.writeAttribute(QStringLiteral("hostname"), run.Bench);
+    // The same moment as the reports show, with its UTC offset.
+    x.writeAttribute(QStringLiteral("timestamp"), VerdictText::Time(run.Started));
+    // Written where the run was made, so this machine's name stands in for a run without one.
+    QString host = run.Host.isEmpty() ? QSysInfo::machineHostName() : run.Host;
+    x.writeAttribute(QStringLiteral("hostname"), host.isEmpty() ? QStringLiteral("localhost") : host);
     x.writeStartElement(QStringLiteral("properties"));
     const QList<QPair<QString, QString>> props = {
         {"uuid", run.Uuid}, {"label", run.Label}, {"operator", run.Operator}, {"bench", run.Bench},
+        {"started", VerdictText::Time(run.Started)}, {"finished", VerdictText::Time(run.Finished)},
         {"plan", run.PlanFile}, {"plan_hash", run.PlanHash}, {"node", run.Node},
         {"node_version", run.NodeVersion}, {"tool_version", run.ToolVersion},
         {"verdict", VerdictText::Key(run.Result)}};
@@ -48,12 +53,11 @@ QByteArray TJUnitWriter::ToXml(const RunResult& run)
         x.writeAttribute(QStringLiteral("time"), QString::number(s.DurationS, 'f', 3));
         QStringList checks;
         QString first;
+        // Every measured value with its verdict, or said to have no limit.
         for (const MeasureResult& m : s.Measures) {
-            if (m.Expected.isEmpty())
-                continue;
             const QString line = TResultFiles::MeasureLine(m);
             checks << line;
-            if (first.isEmpty() && m.Result != Verdict::Pass)
+            if (first.isEmpty() && (m.Result == Verdict::Fail || m.Result == Verdict::Error))
                 first = line;
         }
         if (s.Result == Verdict::Fail || s.Result == Verdict::Error) {

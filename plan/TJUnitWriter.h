@@ -4,8 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
-// A run as JUnit XML: one testsuite, one testcase a step; a failure or error carries the
-// measured values against their limits, as CI dashboards and line systems read them.
+// A run as JUnit XML: one testsuite (its timestamp with the UTC offset, the machine's host
+// name), one testcase a step; every measured value with its verdict, in the failure or error
+// of a step that did not pass and in system-out of one that did, as CI dashboards and line
+// systems read them.
 class TJUnitWriter {
 public:
     static QByteArray ToXml(const RunResult& run);

@@ -1,11 +1,90 @@
 #include "plan/TMotionPlot.h"
 
+#include "plan/TResultFiles.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+namespace {
+
+// The time quantities a limit marks as a moment after the set-point went out.
+bool IsTime(const QString& quantity)
+{
+    return quantity == QLatin1String("time") || quantity == QLatin1String("rise")
+           || quantity == QLatin1String("settling") || quantity == QLatin1String("reach");
+}
+
+} // namespace
+
+std::vector<TMotionPlot::Segment> TMotionPlot::Segments(const StepResult& step)
+{
+    std::vector<Segment> out;
+    double last = std::nan(""), position = 0;
+    bool havePosition = false;
+    for (const MotionSample& s : step.Samples) {
+        if (!std::isnan(s.SetPointPct) && (std::isnan(last) || s.SetPointPct != last)) {
+            if (!out.empty())
+                out.back().EndS = s.TimeS;
+            out.push_back({s.TimeS, s.TimeS, s.SetPointPct, havePosition ? position : s.PositionPct});
+            last = s.SetPointPct;
+        }
+        position = s.PositionPct;
+        havePosition = true;
+    }
+    if (!out.empty() && !step.Samples.empty())
+        out.back().EndS = std::max(out.back().StartS, step.Samples.back().TimeS);
+    return out;
+}
+
+std::vector<TMotionPlot::LimitLine> TMotionPlot::Limits(const StepResult& step)
+{
+    const std::vector<Segment> segments = Segments(step);
+    std::vector<LimitLine> out;
+    for (const MeasureResult& m : step.Measures) {
+        if (!m.Min && !m.Max)
+            continue;
+        // A value of one set-point belongs to its segment; a cycle's to every one; a move's to
+        // the set-point it moved to.
+        std::vector<const Segment*> mine;
+        if (m.Point >= 0) {
+            if (size_t(m.Point) < segments.size())
+                mine.push_back(&segments[size_t(m.Point)]);
+        } else if (step.Kind == QLatin1String("cycle")) {
+            for (const Segment& s : segments)
+                mine.push_back(&s);
+        } else if (!segments.empty()) {
+            mine.push_back(&segments.back());
+        }
+        const QString name = TResultFiles::QuantityName(m);
+        for (const Segment* s : mine) {
+            for (const auto& [bound, sign] : {std::pair{m.Min, "≥"}, std::pair{m.Max, "≤"}}) {
+                if (!bound)
+                    continue;
+                QString text = QStringLiteral("%1 %2 %3").arg(name, QString::fromUtf8(sign), VerdictText::Number(*bound));
+                if (!m.Unit.isEmpty())
+                    text += u' ' + m.Unit;
+                if (IsTime(m.Quantity)) {
+                    out.push_back({true, s->StartS + *bound / 1000.0, s->StartS, s->EndS, text});
+                } else if (m.Quantity == QLatin1String("error")) {
+                    // Either side of the set-point.
+                    out.push_back({false, s->TargetPct + *bound, s->StartS, s->EndS, text, true});
+                    out.push_back({false, s->TargetPct - *bound, s->StartS, s->EndS, QString(), true});
+                } else if (m.Quantity == QLatin1String("overshoot")) {
+                    // In percent of the step, beyond the set-point in the direction of travel.
+                    const double span = s->TargetPct - s->FromPct;
+                    if (std::abs(span) > 1e-9)
+                        out.push_back({false, s->TargetPct + span * *bound / 100.0, s->StartS, s->EndS, text});
+                }
+            }
+        }
+    }
+    return out;
+}
 
 QImage TMotionPlot::Draw(const StepResult& step, const QSize& size)
 {
@@ -14,12 +93,20 @@ QImage TMotionPlot::Draw(const StepResult& step, const QSize& size)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area(60, 20, size.width() - 80, size.height() - 60);
+    const std::vector<LimitLine> limits = Limits(step);
     double tEnd = 0.001, lo = 0, hi = 0;
     for (const MotionSample& s : step.Samples) {
         tEnd = std::max(tEnd, s.TimeS);
         lo = std::min({lo, s.PositionPct, std::isnan(s.SetPointPct) ? lo : s.SetPointPct});
         hi = std::max({hi, s.PositionPct, std::isnan(s.SetPointPct) ? hi : s.SetPointPct});
     }
+    // A limit on position is on the scale; a time limit far beyond the motion is said at the
+    // right edge instead of squeezing the motion into a corner.
+    for (const LimitLine& l : limits)
+        if (!l.Vertical) {
+            lo = std::min(lo, l.At);
+            hi = std::max(hi, l.At);
+        }
     // Whole tens of percent with room above and below the lines, so the scale reads easily.
     lo = std::floor((lo - 1) / 10) * 10;
     hi = std::max(lo + 40, std::ceil((hi + 1) / 10) * 10);
@@ -55,6 +142,54 @@ QImage TMotionPlot::Draw(const StepResult& step, const QSize& size)
     p.drawText(QRectF(-80, -8, 160, 16), Qt::AlignCenter, tr("位置 / 设定点 (%)"));
     p.restore();
 
+    // The limits under the traces, dotted, each with its name and bound.
+    const QPen limitPen(LimitColour, 1.5, Qt::DotLine);
+    QFont small = font;
+    small.setPixelSize(10);
+    const QFontMetricsF smallMetrics(small);
+    p.setFont(small);
+    double beyondY = area.bottom() - 6;
+    int shownTimes = 0; // names of time limits stand on rows of their own, so close ones do not overlap
+    QSet<QString> named; // a cycle's limit, the same at every reach, is named once
+    for (const LimitLine& l : limits) {
+        const bool first = !named.contains(l.Text);
+        named.insert(l.Text);
+        if (l.Vertical) {
+            if (l.At > tEnd && !first)
+                continue;
+            if (l.At > tEnd) {
+                p.setPen(LimitColour);
+                const QString text = l.Text + QStringLiteral(" →");
+                p.drawText(QPointF(area.right() - 4 - smallMetrics.horizontalAdvance(text), beyondY), text);
+                beyondY -= 12;
+                continue;
+            }
+            const double x = at(l.At, lo).x();
+            p.setPen(limitPen);
+            p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            if (!first)
+                continue;
+            p.setPen(LimitColour);
+            // Right of its line, or left of it near the right edge.
+            const double width = smallMetrics.horizontalAdvance(l.Text);
+            p.drawText(QPointF(x + 3 + width > area.right() ? x - 3 - width : x + 3,
+                               area.bottom() - 6 - 12 * (shownTimes++ % 3)),
+                       l.Text);
+        } else {
+            const QPointF from = at(l.FromS, l.At), to = at(l.ToS, l.At);
+            p.setPen(limitPen);
+            p.drawLine(from, to);
+            if (!l.Text.isEmpty()) {
+                // A band's name at its start, any other at its end, so the two do not meet.
+                p.setPen(LimitColour);
+                const double width = smallMetrics.horizontalAdvance(l.Text);
+                const double textX = l.Band ? from.x() + 4 : to.x() - 4 - width;
+                p.drawText(QPointF(std::clamp(textX, area.left() + 2, area.right() - 2 - width), from.y() - 3), l.Text);
+            }
+        }
+    }
+    p.setFont(font);
+
     QPainterPath setPoint, position;
     bool spStarted = false, posStarted = false;
     for (size_t i = 0; i < step.Samples.size(); ++i) {
@@ -88,7 +223,10 @@ QImage TMotionPlot::Draw(const StepResult& step, const QSize& size)
     const QFontMetricsF metrics(p.font());
     const double lineY = area.top() + 14, textY = area.top() + 18;
     double right = area.right() - 8;
-    for (const auto& [pen, text] : {std::pair{posPen, tr("位置")}, std::pair{setPen, tr("设定点")}}) {
+    std::vector<std::pair<QPen, QString>> legend = {{posPen, tr("位置")}, {setPen, tr("设定点")}};
+    if (!limits.empty())
+        legend.emplace_back(limitPen, tr("限值"));
+    for (const auto& [pen, text] : legend) {
         const double textX = right - metrics.horizontalAdvance(text);
         p.setPen(pen);
         p.drawLine(QPointF(textX - 36, lineY), QPointF(textX - 6, lineY));

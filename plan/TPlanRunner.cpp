@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,7 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
     run.Label = vars.Label;
     run.Operator = vars.Operator;
     run.Bench = vars.Bench;
+    run.Host = QSysInfo::machineHostName();
     Vars = vars.Map();
     Lost = false;
     Cancelled.store(false);

@@ -40,7 +40,7 @@ QString TResultFiles::MeasureLine(const MeasureResult& m)
         return tr("%1：%2").arg(QuantityName(m), m.Text); // not defined for this step, not judged
     const QString measured = m.Unit.isEmpty() ? m.Text : m.Text + u' ' + m.Unit;
     if (m.Expected.isEmpty())
-        return tr("%1：测得 %2").arg(QuantityName(m), measured);
+        return tr("%1：测得 %2，无限值").arg(QuantityName(m), measured);
     return tr("%1：测得 %2，限值 %3：%4").arg(QuantityName(m), measured, m.Expected, VerdictText::Shown(m.Result));
 }
 

@@ -11,7 +11,8 @@ class TResultFiles {
 public:
     // Written whole (the folder made when missing) or not at all; false with *why.
     static bool Write(const QString& path, const QByteArray& data, QString* why);
-    // "rise[1]: measured 480 ms, limit ≤ 700 ms: pass" (in the chosen language)
+    // "rise[1]: measured 480 ms, limit ≤ 700 ms: pass", or "...: measured 0.2 A, no limit" for
+    // a value recorded without limits (in the chosen language)
     static QString MeasureLine(const MeasureResult& m);
     // The name a measured quantity goes by in reports.
     static QString QuantityName(const MeasureResult& m);

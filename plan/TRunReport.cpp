@@ -3,11 +3,17 @@
 #include "plan/TMotionPlot.h"
 #include "plan/TResultFiles.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QFileInfo>
-#include <QPdfWriter>
-#include <QTextDocument>
 #include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSysInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
@@ -20,6 +26,12 @@ QString VerdictCell(Verdict v)
 {
     const char* colour = v == Verdict::Pass ? "#1b7a2f" : v == Verdict::Skipped ? "#777777" : "#b00020";
     return QStringLiteral("<td style=\"color:%1; font-weight:bold\">%2</td>").arg(QLatin1String(colour), Esc(VerdictText::Shown(v)));
+}
+
+QString Host(const RunResult& run)
+{
+    // Reports are written where the run was made.
+    return run.Host.isEmpty() ? QSysInfo::machineHostName() : run.Host;
 }
 
 } // namespace
@@ -46,8 +58,9 @@ QString TRunReport::Html(const RunResult& run, const QString& base)
         {tr("标签"), run.Label},
         {tr("操作员"), run.Operator},
         {tr("工位"), run.Bench},
-        {tr("开始"), run.Started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-        {tr("结束"), run.Finished.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+        {tr("主机"), Host(run)},
+        {tr("开始"), VerdictText::Time(run.Started)},
+        {tr("结束"), VerdictText::Time(run.Finished)},
         {tr("测试计划"), QStringLiteral("%1 (%2)").arg(run.PlanName, run.PlanFile)},
         {tr("计划散列"), run.PlanHash},
         {tr("节点"), run.Node},
@@ -62,7 +75,7 @@ QString TRunReport::Html(const RunResult& run, const QString& base)
 
     h += QStringLiteral("<h2>%1</h2>\n").arg(Esc(tr("步骤")));
     h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">\n<tr>");
-    for (const QString& c : {tr("序号"), tr("步骤"), tr("结论"), tr("测量"), tr("测得"), tr("限值"), tr("说明")})
+    for (const QString& c : {tr("序号"), tr("步骤"), tr("结论"), tr("测量"), tr("测得"), tr("限值"), tr("判定"), tr("说明")})
         h += QStringLiteral("<th>%1</th>").arg(Esc(c));
     h += QStringLiteral("</tr>\n");
     for (const StepResult& s : run.Steps) {
@@ -78,8 +91,14 @@ QString TRunReport::Html(const RunResult& run, const QString& base)
                 h += QStringLiteral("<td>%1</td><td>%2</td><td>%3</td>")
                          .arg(Esc(TResultFiles::QuantityName(m)),
                               Esc(m.Unit.isEmpty() ? m.Text : m.Text + u' ' + m.Unit), Esc(m.Expected));
+                // Each value's own verdict; one without limits is recorded, one not defined for
+                // this step (a set-point already reached has no rise) is not judged.
+                const QString grey = QStringLiteral("<td style=\"color:#777777\">%1</td>");
+                h += m.Result == Verdict::Skipped ? grey.arg(Esc(tr("未判定")))
+                     : m.Expected.isEmpty()       ? grey.arg(Esc(tr("无限值")))
+                                                  : VerdictCell(m.Result);
             } else {
-                h += QStringLiteral("<td></td><td></td><td></td>");
+                h += QStringLiteral("<td></td><td></td><td></td><td></td>");
             }
             if (i == 0)
                 h += QStringLiteral("<td rowspan=\"%1\">%2</td>").arg(rows).arg(Esc(s.Message));
@@ -117,10 +136,6 @@ bool TRunReport::SaveHtml(const QString& path, const RunResult& run, QString* wh
 bool TRunReport::SavePdf(const QString& path, const RunResult& run, QString* why)
 {
     const QString base = QFileInfo(path).completeBaseName();
-    QTextDocument doc;
-    for (const auto& [name, image] : Plots(run, base))
-        doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
-    doc.setHtml(Html(run, base));
     // Written to memory first, so a failed write leaves no half file.
     QByteArray pdf;
     {
@@ -128,11 +143,57 @@ bool TRunReport::SavePdf(const QString& path, const RunResult& run, QString* why
         buf.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buf);
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(15, 12, 15, 10), QPageLayout::Millimeter);
         writer.setResolution(150);
         writer.setTitle(tr("测试报告 %1").arg(run.Label));
         writer.setCreator(QStringLiteral("VeldrinE"));
-        doc.setPageSize(QSizeF(writer.width(), writer.height()));
-        doc.print(&writer);
+        // Laid out for the page itself, so points are points on paper.
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(&writer);
+        for (const auto& [name, image] : Plots(run, base))
+            doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        doc.setHtml(Html(run, base));
+        // Each page ends with a line naming the unit, the run and the page, so a page that
+        // comes loose still says where it belongs.
+        QFont small = doc.defaultFont();
+        small.setPointSizeF(7.5);
+        const double footer = QFontMetricsF(small, &writer).height() * 2.5;
+        const QSizeF body(writer.width(), writer.height() - footer);
+        doc.setPageSize(body);
+        // A plot's title goes over to the page its plot went to.
+        for (QTextBlock b = doc.begin(); b.isValid() && b.next().isValid(); b = b.next()) {
+            if (b.blockFormat().headingLevel() != 3)
+                continue;
+            const auto pageOf = [&](double y) { return int(y / body.height()); };
+            const QRectF title = doc.documentLayout()->blockBoundingRect(b);
+            const QRectF plot = doc.documentLayout()->blockBoundingRect(b.next());
+            if (pageOf(plot.bottom() - 1) > pageOf(title.top())) {
+                QTextBlockFormat f = b.blockFormat();
+                f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                QTextCursor(b).setBlockFormat(f);
+            }
+        }
+        const int pages = doc.pageCount();
+        QPainter p(&writer);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            p.save();
+            p.translate(0, -page * body.height());
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = QRectF(0, page * body.height(), body.width(), body.height());
+            p.setClipRect(context.clip);
+            doc.documentLayout()->draw(&p, context);
+            p.restore();
+            const QRectF line(0, body.height() + footer * 0.3, body.width(), footer * 0.7);
+            p.setPen(QPen(Qt::gray, 0));
+            p.drawLine(line.topLeft(), line.topRight());
+            p.setPen(Qt::black);
+            p.setFont(small);
+            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                       tr("%1 · %2 · 运行编号 %3").arg(run.Label, VerdictText::Time(run.Started), run.Uuid));
+            p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, tr("第 %1 页，共 %2 页").arg(page + 1).arg(pages));
+        }
     }
     return TResultFiles::Write(path, pdf, why);
 }

@@ -48,3 +48,9 @@ QString VerdictText::Number(double v)
 {
     return QString::number(v, 'g', 6);
 }
+
+QString VerdictText::Time(const QDateTime& t)
+{
+    const QDateTime local = t.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}

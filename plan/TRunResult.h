@@ -55,6 +55,7 @@ struct RunResult {
     QString Label;
     QString Operator;
     QString Bench;
+    QString Host;           // the machine the run was made on
     Verdict Result = Verdict::Pass;
     // The port or device failed during the run (the verdict is then an error).
     bool LinkLost = false;
@@ -72,4 +73,7 @@ public:
     static Verdict Worse(Verdict a, Verdict b);
     // A number for CSV and reports: up to 6 significant digits.
     static QString Number(double v);
+    // A moment as reports show it: ISO 8601 in this machine's time with its UTC offset
+    // ("2026-05-04T10:00:00+02:00"), so it reads the same anywhere.
+    static QString Time(const QDateTime& t);
 };

@@ -62,6 +62,10 @@
         <source>位置</source>
         <translation>position</translation>
     </message>
+    <message>
+        <source>限值</source>
+        <translation>Limits</translation>
+    </message>
 </context>
 <context>
     <name>TPlanJob</name>
@@ -298,16 +302,16 @@
         <translation>cannot make the folder %1</translation>
     </message>
     <message>
-        <source>%1：测得 %2</source>
-        <translation>%1: measured %2</translation>
-    </message>
-    <message>
         <source>%1：测得 %2，限值 %3：%4</source>
         <translation>%1: measured %2, limit %3: %4</translation>
     </message>
     <message>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1：测得 %2，无限值</source>
+        <translation>%1: measured %2, no limit</translation>
     </message>
 </context>
 <context>
@@ -449,6 +453,30 @@
     <message>
         <source>步骤 %1：%2</source>
         <translation>Step %1: %2</translation>
+    </message>
+    <message>
+        <source>主机</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>无限值</source>
+        <translation>no limit</translation>
+    </message>
+    <message>
+        <source>%1 · %2 · 运行编号 %3</source>
+        <translation>%1 · %2 · run %3</translation>
+    </message>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>page %1 of %2</translation>
+    </message>
+    <message>
+        <source>未判定</source>
+        <translation>not judged</translation>
     </message>
 </context>
 <context>

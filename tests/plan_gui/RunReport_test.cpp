@@ -7,14 +7,41 @@
 
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextTable>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
+
+// This process's time zone for the life of the object.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const char* zone) : Old(qgetenv("TZ")), Had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneForTest()
+    {
+        if (Had)
+            qputenv("TZ", Old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray Old;
+    bool Had;
+};
 
 RunResult Fixture()
 {
@@ -27,12 +54,15 @@ RunResult Fixture()
     run.PlanHash = QString(64, u'a');
     run.Node = "RS485 /dev/pts/3 01";
     run.Label = "SN<1>";
+    run.Host = "bench-pc-7";
     run.Result = Verdict::Fail;
     StepResult version;
     version.Index = 1;
     version.Name = "read version";
     version.Kind = "read";
     version.Measures.push_back({"value", -1, {}, "V2.1", {}, {}, {}, "= V2.1", Verdict::Pass});
+    // Recorded without limits: not judged.
+    version.Measures.push_back({"current", -1, 0.2, "0.2", "A", {}, {}, {}, Verdict::Pass});
     StepResult move;
     move.Index = 2;
     move.Name = "move 50";
@@ -173,6 +203,179 @@ TEST(RunReport, HtmlAndPdfAreWrittenWithThePlots)
     // A folder that cannot be made: said, nothing claimed.
     EXPECT_FALSE(TRunReport::SavePdf("/proc/none/x.pdf", Fixture(), &why));
     EXPECT_FALSE(why.isEmpty());
+}
+
+// The JUnit file's testsuite attributes and, a testcase at a time, every text it carries.
+struct JUnitRead {
+    QXmlStreamAttributes Suite;
+    QStringList CaseTexts;
+};
+
+JUnitRead ReadJUnit(const QByteArray& xml)
+{
+    JUnitRead out;
+    QXmlStreamReader x(xml);
+    while (!x.atEnd()) {
+        const auto token = x.readNext();
+        if (token == QXmlStreamReader::StartElement && x.name() == u"testsuite")
+            out.Suite = x.attributes();
+        else if (token == QXmlStreamReader::StartElement && x.name() == u"testcase")
+            out.CaseTexts << QString();
+        else if (token == QXmlStreamReader::Characters && !out.CaseTexts.isEmpty())
+            out.CaseTexts.last() += x.text();
+    }
+    EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+    return out;
+}
+
+TEST(RunReport, TimesCarryTheirUtcOffsetAndTheHostIsNamed)
+{
+    const ZoneForTest zone("Asia/Shanghai");
+    const RunResult run = Fixture();
+    QTextDocument doc;
+    doc.setHtml(TRunReport::Html(run, "SN1"));
+    const QString text = doc.toPlainText();
+    EXPECT_TRUE(text.contains("2026-05-04T16:00:00+08:00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("2026-05-04T16:00:12+08:00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("bench-pc-7"));
+
+    const JUnitRead junit = ReadJUnit(TJUnitWriter::ToXml(run));
+    const QString stamp = junit.Suite.value("timestamp").toString();
+    EXPECT_EQ(stamp, "2026-05-04T16:00:00+08:00");
+    // The same moment, read back by an ISO 8601 reader.
+    EXPECT_EQ(QDateTime::fromString(stamp, Qt::ISODate).toUTC(), run.Started);
+    EXPECT_EQ(junit.Suite.value("hostname"), u"bench-pc-7");
+    // A run without a host name (made before it was kept) is named after this machine.
+    RunResult older = run;
+    older.Host.clear();
+    EXPECT_FALSE(ReadJUnit(TJUnitWriter::ToXml(older)).Suite.value("hostname").isEmpty());
+}
+
+TEST(RunReport, EveryMeasuredValueHasItsVerdict)
+{
+    RunResult run = Fixture();
+    // Not defined for this step (the set-point was reached before it was sent): not judged.
+    run.Steps[1].Measures.push_back({"rise", -1, {}, "not defined", {}, {}, 700.0, "≤ 700 ms", Verdict::Skipped});
+    QTextDocument doc;
+    doc.setHtml(TRunReport::Html(run, "SN1"));
+    // The steps table: the one whose header names the value's own verdict.
+    QTextTable* steps = nullptr;
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f); t && t->columns() == 8)
+            steps = t;
+    ASSERT_NE(steps, nullptr);
+    auto cell = [&](int row, int col) {
+        const QTextTableCell c = steps->cellAt(row, col);
+        QTextCursor cur = c.firstCursorPosition();
+        cur.setPosition(c.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return cur.selectedText();
+    };
+    EXPECT_EQ(cell(0, 6), TRunReport::tr("判定"));
+    QStringList seen;
+    for (int row = 1; row < steps->rows(); ++row)
+        if (!cell(row, 3).isEmpty())
+            seen << cell(row, 3) + "=" + cell(row, 6);
+    EXPECT_EQ(seen, QStringList({"value=" + VerdictText::Shown(Verdict::Pass), "current=" + TRunReport::tr("无限值"),
+                                 "time=" + VerdictText::Shown(Verdict::Fail),
+                                 "overshoot=" + VerdictText::Shown(Verdict::Pass), "rise=" + TRunReport::tr("未判定")}));
+
+    // In the JUnit file each testcase names each of its values with its verdict.
+    const JUnitRead junit = ReadJUnit(TJUnitWriter::ToXml(run));
+    ASSERT_EQ(junit.CaseTexts.size(), 4);
+    for (size_t i = 0; i < run.Steps.size(); ++i) {
+        SCOPED_TRACE(run.Steps[i].Name.toStdString());
+        for (const MeasureResult& m : run.Steps[i].Measures) {
+            const QString line = TResultFiles::MeasureLine(m);
+            EXPECT_TRUE(junit.CaseTexts[qsizetype(i)].contains(line)) << junit.CaseTexts[qsizetype(i)].toStdString();
+            EXPECT_TRUE(m.Result == Verdict::Skipped ? line.endsWith(m.Text)
+                        : m.Expected.isEmpty()       ? line.contains(TResultFiles::tr("无限值"))
+                                                     : line.endsWith(VerdictText::Shown(m.Result)))
+                << line.toStdString();
+        }
+    }
+}
+
+TEST(RunReport, PdfPagesAreNumberedAndNameTheRun)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (Debian package poppler-utils) is not installed";
+    RunResult run = Fixture();
+    // Enough steps for several pages.
+    for (int i = 5; i <= 80; ++i) {
+        StepResult s = run.Steps[0];
+        s.Index = i;
+        s.Name = QStringLiteral("read version %1").arg(i);
+        run.Steps.push_back(s);
+    }
+    QTemporaryDir dir;
+    QString why;
+    ASSERT_TRUE(TRunReport::SavePdf(dir.filePath("long.pdf"), run, &why)) << why.toStdString();
+    QProcess p;
+    p.start(pdftotext, {"-layout", dir.filePath("long.pdf"), "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_GE(pages.size(), 2);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(pages[i].contains(TRunReport::tr("第 %1 页，共 %2 页").arg(i + 1).arg(pages.size())))
+            << pages[i].toStdString();
+        EXPECT_TRUE(pages[i].contains(run.Uuid));
+    }
+    // No step row is lost between the pages.
+    const QString all = pages.join(QString());
+    for (int i = 5; i <= 80; ++i)
+        EXPECT_TRUE(all.contains(QStringLiteral("read version %1").arg(i))) << i;
+}
+
+TEST(RunReport, PlotDrawsTheStepsLimits)
+{
+    const StepResult move = Fixture().Steps[1];
+    // The move's set-point went out at 0.05 s: its time limit at 0.85 s; its overshoot limit
+    // 5 % of the step from where the lever stood (2.4 %) to 50 % beyond 50: 52.38 %.
+    const std::vector<TMotionPlot::LimitLine> lines = TMotionPlot::Limits(move);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].Vertical);
+    EXPECT_NEAR(lines[0].At, 0.85, 1e-9);
+    EXPECT_EQ(lines[0].Text, "time ≤ 800 ms");
+    EXPECT_FALSE(lines[1].Vertical);
+    EXPECT_NEAR(lines[1].At, 50 + 0.05 * (50 - 2.4), 1e-9);
+    EXPECT_NEAR(lines[1].FromS, 0.05, 1e-9);
+
+    // A step response: each set-point's limits from its own start; an error band either side.
+    StepResult sr;
+    sr.Kind = "step-response";
+    for (int i = 0; i < 200; ++i)
+        sr.Samples.push_back({i * 0.01, i < 100 ? 20.0 : 80.0, i < 100 ? std::min(20.0, i * 0.5) : 80.0});
+    sr.Measures.push_back({"rise", 1, 300.0, "300", "ms", {}, 700.0, "≤ 700 ms", Verdict::Pass});
+    sr.Measures.push_back({"error", 0, 0.1, "0.1", "%", {}, 1.0, "≤ 1 %", Verdict::Pass});
+    sr.Measures.push_back({"settling", 0, 200.0, "200", "ms", {}, {}, {}, Verdict::Pass}); // no limit: no line
+    const std::vector<TMotionPlot::LimitLine> srLines = TMotionPlot::Limits(sr);
+    ASSERT_EQ(srLines.size(), 3u);
+    EXPECT_NEAR(srLines[0].At, 1.0 + 0.7, 1e-9);
+    EXPECT_NEAR(srLines[1].At, 21.0, 1e-9);
+    EXPECT_NEAR(srLines[2].At, 19.0, 1e-9);
+    EXPECT_NEAR(srLines[1].ToS, 1.0, 1e-9);
+
+    // In the picture: the limit's colour down the column of 0.85 s (the frame from x 60, 720
+    // wide, for 1 s), and nowhere in a step without limits.
+    auto limitInk = [](const QImage& img, int x0, int x1) {
+        int n = 0;
+        for (int y = 20; y < 320; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += std::abs(c.red() - TMotionPlot::LimitColour.red()) < 40
+                     && std::abs(c.green() - TMotionPlot::LimitColour.green()) < 40 && c.blue() < 80;
+            }
+        return n;
+    };
+    const int x = 60 + int(720 * 0.85);
+    EXPECT_GT(limitInk(TMotionPlot::Draw(move), x - 1, x + 1), 60);
+    StepResult bare = move;
+    bare.Measures.clear();
+    EXPECT_EQ(limitInk(TMotionPlot::Draw(bare), 60, 780), 0);
 }
 
 } // namespace
