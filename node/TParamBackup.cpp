@@ -535,10 +535,13 @@ bool TParamBackup::SaveFile(const QString& path, const ParamSnapshot& s, QString
     return true;
 }
 
-std::optional<ParamSnapshot> TParamBackup::LoadFile(const QString& path, QString* why)
+std::optional<ParamSnapshot> TParamBackup::LoadFile(const QString& path, QString* why,
+                                                    QByteArray* content)
 {
     const std::optional<QByteArray> text = PlainFile::ReadAll(path, PlainFile::SmallFileLimit, why);
     if (!text)
         return std::nullopt;
+    if (content)
+        *content = *text;
     return FromJson(*text, why);
 }

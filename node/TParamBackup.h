@@ -109,7 +109,9 @@ public:
     // Nullopt with the reason in *why for text that is not a whole, valid backup.
     static std::optional<ParamSnapshot> FromJson(const QByteArray& json, QString* why);
     static bool SaveFile(const QString& path, const ParamSnapshot& s, QString* why);
-    static std::optional<ParamSnapshot> LoadFile(const QString& path, QString* why);
+    // content: the bytes the snapshot was read from, for a hash of what was used.
+    static std::optional<ParamSnapshot> LoadFile(const QString& path, QString* why,
+                                                 QByteArray* content = nullptr);
 
 private:
     static std::vector<const ParamRow*> RowsToWrite(const ParamSnapshot& file,

@@ -1,6 +1,7 @@
 #include "plan/TPlanParser.h"
 
 #include "node/TCycleTest.h"
+#include "node/TParamBackup.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
 #include "settings/Convert.h"
@@ -226,6 +227,13 @@ private:
         case Kind::Restore:
         case Kind::Compare:
             step.File = FileName(subject);
+            // A name without variables is the same file at every run: checked now, as a run
+            // reads it (a device, a pipe or a large file is refused unread).
+            if (!step.File.contains(QLatin1String("${"))) {
+                QString why;
+                if (!TParamBackup::LoadFile(Plan.FilePath(step, {}), &why))
+                    Refuse(subject, TPlanParser::tr("文件 %1：%2").arg(step.File, why));
+            }
             if (n["save"])
                 step.Save = Bool(n["save"]);
             break;

@@ -48,20 +48,27 @@ QString TPlanRunner::ToolVersion()
 }
 
 QString TPlanRunner::Prepare(const TestPlan& plan, const RunVariables& vars,
-                             std::map<QString, ParamSnapshot>* files)
+                             std::map<QString, ParamSnapshot>* files, QString* hash)
 {
-    const QDir base = QFileInfo(plan.FileName).absoluteDir();
+    // Each file read once, so what the hash covers is what the steps use.
+    std::map<QString, ParamSnapshot> read;
+    std::vector<QByteArray> used;
     for (const PlanStep& s : plan.Steps) {
-        if (s.Type != PlanStep::Kind::Restore && s.Type != PlanStep::Kind::Compare)
+        if ((s.Type != PlanStep::Kind::Restore && s.Type != PlanStep::Kind::Compare) || read.count(s.File))
             continue;
-        const QString path = base.filePath(TestPlan::Expand(s.File, vars.Map()));
+        const QString path = plan.FilePath(s, vars.Map());
         QString why;
-        const std::optional<ParamSnapshot> snap = TParamBackup::LoadFile(path, &why);
+        QByteArray content;
+        const std::optional<ParamSnapshot> snap = TParamBackup::LoadFile(path, &why, &content);
         if (!snap)
             return tr("%1:%2: 备份文件 %3：%4").arg(plan.FileName).arg(s.Line).arg(path, why);
-        if (files)
-            files->insert_or_assign(s.File, *snap);
+        read.emplace(s.File, *snap);
+        used.push_back(content);
     }
+    if (files)
+        *files = std::move(read);
+    if (hash)
+        *hash = plan.RunHash(used);
     return {};
 }
 
@@ -84,7 +91,7 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
     Cancelled.store(false);
 
     std::map<QString, ParamSnapshot> files;
-    const QString missing = Prepare(plan, vars, &files);
+    const QString missing = Prepare(plan, vars, &files, &run.PlanHash);
     Files = &files;
     if (missing.isEmpty()) {
         // Which unit was tested is worth keeping even when no step reads the version.

@@ -39,9 +39,10 @@ public:
     ~TPlanRunner();
 
     // What the plan needs besides the node (the backup files of restore and compare steps,
-    // found beside the plan file); empty when all is there. Run() checks it again.
+    // found beside the plan file); empty when all is there. Run() checks it again. hash: the
+    // run's plan hash, over the plan and the files as read.
     static QString Prepare(const TestPlan& plan, const RunVariables& vars,
-                           std::map<QString, ParamSnapshot>* files = nullptr);
+                           std::map<QString, ParamSnapshot>* files = nullptr, QString* hash = nullptr);
 
     RunResult Run(const TestPlan& plan, const RunVariables& vars);
     // Stops the run before its next step (any thread).

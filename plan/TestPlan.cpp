@@ -1,6 +1,9 @@
 #include "plan/TestPlan.h"
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -77,6 +80,24 @@ const PlanLimit* PlanStep::Limit(const QString& quantity) const
         if (l.Quantity == quantity)
             return &l;
     return nullptr;
+}
+
+QString TestPlan::FilePath(const PlanStep& step, const QHash<QString, QString>& variables) const
+{
+    return QFileInfo(FileName).absoluteDir().filePath(Expand(step.File, variables));
+}
+
+QString TestPlan::RunHash(const std::vector<QByteArray>& files) const
+{
+    if (files.empty())
+        return Hash;
+    const auto hex = [](const QByteArray& data) {
+        return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+    };
+    QByteArray lines = hex(Content) + '\n';
+    for (const QByteArray& f : files)
+        lines += hex(f) + '\n';
+    return QString::fromLatin1(hex(lines));
 }
 
 QStringList TestPlan::VariableNames()

@@ -68,6 +68,14 @@ public:
     QString Hash; // SHA-256 of Content, hex
     std::vector<PlanStep> Steps;
 
+    // Where a restore or compare step's file is for a run's variables: beside the plan file.
+    QString FilePath(const PlanStep& step, const QHash<QString, QString>& variables) const;
+    // The hash a run records: of the plan's content and of each file its steps used, once
+    // each in the order of first use. It is the SHA-256 of the lines of their SHA-256s (hex),
+    // as `sha256sum PLAN FILE... | cut -c1-64 | sha256sum` gives it; a plan that uses no file
+    // keeps Hash.
+    QString RunHash(const std::vector<QByteArray>& files) const;
+
     // The names ${...} may use in a plan's file names and in the names of result files.
     static QStringList VariableNames();
     // text with ${label}, ${operator}, ${bench} and ${date} put in. A value that would leave

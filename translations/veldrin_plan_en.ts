@@ -243,6 +243,10 @@
         <source>不能写入 %1：%2</source>
         <translation>cannot write %1: %2</translation>
     </message>
+    <message>
+        <source>文件 %1：%2</source>
+        <translation>file %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>TPlanRunner</name>

@@ -1,5 +1,7 @@
 // Plan files: what a good plan becomes, and bad plans refused at the line and column at fault.
+#include "node/TParamBackup.h"
 #include "plan/TPlanParser.h"
+#include "plan/TPlanRunner.h"
 #include "settings/PlainFile.h"
 #include "tests/cli/CliPrograms.h"
 
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -282,6 +285,121 @@ TEST(PlanParser, APathThatIsNoSmallRegularFileIsRefusedUnread)
     }
     TPlanParser::Error e;
     EXPECT_TRUE(TPlanParser::Load(largest, &e)) << e.Text().toStdString();
+}
+
+// A backup file as a plan's restore and compare steps use it.
+QByteArray Backup(int16_t rangeHighTenths)
+{
+    ParamSnapshot s;
+    s.Node = 1;
+    s.Version = QStringLiteral("V2.1");
+    s.Taken = QDateTime(QDate(2026, 5, 4), QTime(8, 15), Qt::UTC);
+    s.Link = QStringLiteral("RS485 /dev/ttyUSB0 115200");
+    BackupRow row;
+    row.Object = 0x300B;
+    row.HasValue = true;
+    row.Raw = TParamTable::ValueOf(uint16_t(rangeHighTenths));
+    s.Rows.push_back(row);
+    return TParamBackup::ToJson(s);
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(content), content.size());
+}
+
+// A file a plan names without variables is checked when the plan is read, as a run reads it:
+// refused where its name stands, a device or a pipe unread.
+TEST(PlanParser, AFileThePlanNamesIsCheckedWhereItIsNamed)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("golden.json"), Backup(900));
+    WriteFile(dir.filePath("not-a-backup.json"), "{\"rows\": []}");
+    WriteFile(dir.filePath("huge.json"), QByteArray(PlainFile::SmallFileLimit + 1, ' '));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.json"));
+    struct Case {
+        const char* Name;
+        const char* Says; // nullptr: taken
+    };
+    const Case cases[] = {
+        {"golden.json", nullptr},
+        {"absent.json", "absent.json"},
+        {"not-a-backup.json", "not-a-backup.json"},
+        {"huge.json", "4 MiB"},
+        {"pipe.json", "设备或管道"},
+        {"/dev/zero", "设备或管道"},
+        {"folder.json", "文件夹"},
+    };
+    for (const Case& c : cases) {
+        for (const char* kind : {"restore", "compare"}) {
+            const QByteArray text = QByteArray("steps:\n  - read: version\n  - ") + kind + ": " + c.Name + "\n";
+            TPlanParser::Error e;
+            const auto plan = TPlanParser::Parse(text, dir.filePath("p.yaml"), &e);
+            const std::string what = std::string(kind) + " " + c.Name + ": " + e.Text().toStdString();
+            if (!c.Says) {
+                EXPECT_TRUE(plan) << what;
+                continue;
+            }
+            ASSERT_FALSE(plan) << what;
+            EXPECT_EQ(e.Line, 3) << what;
+            EXPECT_EQ(e.Column, int(std::strlen(kind)) + 7) << what;
+            EXPECT_TRUE(e.Message.contains(QString::fromUtf8(c.Says))) << what;
+        }
+    }
+}
+
+// The run's hash covers the plan and the content of every file it uses: an auditor gets it
+// back from the files with sha256sum; a changed golden file changes it; a file named with a
+// variable is what the run's label makes of it. A pipe or a huge file there is refused unread.
+TEST(PlanParser, TheRunHashCoversEveryFileThePlanUses)
+{
+    QTemporaryDir dir;
+    const QByteArray text = "steps:\n  - compare: golden-${label}.json\n  - restore: base.json\n"
+                            "  - compare: golden-${label}.json\n";
+    WriteFile(dir.filePath("base.json"), Backup(1000));
+    WriteFile(dir.filePath("golden-SN1.json"), Backup(900));
+    TPlanParser::Error e;
+    const auto plan = TPlanParser::Parse(text, dir.filePath("p.yaml"), &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    const auto sha = [](const QByteArray& data) {
+        return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+    };
+    const auto runHash = [&](const QString& label) {
+        QString hash;
+        const QString missing = TPlanRunner::Prepare(*plan, {label, {}, {}}, nullptr, &hash);
+        EXPECT_TRUE(missing.isEmpty()) << missing.toStdString();
+        return hash;
+    };
+    // Each file once, in the order the steps first use it.
+    const QString first = runHash("SN1");
+    EXPECT_EQ(first, QString(sha(sha(text) + "\n" + sha(Backup(900)) + "\n" + sha(Backup(1000)) + "\n")));
+    EXPECT_NE(first, plan->Hash);
+    EXPECT_EQ(plan->Hash, QString(sha(text)));
+    EXPECT_EQ(runHash("SN1"), first);
+
+    WriteFile(dir.filePath("golden-SN1.json"), Backup(901));
+    const QString changed = runHash("SN1");
+    EXPECT_NE(changed, first);
+    WriteFile(dir.filePath("base.json"), Backup(999));
+    EXPECT_NE(runHash("SN1"), changed);
+    // The content counts, not the name: the label is kept with the run on its own.
+    WriteFile(dir.filePath("golden-SN2.json"), Backup(901));
+    EXPECT_EQ(runHash("SN2"), runHash("SN1"));
+    WriteFile(dir.filePath("golden-SN2.json"), Backup(902));
+    EXPECT_NE(runHash("SN2"), runHash("SN1"));
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("golden-SN3.json")).constData(), 0600), 0);
+    WriteFile(dir.filePath("golden-SN4.json"), QByteArray(PlainFile::SmallFileLimit + 1, ' '));
+    for (const auto& [label, says] : {std::pair{"SN3", "设备或管道"}, std::pair{"SN4", "4 MiB"}}) {
+        QString hash;
+        const QString missing = TPlanRunner::Prepare(*plan, {label, {}, {}}, nullptr, &hash);
+        EXPECT_TRUE(missing.startsWith(dir.filePath("p.yaml") + ":2: ")) << missing.toStdString();
+        EXPECT_TRUE(missing.contains(QString::fromUtf8(says))) << missing.toStdString();
+        EXPECT_TRUE(hash.isEmpty());
+    }
 }
 
 TEST(PlanParser, VariablesGoIntoFileNamesWithoutLeavingTheFolder)

@@ -193,6 +193,11 @@ TEST_P(PlanRunnerTest, CompareAndRestoreAgainstAGoldenBackup)
     EXPECT_EQ(run.Steps[1].Result, Verdict::Pass) << run.Steps[1].Message.toStdString();
     EXPECT_EQ(run.Steps[2].Result, Verdict::Pass) << run.Steps[2].Message.toStdString();
     EXPECT_EQ(Rig->Node->Configuration().RangeHigh, 1000);
+    // The run's hash is the plan's with the golden file it used.
+    QString hash;
+    EXPECT_TRUE(TPlanRunner::Prepare(*plan, {"SN1", {}, {}}, nullptr, &hash).isEmpty());
+    EXPECT_EQ(run.PlanHash, hash);
+    EXPECT_NE(run.PlanHash, plan->Hash);
     // A backup of another software version is not written: the restore fails, not errs.
     Rig->Node->Version = {'V', '3', '.', '0'};
     const RunResult other = runner.Run(*plan, {"SN1", {}, {}});
