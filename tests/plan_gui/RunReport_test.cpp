@@ -228,6 +228,28 @@ JUnitRead ReadJUnit(const QByteArray& xml)
     return out;
 }
 
+TEST(RunReport, JUnitIsValidForCiServers)
+{
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not installed";
+    RunResult odd = Fixture();
+    odd.Host.clear();
+    odd.Steps[0].Name = "read \"version\"\nand <more> & more";
+    odd.Steps[1].Measures.push_back({"rise", -1, {}, "not defined", {}, {}, 700.0, "≤ 700 ms", Verdict::Skipped});
+    QTemporaryDir dir;
+    for (const auto& [name, run] : {std::pair{"fixture", Fixture()}, std::pair{"odd", odd}}) {
+        SCOPED_TRACE(name);
+        const QString file = dir.filePath(QString::fromLatin1(name) + ".xml");
+        QString why;
+        ASSERT_TRUE(TJUnitWriter::Save(file, run, &why)) << why.toStdString();
+        QProcess p;
+        p.start(xmllint, {"--noout", "--schema", VELDRIN_SOURCE_DIR "/tests/plan_gui/junit-ci.xsd", file});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+}
+
 TEST(RunReport, TimesCarryTheirUtcOffsetAndTheHostIsNamed)
 {
     const ZoneForTest zone("Asia/Shanghai");
