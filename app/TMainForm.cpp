@@ -173,6 +173,10 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
 
     LoadTimerSettings();
     OpenLink(false);
+    // The form's own first values, not the node's.
+    for (QWidget* field : {static_cast<QWidget*>(Form->RptIntervEdit), static_cast<QWidget*>(Form->RangeLEdit),
+                           static_cast<QWidget*>(Form->RangeHEdit)})
+        Stale.Mark(field, tr("尚未从节点读取"));
 }
 
 TMainForm::~TMainForm()
@@ -414,6 +418,11 @@ void TMainForm::CommRecBtnClick()
 void TMainForm::OpenLink(bool afterDialog)
 {
     const ::CommSettings& s = Settings();
+    // The fields describe the node they were read from, not the one the link now talks to.
+    if (FieldsNode && (FieldsNode->first != s.IsCAN || FieldsNode->second != s.NodeAddr))
+        MarkNodeFields(tr("读自节点 %1，现在与节点 %2 通信")
+                           .arg(ValueFormat::Hex2(FieldsNode->second), ValueFormat::Hex2(s.NodeAddr)));
+    FieldsNode = {s.IsCAN, s.NodeAddr};
     // The link carries a copy of the settings from here on.
     Node->UseSettings(s);
     // The simulated node answers where the settings look for it, at the rate the link runs.
@@ -444,6 +453,8 @@ void TMainForm::LinkDown(const QString& link, const QString& reason)
     const QString text = tr("连接断开：%1：%2").arg(link, reason);
     ShowLinkState(text);
     Records->AddMarker(text);
+    // What the node holds may change meanwhile (a restart, another tool).
+    MarkNodeFields(tr("连接曾断开"));
 }
 
 void TMainForm::LinkBack(const QString& link)
@@ -545,6 +556,8 @@ void TMainForm::ShowExchange(bool sent, bool hasId, int32_t id, bool extended, i
     } else {
         ShowExchangeLine(sent, hasId, id, extended, len, data);
     }
+    if (sent)
+        Foreign.Sent(hasId, id, len, data);
     Records->AddRecord(sent, hasId, id, extended, len, data, at);
 }
 
@@ -727,10 +740,12 @@ qint64 TMainForm::PlotMs(ArrivalTime at) const
 
 void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
 {
-    if (InPollTick)
+    if (InPollTick) {
         TickPosition = text;
-    else
+    } else {
         Form->PosLabel->setText(text);
+        Stale.Clear(Form->PosLabel);
+    }
     // Positions within -100.0..100.0 show exactly, so the text gives the tenths back.
     bool ok = false;
     const double percent = QLocale().toDouble(text, &ok);
@@ -762,6 +777,7 @@ void TMainForm::ClearReadout(int tag)
     for (QLineEdit* edit : {out.Edit, out.Edit2})
         if (edit)
             edit->clear();
+    ClearMarks(out);
 }
 
 void TMainForm::ShowReading(const ParamReading& r)
@@ -783,6 +799,7 @@ void TMainForm::ShowReading(const ParamReading& r)
     }
     if (out.Edit2)
         out.Edit2->setText(r.Text2);
+    ClearMarks(out);
     if (const ParamDef* def = NodeCatalogue::ByReadTag(r.Tag); def && def->WriteTag >= 0)
         KeepHeld(def->WriteTag);
 }
@@ -838,8 +855,10 @@ QLineEdit* TMainForm::FieldOf(int writeTag) const
 
 void TMainForm::KeepHeld(int writeTag)
 {
-    if (QLineEdit* field = FieldOf(writeTag))
+    if (QLineEdit* field = FieldOf(writeTag)) {
         Held[writeTag] = field->text();
+        Stale.Clear(field);
+    }
 }
 
 void TMainForm::ShowHeld(int writeTag, bool askNode)
@@ -902,25 +921,29 @@ void TMainForm::WriteTaken(int tag, int32_t value)
         return;
     ShowStatus(tr("节点已接受：%1 %2")
                    .arg(TParamTable::FieldName(*row),
-                        NodeMessages::WrittenValue(tag, uint16_t(value), Settings().IsCAN)));
+                        NodeMessages::WrittenValue(tag, uint16_t(value), Ops->OnCan())));
     if (tag == WriteNode)
         OfferToFollow(uint8_t(value));
 }
 
 void TMainForm::OfferToFollow(uint8_t node)
 {
-    ::CommSettings& s = Settings();
-    if (node == s.NodeAddr)
+    const uint8_t asked = Target().Node;
+    if (node == asked)
         return;
     const QString now = ValueFormat::Hex2(node);
-    const QString before = ValueFormat::Hex2(s.NodeAddr);
+    const QString before = ValueFormat::Hex2(asked);
     if (!ErrorBox::Ask(this, tr("节点已改用地址 %1。以后的操作发往地址 %1 吗？\n"
                                 "（通信设置中的节点号随之改为 %1；选“否”则仍发往地址 %2。）")
                                  .arg(now, before))) {
         ShowStatus(tr("节点已改用地址 %1；本窗口仍与地址 %2 通信").arg(now, before));
         return;
     }
+    ::CommSettings& s = Settings();
     s.NodeAddr = node;
+    // The same node under its new address: what the fields show still holds.
+    if (FieldsNode)
+        FieldsNode->second = node;
     // As if the node number had been changed in the settings dialog and confirmed.
     if (!ErrorBox::Run(this, [this] { SaveSettingsFileOrThrow(Comm); }))
         return;
@@ -946,8 +969,11 @@ void TMainForm::SendBtnClick()
             // A slip in the text would go out as zero bytes, which can be a set-point of 0 %.
             const ManualCommand m = TNodeOps::ParseManual(text, Ops->OnCan());
             stray = m.Stray;
-            if (stray.isNull())
+            if (stray.isNull()) {
+                Foreign.Watch(Target().Node);
                 sent = Ops->SendManualCommand(m, Target());
+                MarkWritten(Foreign.Stop(), tr("手动命令改写了它"));
+            }
         }))
         return;
     if (!stray.isNull()) {
@@ -963,6 +989,8 @@ bool TMainForm::SendPwm(int16_t value)
     Plotted(TPlotBuffer::Series::Setpoint, Clock.elapsed(), value);
     const bool ok = Note(Ops->SendPwm(value, Target()));
     EndOperation(ok);
+    if (ok)
+        Stale.Clear(Form->PWMEdit);
     return ok;
 }
 
@@ -1136,6 +1164,7 @@ void TMainForm::ShowTickFields()
     }
     if (TickPosition) {
         Form->PosLabel->setText(*TickPosition);
+        Stale.Clear(Form->PosLabel);
         TickPosition.reset();
     }
 }
@@ -1183,7 +1212,9 @@ void TMainForm::ParamBtnClick()
     TParamForm form(Node->Settings(), SerialMod(), CanLink(), this);
     form.SetPriority(GetPriority());
     form.SetLinkText(Status->LinkText());
+    Foreign.Watch(Target().Node);
     form.exec();
+    RefreshWritten(Foreign.Stop(), tr("参数表改写了它"));
 }
 
 void TMainForm::TestBtnClick()
@@ -1209,6 +1240,10 @@ void TMainForm::TestBtnClick()
         connect(TestForm, &TTestForm::Running, this, [this](bool on) {
             if (on && RptTimer->isActive())
                 StopTimerBtnClick();
+            if (on)
+                Foreign.Watch(Target().Node);
+            else
+                RefreshWritten(Foreign.Stop(), tr("测试计划改写了它"));
             if (on) {
                 Node->Reports().Drop();
                 RecvTimer->stop();
@@ -1234,4 +1269,83 @@ void TMainForm::ScanFromSettings()
     TScanDlg scan(*shown, *Node, GetPriority(), dialog);
     if (scan.exec() == QDialog::Accepted && scan.Picked())
         dialog->ShowScanHit(scan.Picked()->Node, scan.Picked()->Baud, scan.Swept());
+}
+
+// ---------------------------------------------------------------- what the fields show
+
+QList<QWidget*> TMainForm::NodeFields() const
+{
+    return {Form->BaudSel,      Form->NodeEdit,  Form->RptIntervEdit, Form->PosLabel,
+            Form->CurrentLabel, Form->TempLabel, Form->SVerLabel,     Form->ZeroEdit,
+            Form->RangeLEdit,   Form->RangeHEdit, Form->PWMEdit};
+}
+
+void TMainForm::MarkNodeFields(const QString& why)
+{
+    for (QWidget* field : NodeFields())
+        Stale.Mark(field, why);
+}
+
+bool TMainForm::IsStale(const QWidget* field) const
+{
+    return Stale.IsStale(field);
+}
+
+QString TMainForm::StaleWhy(const QWidget* field) const
+{
+    return Stale.Why(field);
+}
+
+void TMainForm::ClearMarks(const Readout& out)
+{
+    for (QWidget* field : {static_cast<QWidget*>(out.List), static_cast<QWidget*>(out.Edit),
+                           static_cast<QWidget*>(out.Edit2)})
+        if (field)
+            Stale.Clear(field);
+}
+
+QList<int> TMainForm::ReadTagsOf(const ForeignWrites::Seen& seen) const
+{
+    QList<int> tags;
+    for (const int writeTag : seen.WriteTags) {
+        const ParamDef* def = NodeCatalogue::ByWriteTag(writeTag);
+        if (!def || def->ReadTag < 0 || tags.contains(def->ReadTag))
+            continue;
+        const Readout out = ReadoutOf(def->ReadTag);
+        if (out.List || out.Edit)
+            tags << def->ReadTag;
+    }
+    std::sort(tags.begin(), tags.end());
+    return tags;
+}
+
+void TMainForm::MarkWritten(const ForeignWrites::Seen& seen, const QString& why)
+{
+    if (seen.SetPoint)
+        Stale.Mark(Form->PWMEdit, why);
+    for (const int readTag : ReadTagsOf(seen)) {
+        const Readout out = ReadoutOf(readTag);
+        for (QWidget* field : {static_cast<QWidget*>(out.List), static_cast<QWidget*>(out.Edit),
+                               static_cast<QWidget*>(out.Edit2)})
+            Stale.Mark(field, why);
+    }
+}
+
+void TMainForm::RefreshWritten(const ForeignWrites::Seen& seen, const QString& why)
+{
+    // The set-point cannot be read back: it stays marked until the next one is sent.
+    MarkWritten(seen, why);
+    const QList<int> tags = ReadTagsOf(seen);
+    if (tags.isEmpty())
+        return;
+    // The rows are read again, so the fields show what the node holds now.
+    bool all = true;
+    for (const int readTag : tags) {
+        const NodeResult<ParamReading> reading = Ops->ReadParam(readTag, Target());
+        if (reading.Ok() && reading.Value)
+            ShowReading(*reading.Value);
+        else
+            all = Note(reading) && all;
+    }
+    EndOperation(all);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/ForeignWrites.h"
+#include "app/StaleMarks.h"
 #include "link/ExchangeSink.h"
 #include "link/LogFileSink.h"
 #include "node/NodeOutcome.h"
@@ -114,6 +116,9 @@ public:
     void ClearReadout(int tag);
     // The CAN priority byte from PriEdit.
     uint8_t GetPriority() const;
+    // A field whose value is not known to be the node's any more, and why.
+    bool IsStale(const QWidget* field) const;
+    QString StaleWhy(const QWidget* field) const;
 
     // A PWM value (tenths of a percent) as the fields show it.
     static QString PwmText(int value);
@@ -211,6 +216,16 @@ private:
         bool Plotted = false;      // Edit shows the position: drawn too
     };
     Readout ReadoutOf(int readTag) const;
+    // The fields that show the node's values, and their marks.
+    QList<QWidget*> NodeFields() const;
+    void MarkNodeFields(const QString& why);
+    void ClearMarks(const Readout& out);
+    // The read tags of the main window's fields that seen wrote.
+    QList<int> ReadTagsOf(const ForeignWrites::Seen& seen) const;
+    // Those fields are marked (a manual command's) / read again (the parameter table's, a
+    // plan's), and stay marked when they cannot be.
+    void MarkWritten(const ForeignWrites::Seen& seen, const QString& why);
+    void RefreshWritten(const ForeignWrites::Seen& seen, const QString& why);
     // The value a write button sends, from its control; throws UserError for a text that is
     // no number or that the node cannot hold; nullopt when the user declined to send it.
     std::optional<int32_t> WriteValueOf(int tag);
@@ -281,5 +296,9 @@ private:
     // By write tag: the text its field showed when the node last confirmed it.
     QHash<int, QString> Held;
     QElapsedTimer Clock; // one time base for the plot's positions and set-points
+    StaleMarks Stale;
+    ForeignWrites Foreign; // frames of other windows, plans and hand-typed commands
+    // The link kind (CAN) and node the fields were read from.
+    std::optional<std::pair<bool, uint8_t>> FieldsNode;
     bool Centred = false;
 };

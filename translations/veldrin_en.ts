@@ -390,6 +390,13 @@
     </message>
 </context>
 <context>
+    <name>StaleMarks</name>
+    <message>
+        <source>不一定是节点现在的值：%1。单击“读”重新读取</source>
+        <translation>Perhaps no longer the node's value: %1. Click Get to read it again</translation>
+    </message>
+</context>
+<context>
     <name>TCanLink</name>
     <message>
         <source>不支持的 CAN 波特率（序号 %1）</source>
@@ -829,6 +836,30 @@
     <message>
         <source>循环间隔为 0 ms：循环不发送任何设定值，未启动；请输入 1 ms 以上的间隔</source>
         <translation>A cycle interval of 0 ms would send no set-point: the cycle was not started. Enter an interval of 1 ms or more</translation>
+    </message>
+    <message>
+        <source>尚未从节点读取</source>
+        <translation>not read from the node yet</translation>
+    </message>
+    <message>
+        <source>读自节点 %1，现在与节点 %2 通信</source>
+        <translation>read from node %1; the window now talks to node %2</translation>
+    </message>
+    <message>
+        <source>连接曾断开</source>
+        <translation>the link was lost since</translation>
+    </message>
+    <message>
+        <source>手动命令改写了它</source>
+        <translation>a manual command wrote it</translation>
+    </message>
+    <message>
+        <source>参数表改写了它</source>
+        <translation>the parameter table wrote it</translation>
+    </message>
+    <message>
+        <source>测试计划改写了它</source>
+        <translation>a test plan wrote it</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -127,6 +128,10 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
     ASSERT_TRUE(Control<QPushButton>(*Form, "StopRptBtn")->isEnabled()) << LinkText().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReportRows() >= 3; }, 20000))
         << LinkText().toStdString();
+    QLineEdit* version = Control<QLineEdit>(*Form, "SVerLabel");
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    ASSERT_EQ(version->text(), QStringLiteral("V2.1"));
+    EXPECT_FALSE(Form->IsStale(version));
 
     ASSERT_TRUE(NodeProcess::Kill(Node));
     ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("连接断开")); }, 20000))
@@ -139,6 +144,8 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
         EXPECT_TRUE(LinkText().contains(QStringLiteral("设备已拔出或另一端已关闭")))
             << LinkText().toStdString();
     }
+    // What was read before may not hold for the node that comes back: marked until read again.
+    EXPECT_TRUE(Form->IsStale(version));
     // An operation now fails at once with the loss as its reason, and nothing is lost.
     Control<QPushButton>(*Form, "ReadSVerBtn")->click();
     EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("连接断开")))
@@ -152,6 +159,11 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
         << LinkText().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ReportRows() >= before + 3; }, 20000))
         << LinkText().toStdString();
+    // The reports show the position in force again; the version is read anew.
+    EXPECT_FALSE(Form->IsStale(Control<QLineEdit>(*Form, "PosLabel")));
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    EXPECT_EQ(version->text(), QStringLiteral("V2.1"));
+    EXPECT_FALSE(Form->IsStale(version));
 
     TRecordModel* model = Rec->Model();
     QStringList notes;

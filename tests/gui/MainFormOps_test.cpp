@@ -16,6 +16,11 @@
 #include "settings/TCommSetDlg.h"
 #include "sim/SimNode.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/NextModal.h"
+#include "app/TParamForm.h"
+#include "app/TParamModel.h"
+#include "node/NodeCatalogue.h"
+#include "node/TParamTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -616,6 +621,72 @@ TEST_P(MainFormOps, EndlessRunCountsUpAndZeroIntervalIsRefused)
     Control<QPushButton>(*Form, "StartTimerBtn")->click();
     EXPECT_EQ(Errors, QStringList{QStringLiteral("'' is not a valid integer value.")});
     EXPECT_TRUE(Control<QPushButton>(*Form, "StartTimerBtn")->isEnabled());
+}
+
+// What the parameter table wrote is read again when it closes, so the main window shows what
+// the node holds; what a hand-typed command wrote stays marked until it is read.
+TEST_P(MainFormOps, FieldsWrittenElsewhereAreReadAgainOrMarked)
+{
+    QLineEdit* interval = Control<QLineEdit>(*Form, "RptIntervEdit");
+    EXPECT_TRUE(Form->IsStale(interval)); // the form's own first value
+    Control<QPushButton>(*Form, "ReadIntervBtn")->click();
+    EXPECT_EQ(interval->text(), QStringLiteral("50"));
+    EXPECT_FALSE(Form->IsStale(interval));
+
+    AnswerNextModal(QDialog::Accepted, [](QDialog& dialog) {
+        auto& table = static_cast<TParamForm&>(dialog);
+        const int row = table.Model()->RowOf(TParamTable::FindObject(NodeCatalogue::WriteObjects[WriteInterv]));
+        EXPECT_TRUE(table.WriteRow(row, QStringLiteral("77")));
+    });
+    Control<QPushButton>(*Form, "ParamBtn")->click();
+    EXPECT_EQ(Node->Configuration().IntervalMs, 77);
+    EXPECT_EQ(interval->text(), QStringLiteral("77"));
+    EXPECT_FALSE(Form->IsStale(interval)) << Form->StaleWhy(interval).toStdString();
+
+    // A hand-typed write of the interval: marked, with why, until read again.
+    const QString command = GetParam().IsCan ? QStringLiteral("2200220019000000") : QStringLiteral("0719");
+    Control<QLineEdit>(*Form, "CmdEdit")->setText(command);
+    Control<QPushButton>(*Form, "SendBtn")->click();
+    EXPECT_EQ(Node->Configuration().IntervalMs, 0x19);
+    EXPECT_EQ(interval->text(), QStringLiteral("77"));
+    EXPECT_TRUE(Form->IsStale(interval));
+    EXPECT_TRUE(Form->StaleWhy(interval).contains(QStringLiteral("手动命令"))) << Form->StaleWhy(interval).toStdString();
+    EXPECT_TRUE(interval->toolTip().contains(Form->StaleWhy(interval))) << interval->toolTip().toStdString();
+    // Other fields keep what they showed.
+    EXPECT_FALSE(Form->IsStale(Control<QComboBox>(*Form, "BaudSel")));
+    Control<QPushButton>(*Form, "ReadIntervBtn")->click();
+    EXPECT_EQ(interval->text(), QStringLiteral("25"));
+    EXPECT_FALSE(Form->IsStale(interval));
+    EXPECT_EQ(interval->toolTip(), QStringLiteral("上报间隔，单位 ms，0..255"));
+}
+
+// Talking to another node, the fields read from the first one are marked until read again.
+TEST_P(MainFormOps, FieldsOfAnotherNodeAreMarkedWhenTheNodeNumberChanges)
+{
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    Control<QPushButton>(*Form, "ReadMeasuBtn")->click();
+    QLineEdit* version = Control<QLineEdit>(*Form, "SVerLabel");
+    QLineEdit* node = Control<QLineEdit>(*Form, "NodeEdit");
+    ASSERT_FALSE(Form->IsStale(version));
+    AnswerNextModal(QDialog::Accepted, [](QDialog& dialog) {
+        Controls(static_cast<TCommSetDlg&>(dialog)).CommNodeEdit->setText(QStringLiteral("25"));
+    });
+    Control<QPushButton>(*Form, "CommSetBtn")->click();
+    ASSERT_EQ(Form->Session().Settings().NodeAddr, 0x25);
+    // The node number field keeps its text, as it always did, but no longer passes for the node's.
+    EXPECT_EQ(node->text(), QStringLiteral("01"));
+    for (QWidget* field : {static_cast<QWidget*>(node), static_cast<QWidget*>(version),
+                           static_cast<QWidget*>(Control<QLineEdit>(*Form, "CurrentLabel")),
+                           static_cast<QWidget*>(Control<QLineEdit>(*Form, "TempLabel"))}) {
+        EXPECT_TRUE(Form->IsStale(field)) << field->objectName().toStdString();
+        EXPECT_TRUE(Form->StaleWhy(field).contains(QStringLiteral("25"))) << Form->StaleWhy(field).toStdString();
+    }
+    // A field that shows nothing has nothing to mark.
+    EXPECT_FALSE(Form->IsStale(Control<QLineEdit>(*Form, "ZeroEdit")));
+    Control<QPushButton>(*Form, "ReadNodeBtn")->click();
+    EXPECT_EQ(node->text(), QStringLiteral("25"));
+    EXPECT_FALSE(Form->IsStale(node));
+    EXPECT_TRUE(Form->IsStale(version));
 }
 
 // With reports coming, the reply of a read stays in the response line: reports go to a line of
