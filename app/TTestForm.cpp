@@ -35,7 +35,8 @@ QColor ColourOf(Verdict v)
     switch (v) {
     case Verdict::Pass: return {0x2e, 0x7d, 0x32};
     case Verdict::Fail:
-    case Verdict::Error: return {0xc6, 0x28, 0x28};
+    case Verdict::Error:
+    case Verdict::Aborted: return {0xc6, 0x28, 0x28};
     case Verdict::Skipped: break;
     }
     return {0x5f, 0x63, 0x68};

@@ -16,16 +16,44 @@ namespace {
 
 int RunResults(CliContext& c);
 const CliCommand resultsCommand(QStringLiteral("results"),
-                                QStringLiteral("results [--db URL] [--label L] [--since DATE] [--last N]"),
+                                QStringLiteral("results [--db URL] [--label L] [--since DATE] [--last N] | "
+                                               "results --init-db [--bench-role ROLE] [--db URL]"),
                                 QT_TRANSLATE_NOOP("CliLanguage", "list the test runs kept in the results database"),
                                 RunResults);
+
+// The owner's set-up of a database: its schema, and the bench role's rights.
+int InitDb(CliContext& c, const QString& target, const QString& role)
+{
+    TResultsDb db(target);
+    QString why;
+    if (!db.Init(&why, role)) {
+        c.Err << "veldrin-cli: results: " << why << "\n";
+        return CliContext::Failed;
+    }
+    c.Out << CliLanguage::tr("results database %1: schema version %2").arg(db.Shown()).arg(db.Version()) << "\n";
+    if (!role.isEmpty())
+        c.Out << CliLanguage::tr("role %1 may read and add runs (SELECT, INSERT), nothing else").arg(role) << "\n";
+    return CliContext::Done;
+}
 
 int RunResults(CliContext& c)
 {
     CommandOptions opts;
     QString error;
-    if (!opts.Parse(c.Args(), {"db", "label", "since", "last"}, &error))
+    if (!opts.Parse(c.Args(), {"db", "label", "since", "last", "bench-role"}, &error, {QStringLiteral("init-db")}))
         return resultsCommand.UsageError(c, error);
+    if (opts.Has("bench-role") && !opts.Has("init-db"))
+        return resultsCommand.UsageError(c, CliLanguage::tr("--bench-role goes with --init-db"));
+    const QString option = opts.Value("db").value_or(QString());
+    const QString target = TResultsDb::ChosenTarget(option, c.Options.IniFileName());
+    if (const QString bad = TResultsDb::CheckTarget(target); !bad.isEmpty()) {
+        c.Err << "veldrin-cli: results: " << bad << "\n";
+        return CliContext::BadUsage;
+    }
+    if (TResultsDb::HasPassword(option))
+        c.Err << "veldrin-cli: results: " << TResultsDb::PasswordWarning() << "\n";
+    if (opts.Has("init-db"))
+        return InitDb(c, target, opts.Value("bench-role").value_or(QString()));
     TResultsDb::Filter filter;
     filter.Label = opts.Value("label").value_or(QString());
     if (const auto since = opts.Value("since")) {
@@ -42,10 +70,17 @@ int RunResults(CliContext& c)
         if (!ok || filter.Last < 1)
             return resultsCommand.UsageError(c, CliLanguage::tr("bad count '%1'").arg(*last));
     }
-    const QString target = TResultsDb::ChosenTarget(opts.Value("db").value_or(QString()), c.Options.IniFileName());
     TResultsDb db(target);
-    if (db.IsShared()) // runs waiting in the spool belong in the list
-        TResultsStore(target, {}, [&](const QString& said) { c.Err << "veldrin-cli: results: " << said << "\n"; }).Flush();
+    {
+        // Runs waiting in the spool for this database belong in the list, those of a bench
+        // killed in the middle among them.
+        TResultsStore store(target, {}, [&](const QString& said) { c.Err << "veldrin-cli: results: " << said << "\n"; });
+        QString why;
+        if (store.Flush(&why) < 0 || !why.isEmpty())
+            c.Err << "veldrin-cli: results: "
+                  << CliLanguage::tr("%1 test results still wait in the spool: %2").arg(store.Waiting()).arg(why)
+                  << "\n";
+    }
     std::vector<RunResult> runs;
     if (!db.IsShared() && !QFileInfo::exists(db.Shown())) {
         // A list makes nothing: a file that is not there (a mistyped path, or no run kept

@@ -84,6 +84,13 @@ int RunTest(CliContext& c)
         c.Err << "veldrin-cli: test: " << planError.Text() << "\n";
         return CliContext::BadUsage;
     }
+    const QString target = TResultsDb::ChosenTarget(opts.Value("db").value_or(QString()), c.Options.IniFileName());
+    if (const QString bad = TResultsDb::CheckTarget(target); !bad.isEmpty()) {
+        c.Err << "veldrin-cli: test: " << bad << "\n";
+        return CliContext::BadUsage;
+    }
+    if (TResultsDb::HasPassword(opts.Value("db").value_or(QString())))
+        c.Err << "veldrin-cli: test: " << TResultsDb::PasswordWarning() << "\n";
     RunVariables vars{opts.Value("label").value_or(QString()), opts.Value("operator").value_or(QString()),
                       opts.Value("bench").value_or(QString())};
     const bool yes = opts.Has("yes");
@@ -110,8 +117,6 @@ int RunTest(CliContext& c)
         c.Err << "veldrin-cli: test: " << missing << "\n";
         return CliContext::BadUsage;
     }
-    const QString target = TResultsDb::ChosenTarget(opts.Value("db").value_or(QString()), c.Options.IniFileName());
-
     // The run's frames go to --log, whose name may hold ${label} like the result files.
     CliOptions runOptions = c.Options;
     runOptions.LogFile = TestPlan::Expand(runOptions.LogFile, vars.Map());
@@ -146,6 +151,22 @@ int RunTest(CliContext& c)
         const std::optional<QString> answer = ReadLine();
         return answer && Yes(*answer);
     };
+    // The run is on disk from its start, each step as it ends, so that a bench killed in the
+    // middle leaves it in the history as aborted.
+    TResultsStore store(target, {}, [&](const QString& said) {
+        c.Err << "veldrin-cli: test: " << said << "\n";
+        c.Err.flush();
+    });
+    QString uuid;
+    hooks.Began = [&](const RunResult& r) {
+        uuid = r.Uuid;
+        store.Begin(r);
+    };
+    const auto shown = hooks.Ended;
+    hooks.Ended = [&, shown](const StepResult& s) {
+        store.StepEnded(uuid, s);
+        shown(s);
+    };
     TPlanRunner runner(node, hooks);
     // Ctrl-C or SIGTERM ends the step at hand (reports switched off again) and skips the rest;
     // the run is still written and recorded.
@@ -155,6 +176,15 @@ int RunTest(CliContext& c)
     c.Out.flush();
 
     int status = run.LinkLost ? LinkFailed : run.Result == Verdict::Pass ? CliContext::Done : CliContext::Failed;
+    // Kept as it ended before any file is written, so a bench killed meanwhile keeps its verdict.
+    const TResultsStore::Outcome kept = store.Keep(run);
+    if (!kept.Kept) {
+        c.Err << "veldrin-cli: test: " << CliLanguage::tr("the run was not recorded: %1").arg(kept.Why) << "\n";
+        status = std::max(status, int(CliContext::Failed));
+    }
+    // Kept in the spool because its database refused it: that needs a person, not a wait.
+    if (kept.Refused)
+        status = std::max(status, int(CliContext::Failed));
     QHash<QString, QString> names = vars.Map();
     auto write = [&](const char* option, const std::function<bool(const QString&, QString*)>& save) {
         const std::optional<QString> path = opts.Value(QLatin1String(option));
@@ -183,15 +213,6 @@ int RunTest(CliContext& c)
             c.Out << CliLanguage::tr("report: %1").arg(files.Html) << "\n";
     }
 
-    TResultsStore store(target, {}, [&](const QString& said) {
-        c.Err << "veldrin-cli: test: " << said << "\n";
-        c.Err.flush();
-    });
-    const TResultsStore::Outcome kept = store.Keep(run);
-    if (!kept.Kept) {
-        c.Err << "veldrin-cli: test: " << CliLanguage::tr("the run was not recorded: %1").arg(kept.Why) << "\n";
-        status = std::max(status, int(CliContext::Failed));
-    }
     return status;
 }
 

@@ -28,7 +28,16 @@ bool TPlanJob::Start(const TestPlan& plan, const RunVariables& vars, const QStri
         QMetaObject::invokeMethod(this, [this, index, name = step.Name] { emit StepStarted(index, name); },
                                   Qt::QueuedConnection);
     };
+    // The run is on disk from its start and each step as it ends: the spool is written on the
+    // runner's thread, which makes it.
+    hooks.Began = [this](const RunResult& run) {
+        CurrentUuid = run.Uuid;
+        if (Store)
+            Store->Begin(run);
+    };
     hooks.Ended = [this](const StepResult& r) {
+        if (Store)
+            Store->StepEnded(CurrentUuid, r);
         QMetaObject::invokeMethod(this, [this, r] { emit StepEnded(r); }, Qt::QueuedConnection);
     };
     hooks.Sampled = [this](int index, const MotionSample& s) {
@@ -37,13 +46,14 @@ bool TPlanJob::Start(const TestPlan& plan, const RunVariables& vars, const QStri
     hooks.Prompt = [this](const QString& text) { return Ask(text); };
     Runner = std::make_unique<TPlanRunner>(*Bridge, hooks);
     Worker = std::thread([this, plan, vars, resultsTarget] {
-        const RunResult run = Runner->Run(plan, vars);
         auto say = [this](const QString& text) {
             QMetaObject::invokeMethod(this, [this, text] { emit Said(text); }, Qt::QueuedConnection);
         };
         // The database is reached from this thread, so a slow server never holds the window.
-        TResultsStore store(resultsTarget, {}, say);
-        const TResultsStore::Outcome kept = store.Keep(run);
+        Store = std::make_unique<TResultsStore>(resultsTarget, QString(), say);
+        const RunResult run = Runner->Run(plan, vars);
+        const TResultsStore::Outcome kept = Store->Keep(run);
+        Store.reset();
         if (!kept.Kept)
             say(tr("测试结果未保存：%1").arg(kept.Why));
         QMetaObject::invokeMethod(

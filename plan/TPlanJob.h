@@ -10,6 +10,7 @@
 #include <thread>
 
 class TPlanNodeBridge;
+class TResultsStore;
 
 // One run of a plan for a window: the runner on a thread of its own over a node that lives on
 // this object's thread (through TPlanNodeBridge), then the run kept in the results database.
@@ -51,6 +52,8 @@ private:
     TPlanNode& Node;
     std::unique_ptr<TPlanNodeBridge> Bridge;
     std::unique_ptr<TPlanRunner> Runner;
+    std::unique_ptr<TResultsStore> Store; // made, used and gone on the runner's thread
+    QString CurrentUuid;                  // of the run under way, on the runner's thread
     std::thread Worker;
     std::mutex AnswerLock;
     std::shared_ptr<std::promise<bool>> Pending; // under AnswerLock

@@ -89,6 +89,8 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
     Vars = vars.Map();
     Lost = false;
     Cancelled.store(false);
+    if (H.Began)
+        H.Began(run);
 
     std::map<QString, ParamSnapshot> files;
     const QString missing = Prepare(plan, vars, &files, &run.PlanHash);

@@ -33,6 +33,8 @@ public:
         std::function<bool(const QString& text)> Prompt;
         // Each report of a motion or reports step as it is taken (index from 1).
         std::function<void(int index, const MotionSample&)> Sampled;
+        // The run as it starts (its uuid, plan and unit; no steps), before anything is sent.
+        std::function<void(const RunResult&)> Began;
     };
 
     TPlanRunner(TPlanNode& node, Hooks hooks = {});

@@ -4,6 +4,7 @@
 #include "settings/IniFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -59,6 +60,58 @@ QString Iso(const QDateTime& t)
     return t.toUTC().toString(Qt::ISODateWithMs);
 }
 
+bool IsPostgres(const QString& scheme)
+{
+    return scheme == QLatin1String("postgresql") || scheme == QLatin1String("postgres");
+}
+
+// The scheme a target starts with ("postgresql", "sqlite", "mysql"), empty for a plain path.
+QString SchemeOf(const QString& target)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):"));
+    const QRegularExpressionMatch m = scheme.match(target);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+// The time-outs the URL may carry for the tool itself: not handed to libpq.
+const QStringList& OwnOptions()
+{
+    static const QStringList own = {QStringLiteral("statement_timeout"), QStringLiteral("lock_timeout")};
+    return own;
+}
+
+bool IsTimeout(const QString& value)
+{
+    static const QRegularExpression time(QStringLiteral("^\\s*[0-9]{1,9}\\s*(ms|s|min)?\\s*$"));
+    return time.match(value).hasMatch();
+}
+
+// What waits for the server, or what it gave up on in time, may go through later; anything
+// else it refused needs a person (its owner, the bench's set-up).
+TResultsDb::Failure FailureOf(const QSqlError& e, bool shared)
+{
+    if (e.type() == QSqlError::ConnectionError)
+        return TResultsDb::Failure::Unreachable;
+    const QString code = e.nativeErrorCode();
+    if (!shared) // SQLITE_BUSY, SQLITE_LOCKED: another writer held the file too long
+        return code == QLatin1String("5") || code == QLatin1String("6") ? TResultsDb::Failure::Unreachable
+                                                                         : TResultsDb::Failure::Refused;
+    static const QStringList transient = {QStringLiteral("08"), QStringLiteral("40"), QStringLiteral("53"),
+                                          QStringLiteral("57"), QStringLiteral("58"), QStringLiteral("55P03")};
+    if (code.isEmpty()) // the connection went in the middle of the statement
+        return TResultsDb::Failure::Unreachable;
+    for (const QString& t : transient)
+        if (code.startsWith(t))
+            return TResultsDb::Failure::Unreachable;
+    return TResultsDb::Failure::Refused;
+}
+
+QString Quoted(const QString& identifier)
+{
+    QString q = identifier;
+    return u'"' + q.replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
+}
+
 // Rolls back what is not committed when it goes out of scope.
 class Transaction {
 public:
@@ -85,9 +138,13 @@ private:
 TResultsDb::TResultsDb(const QString& target) : Target(target)
 {
     Connection = QStringLiteral("results-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QUrl url(target);
-    Shared = url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres");
+    ShownName = WithoutPassword(target);
+    Invalid = CheckTarget(target);
+    if (!Invalid.isEmpty())
+        return; // nothing is made for a target that names no database
+    Shared = IsPostgres(SchemeOf(target));
     if (Shared) {
+        const QUrl url(target);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), Connection);
         QUrlQuery q(url);
         // A socket folder given as ?host= wins over the URL's host, as in libpq.
@@ -101,27 +158,34 @@ TResultsDb::TResultsDb(const QString& target) : Target(target)
             db.setPassword(url.password());
         QStringList options;
         for (const auto& [k, v] : q.queryItems(QUrl::FullyDecoded))
-            if (k != QLatin1String("host"))
+            if (k != QLatin1String("host") && !OwnOptions().contains(k))
                 options << k + u'=' + v;
         // An unreachable server is told within seconds, not minutes.
         if (!q.hasQueryItem(QStringLiteral("connect_timeout")))
             options << QStringLiteral("connect_timeout=5");
         db.setConnectOptions(options.join(u';'));
-        ShownName = WithoutPassword(target);
+        StatementTimeout = q.queryItemValue(QStringLiteral("statement_timeout"));
+        LockTimeout = q.queryItemValue(QStringLiteral("lock_timeout"));
+        if (StatementTimeout.isEmpty())
+            StatementTimeout = QLatin1String(DefaultTimeout);
+        if (LockTimeout.isEmpty())
+            LockTimeout = QLatin1String(DefaultTimeout);
     } else {
-        QString path = target.startsWith(QLatin1String("sqlite:")) ? target.mid(7) : target;
+        QString path = target.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? target.mid(7) : target;
         if (path.isEmpty())
             path = DefaultFile();
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Connection);
         db.setDatabaseName(path);
-        // Several writers on one file wait for each other instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        // Several writers on one file wait for each other, for as long as a server would.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         ShownName = path;
     }
 }
 
 TResultsDb::~TResultsDb()
 {
+    if (!Invalid.isEmpty())
+        return;
     {
         QSqlDatabase db = QSqlDatabase::database(Connection, false);
         if (db.isOpen())
@@ -148,39 +212,135 @@ QString TResultsDb::SpoolFile()
 
 QString TResultsDb::ChosenTarget(const QString& option, const QString& iniFile)
 {
-    if (!option.isEmpty())
-        return option;
-    return IniFile(iniFile).Value(QStringLiteral("Set"), QStringLiteral("ResultsDb")).value_or(QString()).trimmed();
+    const IniFile ini(iniFile);
+    QString target = option;
+    if (target.isEmpty())
+        target = ini.Value(QStringLiteral("Set"), QStringLiteral("ResultsDb")).value_or(QString()).trimmed();
+    const QString timeout = ini.Value(QStringLiteral("Set"), QStringLiteral("ResultsDbTimeout")).value_or(QString()).trimmed();
+    if (timeout.isEmpty() || !IsPostgres(SchemeOf(target)) || !QUrl(target).isValid())
+        return target;
+    // Seconds in the settings, as the URL's own would be written.
+    bool number = false;
+    timeout.toUInt(&number);
+    QUrl url(target);
+    QUrlQuery q(url);
+    for (const QString& key : OwnOptions())
+        if (!q.hasQueryItem(key))
+            q.addQueryItem(key, number ? timeout + u's' : timeout);
+    url.setQuery(q);
+    return url.toString();
+}
+
+QString TResultsDb::CheckTarget(const QString& target)
+{
+    const QString scheme = SchemeOf(target);
+    if (target.isEmpty() || scheme.isEmpty())
+        return {}; // the default file, or a path
+    if (scheme == QLatin1String("sqlite")) {
+        if (target.mid(7).isEmpty())
+            return tr("sqlite: 后面缺少文件路径");
+        return {};
+    }
+    if (!IsPostgres(scheme))
+        return tr("“%1”不是结果数据库：请给出文件路径、sqlite:路径 或 postgresql://服务器/数据库").arg(WithoutPassword(target));
+    const QUrl url(target);
+    // QUrl's own words quote the whole target, password and all: never shown.
+    if (!target.mid(scheme.size()).startsWith(QLatin1String("://")) || !url.isValid())
+        return tr("“%1”不是有效的 postgresql:// 地址（密码中的 @ : / 写作 %40 %3A %2F，或把密码放在 ~/.pgpass 中）")
+            .arg(WithoutPassword(target));
+    const QUrlQuery q(url);
+    if (url.host().isEmpty() && !q.hasQueryItem(QStringLiteral("host")))
+        return tr("“%1”没有指明服务器").arg(WithoutPassword(target));
+    const QString db = url.path().mid(1);
+    if (db.isEmpty() || db.contains(u'/'))
+        return tr("“%1”没有指明数据库（postgresql://服务器/数据库）").arg(WithoutPassword(target));
+    for (const QString& key : OwnOptions())
+        if (q.hasQueryItem(key) && !IsTimeout(q.queryItemValue(key, QUrl::FullyDecoded)))
+            return tr("%1 的值“%2”不是时间（如 5s、500ms）").arg(key, q.queryItemValue(key, QUrl::FullyDecoded));
+    return {};
+}
+
+bool TResultsDb::HasPassword(const QString& target)
+{
+    return WithoutPassword(target) != target;
+}
+
+QString TResultsDb::PasswordWarning()
+{
+    return tr("警告：命令行中的密码本机的每个用户都能看到（ps）；请把密码放在 ~/.pgpass 或 PGPASSFILE 指定的文件中");
 }
 
 QString TResultsDb::WithoutPassword(const QString& target)
 {
-    QUrl url(target);
-    if (!url.isValid() || url.scheme().isEmpty() || url.scheme() == QLatin1String("sqlite"))
-        return target;
-    return url.toString(QUrl::RemovePassword);
+    QString t = target;
+    // Everything from the user's colon to the last @ may be the password, mistyped or not:
+    // "postgresql://veldrin:p@ss@host/db" shows as "postgresql://veldrin:***@host/db".
+    const qsizetype scheme = t.indexOf(QLatin1String("://"));
+    if (scheme > 0) {
+        const qsizetype user = scheme + 3;
+        const qsizetype at = t.lastIndexOf(u'@');
+        const qsizetype colon = t.indexOf(u':', user);
+        if (colon >= 0 && at > colon) {
+            const QString before = t.mid(user, colon - user);
+            if (!before.contains(u'/') && !before.contains(u'?') && !before.contains(u'@'))
+                t = t.left(colon) + QStringLiteral(":***") + t.mid(at);
+        }
+    }
+    static const QRegularExpression param(QStringLiteral("(password\\s*=\\s*)[^&;\\s]*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    t.replace(param, QStringLiteral("\\1***"));
+    return t;
 }
 
-bool TResultsDb::Failed(QString* why, const QString& what) const
+QString TResultsDb::Destination(const QString& target)
+{
+    if (!IsPostgres(SchemeOf(target))) {
+        QString path = target.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? target.mid(7) : target;
+        if (path.isEmpty())
+            path = DefaultFile();
+        return QStringLiteral("sqlite:") + QFileInfo(path).absoluteFilePath();
+    }
+    const QUrl url(target);
+    const QUrlQuery q(url);
+    QString d = QStringLiteral("postgresql://%1@%2:%3%4")
+                    .arg(url.userName(), url.host().toLower())
+                    .arg(url.port(5432))
+                    .arg(url.path());
+    if (q.hasQueryItem(QStringLiteral("host")))
+        d += QStringLiteral("?host=") + q.queryItemValue(QStringLiteral("host"));
+    return d;
+}
+
+bool TResultsDb::Failed(QString* why, const QString& what, const QSqlError& error)
 {
     if (why)
-        *why = Fail(what);
+        *why = Fail(what, error);
     return false;
 }
 
-QString TResultsDb::Fail(const QString& what) const
+QString TResultsDb::Fail(const QString& what, const QSqlError& error)
 {
-    const QSqlDatabase db = QSqlDatabase::database(Connection, false);
-    QString text = db.lastError().text();
+    Last = FailureOf(error, Shared);
+    QString text = error.text().trimmed();
     // The driver's words never carry the password, but the target might be quoted in them.
-    const QString password = QUrl(Target).password();
-    if (!password.isEmpty())
-        text.replace(password, QStringLiteral("***"));
-    return tr("%1：%2（%3）").arg(what, text.trimmed(), ShownName);
+    const QUrl url(Target);
+    for (const QString& password : {url.password(), url.password(QUrl::FullyEncoded)})
+        if (!password.isEmpty())
+            text.replace(password, QStringLiteral("***"));
+    if (text.isEmpty())
+        text = tr("没有原因");
+    return tr("%1：%2（%3）").arg(what, text, ShownName);
 }
 
-bool TResultsDb::Open(QString* why, int upTo)
+bool TResultsDb::Connect(QString* why)
 {
+    Opened = false;
+    Last = Failure::Refused;
+    if (!Invalid.isEmpty()) {
+        if (why)
+            *why = Invalid;
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::database(Connection, false);
     if (!db.isValid()) {
         if (why)
@@ -194,12 +354,44 @@ bool TResultsDb::Open(QString* why, int upTo)
         return false;
     }
     if (!db.open())
-        return Failed(why, tr("无法连接结果数据库"));
-    // The server's notices ("already exists, skipping") are not for the bench's stderr.
-    QSqlQuery(Shared ? QStringLiteral("SET client_min_messages TO WARNING")
-                     : QStringLiteral("PRAGMA foreign_keys = ON"),
-              db);
-    Opened = Migrate(upTo, why);
+        return Failed(why, tr("无法连接结果数据库"), db.lastError());
+    Last = Failure::None;
+    QSqlQuery q(db);
+    if (!Shared) {
+        q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        return true;
+    }
+    // The server's notices ("already exists, skipping") are not for the bench's stderr; a
+    // locked table or a stuck server holds a run no longer than the time-outs.
+    q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    q.prepare(QStringLiteral("SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false)"));
+    q.addBindValue(StatementTimeout);
+    q.addBindValue(LockTimeout);
+    if (!q.exec())
+        return Failed(why, tr("结果数据库的时限"), q.lastError());
+    return true;
+}
+
+bool TResultsDb::Open(QString* why)
+{
+    if (!Connect(why))
+        return false;
+    // A file of the user's own is brought up to date here; a shared one only by its owner.
+    Opened = Shared ? CheckSchema(why) : Migrate(SchemaVersion, why);
+    return Opened;
+}
+
+bool TResultsDb::Init(QString* why, const QString& benchRole, int upTo)
+{
+    if (!benchRole.isEmpty() && !Shared && Invalid.isEmpty()) {
+        if (why)
+            *why = tr("SQLite 文件没有角色：--bench-role 只用于 PostgreSQL");
+        Last = Failure::Refused;
+        return false;
+    }
+    if (!Connect(why) || !Migrate(upTo, why))
+        return false;
+    Opened = benchRole.isEmpty() || Grant(benchRole, why);
     return Opened;
 }
 
@@ -217,22 +409,52 @@ int TResultsDb::Version()
     return q.value(0).toInt();
 }
 
+bool TResultsDb::CheckSchema(QString* why)
+{
+    QSqlDatabase db = QSqlDatabase::database(Connection, false);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")) || !q.next())
+        return Failed(why, tr("结果数据库"), q.lastError());
+    auto refused = [&](const QString& text) {
+        Last = Failure::Refused;
+        if (why)
+            *why = text;
+        return false;
+    };
+    const QString init = QStringLiteral("veldrin-cli results --init-db --db URL [--bench-role ROLE]");
+    if (!q.value(0).toBool())
+        return refused(tr("结果数据库 %1 还没有表：由数据库的所有者运行一次 %2").arg(ShownName, init));
+    if (!q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) || !q.next())
+        return Failed(why, tr("无法读取结果数据库的版本"), q.lastError());
+    const int version = q.value(0).toInt();
+    if (version > SchemaVersion)
+        return refused(tr("结果数据库的版本 %1 比本软件新（%2）：请更新软件").arg(version).arg(SchemaVersion));
+    if (version < SchemaVersion)
+        return refused(tr("结果数据库 %1 的版本 %2 比本软件旧（%3）：由数据库的所有者运行 %4")
+                           .arg(ShownName)
+                           .arg(version)
+                           .arg(SchemaVersion)
+                           .arg(init));
+    return true;
+}
+
 bool TResultsDb::Migrate(int upTo, QString* why)
 {
     QSqlDatabase db = QSqlDatabase::database(Connection, false);
     QSqlQuery q(db);
     Transaction t(db);
     if (!t.Began())
-        return Failed(why, tr("结果数据库"));
-    // Benches that open a new database at once take turns.
+        return Failed(why, tr("结果数据库"), db.lastError());
+    // Owners that set up a new database at once take turns.
     if (Shared && !q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(73542118)")))
-        return Failed(why, tr("结果数据库"));
+        return Failed(why, tr("结果数据库"), q.lastError());
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")))
-        return Failed(why, tr("结果数据库"));
+        return Failed(why, tr("无法建立结果数据库的表"), q.lastError());
     int version = 0;
     if (q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && q.next())
         version = q.value(0).toInt();
     if (version > SchemaVersion) {
+        Last = Failure::Refused;
         if (why)
             *why = tr("结果数据库的版本 %1 比本软件新（%2）：请更新软件").arg(version).arg(SchemaVersion);
         return false;
@@ -242,15 +464,67 @@ bool TResultsDb::Migrate(int upTo, QString* why)
             continue;
         for (const QString& s : m.Statements) {
             if (!q.exec(s))
-                return Failed(why, tr("结果数据库升级到版本 %1 失败").arg(m.Version));
+                return Failed(why, tr("结果数据库升级到版本 %1 失败").arg(m.Version), q.lastError());
         }
         q.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
         q.addBindValue(m.Version);
         if (!q.exec())
-            return Failed(why, tr("结果数据库升级到版本 %1 失败").arg(m.Version));
+            return Failed(why, tr("结果数据库升级到版本 %1 失败").arg(m.Version), q.lastError());
     }
     if (!t.Commit())
-        return Failed(why, tr("结果数据库"));
+        return Failed(why, tr("结果数据库"), db.lastError());
+    return true;
+}
+
+bool TResultsDb::Grant(const QString& role, QString* why)
+{
+    QSqlDatabase db = QSqlDatabase::database(Connection, false);
+    QSqlQuery q(db);
+    auto refused = [&](const QString& text) {
+        Last = Failure::Refused;
+        if (why)
+            *why = text;
+        return false;
+    };
+    // A bench role that owns the database or its tables, or passes every check, could change
+    // past runs whatever it is granted.
+    q.prepare(QStringLiteral(
+        "SELECT r.rolsuper, r.rolname = current_user, "
+        "EXISTS (SELECT 1 FROM pg_database d WHERE d.datname = current_database() AND d.datdba = r.oid) "
+        "FROM pg_roles r WHERE r.rolname = ?"));
+    q.addBindValue(role);
+    if (!q.exec())
+        return Failed(why, tr("无法授权给 %1").arg(role), q.lastError());
+    if (!q.next())
+        return refused(tr("没有角色 %1（服务器管理员先建立它：createuser --pwprompt %1）").arg(role));
+    if (q.value(0).toBool() || q.value(1).toBool() || q.value(2).toBool())
+        return refused(tr("角色 %1 是超级用户或数据库的所有者：测试台的角色只能读取和添加").arg(role));
+    QString schema = QStringLiteral("public");
+    if (q.exec(QStringLiteral("SELECT current_schema()")) && q.next())
+        schema = q.value(0).toString();
+    const QString r = Quoted(role);
+    const QString s = Quoted(schema);
+    const QString tables = QStringLiteral("runs, steps, measures, schema_version");
+    // Exactly these rights, whatever was granted before: runs are added and read, never
+    // changed or removed; a correction is a run of its own.
+    const QStringList statements = {
+        QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC").arg(tables),
+        QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(tables, r),
+        QStringLiteral("REVOKE CREATE ON SCHEMA %1 FROM PUBLIC").arg(s),
+        QStringLiteral("REVOKE CREATE ON SCHEMA %1 FROM %2").arg(s, r),
+        QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(s, r),
+        QStringLiteral("GRANT SELECT, INSERT ON runs, steps, measures TO %1").arg(r),
+        QStringLiteral("GRANT SELECT ON schema_version TO %1").arg(r),
+        QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(s, r),
+    };
+    Transaction t(db);
+    if (!t.Began())
+        return Failed(why, tr("无法授权给 %1").arg(role), db.lastError());
+    for (const QString& st : statements)
+        if (!q.exec(st))
+            return Failed(why, tr("无法授权给 %1").arg(role), q.lastError());
+    if (!t.Commit())
+        return Failed(why, tr("无法授权给 %1").arg(role), db.lastError());
     return true;
 }
 
@@ -259,13 +533,11 @@ TResultsDb::Stored TResultsDb::Store(const RunResult& run, QString* why)
     QSqlDatabase db = QSqlDatabase::database(Connection, false);
     Transaction t(db);
     QSqlQuery q(db);
-    auto failed = [&] {
-        if (why)
-            *why = Fail(tr("无法保存测试结果"));
+    const QString what = tr("无法保存测试结果");
+    if (!t.Began()) {
+        Failed(why, what, db.lastError());
         return Stored::Failed;
-    };
-    if (!t.Began())
-        return failed();
+    }
     q.prepare(QStringLiteral(
         "INSERT INTO runs (uuid, started, finished, plan_name, plan_file, plan_hash, node, node_version, "
         "tool_version, label, operator, bench, verdict) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?) "
@@ -276,36 +548,64 @@ TResultsDb::Stored TResultsDb::Store(const RunResult& run, QString* why)
                               QVariant(run.Label), QVariant(run.Operator), QVariant(run.Bench),
                               QVariant(VerdictText::Key(run.Result))})
         q.addBindValue(v);
-    if (!q.exec())
-        return failed();
+    if (!q.exec()) {
+        Failed(why, what, q.lastError());
+        return Stored::Failed;
+    }
     if (q.numRowsAffected() == 0)
         return Stored::AlreadyThere;
-    for (const StepResult& s : run.Steps) {
+    if (!StoreSteps(db, run.Uuid, run.Steps, why))
+        return Stored::Failed;
+    if (!t.Commit()) {
+        Failed(why, what, db.lastError());
+        return Stored::Failed;
+    }
+    Last = Failure::None;
+    return Stored::Added;
+}
+
+bool TResultsDb::AddStep(const QString& uuid, const StepResult& step, QString* why)
+{
+    QSqlDatabase db = QSqlDatabase::database(Connection, false);
+    Transaction t(db);
+    if (!t.Began())
+        return Failed(why, tr("无法保存测试结果"), db.lastError());
+    if (!StoreSteps(db, uuid, {step}, why))
+        return false;
+    if (!t.Commit())
+        return Failed(why, tr("无法保存测试结果"), db.lastError());
+    Last = Failure::None;
+    return true;
+}
+
+bool TResultsDb::StoreSteps(QSqlDatabase& db, const QString& uuid, const std::vector<StepResult>& steps, QString* why)
+{
+    QSqlQuery q(db);
+    const QString what = tr("无法保存测试结果");
+    for (const StepResult& s : steps) {
         q.prepare(QStringLiteral("INSERT INTO steps (run_uuid, step_no, name, kind, line, verdict, message, "
-                                 "duration_s) VALUES (?,?,?,?,?,?,?,?)"));
-        for (const QVariant& v : {QVariant(run.Uuid), QVariant(s.Index), QVariant(s.Name), QVariant(s.Kind),
+                                 "duration_s) VALUES (?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"));
+        for (const QVariant& v : {QVariant(uuid), QVariant(s.Index), QVariant(s.Name), QVariant(s.Kind),
                                   QVariant(s.Line), QVariant(VerdictText::Key(s.Result)), QVariant(s.Message),
                                   QVariant(s.DurationS)})
             q.addBindValue(v);
         if (!q.exec())
-            return failed();
+            return Failed(why, what, q.lastError());
         int seq = 0;
         for (const MeasureResult& m : s.Measures) {
             q.prepare(QStringLiteral("INSERT INTO measures (run_uuid, step_no, seq, quantity, point, measured, "
                                      "measured_text, unit, min_value, max_value, limits, verdict) "
-                                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
-            for (const QVariant& v : {QVariant(run.Uuid), QVariant(s.Index), QVariant(seq++), QVariant(m.Quantity),
+                                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"));
+            for (const QVariant& v : {QVariant(uuid), QVariant(s.Index), QVariant(seq++), QVariant(m.Quantity),
                                       QVariant(m.Point), Opt(m.Value), QVariant(m.Text), QVariant(m.Unit),
                                       Opt(m.Min), Opt(m.Max), QVariant(m.Expected),
                                       QVariant(VerdictText::Key(m.Result))})
                 q.addBindValue(v);
             if (!q.exec())
-                return failed();
+                return Failed(why, what, q.lastError());
         }
     }
-    if (!t.Commit())
-        return failed();
-    return Stored::Added;
+    return true;
 }
 
 std::vector<RunResult> TResultsDb::Runs(const Filter& filter, bool withSteps, QString* why)
@@ -342,8 +642,7 @@ std::vector<RunResult> TResultsDb::Runs(const Filter& filter, bool withSteps, QS
     for (const QVariant& b : binds)
         q.addBindValue(b);
     if (!q.exec()) {
-        if (why)
-            *why = Fail(tr("无法读取测试结果"));
+        Failed(why, tr("无法读取测试结果"), q.lastError());
         return out;
     }
     while (q.next()) {
@@ -372,8 +671,7 @@ std::vector<RunResult> TResultsDb::Runs(const Filter& filter, bool withSteps, QS
                                  "WHERE run_uuid = ? ORDER BY step_no"));
         s.addBindValue(r.Uuid);
         if (!s.exec()) {
-            if (why)
-                *why = Fail(tr("无法读取测试结果"));
+            Failed(why, tr("无法读取测试结果"), s.lastError());
             return {};
         }
         while (s.next()) {
@@ -393,8 +691,7 @@ std::vector<RunResult> TResultsDb::Runs(const Filter& filter, bool withSteps, QS
                                  "ORDER BY step_no, seq"));
         m.addBindValue(r.Uuid);
         if (!m.exec()) {
-            if (why)
-                *why = Fail(tr("无法读取测试结果"));
+            Failed(why, tr("无法读取测试结果"), m.lastError());
             return {};
         }
         while (m.next()) {
@@ -427,9 +724,9 @@ bool TResultsDb::Remove(const QString& uuid, QString* why)
                       .arg(QLatin1String(table), QLatin1String(qstrcmp(table, "runs") == 0 ? "uuid" : "run_uuid")));
         q.addBindValue(uuid);
         if (!q.exec())
-            return Failed(why, tr("无法删除测试结果"));
+            return Failed(why, tr("无法删除测试结果"), q.lastError());
     }
     if (!t.Commit())
-        return Failed(why, tr("无法删除测试结果"));
+        return Failed(why, tr("无法删除测试结果"), db.lastError());
     return true;
 }

@@ -1,5 +1,7 @@
 #include "plan/TResultsQuery.h"
 
+#include "plan/TResultsStore.h"
+
 TResultsQuery::TResultsQuery(QObject* parent) : QObject(parent) {}
 
 TResultsQuery::~TResultsQuery()
@@ -17,6 +19,9 @@ bool TResultsQuery::Ask(const QString& target, const TResultsDb::Filter& filter)
         QString why;
         QString shown;
         {
+            // Runs waiting in the spool for this database (a bench killed mid-run among them)
+            // are sent first, so the list holds them.
+            TResultsStore(target).Flush();
             // Made, used and gone on this thread: a database connection belongs to one.
             TResultsDb db(target);
             shown = db.Shown();

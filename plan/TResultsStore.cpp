@@ -1,83 +1,128 @@
 #include "plan/TResultsStore.h"
 
 #include "plan/TResultsDb.h"
-
-#include <QFileInfo>
+#include "plan/TResultsSpool.h"
 
 TResultsStore::TResultsStore(QString target, QString spool, std::function<void(const QString&)> say)
-    : Target(std::move(target)), Spool(spool.isEmpty() ? TResultsDb::SpoolFile() : std::move(spool)),
-      Say(std::move(say))
+    : Target(std::move(target)), Destination(TResultsDb::Destination(Target)),
+      Spool(std::make_unique<TResultsSpool>(spool)), Say(std::move(say))
 {
 }
 
-int TResultsStore::Waiting()
+TResultsStore::~TResultsStore() = default;
+
+bool TResultsStore::Begin(const RunResult& run)
 {
-    if (!QFileInfo::exists(Spool))
-        return 0;
-    TResultsDb spool(QStringLiteral("sqlite:") + Spool);
-    if (!spool.Open(nullptr))
-        return 0;
-    return int(spool.Runs({}, false, nullptr).size());
+    QString why;
+    Journalled = Spool->Begin(run, Destination, &why);
+    if (!Journalled && Say)
+        Say(tr("测试结果无法在运行中保存（%1）：运行结束时再保存").arg(why));
+    return Journalled;
 }
 
-int TResultsStore::Flush(QString* why)
+void TResultsStore::StepEnded(const QString& uuid, const StepResult& step)
 {
-    if (!QFileInfo::exists(Spool))
-        return 0;
-    TResultsDb db(Target);
-    if (!db.Open(why))
-        return -1;
-    return FlushInto(db, why);
-}
-
-int TResultsStore::FlushInto(TResultsDb& db, QString* why)
-{
-    if (!QFileInfo::exists(Spool))
-        return 0;
-    TResultsDb spool(QStringLiteral("sqlite:") + Spool);
-    if (!spool.Open(why))
-        return -1;
-    const std::vector<RunResult> waiting = spool.Runs({}, true, why);
-    int sent = 0;
-    for (const RunResult& run : waiting) {
-        // Removed from the spool only once the database has it; sent again after a failure
-        // in between, the database keeps it once.
-        if (db.Store(run, why) == TResultsDb::Stored::Failed)
-            break;
-        if (!spool.Remove(run.Uuid, why))
-            break;
-        ++sent;
+    QString why;
+    if (Journalled && !Spool->Step(uuid, step, &why)) {
+        Journalled = false; // said once; the run's end keeps the steps still missing
+        if (Say)
+            Say(tr("测试结果无法在运行中保存（%1）：运行结束时再保存").arg(why));
     }
-    if (Say && sent > 0)
-        Say(tr("结果数据库已恢复：%1 个暂存的测试结果已发送到 %2").arg(sent).arg(db.Shown()));
-    return sent;
+}
+
+TResultsStore::Sent TResultsStore::Send(const QString& self)
+{
+    Sent out;
+    if (!Spool->Exists())
+        return out;
+    const TResultsSpool::Sending hold(*Spool);
+    if (!hold.Held()) {
+        out.Stopped = true;
+        out.Why = tr("暂存文件 %1 无法打开").arg(Spool->File());
+        return out;
+    }
+    const QStringList waiting = Spool->Waiting(Destination);
+    if (waiting.isEmpty())
+        return out;
+    TResultsDb db(Target);
+    QString why;
+    if (!db.Open(&why)) {
+        out.Stopped = true;
+        out.Refused = db.LastFailure() == TResultsDb::Failure::Refused;
+        out.Why = why;
+        return out;
+    }
+    for (const QString& uuid : waiting) {
+        const std::optional<RunResult> run = Spool->Run(uuid, &why);
+        if (!run)
+            continue;
+        // Out of the spool only once the database has it; sent again after a failure in
+        // between, the database keeps it once.
+        if (db.Store(*run, &why) == TResultsDb::Stored::Failed) {
+            out.Stopped = true;
+            out.Refused = db.LastFailure() == TResultsDb::Failure::Refused;
+            if (out.Why.isEmpty() || uuid == self)
+                out.Why = why;
+            if (!out.Refused)
+                break; // the server is away or slow: the rest waits too
+            continue;  // refused: the others may still go
+        }
+        if (!Spool->Sent(uuid, &why)) {
+            out.Stopped = true;
+            out.Why = why;
+            break;
+        }
+        if (uuid == self)
+            out.Self = true;
+        else
+            ++out.Others;
+    }
+    if (Say && out.Others > 0)
+        Say(tr("结果数据库已恢复：%1 个暂存的测试结果已发送到 %2").arg(out.Others).arg(db.Shown()));
+    return out;
 }
 
 TResultsStore::Outcome TResultsStore::Keep(const RunResult& run)
 {
     Outcome out;
-    TResultsDb db(Target);
     QString why;
-    if (db.Open(&why)) {
-        if (db.IsShared())
-            FlushInto(db, nullptr);
-        if (db.Store(run, &why) != TResultsDb::Stored::Failed) {
+    Journalled = false;
+    if (!Spool->End(run, Destination, &why)) {
+        // No spool to wait in: straight to the database, or not kept at all.
+        TResultsDb db(Target);
+        QString dbWhy;
+        if (db.Open(&dbWhy) && db.Store(run, &dbWhy) != TResultsDb::Stored::Failed) {
             out.Kept = true;
             return out;
         }
-    }
-    out.Why = why;
-    if (!db.IsShared())
+        out.Why = dbWhy + QStringLiteral("; ") + why;
         return out;
-    TResultsDb spool(QStringLiteral("sqlite:") + Spool);
-    QString spoolWhy;
-    if (spool.Open(&spoolWhy) && spool.Store(run, &spoolWhy) != TResultsDb::Stored::Failed) {
-        out.Kept = true;
-        out.Spooled = true;
-        if (Say)
-            Say(tr("结果数据库无法访问（%1）：测试结果暂存在 %2，数据库恢复后发送").arg(why, Spool));
-    } else {
-        out.Why = why + QStringLiteral("; ") + spoolWhy;
     }
+    const Sent sent = Send(run.Uuid);
+    out.Kept = true;
+    if (sent.Self)
+        return out;
+    out.Spooled = true;
+    out.Refused = sent.Refused;
+    out.Why = sent.Why;
+    if (Say)
+        Say(sent.Refused ? tr("结果数据库不接受测试结果（%1）：测试结果暂存在 %2，问题解决后发送").arg(sent.Why, Spool->File())
+                         : tr("结果数据库无法访问（%1）：测试结果暂存在 %2，数据库恢复后发送").arg(sent.Why, Spool->File()));
     return out;
+}
+
+int TResultsStore::Flush(QString* why)
+{
+    const Sent sent = Send({});
+    if (sent.Stopped && why)
+        *why = sent.Why;
+    return sent.Stopped && sent.Others == 0 ? -1 : sent.Others;
+}
+
+int TResultsStore::Waiting()
+{
+    if (!Spool->Exists())
+        return 0;
+    const TResultsSpool::Sending hold(*Spool); // finds the runs whose program has gone
+    return int(Spool->Waiting(Destination).size());
 }

@@ -4,13 +4,17 @@
 #include <QCoreApplication>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TResultsDb;
+class TResultsSpool;
 
-// Where a finished run is kept: the chosen database, or, when that is a shared server that
-// cannot be reached, the local spool (a SQLite file in the user's data folder) until the
-// server is back. Each run goes to the server once: its uuid is the key there, and it leaves
-// the spool only after the server has it.
+// Where a run is kept: in the bench's spool (TResultsSpool) from its start, each step as it
+// ends, and in the chosen database once it has ended; a run the database cannot take now (a
+// server away, a time-out, a refusal) waits in the spool and is sent with the next run or
+// the next look at the history. Each run goes only to the database it was meant for, and
+// there once: its uuid is the key there, and it leaves the spool only after the database has
+// it. Used on one thread.
 class TResultsStore {
     Q_DECLARE_TR_FUNCTIONS(TResultsStore)
 public:
@@ -18,24 +22,43 @@ public:
     // say: where the store tells what it did with the spool (stderr, the status bar).
     explicit TResultsStore(QString target, QString spool = {},
                            std::function<void(const QString&)> say = {});
+    ~TResultsStore();
 
     struct Outcome {
         bool Kept = false;    // in the database or in the spool
-        bool Spooled = false; // in the spool: the database could not be reached
+        bool Spooled = false; // in the spool: the database could not take it now
+        bool Refused = false; // the database was reached and said no: it needs its owner or the set-up
         QString Why;          // why not in the database
     };
-    // Sends what the spool holds first, then the run.
+    // The run as it starts (its header, no steps): on disk before anything is sent; false,
+    // said, when the spool cannot be written (the run is then kept only at its end).
+    bool Begin(const RunResult& run);
+    // A step of the run begun, as it ends.
+    void StepEnded(const QString& uuid, const StepResult& step);
+    // The run as it ended: sends what the spool holds for its database, oldest first, this
+    // run with them.
     Outcome Keep(const RunResult& run);
-    // Sends the spooled runs to the shared database; the number sent, -1 when it could not
-    // be reached (*why).
+    // Sends the spooled runs meant for this database; the number sent, -1 when it could not
+    // take them (*why).
     int Flush(QString* why = nullptr);
-    // Runs waiting in the spool.
+    // Runs waiting in the spool for this database.
     int Waiting();
 
 private:
-    int FlushInto(TResultsDb& db, QString* why);
+    // Sends the runs waiting for this database; the number sent besides the run with uuid
+    // self, whether self was sent, and why the sending stopped.
+    struct Sent {
+        int Others = 0;
+        bool Self = false;
+        bool Stopped = false;
+        bool Refused = false;
+        QString Why;
+    };
+    Sent Send(const QString& self);
 
     QString Target;
-    QString Spool;
+    QString Destination;
+    std::unique_ptr<TResultsSpool> Spool;
     std::function<void(const QString&)> Say;
+    bool Journalled = false; // the run under way is in the spool
 };

@@ -7,13 +7,14 @@ QString VerdictText::Key(Verdict v)
     case Verdict::Fail: return QStringLiteral("fail");
     case Verdict::Error: return QStringLiteral("error");
     case Verdict::Skipped: return QStringLiteral("skipped");
+    case Verdict::Aborted: return QStringLiteral("aborted");
     }
     return {};
 }
 
 std::optional<Verdict> VerdictText::FromKey(const QString& key)
 {
-    for (Verdict v : {Verdict::Pass, Verdict::Fail, Verdict::Error, Verdict::Skipped})
+    for (Verdict v : {Verdict::Pass, Verdict::Fail, Verdict::Error, Verdict::Skipped, Verdict::Aborted})
         if (Key(v) == key)
             return v;
     return std::nullopt;
@@ -26,6 +27,7 @@ QString VerdictText::Shown(Verdict v)
     case Verdict::Fail: return tr("不合格");
     case Verdict::Error: return tr("错误");
     case Verdict::Skipped: return tr("未运行");
+    case Verdict::Aborted: return tr("中断");
     }
     return {};
 }
@@ -34,6 +36,7 @@ Verdict VerdictText::Worse(Verdict a, Verdict b)
 {
     auto rank = [](Verdict v) {
         switch (v) {
+        case Verdict::Aborted: return 4;
         case Verdict::Error: return 3;
         case Verdict::Fail: return 2;
         case Verdict::Pass: return 1;

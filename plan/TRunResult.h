@@ -6,8 +6,10 @@
 #include <vector>
 
 // What a step, a check or a unit came to. Error: the node could not be asked (link lost, no
-// reply); Skipped: the step was not run (an earlier step stopped the run).
-enum class Verdict { Pass, Fail, Error, Skipped };
+// reply); Skipped: the step was not run (an earlier step stopped the run); Aborted: a run
+// whose program ended before the run did (killed, a crash, a power cut), kept with the steps
+// it had finished.
+enum class Verdict { Pass, Fail, Error, Skipped, Aborted };
 
 // One measured figure of a step against its limits.
 struct MeasureResult {
@@ -66,10 +68,10 @@ struct RunResult {
 class VerdictText {
     Q_DECLARE_TR_FUNCTIONS(VerdictText)
 public:
-    static QString Key(Verdict v);               // "pass", "fail", "error", "skipped"
+    static QString Key(Verdict v);               // "pass", "fail", "error", "skipped", "aborted"
     static std::optional<Verdict> FromKey(const QString& key);
     static QString Shown(Verdict v);             // in the chosen language
-    // The worse of two: error over fail over pass; skipped counts as nothing.
+    // The worse of two: aborted over error over fail over pass; skipped counts as nothing.
     static Verdict Worse(Verdict a, Verdict b);
     // A number for CSV and reports: up to 6 significant digits.
     static QString Number(double v);

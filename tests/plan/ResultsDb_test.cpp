@@ -63,6 +63,12 @@ protected:
         const QString why = Server->Start();
         ASSERT_TRUE(why.isEmpty()) << why.toStdString();
         Target = Server->Url();
+        // The owner sets the schema up once; the benches only open it.
+        if (!std::string(testing::UnitTest::GetInstance()->current_test_info()->name()).starts_with("OlderSchema")) {
+            TResultsDb owner(Target);
+            QString init;
+            ASSERT_TRUE(owner.Init(&init)) << init.toStdString();
+        }
     }
 
     int Count(const TResultsDb::Filter& f = {})
@@ -131,9 +137,18 @@ TEST_P(ResultsDbTest, OlderSchemaIsMigratedKeepingItsRuns)
     const RunResult run = MakeRun("old");
     {
         TResultsDb v1(Target);
-        ASSERT_TRUE(v1.Open(&why, 1)) << why.toStdString();
+        ASSERT_TRUE(v1.Init(&why, {}, 1)) << why.toStdString();
         EXPECT_EQ(v1.Version(), 1);
         ASSERT_EQ(v1.Store(run, &why), TResultsDb::Stored::Added);
+    }
+    if (GetParam() == Backend::Postgres) {
+        // A bench never changes a shared schema: it says who does.
+        TResultsDb bench(Target);
+        EXPECT_FALSE(bench.Open(&why));
+        EXPECT_EQ(bench.LastFailure(), TResultsDb::Failure::Refused);
+        EXPECT_TRUE(why.contains("--init-db")) << why.toStdString();
+        TResultsDb owner(Target);
+        ASSERT_TRUE(owner.Init(&why)) << why.toStdString();
     }
     TResultsDb db(Target);
     ASSERT_TRUE(db.Open(&why)) << why.toStdString();
@@ -175,6 +190,9 @@ protected:
             GTEST_SKIP() << "the PostgreSQL server (Debian package postgresql) is not installed";
         const QString why = Server.Start();
         ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        TResultsDb owner(Server.Url());
+        QString init;
+        ASSERT_TRUE(owner.Init(&init)) << init.toStdString();
     }
 
     std::vector<RunResult> All()
@@ -221,7 +239,8 @@ TEST_F(SharedDbTest, UnreachableServerSpoolsAndSendsOnceItIsBack)
 
 TEST_F(SharedDbTest, RunSentButStillSpooledIsKeptOnce)
 {
-    // A send whose spool removal never happened (the bench lost power in between).
+    // A send whose spool removal never happened (the bench lost power in between), in a spool
+    // of the earlier kind that kept no destinations: it goes to the shared database.
     const RunResult run = MakeRun("twice");
     QString why;
     {

@@ -398,6 +398,8 @@ TEST_F(TestCommandSimTest, TwoBenchesShareAPostgreSqlHistory)
     ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
     WritePlan("quick.yaml", "steps:\n  - read: version\n  - read: current\n  - reports: 10\n    duration: 300\n");
+    const CliRun init = Cli({"results", "--init-db", "--db", server.Url()});
+    ASSERT_EQ(init.Status, 0) << init.Err.toStdString();
     // Two benches at once, each with its own spool.
     QProcess a, b;
     Env.insert("XDG_DATA_HOME", Dir.filePath("bench-a"));
