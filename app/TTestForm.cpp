@@ -264,6 +264,12 @@ bool TTestForm::StartRun()
         ShowStatus(missing);
         return false;
     }
+    // A results database the settings name wrongly is said before a unit is tested, and
+    // nothing is made where it points.
+    if (const QString bad = TResultsDb::CheckTarget(Link.ResultsTarget); !bad.isEmpty()) {
+        ShowStatus(bad);
+        return false;
+    }
     // The run's own frame log, when asked for; a name that cannot be used stops nothing but
     // this start, so the operator can put it right.
     if (ui->LogCheck->isChecked()) {

@@ -52,6 +52,8 @@ int RunResults(CliContext& c)
     }
     if (TResultsDb::HasPassword(option))
         c.Err << "veldrin-cli: results: " << TResultsDb::PasswordWarning() << "\n";
+    if (opts.Has("bench-role") && !TResultsDb(target).IsShared())
+        return resultsCommand.UsageError(c, CliLanguage::tr("--bench-role needs a postgresql:// database (SQLite has no roles)"));
     if (opts.Has("init-db"))
         return InitDb(c, target, opts.Value("bench-role").value_or(QString()));
     TResultsDb::Filter filter;

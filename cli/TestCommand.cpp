@@ -172,11 +172,14 @@ int RunTest(CliContext& c)
     // the run is still written and recorded.
     const SignalPipe stop([&](int) { runner.Cancel(); });
     const RunResult run = runner.Run(*plan, vars);
+    // On disk as it ended before its verdict is shown: a bench killed from here keeps it (if
+    // the spool cannot be written, Keep says so).
+    store.End(run);
     c.Out << CliLanguage::tr("unit %1: %2 (run %3)").arg(run.Label, VerdictText::Shown(run.Result), run.Uuid) << "\n";
     c.Out.flush();
 
     int status = run.LinkLost ? LinkFailed : run.Result == Verdict::Pass ? CliContext::Done : CliContext::Failed;
-    // Kept as it ended before any file is written, so a bench killed meanwhile keeps its verdict.
+    // Sent before any file is written.
     const TResultsStore::Outcome kept = store.Keep(run);
     if (!kept.Kept) {
         c.Err << "veldrin-cli: test: " << CliLanguage::tr("the run was not recorded: %1").arg(kept.Why) << "\n";

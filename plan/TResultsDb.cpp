@@ -106,6 +106,17 @@ TResultsDb::Failure FailureOf(const QSqlError& e, bool shared)
     return TResultsDb::Failure::Refused;
 }
 
+// Prepared and run: a statement the server could not even prepare (a lock it waited for in
+// vain) keeps its own error rather than the driver's next one.
+bool Run(QSqlQuery& q, const QString& sql, const QVariantList& binds)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    return q.exec();
+}
+
 QString Quoted(const QString& identifier)
 {
     QString q = identifier;
@@ -154,12 +165,18 @@ TResultsDb::TResultsDb(const QString& target) : Target(target)
             db.setPort(url.port());
         db.setDatabaseName(url.path().mid(1));
         db.setUserName(url.userName());
-        if (!url.password().isEmpty())
-            db.setPassword(url.password());
+        // The password, from the URL's user part or its ?password=, goes where the driver
+        // quotes it; the other settings are quoted for libpq here.
+        const QString password = q.hasQueryItem(QStringLiteral("password"))
+                                     ? q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)
+                                     : url.password();
+        if (!password.isEmpty())
+            db.setPassword(password);
         QStringList options;
-        for (const auto& [k, v] : q.queryItems(QUrl::FullyDecoded))
-            if (k != QLatin1String("host") && !OwnOptions().contains(k))
-                options << k + u'=' + v;
+        for (auto [k, v] : q.queryItems(QUrl::FullyDecoded))
+            if (k != QLatin1String("host") && k != QLatin1String("password") && !OwnOptions().contains(k))
+                options << k + QStringLiteral("='")
+                               + v.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'")) + u'\'';
         // An unreachable server is told within seconds, not minutes.
         if (!q.hasQueryItem(QStringLiteral("connect_timeout")))
             options << QStringLiteral("connect_timeout=5");
@@ -324,7 +341,10 @@ QString TResultsDb::Fail(const QString& what, const QSqlError& error)
     QString text = error.text().trimmed();
     // The driver's words never carry the password, but the target might be quoted in them.
     const QUrl url(Target);
-    for (const QString& password : {url.password(), url.password(QUrl::FullyEncoded)})
+    const QUrlQuery query(url);
+    for (const QString& password : {url.password(), url.password(QUrl::FullyEncoded),
+                                    query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded),
+                                    query.queryItemValue(QStringLiteral("password"), QUrl::FullyEncoded)})
         if (!password.isEmpty())
             text.replace(password, QStringLiteral("***"));
     if (text.isEmpty())
@@ -364,10 +384,8 @@ bool TResultsDb::Connect(QString* why)
     // The server's notices ("already exists, skipping") are not for the bench's stderr; a
     // locked table or a stuck server holds a run no longer than the time-outs.
     q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
-    q.prepare(QStringLiteral("SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false)"));
-    q.addBindValue(StatementTimeout);
-    q.addBindValue(LockTimeout);
-    if (!q.exec())
+    if (!Run(q, QStringLiteral("SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false)"),
+             {StatementTimeout, LockTimeout}))
         return Failed(why, tr("结果数据库的时限"), q.lastError());
     return true;
 }
@@ -466,9 +484,7 @@ bool TResultsDb::Migrate(int upTo, QString* why)
             if (!q.exec(s))
                 return Failed(why, tr("结果数据库升级到版本 %1 失败").arg(m.Version), q.lastError());
         }
-        q.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
-        q.addBindValue(m.Version);
-        if (!q.exec())
+        if (!Run(q, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {m.Version}))
             return Failed(why, tr("结果数据库升级到版本 %1 失败").arg(m.Version), q.lastError());
     }
     if (!t.Commit())
@@ -488,12 +504,11 @@ bool TResultsDb::Grant(const QString& role, QString* why)
     };
     // A bench role that owns the database or its tables, or passes every check, could change
     // past runs whatever it is granted.
-    q.prepare(QStringLiteral(
-        "SELECT r.rolsuper, r.rolname = current_user, "
-        "EXISTS (SELECT 1 FROM pg_database d WHERE d.datname = current_database() AND d.datdba = r.oid) "
-        "FROM pg_roles r WHERE r.rolname = ?"));
-    q.addBindValue(role);
-    if (!q.exec())
+    if (!Run(q,
+             QStringLiteral("SELECT r.rolsuper, r.rolname = current_user, "
+                            "EXISTS (SELECT 1 FROM pg_database d WHERE d.datname = current_database() AND d.datdba = r.oid) "
+                            "FROM pg_roles r WHERE r.rolname = ?"),
+             {role}))
         return Failed(why, tr("无法授权给 %1").arg(role), q.lastError());
     if (!q.next())
         return refused(tr("没有角色 %1（服务器管理员先建立它：createuser --pwprompt %1）").arg(role));
@@ -531,30 +546,26 @@ bool TResultsDb::Grant(const QString& role, QString* why)
 TResultsDb::Stored TResultsDb::Store(const RunResult& run, QString* why)
 {
     QSqlDatabase db = QSqlDatabase::database(Connection, false);
-    Transaction t(db);
+    // The statement outlives the transaction: freed after a rollback, never inside a failed one.
     QSqlQuery q(db);
+    Transaction t(db);
     const QString what = tr("无法保存测试结果");
     if (!t.Began()) {
         Failed(why, what, db.lastError());
         return Stored::Failed;
     }
-    q.prepare(QStringLiteral(
-        "INSERT INTO runs (uuid, started, finished, plan_name, plan_file, plan_hash, node, node_version, "
-        "tool_version, label, operator, bench, verdict) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?) "
-        "ON CONFLICT (uuid) DO NOTHING"));
-    for (const QVariant& v : {QVariant(run.Uuid), QVariant(Iso(run.Started)), QVariant(Iso(run.Finished)),
-                              QVariant(run.PlanName), QVariant(run.PlanFile), QVariant(run.PlanHash),
-                              QVariant(run.Node), QVariant(run.NodeVersion), QVariant(run.ToolVersion),
-                              QVariant(run.Label), QVariant(run.Operator), QVariant(run.Bench),
-                              QVariant(VerdictText::Key(run.Result))})
-        q.addBindValue(v);
-    if (!q.exec()) {
+    if (!Run(q,
+             QStringLiteral("INSERT INTO runs (uuid, started, finished, plan_name, plan_file, plan_hash, node, "
+                            "node_version, tool_version, label, operator, bench, verdict) "
+                            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT (uuid) DO NOTHING"),
+             {run.Uuid, Iso(run.Started), Iso(run.Finished), run.PlanName, run.PlanFile, run.PlanHash, run.Node,
+              run.NodeVersion, run.ToolVersion, run.Label, run.Operator, run.Bench, VerdictText::Key(run.Result)})) {
         Failed(why, what, q.lastError());
         return Stored::Failed;
     }
     if (q.numRowsAffected() == 0)
         return Stored::AlreadyThere;
-    if (!StoreSteps(db, run.Uuid, run.Steps, why))
+    if (!StoreSteps(q, run.Uuid, run.Steps, why))
         return Stored::Failed;
     if (!t.Commit()) {
         Failed(why, what, db.lastError());
@@ -567,10 +578,11 @@ TResultsDb::Stored TResultsDb::Store(const RunResult& run, QString* why)
 bool TResultsDb::AddStep(const QString& uuid, const StepResult& step, QString* why)
 {
     QSqlDatabase db = QSqlDatabase::database(Connection, false);
+    QSqlQuery q(db);
     Transaction t(db);
     if (!t.Began())
         return Failed(why, tr("无法保存测试结果"), db.lastError());
-    if (!StoreSteps(db, uuid, {step}, why))
+    if (!StoreSteps(q, uuid, {step}, why))
         return false;
     if (!t.Commit())
         return Failed(why, tr("无法保存测试结果"), db.lastError());
@@ -578,30 +590,23 @@ bool TResultsDb::AddStep(const QString& uuid, const StepResult& step, QString* w
     return true;
 }
 
-bool TResultsDb::StoreSteps(QSqlDatabase& db, const QString& uuid, const std::vector<StepResult>& steps, QString* why)
+bool TResultsDb::StoreSteps(QSqlQuery& q, const QString& uuid, const std::vector<StepResult>& steps, QString* why)
 {
-    QSqlQuery q(db);
     const QString what = tr("无法保存测试结果");
     for (const StepResult& s : steps) {
-        q.prepare(QStringLiteral("INSERT INTO steps (run_uuid, step_no, name, kind, line, verdict, message, "
-                                 "duration_s) VALUES (?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"));
-        for (const QVariant& v : {QVariant(uuid), QVariant(s.Index), QVariant(s.Name), QVariant(s.Kind),
-                                  QVariant(s.Line), QVariant(VerdictText::Key(s.Result)), QVariant(s.Message),
-                                  QVariant(s.DurationS)})
-            q.addBindValue(v);
-        if (!q.exec())
+        if (!Run(q,
+                 QStringLiteral("INSERT INTO steps (run_uuid, step_no, name, kind, line, verdict, message, "
+                                "duration_s) VALUES (?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"),
+                 {uuid, s.Index, s.Name, s.Kind, s.Line, VerdictText::Key(s.Result), s.Message, s.DurationS}))
             return Failed(why, what, q.lastError());
         int seq = 0;
         for (const MeasureResult& m : s.Measures) {
-            q.prepare(QStringLiteral("INSERT INTO measures (run_uuid, step_no, seq, quantity, point, measured, "
-                                     "measured_text, unit, min_value, max_value, limits, verdict) "
-                                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"));
-            for (const QVariant& v : {QVariant(uuid), QVariant(s.Index), QVariant(seq++), QVariant(m.Quantity),
-                                      QVariant(m.Point), Opt(m.Value), QVariant(m.Text), QVariant(m.Unit),
-                                      Opt(m.Min), Opt(m.Max), QVariant(m.Expected),
-                                      QVariant(VerdictText::Key(m.Result))})
-                q.addBindValue(v);
-            if (!q.exec())
+            if (!Run(q,
+                     QStringLiteral("INSERT INTO measures (run_uuid, step_no, seq, quantity, point, measured, "
+                                    "measured_text, unit, min_value, max_value, limits, verdict) "
+                                    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT DO NOTHING"),
+                     {uuid, s.Index, seq++, m.Quantity, m.Point, Opt(m.Value), m.Text, m.Unit, Opt(m.Min),
+                      Opt(m.Max), m.Expected, VerdictText::Key(m.Result)}))
                 return Failed(why, what, q.lastError());
         }
     }
@@ -638,10 +643,7 @@ std::vector<RunResult> TResultsDb::Runs(const Filter& filter, bool withSteps, QS
     sql += QStringLiteral(" ORDER BY started DESC, uuid DESC");
     if (filter.Last > 0)
         sql += QStringLiteral(" LIMIT %1").arg(filter.Last);
-    q.prepare(sql);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec()) {
+    if (!Run(q, sql, binds)) {
         Failed(why, tr("无法读取测试结果"), q.lastError());
         return out;
     }
@@ -667,10 +669,10 @@ std::vector<RunResult> TResultsDb::Runs(const Filter& filter, bool withSteps, QS
         return out;
     for (RunResult& r : out) {
         QSqlQuery s(db);
-        s.prepare(QStringLiteral("SELECT step_no, name, kind, line, verdict, message, duration_s FROM steps "
-                                 "WHERE run_uuid = ? ORDER BY step_no"));
-        s.addBindValue(r.Uuid);
-        if (!s.exec()) {
+        if (!Run(s,
+                 QStringLiteral("SELECT step_no, name, kind, line, verdict, message, duration_s FROM steps "
+                                "WHERE run_uuid = ? ORDER BY step_no"),
+                 {r.Uuid})) {
             Failed(why, tr("无法读取测试结果"), s.lastError());
             return {};
         }
@@ -686,11 +688,10 @@ std::vector<RunResult> TResultsDb::Runs(const Filter& filter, bool withSteps, QS
             r.Steps.push_back(st);
         }
         QSqlQuery m(db);
-        m.prepare(QStringLiteral("SELECT step_no, quantity, point, measured, measured_text, unit, min_value, "
-                                 "max_value, limits, verdict FROM measures WHERE run_uuid = ? "
-                                 "ORDER BY step_no, seq"));
-        m.addBindValue(r.Uuid);
-        if (!m.exec()) {
+        if (!Run(m,
+                 QStringLiteral("SELECT step_no, quantity, point, measured, measured_text, unit, min_value, "
+                                "max_value, limits, verdict FROM measures WHERE run_uuid = ? ORDER BY step_no, seq"),
+                 {r.Uuid})) {
             Failed(why, tr("无法读取测试结果"), m.lastError());
             return {};
         }
@@ -717,13 +718,13 @@ std::vector<RunResult> TResultsDb::Runs(const Filter& filter, bool withSteps, QS
 bool TResultsDb::Remove(const QString& uuid, QString* why)
 {
     QSqlDatabase db = QSqlDatabase::database(Connection, false);
-    Transaction t(db);
     QSqlQuery q(db);
+    Transaction t(db);
     for (const char* table : {"measures", "steps", "runs"}) {
-        q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                      .arg(QLatin1String(table), QLatin1String(qstrcmp(table, "runs") == 0 ? "uuid" : "run_uuid")));
-        q.addBindValue(uuid);
-        if (!q.exec())
+        if (!Run(q,
+                 QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                     .arg(QLatin1String(table), QLatin1String(qstrcmp(table, "runs") == 0 ? "uuid" : "run_uuid")),
+                 {uuid}))
             return Failed(why, tr("无法删除测试结果"), q.lastError());
     }
     if (!t.Commit())

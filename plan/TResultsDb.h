@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 // The history of runs in a database through Qt SQL: a SQLite file (the default, in the user's
 // data folder) or a PostgreSQL server that the benches of a line share. The schema carries its
@@ -99,7 +99,7 @@ private:
     bool Grant(const QString& role, QString* why);
     // The schema a bench finds: there, and at this version.
     bool CheckSchema(QString* why);
-    bool StoreSteps(QSqlDatabase& db, const QString& uuid, const std::vector<StepResult>& steps, QString* why);
+    bool StoreSteps(QSqlQuery& q, const QString& uuid, const std::vector<StepResult>& steps, QString* why);
     QString Fail(const QString& what, const QSqlError& error);
     // false, with Fail(what, error) in *why.
     bool Failed(QString* why, const QString& what, const QSqlError& error);

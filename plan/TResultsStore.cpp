@@ -42,6 +42,7 @@ TResultsStore::Sent TResultsStore::Send(const QString& self)
         return out;
     }
     const QStringList waiting = Spool->Waiting(Destination);
+    out.Self = !waiting.contains(self); // sent before: the database has it
     if (waiting.isEmpty())
         return out;
     TResultsDb db(Target);
@@ -82,12 +83,20 @@ TResultsStore::Sent TResultsStore::Send(const QString& self)
     return out;
 }
 
+bool TResultsStore::End(const RunResult& run, QString* why)
+{
+    Journalled = false;
+    if (!Spool->End(run, Destination, why))
+        return false;
+    Ended = run.Uuid;
+    return true;
+}
+
 TResultsStore::Outcome TResultsStore::Keep(const RunResult& run)
 {
     Outcome out;
     QString why;
-    Journalled = false;
-    if (!Spool->End(run, Destination, &why)) {
+    if (Ended != run.Uuid && !End(run, &why)) {
         // No spool to wait in: straight to the database, or not kept at all.
         TResultsDb db(Target);
         QString dbWhy;

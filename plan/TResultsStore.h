@@ -35,6 +35,9 @@ public:
     bool Begin(const RunResult& run);
     // A step of the run begun, as it ends.
     void StepEnded(const QString& uuid, const StepResult& step);
+    // The run as it ended, on disk in the spool (Keep does it when it was not done); false
+    // when the spool cannot be written.
+    bool End(const RunResult& run, QString* why = nullptr);
     // The run as it ended: sends what the spool holds for its database, oldest first, this
     // run with them.
     Outcome Keep(const RunResult& run);
@@ -61,4 +64,5 @@ private:
     std::unique_ptr<TResultsSpool> Spool;
     std::function<void(const QString&)> Say;
     bool Journalled = false; // the run under way is in the spool
+    QString Ended;           // the run kept as it ended
 };

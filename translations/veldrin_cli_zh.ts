@@ -427,5 +427,25 @@
         <source>the program&apos;s version</source>
         <translation>程序的版本</translation>
     </message>
+    <message>
+        <source>results database %1: schema version %2</source>
+        <translation>结果数据库 %1：表结构版本 %2</translation>
+    </message>
+    <message>
+        <source>role %1 may read and add runs (SELECT, INSERT), nothing else</source>
+        <translation>角色 %1 只能读取和添加测试结果（SELECT、INSERT）</translation>
+    </message>
+    <message>
+        <source>--bench-role goes with --init-db</source>
+        <translation>--bench-role 只与 --init-db 一起使用</translation>
+    </message>
+    <message>
+        <source>--bench-role needs a postgresql:// database (SQLite has no roles)</source>
+        <translation>--bench-role 需要 postgresql:// 数据库（SQLite 没有角色）</translation>
+    </message>
+    <message>
+        <source>%1 test results still wait in the spool: %2</source>
+        <translation>暂存区中仍有 %1 个测试结果等待发送：%2</translation>
+    </message>
 </context>
 </TS>

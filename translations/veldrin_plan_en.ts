@@ -360,6 +360,85 @@
         <source>无法删除测试结果</source>
         <translation>cannot remove the test result</translation>
     </message>
+    <message>
+        <source>sqlite: 后面缺少文件路径</source>
+        <translation>sqlite: needs a file path after it</translation>
+    </message>
+    <message>
+        <source>“%1”不是结果数据库：请给出文件路径、sqlite:路径 或 postgresql://服务器/数据库</source>
+        <translation>'%1' is not a results database: give a file path, sqlite:PATH or postgresql://SERVER/DATABASE</translation>
+    </message>
+    <message>
+        <source>“%1”不是有效的 postgresql:// 地址（密码中的 @ : / 写作 %40 %3A %2F，或把密码放在 ~/.pgpass 中）</source>
+        <translation>'%1' is not a valid postgresql:// URL (write @ : / in a password as %40 %3A %2F, or keep the password in ~/.pgpass)</translation>
+    </message>
+    <message>
+        <source>“%1”没有指明服务器</source>
+        <translation>'%1' names no server</translation>
+    </message>
+    <message>
+        <source>“%1”没有指明数据库（postgresql://服务器/数据库）</source>
+        <translation>'%1' names no database (postgresql://SERVER/DATABASE)</translation>
+    </message>
+    <message>
+        <source>%1 的值“%2”不是时间（如 5s、500ms）</source>
+        <translation>%1 '%2' is not a time (such as 5s, 500ms)</translation>
+    </message>
+    <message>
+        <source>警告：命令行中的密码本机的每个用户都能看到（ps）；请把密码放在 ~/.pgpass 或 PGPASSFILE 指定的文件中</source>
+        <translation>warning: a password on the command line is seen by every user of this machine (ps); keep it in ~/.pgpass or the file PGPASSFILE names</translation>
+    </message>
+    <message>
+        <source>没有原因</source>
+        <translation>no reason given</translation>
+    </message>
+    <message>
+        <source>结果数据库的时限</source>
+        <translation>the results database's time-outs</translation>
+    </message>
+    <message>
+        <source>SQLite 文件没有角色：--bench-role 只用于 PostgreSQL</source>
+        <translation>a SQLite file has no roles: --bench-role is for PostgreSQL</translation>
+    </message>
+    <message>
+        <source>结果数据库 %1 还没有表：由数据库的所有者运行一次 %2</source>
+        <translation>the results database %1 has no tables yet: its owner runs %2 once</translation>
+    </message>
+    <message>
+        <source>无法读取结果数据库的版本</source>
+        <translation>cannot read the results database's version</translation>
+    </message>
+    <message>
+        <source>结果数据库 %1 的版本 %2 比本软件旧（%3）：由数据库的所有者运行 %4</source>
+        <translation>the results database %1 is at version %2, older than this software's (%3): its owner runs %4</translation>
+    </message>
+    <message>
+        <source>无法建立结果数据库的表</source>
+        <translation>cannot make the results database's tables</translation>
+    </message>
+    <message>
+        <source>无法授权给 %1</source>
+        <translation>cannot grant rights to %1</translation>
+    </message>
+    <message>
+        <source>没有角色 %1（服务器管理员先建立它：createuser --pwprompt %1）</source>
+        <translation>there is no role %1 (the server's administrator makes it first: createuser --pwprompt %1)</translation>
+    </message>
+    <message>
+        <source>角色 %1 是超级用户或数据库的所有者：测试台的角色只能读取和添加</source>
+        <translation>the role %1 is a superuser or owns the database: a bench's role may only read and add</translation>
+    </message>
+</context>
+<context>
+    <name>TResultsSpool</name>
+    <message>
+        <source>暂存文件 %1：%2</source>
+        <translation>spool file %1: %2</translation>
+    </message>
+    <message>
+        <source>暂存文件 %1：无法建立 %2</source>
+        <translation>spool file %1: cannot make %2</translation>
+    </message>
 </context>
 <context>
     <name>TResultsStore</name>
@@ -370,6 +449,18 @@
     <message>
         <source>结果数据库无法访问（%1）：测试结果暂存在 %2，数据库恢复后发送</source>
         <translation>results database unreachable (%1): the test result is kept in %2 and sent once the database is back</translation>
+    </message>
+    <message>
+        <source>测试结果无法在运行中保存（%1）：运行结束时再保存</source>
+        <translation>the test result cannot be kept as the run goes (%1): it is kept when the run ends</translation>
+    </message>
+    <message>
+        <source>暂存文件 %1 无法打开</source>
+        <translation>the spool file %1 cannot be opened</translation>
+    </message>
+    <message>
+        <source>结果数据库不接受测试结果（%1）：测试结果暂存在 %2，问题解决后发送</source>
+        <translation>the results database refused the test result (%1): it is kept in %2 and sent once that is put right</translation>
     </message>
 </context>
 <context>
@@ -500,6 +591,10 @@
     <message>
         <source>未运行</source>
         <translation>not run</translation>
+    </message>
+    <message>
+        <source>中断</source>
+        <translation>aborted</translation>
     </message>
 </context>
 </TS>

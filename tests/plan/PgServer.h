@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUuid>
 #include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
@@ -105,9 +109,15 @@ public:
 
     QString Url(bool withPassword = true) const
     {
-        return QStringLiteral("postgresql://%1%2@127.0.0.1:%3/results")
-            .arg(User, withPassword ? QStringLiteral(":") + QUrl::toPercentEncoding(Password) : QString())
-            .arg(Port);
+        return UrlOf(User, withPassword ? Password : QString());
+    }
+    // Another role, or another database of the server.
+    QString UrlOf(const QString& user, const QString& password, const QString& db = QStringLiteral("results")) const
+    {
+        return QStringLiteral("postgresql://%1%2@127.0.0.1:%3/%4")
+            .arg(user, password.isEmpty() ? QString() : QStringLiteral(":") + QUrl::toPercentEncoding(password))
+            .arg(Port)
+            .arg(db);
     }
     int PortNo() const { return Port; }
     QString Folder() const { return Dir.path(); }
@@ -150,4 +160,44 @@ private:
     QString RunAs;
     int Port = 0;
     bool Running = false;
+};
+
+// A connection of the test's own to the server, as one role: what that role may and may not do.
+class PgSql {
+public:
+    PgSql(const PgServer& server, const QString& user, const QString& password, const QString& db = QStringLiteral("results"))
+        : Name(QUuid::createUuid().toString())
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), Name);
+        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setPort(server.PortNo());
+        c.setDatabaseName(db);
+        c.setUserName(user);
+        c.setPassword(password);
+        c.open();
+    }
+    ~PgSql()
+    {
+        QSqlDatabase::database(Name, false).close();
+        QSqlDatabase::removeDatabase(Name);
+    }
+    // Empty when the statement ran, else the server's words.
+    QString Exec(const QString& statement)
+    {
+        QSqlQuery q(QSqlDatabase::database(Name, false));
+        return q.exec(statement) ? QString() : q.lastError().text() + u' ';
+    }
+    // The first column of each row.
+    QStringList Rows(const QString& select)
+    {
+        QSqlQuery q(QSqlDatabase::database(Name, false));
+        QStringList out;
+        if (q.exec(select))
+            while (q.next())
+                out << q.value(0).toString();
+        return out;
+    }
+
+private:
+    QString Name;
 };

@@ -1,12 +1,19 @@
 // The results database on SQLite and on a real PostgreSQL server: runs kept whole and once,
-// the schema's migrations, several writers at once, and the spool while the server is away.
+// the schema's migrations, several writers at once, the owner's set-up and a bench role's
+// rights, time-outs, targets that name no database, and the spool: each run to its own
+// database, once, a run whose program was killed kept as aborted.
 #include "plan/TResultsDb.h"
+#include "plan/TResultsSpool.h"
 #include "plan/TResultsStore.h"
+#include "tests/cli/CliPrograms.h"
 #include "tests/plan/PgServer.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 namespace {
@@ -304,6 +311,296 @@ TEST_F(SharedDbTest, PasswordComesFromThePassFileAndIsNeverShown)
     EXPECT_FALSE(why.contains("wrong-pw-123")) << why.toStdString();
     EXPECT_FALSE(wrong.Shown().contains("wrong-pw-123"));
     EXPECT_TRUE(wrong.IsShared());
+}
+
+TEST_F(SharedDbTest, BenchRoleMayReadAndAddRunsAndNothingElse)
+{
+    PgSql owner(Server, PgServer::User, PgServer::Password);
+    ASSERT_EQ(owner.Exec("CREATE ROLE bench LOGIN PASSWORD 'bench pw'"), "");
+    const QString bench = Server.UrlOf("bench", "bench pw");
+    QString why;
+    {
+        TResultsDb db(Server.Url());
+        EXPECT_FALSE(db.Init(&why, "nobody_here"));
+        EXPECT_TRUE(why.contains("nobody_here")) << why.toStdString();
+        EXPECT_FALSE(db.Init(&why, PgServer::User)); // the owner is no bench
+        ASSERT_TRUE(db.Init(&why, "bench")) << why.toStdString();
+        ASSERT_TRUE(db.Init(&why, "bench")) << why.toStdString(); // again: the same rights
+    }
+    std::set<QString> rights;
+    for (const QString& r : owner.Rows("SELECT table_name || ' ' || privilege_type FROM "
+                                       "information_schema.role_table_grants WHERE grantee = 'bench'"))
+        rights.insert(r);
+    EXPECT_EQ(rights, (std::set<QString>{"measures INSERT", "measures SELECT", "runs INSERT", "runs SELECT",
+                                         "schema_version SELECT", "steps INSERT", "steps SELECT"}));
+    EXPECT_EQ(owner.Rows("SELECT count(*) FROM pg_tables WHERE tableowner = 'bench'"), QStringList{"0"});
+
+    // With those rights alone a bench keeps and reads runs...
+    const RunResult run = MakeRun("SN1");
+    QStringList said;
+    TResultsStore store(bench, Dir.filePath("spool.sqlite"), [&](const QString& s) { said << s; });
+    const TResultsStore::Outcome out = store.Keep(run);
+    EXPECT_TRUE(out.Kept);
+    EXPECT_FALSE(out.Spooled) << out.Why.toStdString();
+    EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+    {
+        TResultsDb db(bench);
+        ASSERT_TRUE(db.Open(&why)) << why.toStdString();
+        EXPECT_EQ(db.Runs({}, true, &why).at(0).Steps.size(), 2u);
+    }
+    // ...and cannot change or remove a past one, nor the schema.
+    PgSql asBench(Server, "bench", "bench pw");
+    for (const char* st : {"UPDATE runs SET verdict = 'pass'", "DELETE FROM runs", "DELETE FROM measures",
+                           "UPDATE measures SET measured = 1", "TRUNCATE runs", "DROP TABLE steps",
+                           "ALTER TABLE runs ADD COLUMN x INTEGER", "CREATE TABLE mine (a INTEGER)",
+                           "INSERT INTO schema_version VALUES (3)"})
+        EXPECT_TRUE(asBench.Exec(st).contains("permission denied") || asBench.Exec(st).contains("must be owner"))
+            << st << ": " << asBench.Exec(st).toStdString();
+    EXPECT_EQ(All().at(0).Result, Verdict::Fail);
+}
+
+TEST_F(SharedDbTest, BenchThatMayNotAddRunsSaysWhyAndTheRunWaitsUntilItMay)
+{
+    PgSql owner(Server, PgServer::User, PgServer::Password);
+    ASSERT_EQ(owner.Exec("CREATE ROLE bench LOGIN PASSWORD 'bench pw'"), "");
+    ASSERT_EQ(owner.Exec("GRANT SELECT ON runs, steps, measures, schema_version TO bench"), "");
+    const QString bench = Server.UrlOf("bench", "bench pw");
+    TResultsStore store(bench, Dir.filePath("spool.sqlite"));
+    const RunResult run = MakeRun("refused");
+    const TResultsStore::Outcome out = store.Keep(run);
+    EXPECT_TRUE(out.Kept);
+    EXPECT_TRUE(out.Spooled);
+    EXPECT_TRUE(out.Refused);
+    EXPECT_TRUE(out.Why.contains("permission denied")) << out.Why.toStdString();
+    EXPECT_FALSE(out.Why.contains("bench pw")) << out.Why.toStdString();
+    EXPECT_EQ(store.Waiting(), 1);
+
+    // A database whose schema is not there says who sets it up.
+    {
+        ASSERT_EQ(owner.Exec("CREATE DATABASE empty"), "");
+        TResultsDb none(Server.UrlOf(PgServer::User, PgServer::Password, "empty"));
+        QString why;
+        EXPECT_FALSE(none.Open(&why));
+        EXPECT_EQ(none.LastFailure(), TResultsDb::Failure::Refused);
+        EXPECT_TRUE(why.contains("--init-db")) << why.toStdString();
+        EXPECT_TRUE(PgSql(Server, PgServer::User, PgServer::Password, "empty").Rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'") == QStringList{"0"});
+    }
+
+    TResultsDb db(Server.Url());
+    QString why;
+    ASSERT_TRUE(db.Init(&why, "bench")) << why.toStdString();
+    EXPECT_EQ(store.Flush(&why), 1) << why.toStdString();
+    ASSERT_EQ(All().size(), 1u);
+    EXPECT_EQ(All()[0].Uuid, run.Uuid);
+}
+
+TEST_F(SharedDbTest, LockedTableGivesUpInTimeAndTheRunWaitsWithTheReason)
+{
+    PgSql locker(Server, PgServer::User, PgServer::Password);
+    ASSERT_EQ(locker.Exec("BEGIN"), "");
+    ASSERT_EQ(locker.Exec("LOCK TABLE runs IN ACCESS EXCLUSIVE MODE"), "");
+    for (const QString& option : {QString("lock_timeout=300ms"), QString("statement_timeout=300ms&lock_timeout=10min")}) {
+        TResultsStore store(Server.Url() + "?" + option, Dir.filePath("spool.sqlite"));
+        const TResultsStore::Outcome out = store.Keep(MakeRun(option));
+        EXPECT_TRUE(out.Spooled) << option.toStdString();
+        EXPECT_FALSE(out.Refused) << option.toStdString();
+        EXPECT_TRUE(out.Why.contains("timeout")) << out.Why.toStdString();
+    }
+    ASSERT_EQ(locker.Exec("ROLLBACK"), "");
+    EXPECT_EQ(TResultsStore(Server.Url(), Dir.filePath("spool.sqlite")).Flush(), 2);
+    EXPECT_EQ(All().size(), 2u);
+}
+
+TEST_F(SharedDbTest, SpooledRunGoesOnlyToTheDatabaseItWasMeantFor)
+{
+    const QString spool = Dir.filePath("spool.sqlite");
+    const QString missing = Server.UrlOf(PgServer::User, PgServer::Password, "nosuchdb");
+    const RunResult lost = MakeRun("for nosuchdb");
+    EXPECT_TRUE(TResultsStore(missing, spool).Keep(lost).Spooled);
+    // Another database that is there takes its own runs and leaves that one alone.
+    TResultsStore results(Server.Url(), spool);
+    ASSERT_FALSE(results.Keep(MakeRun("for results")).Spooled);
+    EXPECT_EQ(results.Flush(), 0);
+    ASSERT_EQ(All().size(), 1u);
+    EXPECT_EQ(All()[0].Label, "for results");
+    EXPECT_EQ(results.Waiting(), 0);
+    TResultsStore later(missing, spool);
+    EXPECT_EQ(later.Waiting(), 1);
+
+    PgSql owner(Server, PgServer::User, PgServer::Password);
+    ASSERT_EQ(owner.Exec("CREATE DATABASE nosuchdb"), "");
+    QString why;
+    ASSERT_TRUE(TResultsDb(missing).Init(&why)) << why.toStdString();
+    EXPECT_EQ(later.Flush(&why), 1) << why.toStdString();
+    TResultsDb there(missing);
+    ASSERT_TRUE(there.Open(&why));
+    const auto runs = there.Runs({}, true, &why);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Uuid, lost.Uuid);
+    EXPECT_EQ(All().size(), 1u);
+}
+
+TEST_F(SharedDbTest, FourProgramsSendingOneSpoolAtOnceSendEachRunOnceAndSaySo)
+{
+    constexpr int Runs = 21;
+    const QString data = Dir.filePath("data");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    const QString spool = TResultsDb::SpoolFile();
+    qunsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(Server.Down());
+    for (int i = 0; i < Runs; ++i)
+        ASSERT_TRUE(TResultsStore(Server.Url(), spool).Keep(MakeRun(QString::number(i), i)).Spooled);
+    const QString elsewhere = Server.UrlOf(PgServer::User, PgServer::Password, "nosuchdb");
+    ASSERT_TRUE(TResultsStore(elsewhere, spool).Keep(MakeRun("elsewhere")).Spooled);
+    ASSERT_TRUE(Server.Up());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", data);
+    env.insert("LC_ALL", "C");
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (int i = 0; i < 4; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(ProgramPath("veldrin-cli"), {"--ini", Dir.filePath("absent.INI"), "--lang", "en", "--format", "csv",
+                                              "results", "--db", Server.Url(false) + "?password=" +
+                                                                     QUrl::toPercentEncoding(PgServer::Password)});
+        ASSERT_TRUE(p->waitForStarted(60000));
+        programs.push_back(std::move(p));
+    }
+    int said = 0;
+    const QRegularExpression sent("(\\d+) spooled test results sent");
+    for (auto& p : programs) {
+        const CliRun r = FinishCli(*p);
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_FALSE(r.Err.contains(PgServer::Password)) << r.Err.toStdString();
+        for (auto m = sent.globalMatch(r.Err); m.hasNext();)
+            said += m.next().captured(1).toInt();
+    }
+    EXPECT_EQ(said, Runs);
+    const auto all = All();
+    EXPECT_EQ(all.size(), size_t(Runs));
+    std::set<QString> labels;
+    for (const RunResult& r : all)
+        labels.insert(r.Label);
+    EXPECT_EQ(labels.size(), size_t(Runs));
+    EXPECT_FALSE(labels.count("elsewhere"));
+    EXPECT_EQ(TResultsStore(elsewhere, spool).Waiting(), 1);
+}
+
+TEST(ResultsTarget, WhatNamesNoDatabaseIsRefusedMakesNothingAndNeverShowsThePassword)
+{
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Case {
+        QString Target;
+        QString Secret; // never in any message
+    };
+    const std::vector<Case> refused = {
+        {"mysql://u@127.0.0.1/db", {}},
+        {"sqlite3:/tmp/x.sqlite", {}},
+        {"sqlite:", {}},
+        {"postgresql://veldrin:p@ss@127.0.0.1/results", "p@ss"},
+        {"postgresql://veldrin:pa/ss@127.0.0.1/results", "pa/ss"},
+        {"postgresql://veldrin@127.0.0.1/results?password=hunter2&lock_timeout=soon", "hunter2"},
+        {"postgresql://veldrin:hunter2@127.0.0.1/", "hunter2"},
+        {"postgresql:results", {}},
+        {"mysql://root:hunter2@db/x", "hunter2"},
+    };
+    for (const Case& c : refused) {
+        const QString why = TResultsDb::CheckTarget(c.Target);
+        EXPECT_FALSE(why.isEmpty()) << c.Target.toStdString();
+        TResultsDb db(c.Target);
+        QString open;
+        EXPECT_FALSE(db.Open(&open)) << c.Target.toStdString();
+        EXPECT_EQ(open, why);
+        if (!c.Secret.isEmpty()) {
+            for (const QString& said : {why, open, db.Shown(), TResultsDb::WithoutPassword(c.Target)})
+                EXPECT_FALSE(said.contains(c.Secret)) << said.toStdString();
+            EXPECT_TRUE(TResultsDb::HasPassword(c.Target)) << c.Target.toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    for (const QString& good : {QString(), QString("results.sqlite"), QString("/tmp/r.sqlite"), QString("sqlite:/tmp/r"),
+                                QString("postgresql://veldrin@db/results"),
+                                QString("postgres://db:5433/results?sslmode=require&lock_timeout=2s&statement_timeout=500ms"),
+                                QString("postgresql:///results?host=/run/postgresql")}) {
+        EXPECT_TRUE(TResultsDb::CheckTarget(good).isEmpty()) << good.toStdString();
+        EXPECT_FALSE(TResultsDb::HasPassword(good)) << good.toStdString();
+    }
+    EXPECT_EQ(TResultsDb::WithoutPassword("postgresql://veldrin:s3cret@db:5432/results"), "postgresql://veldrin:***@db:5432/results");
+    QDir::setCurrent(cwd);
+}
+
+TEST(ResultsTarget, OneDatabaseIsOneDestinationHoweverItIsWritten)
+{
+    const QString one = TResultsDb::Destination("postgresql://veldrin:pw@127.0.0.1/results?lock_timeout=1s");
+    EXPECT_EQ(one, TResultsDb::Destination("postgres://veldrin@127.0.0.1:5432/results"));
+    EXPECT_FALSE(one.contains("pw"));
+    EXPECT_NE(one, TResultsDb::Destination("postgresql://veldrin@127.0.0.1/other"));
+    EXPECT_NE(one, TResultsDb::Destination("postgresql://bench@127.0.0.1/results"));
+    EXPECT_EQ(TResultsDb::Destination("sqlite:/tmp/a/../r.sqlite"), TResultsDb::Destination("/tmp/r.sqlite"));
+    EXPECT_EQ(TResultsDb::Destination({}), "sqlite:" + TResultsDb::DefaultFile());
+}
+
+TEST(ResultsTarget, TimeOutsComeFromTheSettingsWhereTheUrlSaysNone)
+{
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("VeldrinE.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Set]\nResultsDb=postgresql://bench@db/results\nResultsDbTimeout=2\n");
+    ini.close();
+    const QString chosen = TResultsDb::ChosenTarget({}, ini.fileName());
+    EXPECT_TRUE(chosen.contains("statement_timeout=2s")) << chosen.toStdString();
+    EXPECT_TRUE(chosen.contains("lock_timeout=2s")) << chosen.toStdString();
+    const QString own = TResultsDb::ChosenTarget("postgresql://bench@db/results?lock_timeout=300ms", ini.fileName());
+    EXPECT_TRUE(own.contains("lock_timeout=300ms")) << own.toStdString();
+    EXPECT_TRUE(own.contains("statement_timeout=2s")) << own.toStdString();
+    EXPECT_EQ(TResultsDb::ChosenTarget("sqlite:/tmp/x", ini.fileName()), "sqlite:/tmp/x");
+    EXPECT_TRUE(TResultsDb::CheckTarget(chosen).isEmpty());
+}
+
+TEST(ResultsSpool, RunWhoseProgramWentIsSentAsAbortedWithTheStepsItFinished)
+{
+    QTemporaryDir dir;
+    const QString target = "sqlite:" + dir.filePath("results.sqlite");
+    const QString spoolFile = dir.filePath("spool.sqlite");
+    RunResult run = MakeRun("killed");
+    run.Result = Verdict::Pass;
+    auto running = std::make_unique<TResultsStore>(target, spoolFile);
+    ASSERT_TRUE(running->Begin(run));
+    running->StepEnded(run.Uuid, run.Steps[0]);
+    // While its program lives, the run is its own: nobody else sends it.
+    TResultsStore other(target, spoolFile);
+    EXPECT_EQ(other.Flush(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("results.sqlite")));
+    running.reset(); // as a kill leaves it: never ended
+    EXPECT_EQ(other.Waiting(), 1);
+    EXPECT_EQ(other.Flush(), 1);
+    TResultsDb db(target);
+    QString why;
+    ASSERT_TRUE(db.Open(&why)) << why.toStdString();
+    const auto runs = db.Runs({}, true, &why);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Result, Verdict::Aborted);
+    EXPECT_EQ(runs[0].Label, "killed");
+    ASSERT_EQ(runs[0].Steps.size(), 1u);
+    EXPECT_EQ(runs[0].Steps[0].Name, "move 50");
+    EXPECT_EQ(runs[0].Steps[0].Measures.size(), 2u);
+    EXPECT_EQ(other.Flush(), 0);
+
+    // A run that ended is sent with its verdict and every step, whether its steps were kept
+    // as they ended or not.
+    TResultsStore ended(target, spoolFile);
+    RunResult whole = MakeRun("whole");
+    ASSERT_TRUE(ended.Begin(whole));
+    ended.StepEnded(whole.Uuid, whole.Steps[1]);
+    EXPECT_FALSE(ended.Keep(whole).Spooled);
+    const auto back = db.Runs({"whole", {}, 0, {}, {}}, true, &why);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Result, Verdict::Fail);
+    EXPECT_EQ(back[0].Steps.size(), 2u);
 }
 
 TEST(ResultsDbPlace, DefaultFileIsInTheUsersDataFolder)

@@ -1,6 +1,7 @@
 // veldrin-cli test and results against veldrin-node on RS485 (a pseudo-terminal) and CAN
 // (virtualcan), direct and through the adapter card: verdicts, exit statuses, result files,
 // the database row, a node that goes away mid-run, and plans refused before anything is sent.
+#include "plan/TResultsDb.h"
 #include "tests/cli/CliPrograms.h"
 #include "tests/plan/PgServer.h"
 #include "tests/support/CsvReader.h"
@@ -182,7 +183,38 @@ TEST_P(TestCommandTest, BadPlanIsRefusedBeforeAnythingIsSent)
 INSTANTIATE_TEST_SUITE_P(Links, TestCommandTest, testing::ValuesIn(AllLinkKinds),
                          LinkKindName<testing::TestParamInfo<LinkKind>>);
 
-class TestCommandSimTest : public TestCommandTest {};
+class TestCommandSimTest : public TestCommandTest {
+protected:
+    // A run of the plan killed (SIGKILL: a crash, a power cut) once its output holds marker.
+    void KillAt(const QStringList& args, const QByteArray& marker)
+    {
+        QProcess cli;
+        ASSERT_TRUE(StartCli(cli, args));
+        const QByteArray out = ReadUntil(cli, marker);
+        ASSERT_TRUE(out.contains(marker)) << out.toStdString();
+        ::kill(pid_t(cli.processId()), SIGKILL);
+        cli.waitForFinished(30000);
+        ASSERT_EQ(cli.exitStatus(), QProcess::CrashExit);
+    }
+
+    // The runs of a unit as the database keeps them, read by the test itself.
+    std::vector<RunResult> Kept(const QString& label, const QString& target)
+    {
+        TResultsDb db(target);
+        QString why;
+        EXPECT_TRUE(db.Open(&why)) << why.toStdString();
+        return db.Runs({label, {}, 0, {}, {}}, true, &why);
+    }
+};
+
+// Steps 1..n as the run kept them, with nothing missing in between.
+int StepsInOrder(const RunResult& run)
+{
+    for (size_t i = 0; i < run.Steps.size(); ++i)
+        if (run.Steps[i].Index != int(i) + 1)
+            return -1;
+    return int(run.Steps.size());
+}
 
 TEST_F(TestCommandSimTest, PromptIsAnsweredOnStandardInput)
 {
@@ -387,6 +419,149 @@ TEST_F(TestCommandSimTest, LinkThatDoesNotOpenExitsWithThree)
     EXPECT_EQ(r.Status, 3) << r.Out.toStdString() << r.Err.toStdString();
     EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
     EXPECT_FALSE(r.Err.isEmpty());
+}
+
+TEST_F(TestCommandSimTest, BenchKilledAnywhereInTheEndOfLinePlanLeavesTheRunInTheHistory)
+{
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    const QString eol = QStringLiteral(VELDRIN_SOURCE_DIR "/plans/eol.yaml");
+    const QString local = "sqlite:" + Dir.filePath("data/Veldrin/results.sqlite");
+    struct Point {
+        QByteArray Marker;
+        int Ended; // steps ended before the kill, at least
+        bool Yes;
+    };
+    // Between steps, waiting at the prompt, in the motion, and after the verdict.
+    const std::vector<Point> points = {{"[1/12]", 1, true},  {"[5/12]", 5, true},
+                                       {"free to move? [y/n] ", 5, false}, {"[7/12]", 7, true},
+                                       {"[9/12]", 9, true},  {"[11/12]", 11, true}, {"unit K6: pass", 12, true}};
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point& p = points[i];
+        const QString label = QStringLiteral("K%1").arg(i);
+        QStringList args{"test", eol, "--label", label};
+        if (p.Yes)
+            args << "--yes";
+        KillAt(args, p.Marker);
+        // The next look at the history finds it.
+        const QString rows = Results({"--label", label});
+        const std::vector<RunResult> runs = Kept(label, local);
+        ASSERT_EQ(runs.size(), 1u) << p.Marker.toStdString() << rows.toStdString();
+        const int steps = StepsInOrder(runs[0]);
+        EXPECT_GE(steps, p.Ended) << p.Marker.toStdString();
+        // Aborted with the steps it finished, or, killed once it had ended, with its verdict.
+        if (runs[0].Result == Verdict::Aborted) {
+            EXPECT_LT(p.Ended, 12) << "ended before its verdict was shown";
+            EXPECT_TRUE(rows.contains("," + label + ",aborted,")) << rows.toStdString();
+        } else {
+            EXPECT_EQ(runs[0].Result, Verdict::Pass) << p.Marker.toStdString();
+            EXPECT_EQ(steps, 12) << p.Marker.toStdString();
+            EXPECT_TRUE(rows.contains("," + label + ",pass,")) << rows.toStdString();
+        }
+        // Waiting at the prompt, exactly the steps before it.
+        if (!p.Yes) {
+            EXPECT_EQ(runs[0].Result, Verdict::Aborted);
+            EXPECT_EQ(steps, 5);
+        }
+        for (int s = 0; s < std::min(steps, p.Ended); ++s)
+            EXPECT_EQ(runs[0].Steps[size_t(s)].Result, Verdict::Pass) << p.Marker.toStdString() << " step " << s + 1;
+    }
+    // Each kept once, whatever looked at the history since.
+    EXPECT_EQ(Results().count('\n'), int(points.size()) + 1);
+}
+
+TEST_F(TestCommandSimTest, KilledBenchReachesTheSharedHistoryThroughTheSpoolWithOnlyTheRightsItNeeds)
+{
+    if (PgServer::BinDir().isEmpty())
+        GTEST_SKIP() << "the PostgreSQL server (Debian package postgresql) is not installed";
+    PgServer server;
+    const QString started = server.Start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    {
+        PgSql owner(server, PgServer::User, PgServer::Password);
+        ASSERT_EQ(owner.Exec("CREATE ROLE bench LOGIN PASSWORD 'bench pw'"), "");
+    }
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    // A bench before the owner has set the database up is told who does.
+    QFile pass(Dir.filePath("pgpass"));
+    ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
+    pass.write(QStringLiteral("127.0.0.1:%1:*:bench:bench pw\n").arg(server.PortNo()).toUtf8());
+    pass.close();
+    pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    Env.insert("PGPASSFILE", pass.fileName());
+    const QString bench = server.UrlOf("bench", {});
+    WritePlan("four.yaml", "steps:\n  - read: version\n  - reports: 20\n    duration: 300\n  - prompt: ready?\n"
+                           "  - read: current\n");
+    const CliRun early = Cli({"results", "--db", bench});
+    EXPECT_EQ(early.Status, 1);
+    EXPECT_TRUE(early.Err.contains("--init-db")) << early.Err.toStdString();
+
+    const CliRun init = Cli({"results", "--init-db", "--bench-role", "bench", "--db", server.Url()});
+    ASSERT_EQ(init.Status, 0) << init.Err.toStdString();
+    EXPECT_TRUE(init.Err.contains("warning")) << init.Err.toStdString(); // the password in --db
+    EXPECT_TRUE(init.Err.contains(".pgpass")) << init.Err.toStdString();
+    EXPECT_FALSE(init.Err.contains(PgServer::Password)) << init.Err.toStdString();
+    EXPECT_TRUE(init.Out.contains("role bench")) << init.Out.toStdString();
+
+    // Killed waiting at the prompt, two steps done.
+    KillAt({"test", Dir.filePath("four.yaml"), "--label", "P1", "--db", bench}, "ready? [y/n] ");
+    // The next run on this bench takes it along.
+    const CliRun next = Cli({"test", Dir.filePath("four.yaml"), "--label", "P2", "--yes", "--db", bench});
+    EXPECT_EQ(next.Status, 0) << next.Out.toStdString() << next.Err.toStdString();
+    EXPECT_TRUE(next.Err.contains("1 spooled test results sent")) << next.Err.toStdString();
+    const QString owner = server.Url();
+    std::vector<RunResult> p1 = Kept("P1", owner);
+    ASSERT_EQ(p1.size(), 1u);
+    EXPECT_EQ(p1[0].Result, Verdict::Aborted);
+    EXPECT_EQ(StepsInOrder(p1[0]), 2);
+    ASSERT_EQ(Kept("P2", owner).size(), 1u);
+    EXPECT_EQ(Kept("P2", owner)[0].Steps.size(), 4u);
+
+    // Killed while the run waits for a table another connection holds locked.
+    PgSql locker(server, PgServer::User, PgServer::Password);
+    ASSERT_EQ(locker.Exec("BEGIN"), "");
+    ASSERT_EQ(locker.Exec("LOCK TABLE runs IN ACCESS EXCLUSIVE MODE"), "");
+    KillAt({"test", Dir.filePath("four.yaml"), "--label", "P3", "--yes", "--db", bench}, "unit P3: pass");
+    // With the lock still held the next run gives up in time, says why, and waits in the spool.
+    const CliRun held = Cli({"test", Dir.filePath("four.yaml"), "--label", "P4", "--yes", "--db",
+                             bench + "?lock_timeout=200ms"});
+    EXPECT_EQ(held.Status, 0) << held.Err.toStdString();
+    EXPECT_TRUE(held.Err.contains("lock timeout")) << held.Err.toStdString();
+    ASSERT_EQ(locker.Exec("ROLLBACK"), "");
+    const CliRun list = Cli({"--format", "csv", "results", "--db", bench});
+    EXPECT_EQ(list.Status, 0) << list.Err.toStdString();
+    EXPECT_TRUE(list.Err.contains("2 spooled test results sent")) << list.Err.toStdString();
+    for (const char* row : {",P1,aborted,", ",P2,pass,", ",P3,pass,", ",P4,pass,"})
+        EXPECT_EQ(list.Out.count(row), 1) << row << list.Out.toStdString();
+    EXPECT_EQ(Kept("P3", owner).at(0).Steps.size(), 4u);
+}
+
+TEST_F(TestCommandSimTest, DatabaseThatIsNoneIsRefusedAndNoPasswordIsShown)
+{
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    const QString cwd = Dir.filePath("cwd");
+    ASSERT_TRUE(QDir().mkpath(cwd));
+    for (const QStringList& args : {QStringList{"test", Dir.filePath("plan.yaml"), "--label", "x", "--db", "mysql://u@127.0.0.1/db"},
+                                    QStringList{"results", "--db", "sqlite3:/tmp/none.sqlite"},
+                                    QStringList{"results", "--db", "postgresql://veldrin:p@ss@127.0.0.1/results"},
+                                    QStringList{"results", "--db", "postgresql://veldrin@127.0.0.1/results?password=hunter2&lock_timeout=x"},
+                                    QStringList{"results", "--init-db", "--bench-role", "bench", "--db", "sqlite:" + Dir.filePath("r.sqlite")}}) {
+        QProcess p;
+        p.setWorkingDirectory(cwd);
+        ASSERT_TRUE(StartCli(p, args));
+        const CliRun r = FinishCli(p);
+        EXPECT_EQ(r.Status, 2) << args.join(' ').toStdString() << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+        EXPECT_FALSE(r.Err.contains("p@ss") || r.Err.contains("ss@") || r.Err.contains("hunter2")) << r.Err.toStdString();
+        EXPECT_FALSE(r.Err.isEmpty());
+    }
+    EXPECT_TRUE(QDir(cwd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_FALSE(QFile::exists(Dir.filePath("r.sqlite")));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("data/Veldrin/results.sqlite")));
+    // A password written in --db is said to be seen, and never shown itself.
+    const CliRun seen = Cli({"results", "--db", "postgresql://veldrin:pw1234@127.0.0.1:1/results"});
+    EXPECT_EQ(seen.Status, 1);
+    EXPECT_TRUE(seen.Err.contains("~/.pgpass") && seen.Err.contains("PGPASSFILE")) << seen.Err.toStdString();
+    EXPECT_FALSE(seen.Err.contains("pw1234")) << seen.Err.toStdString();
 }
 
 TEST_F(TestCommandSimTest, TwoBenchesShareAPostgreSqlHistory)

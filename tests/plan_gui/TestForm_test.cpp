@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -363,6 +364,34 @@ TEST(TestFormHistory, UnreachableSharedDatabaseIsSaidWithoutHoldingTheWindow)
     EXPECT_FALSE(said.contains("s3cret")) << said.toStdString();
     EXPECT_EQ(form->findChild<QTableWidget*>("HistoryTable")->rowCount(), 0);
     EXPECT_TRUE(form->findChild<QPushButton*>("QueryBtn")->isEnabled());
+}
+
+TEST(TestFormHistory, ResultsDbThatNamesNoDatabaseIsSaidAndNoUnitIsTested)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\nResultsDb=mysql://root:hunter2@127.0.0.1/db\n"));
+    TMainForm main(ini.Path(), SimulatedMainForm());
+    auto* form = OpenTestWindow(main);
+    ASSERT_NE(form, nullptr);
+    QFile plan(dir.filePath("one.yaml"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("steps:\n  - read: version\n");
+    plan.close();
+    ASSERT_TRUE(form->LoadPlan(plan.fileName()));
+    form->findChild<QLineEdit*>("LabelEdit")->setText("SN1");
+    EXPECT_FALSE(form->StartRun());
+    EXPECT_FALSE(form->IsRunning());
+    const QString said = form->findChild<QLabel*>("StatusLabel")->text();
+    EXPECT_TRUE(said.contains("mysql://root:***@127.0.0.1/db")) << said.toStdString();
+    EXPECT_FALSE(said.contains("hunter2")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("mysql:")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/Veldrin")));
+    QDir::setCurrent(cwd);
+    qunsetenv("XDG_DATA_HOME");
 }
 
 // Under the windows' own style a selected step shows neither verdict colour, so a passed step
