@@ -2,6 +2,7 @@
 // (virtualcan), direct and through the adapter card: verdicts, exit statuses, result files,
 // the database row, a node that goes away mid-run, and plans refused before anything is sent.
 #include "plan/TResultsDb.h"
+#include "settings/AppFolders.h"
 #include "tests/cli/CliPrograms.h"
 #include "tests/plan/PgServer.h"
 #include "tests/support/CsvReader.h"
@@ -425,7 +426,7 @@ TEST_F(TestCommandSimTest, BenchKilledAnywhereInTheEndOfLinePlanLeavesTheRunInTh
 {
     Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
     const QString eol = QStringLiteral(VELDRIN_SOURCE_DIR "/plans/eol.yaml");
-    const QString local = "sqlite:" + Dir.filePath("data/Veldrin/results.sqlite");
+    const QString local = "sqlite:" + Dir.filePath("data/" + AppFolders::Name() + "/results.sqlite");
     struct Point {
         QByteArray Marker;
         int Ended; // steps ended before the kill, at least
@@ -556,7 +557,7 @@ TEST_F(TestCommandSimTest, DatabaseThatIsNoneIsRefusedAndNoPasswordIsShown)
     }
     EXPECT_TRUE(QDir(cwd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_FALSE(QFile::exists(Dir.filePath("r.sqlite")));
-    EXPECT_FALSE(QFile::exists(Dir.filePath("data/Veldrin/results.sqlite")));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("data/" + AppFolders::Name() + "/results.sqlite")));
     // A password written in --db is said to be seen, and never shown itself.
     const CliRun seen = Cli({"results", "--db", "postgresql://veldrin:pw1234@127.0.0.1:1/results"});
     EXPECT_EQ(seen.Status, 1);

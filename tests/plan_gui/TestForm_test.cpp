@@ -7,6 +7,7 @@
 #include "app/TRecForm.h"
 #include "app/TTestForm.h"
 #include "plan/TRunResult.h"
+#include "settings/AppFolders.h"
 #include "tests/cli/CliPrograms.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/LinkKinds.h"
@@ -389,7 +390,7 @@ TEST(TestFormHistory, ResultsDbThatNamesNoDatabaseIsSaidAndNoUnitIsTested)
     EXPECT_TRUE(said.contains("mysql://root:***@127.0.0.1/db")) << said.toStdString();
     EXPECT_FALSE(said.contains("hunter2")) << said.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("mysql:")));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/Veldrin")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/" + AppFolders::Name())));
     QDir::setCurrent(cwd);
     qunsetenv("XDG_DATA_HOME");
 }
