@@ -366,23 +366,23 @@
     </message>
     <message>
         <source>“%1”不是结果数据库：请给出文件路径、sqlite:路径 或 postgresql://服务器/数据库</source>
-        <translation>'%1' is not a results database: give a file path, sqlite:PATH or postgresql://SERVER/DATABASE</translation>
+        <translation>&apos;%1&apos; is not a results database: give a file path, sqlite:PATH or postgresql://SERVER/DATABASE</translation>
     </message>
     <message>
         <source>“%1”不是有效的 postgresql:// 地址（密码中的 @ : / 写作 %40 %3A %2F，或把密码放在 ~/.pgpass 中）</source>
-        <translation>'%1' is not a valid postgresql:// URL (write @ : / in a password as %40 %3A %2F, or keep the password in ~/.pgpass)</translation>
+        <translation>&apos;%1&apos; is not a valid postgresql:// URL (write @ : / in a password as %40 %3A %2F, or keep the password in ~/.pgpass)</translation>
     </message>
     <message>
         <source>“%1”没有指明服务器</source>
-        <translation>'%1' names no server</translation>
+        <translation>&apos;%1&apos; names no server</translation>
     </message>
     <message>
         <source>“%1”没有指明数据库（postgresql://服务器/数据库）</source>
-        <translation>'%1' names no database (postgresql://SERVER/DATABASE)</translation>
+        <translation>&apos;%1&apos; names no database (postgresql://SERVER/DATABASE)</translation>
     </message>
     <message>
         <source>%1 的值“%2”不是时间（如 5s、500ms）</source>
-        <translation>%1 '%2' is not a time (such as 5s, 500ms)</translation>
+        <translation>%1 &apos;%2&apos; is not a time (such as 5s, 500ms)</translation>
     </message>
     <message>
         <source>警告：命令行中的密码本机的每个用户都能看到（ps）；请把密码放在 ~/.pgpass 或 PGPASSFILE 指定的文件中</source>
@@ -394,7 +394,7 @@
     </message>
     <message>
         <source>结果数据库的时限</source>
-        <translation>the results database's time-outs</translation>
+        <translation>the results database&apos;s time-outs</translation>
     </message>
     <message>
         <source>SQLite 文件没有角色：--bench-role 只用于 PostgreSQL</source>
@@ -406,15 +406,15 @@
     </message>
     <message>
         <source>无法读取结果数据库的版本</source>
-        <translation>cannot read the results database's version</translation>
+        <translation>cannot read the results database&apos;s version</translation>
     </message>
     <message>
         <source>结果数据库 %1 的版本 %2 比本软件旧（%3）：由数据库的所有者运行 %4</source>
-        <translation>the results database %1 is at version %2, older than this software's (%3): its owner runs %4</translation>
+        <translation>the results database %1 is at version %2, older than this software&apos;s (%3): its owner runs %4</translation>
     </message>
     <message>
         <source>无法建立结果数据库的表</source>
-        <translation>cannot make the results database's tables</translation>
+        <translation>cannot make the results database&apos;s tables</translation>
     </message>
     <message>
         <source>无法授权给 %1</source>
@@ -422,11 +422,11 @@
     </message>
     <message>
         <source>没有角色 %1（服务器管理员先建立它：createuser --pwprompt %1）</source>
-        <translation>there is no role %1 (the server's administrator makes it first: createuser --pwprompt %1)</translation>
+        <translation>there is no role %1 (the server&apos;s administrator makes it first: createuser --pwprompt %1)</translation>
     </message>
     <message>
         <source>角色 %1 是超级用户或数据库的所有者：测试台的角色只能读取和添加</source>
-        <translation>the role %1 is a superuser or owns the database: a bench's role may only read and add</translation>
+        <translation>the role %1 is a superuser or owns the database: a bench&apos;s role may only read and add</translation>
     </message>
 </context>
 <context>
