@@ -1,6 +1,7 @@
 // Scan, every parameter, backup, restore and compare through veldrin-cli against veldrin-node
 // serving several nodes, on all four links.
 #include "tests/cli/CliPrograms.h"
+#include "tests/support/FreeTcpPort.h"
 #include "tests/support/LinkKinds.h"
 
 #include <QFile>
@@ -24,8 +25,7 @@ protected:
         QStringList cli = {"--ini", Dir.filePath("absent.INI"), "--node", talkTo};
         if (link.IsCan && !link.IsCard) {
             // Apart from other test programs, and from this one's other nodes.
-            const int port = 30000 + int(QCoreApplication::applicationPid() * 7 + ++Buses) % 9000;
-            const QString dev = QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(port);
+            const QString dev = "virtualcan:" + VirtualCanInterface();
             nodeArgs << "--can" << dev;
             cli << "--can" << "--can-device" << dev << "--can-baud" << "250k";
             if (node.Start(nodeArgs + extra).isEmpty())
@@ -100,7 +100,6 @@ protected:
     }
 
     QTemporaryDir Dir;
-    int Buses = 0;
     NodeProgram One;
     QStringList Cli;
     QString Good;

@@ -3,8 +3,8 @@
 #include "link/TSerialMod.h"
 #include "settings/CommSettings.h"
 #include "sim/NodeProcess.h"
+#include "tests/support/FreeTcpPort.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -12,8 +12,7 @@
 TEST(CanLinkLoss, ServerThatGoesAwayIsNoticedWhileIdle)
 {
     // A port of this run's own, so parallel runs do not share a bus.
-    const QString bus = QStringLiteral("tcp://127.0.0.1:%1/can0")
-                            .arg(30000 + QCoreApplication::applicationPid() % 9000);
+    const QString bus = VirtualCanInterface();
     QProcess node;
     ASSERT_FALSE(NodeProcess::Start(node, {"--can", "virtualcan:" + bus}, 30000).isEmpty());
 
