@@ -268,13 +268,15 @@ TEST_P(TestFormTest, ClosingDuringARunStopsItFirst)
 
 TEST_P(TestFormTest, ReportTimesAreWhenTheFramesArrivedWhileTheWindowIsBusy)
 {
-    // The window's thread is held 15 ms of every 40 (a slow repaint): reports are taken late,
-    // yet their times, and so the interval and jitter judged, are their arrivals.
+    // The window's thread is held 100 ms of every 200 (a slow repaint): reports are taken late,
+    // five at a time, yet their times, and so the interval and jitter judged, are their
+    // arrivals. Times of taking would jitter by over 30 ms; arrivals on a busy machine by a
+    // few, so the limit between them holds on any machine.
     ASSERT_TRUE(Form->LoadPlan(WritePlan("reports.yaml", "steps:\n  - reports: 20\n    duration: 2 s\n"
-                                                        "    limits: {interval: {min: 19, max: 21}, jitter: 3, missing: 0}\n")));
+                                                        "    limits: {interval: {min: 19, max: 21}, jitter: 10, missing: 0}\n")));
     QTimer busy;
-    QObject::connect(&busy, &QTimer::timeout, [] { QThread::msleep(15); });
-    busy.start(40);
+    QObject::connect(&busy, &QTimer::timeout, [] { QThread::msleep(100); });
+    busy.start(200);
     Scan("busy");
     ASSERT_TRUE(WaitForEnd());
     busy.stop();
