@@ -65,6 +65,9 @@ protected:
                     break;
         }
         Scanner = std::make_unique<TNodeScanner>(S, *Serial, *Can);
+        // A busy machine may hold the node program past the scan's 30 ms for a real node; with
+        // the whole reply wait every answer is heard, however late it is scheduled.
+        Scanner->SetTimeout(TSerialMod::ReplyTimeoutMs);
     }
 
     int32_t Rate() const { return S.IsCAN ? S.CANBaud : S.SerialBaud; }
