@@ -256,6 +256,7 @@ void TRecForm::OpenFile(const QString& fileName, Opened done)
         bool Ok = false;
         std::shared_ptr<TRecordSnapshot> Rows;
         QString Error;
+        RecordFile::ReadNotes Notes;
     };
     FileWork(true);
     RunOffThread(
@@ -265,7 +266,8 @@ void TRecForm::OpenFile(const QString& fileName, Opened done)
             // held whole.
             Outcome o;
             o.Rows = std::make_shared<TRecordSnapshot>();
-            o.Ok = RecordFile::Load(fileName, [&o](RecordFrame&& f) { o.Rows->AppendFrame(f); }, &o.Error);
+            o.Ok = RecordFile::Load(fileName, [&o](RecordFrame&& f) { o.Rows->AppendFrame(f); }, &o.Error,
+                                    &o.Notes);
             if (!o.Ok)
                 o.Rows.reset();
             return o;
@@ -279,7 +281,7 @@ void TRecForm::OpenFile(const QString& fileName, Opened done)
             }
             auto* view = new TRecForm(this);
             view->setAttribute(Qt::WA_DeleteOnClose);
-            view->MakeReadOnly(fileName, std::move(*o.Rows));
+            view->MakeReadOnly(fileName, std::move(*o.Rows), o.Notes.Text());
             done(view);
         });
 }
@@ -287,7 +289,7 @@ void TRecForm::OpenFile(const QString& fileName, Opened done)
 void TRecForm::OpenClick()
 {
     const QString fileName = QFileDialog::getOpenFileName(
-        this, tr("打开通信记录"), {}, tr("通信记录 (*.csv *.log);;所有文件 (*)"));
+        this, tr("打开通信记录"), {}, tr("通信记录 (*.csv *.log *.asc);;所有文件 (*)"));
     if (fileName.isEmpty())
         return;
     OpenFile(fileName, [](TRecForm* view) {
@@ -296,7 +298,7 @@ void TRecForm::OpenClick()
     });
 }
 
-void TRecForm::MakeReadOnly(const QString& fileName, TRecordSnapshot&& frames)
+void TRecForm::MakeReadOnly(const QString& fileName, TRecordSnapshot&& frames, const QString& notShown)
 {
     ReadOnly = true;
     const int64_t rows = frames.Count();
@@ -306,7 +308,8 @@ void TRecForm::MakeReadOnly(const QString& fileName, TRecordSnapshot&& frames)
     Form->ClearBtn->hide();
     Form->FollowCheck->hide();
     Form->LogCheck->hide();
-    ShowMessage(tr("%1 行").arg(rows));
+    // Remote, error and CAN FD frames of another tool's capture are said, not dropped silently.
+    ShowMessage(notShown.isEmpty() ? tr("%1 行").arg(rows) : tr("%1 行；%2").arg(rows).arg(notShown));
 }
 
 bool TRecForm::FindNext(bool forward)

@@ -80,7 +80,8 @@ private:
     void OpenClick();
     void CopyClick();
     void LogToggled(bool on);
-    void MakeReadOnly(const QString& fileName, TRecordSnapshot&& frames);
+    // notShown: what of the file the record cannot show (another tool's remote frames, ...).
+    void MakeReadOnly(const QString& fileName, TRecordSnapshot&& frames, const QString& notShown = {});
     std::vector<int> SelectedRows() const;
 
     TRecordModel* Records = nullptr;

@@ -1,5 +1,6 @@
 #include "link/RecordFile.h"
 #include "link/ExchangeText.h"
+#include "link/ForeignCapture.h"
 
 #include "settings/PlainFile.h"
 
@@ -302,9 +303,12 @@ std::optional<RecordFrame> ParseCsv(QByteArrayView line, QString* why)
     return frame;
 }
 
-// A candump -L line, with or without its direction.
-std::optional<RecordFrame> ParseCanLog(QByteArrayView line, QString* why)
+// A candump -L line, with or without its direction. A remote, error or CAN FD frame is no
+// frame of the record: *other says which it was, and *why stays empty.
+std::optional<RecordFrame> ParseCanLog(QByteArrayView line, QString* why,
+                                       ForeignCapture::Line* other)
 {
+    *other = ForeignCapture::Line::Frame;
     // The words between runs of white space; a fifth one is enough to refuse the line.
     std::array<QByteArrayView, 5> f;
     int count = 0;
@@ -340,11 +344,25 @@ std::optional<RecordFrame> ParseCanLog(QByteArrayView line, QString* why)
     const qsizetype idSize = hash ? hash - f[2].data() : f[2].size();
     const QByteArrayView idText = f[2].first(idSize);
     const QByteArrayView dataText = hash ? f[2].sliced(idSize + 1) : f[2];
-    if (!hash || dataText.startsWith('#') || dataText.startsWith('R') || dataText.startsWith('r')) {
+    if (!hash) {
         *why = RecordFile::tr("只能读取经典 CAN 数据帧");
         return std::nullopt;
     }
     const auto id = ParseId(idText);
+    if (hash && dataText.startsWith('#')) {
+        *other = ForeignCapture::Line::Fd;
+        return std::nullopt;
+    }
+    if (dataText.startsWith('R') || dataText.startsWith('r')) {
+        *other = ForeignCapture::Line::Remote;
+        return std::nullopt;
+    }
+    // SocketCAN's error frames carry CAN_ERR_FLAG (bit 29) in their 8-digit identifier.
+    constexpr uint32_t ErrorFlag = 0x20000000;
+    if (id && idText.size() == 8 && (*id & ErrorFlag) && *id < (ErrorFlag << 1)) {
+        *other = ForeignCapture::Line::Error;
+        return std::nullopt;
+    }
     frame.Extended = idText.size() > 3;
     if (!id || (idText.size() != 3 && idText.size() != 8)
         || *id > (frame.Extended ? MaxExtendedId : MaxStandardId)) {
@@ -527,6 +545,14 @@ public:
 
     // The next line without its end of line; false at the end, with *cut set when the last
     // line had no end of line (a file cut off), and *failed when the device could not be read.
+    // After Next said the last line was cut: that line, once.
+    bool Rest(QByteArrayView* line)
+    {
+        *line = Text.sliced(At);
+        At = Text.size();
+        return !line->isEmpty();
+    }
+
     bool Next(QByteArrayView* line, bool* cut, bool* failed)
     {
         *cut = false;
@@ -570,8 +596,21 @@ private:
     qsizetype At = 0;
 };
 
+// Counts a line that holds no frame of the record; false for a bad line.
+bool Note(ForeignCapture::Line kind, RecordFile::ReadNotes* notes)
+{
+    using L = ForeignCapture::Line;
+    if (notes) {
+        notes->Remote += kind == L::Remote;
+        notes->Error += kind == L::Error;
+        notes->Fd += kind == L::Fd;
+    }
+    return kind != L::Bad;
+}
+
 bool ReadLines(LineReader& lines, RecordFile::Format format, const RecordFile::FrameTaker& take,
-               QString* error, QIODevice* device)
+               QString* error, QIODevice* device, RecordFile::ReadNotes* notes,
+               ForeignCapture* foreign = nullptr)
 {
     auto fail = [&](qsizetype lineNo, const QString& why) {
         if (error)
@@ -583,12 +622,36 @@ bool ReadLines(LineReader& lines, RecordFile::Format format, const RecordFile::F
     QByteArrayView line;
     bool cut = false;
     bool failed = false;
-    while (lines.Next(&line, &cut, &failed)) {
+    bool last = false;
+    // A capture's last line without its end of line is read too: whole, it is taken (other
+    // tools end their files so); cut off, it is refused as such. The tool's own CSV always
+    // ends its lines, so there such a line was cut off.
+    const bool lastMayLackBreak = foreign || format == RecordFile::Format::CanLog;
+    while (lines.Next(&line, &cut, &failed)
+           || (cut && !last && (last = lines.Rest(&line)))) {
         ++lineNo;
         if (line.endsWith('\r'))
             line.chop(1);
         if (!IsText(line))
             return fail(lineNo, RecordFile::tr("不是文本"));
+        const auto refuse = [&](const QString& why) {
+            return fail(lineNo, last ? RecordFile::tr("行不完整（文件被截断）") : why);
+        };
+        if (last && !lastMayLackBreak)
+            return refuse(QString());
+        if (foreign) {
+            RecordFrame frame;
+            QString why;
+            const ForeignCapture::Line kind = foreign->Parse(line, &frame, &why);
+            if (!Note(kind, notes))
+                return refuse(why);
+            if (kind != ForeignCapture::Line::Frame)
+                continue;
+            frame.Number = ++count;
+            if (take)
+                take(std::move(frame));
+            continue;
+        }
         if (format == RecordFile::Format::Csv && lineNo == 1) {
             if (Trimmed(line) != Header)
                 return fail(lineNo, RecordFile::tr("表头应为 %1").arg(QString::fromLatin1(Header)));
@@ -597,10 +660,14 @@ bool ReadLines(LineReader& lines, RecordFile::Format format, const RecordFile::F
         if (Trimmed(line).isEmpty())
             continue;
         QString why;
-        std::optional<RecordFrame> frame = format == RecordFile::Format::Csv ? ParseCsv(line, &why)
-                                                                             : ParseCanLog(line, &why);
+        ForeignCapture::Line other = ForeignCapture::Line::Frame;
+        std::optional<RecordFrame> frame = format == RecordFile::Format::Csv
+                                               ? ParseCsv(line, &why)
+                                               : ParseCanLog(line, &why, &other);
+        if (!frame && why.isEmpty() && Note(other, notes))
+            continue;
         if (!frame)
-            return fail(lineNo, why);
+            return refuse(why);
         ++count;
         if (format == RecordFile::Format::CanLog)
             frame->Number = count;
@@ -612,10 +679,7 @@ bool ReadLines(LineReader& lines, RecordFile::Format format, const RecordFile::F
             *error = device ? device->errorString() : QString();
         return false;
     }
-    // Every line ends with its end of line: a last line without one was cut off.
-    if (cut)
-        return fail(lineNo + 1, RecordFile::tr("行不完整（文件被截断）"));
-    if (format == RecordFile::Format::Csv && lineNo == 0)
+    if (format == RecordFile::Format::Csv && lineNo == 0 && !foreign)
         return fail(1, RecordFile::tr("文件为空"));
     return true;
 }
@@ -623,7 +687,7 @@ bool ReadLines(LineReader& lines, RecordFile::Format format, const RecordFile::F
 } // namespace
 
 bool RecordFile::Read(const QByteArray& text, Format format, std::vector<RecordFrame>* frames,
-                      QString* error)
+                      QString* error, ReadNotes* notes)
 {
     std::vector<RecordFrame> read;
     if (frames)
@@ -632,20 +696,34 @@ bool RecordFile::Read(const QByteArray& text, Format format, std::vector<RecordF
     FrameTaker take;
     if (frames)
         take = [&read](RecordFrame&& f) { read.push_back(std::move(f)); };
-    if (!ReadLines(lines, format, take, error, nullptr))
+    if (!ReadLines(lines, format, take, error, nullptr, notes))
         return false;
     if (frames)
         *frames = std::move(read);
     return true;
 }
 
-bool RecordFile::Read(QIODevice& in, Format format, const FrameTaker& take, QString* error)
+bool RecordFile::Read(QIODevice& in, Format format, const FrameTaker& take, QString* error,
+                      ReadNotes* notes)
 {
     LineReader lines(in);
-    return ReadLines(lines, format, take, error, &in);
+    return ReadLines(lines, format, take, error, &in, notes);
 }
 
-bool RecordFile::Load(const QString& fileName, const FrameTaker& take, QString* error)
+QString RecordFile::ReadNotes::Text() const
+{
+    QStringList kinds;
+    if (Remote > 0)
+        kinds << RecordFile::tr("%1 个远程帧").arg(Remote);
+    if (Error > 0)
+        kinds << RecordFile::tr("%1 个错误帧").arg(Error);
+    if (Fd > 0)
+        kinds << RecordFile::tr("%1 个 CAN FD 帧").arg(Fd);
+    return kinds.isEmpty() ? QString() : RecordFile::tr("另有 %1 未显示").arg(kinds.join(RecordFile::tr("、")));
+}
+
+bool RecordFile::Load(const QString& fileName, const FrameTaker& take, QString* error,
+                      ReadNotes* notes)
 {
     // A record may be large (millions of rows), but it is a file: a device would never end.
     auto fail = [&](const QString& why) {
@@ -661,25 +739,33 @@ bool RecordFile::Load(const QString& fileName, const FrameTaker& take, QString* 
     if (file.isSequential())
         return fail(tr("不是普通文件（是设备或管道）"));
     std::optional<Format> format = FormatOf(fileName);
-    if (!format) {
-        char first = 0;
-        format = file.peek(&first, 1) == 1 && first == '(' ? Format::CanLog : Format::Csv;
-    }
+    const QByteArray head = file.peek(256);
+    const QByteArray firstLine = head.left(head.indexOf('\n')); // the whole peek without one
+    std::optional<ForeignCapture> foreign;
+    ForeignCapture::Kind kind;
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0)
+        foreign.emplace(ForeignCapture::Kind::Asc);
+    else if (format != Format::CanLog && ForeignCapture::FromFirstLine(firstLine, &kind))
+        foreign.emplace(kind);
+    if (!format)
+        format = head.startsWith('(') ? Format::CanLog : Format::Csv;
     QString why;
-    if (Read(file, *format, take, &why))
+    LineReader lines(file);
+    if (ReadLines(lines, *format, take, &why, &file, notes, foreign ? &*foreign : nullptr))
         return true;
     if (error)
         *error = tr("%1：%2").arg(fileName, why);
     return false;
 }
 
-bool RecordFile::Load(const QString& fileName, std::vector<RecordFrame>* frames, QString* error)
+bool RecordFile::Load(const QString& fileName, std::vector<RecordFrame>* frames, QString* error,
+                      ReadNotes* notes)
 {
     std::vector<RecordFrame> read;
     FrameTaker take;
     if (frames)
         take = [&read](RecordFrame&& f) { read.push_back(std::move(f)); };
-    if (!Load(fileName, take, error))
+    if (!Load(fileName, take, error, notes))
         return false;
     if (frames)
         *frames = std::move(read);

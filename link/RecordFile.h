@@ -19,7 +19,8 @@ class QIODevice;
 // - CAN log: the line format of `candump -L` with the direction (`-x`), e.g.
 //   `(1702650000.123456) can0 625#400B100000000000 T`, readable by python-can and replayable
 //   by canplayer. Only CAN frames fit in it.
-// Readers take a file whole or not at all. Files of any length are written and read in
+// Readers take a file whole or not at all; they also read the captures of other CAN tools
+// (see Load), counting the remote, error and CAN FD frames a record cannot show. Files of any length are written and read in
 // bounded memory.
 class RecordFile {
     Q_DECLARE_TR_FUNCTIONS(RecordFile)
@@ -59,18 +60,33 @@ public:
     static bool Save(const QString& fileName, Format format, const std::vector<RecordFrame>& frames,
                      Counts* counts, QString* error);
 
+    // What a capture held besides the classic data frames a record shows: counted, not refused.
+    struct ReadNotes {
+        int64_t Remote = 0;
+        int64_t Error = 0;
+        int64_t Fd = 0;
+        bool Any() const { return Remote + Error + Fd > 0; }
+        // "N remote, M error and K CAN FD frames not shown" with the kinds there were.
+        QString Text() const;
+    };
+
     // Every frame of the text, or false with a message naming the first bad line and
     // frames left as they were.
     static bool Read(const QByteArray& text, Format format, std::vector<RecordFrame>* frames,
-                     QString* error);
+                     QString* error, ReadNotes* notes = nullptr);
     // Every frame from in, read in blocks of a fixed size, so a file of any length takes the
     // same memory; take hears each frame as its line is read (nullptr: only checked). False
     // with a message naming the first bad line: the frames taken before it are then not the
     // file's, and the caller lets them go.
-    static bool Read(QIODevice& in, Format format, const FrameTaker& take, QString* error);
-    // The format from the extension, else from the first line.
-    static bool Load(const QString& fileName, std::vector<RecordFrame>* frames, QString* error);
-    static bool Load(const QString& fileName, const FrameTaker& take, QString* error);
+    static bool Read(QIODevice& in, Format format, const FrameTaker& take, QString* error,
+                     ReadNotes* notes = nullptr);
+    // The format from the extension and the first line: the tool's CSV, a candump -l/-L or
+    // python-can log (.log), Vector's ASC (.asc) or python-can's CSV (its own header). A last
+    // line without its end of line is taken when it is whole.
+    static bool Load(const QString& fileName, std::vector<RecordFrame>* frames, QString* error,
+                     ReadNotes* notes = nullptr);
+    static bool Load(const QString& fileName, const FrameTaker& take, QString* error,
+                     ReadNotes* notes = nullptr);
 
     // Seconds since the epoch with 6 decimals, as both formats write them.
     static QByteArray SecondsText(int64_t us);

@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>ForeignCapture</name>
+    <message>
+        <source>不是 ASC 记录行</source>
+        <translation>not an ASC record line</translation>
+    </message>
+    <message>
+        <source>ID 无效</source>
+        <translation>invalid ID</translation>
+    </message>
+    <message>
+        <source>方向应为 Rx 或 Tx</source>
+        <translation>direction should be Rx or Tx</translation>
+    </message>
+    <message>
+        <source>数据无效</source>
+        <translation>invalid data</translation>
+    </message>
+    <message>
+        <source>表头应为 timestamp,arbitration_id,extended,remote,error,dlc,data</source>
+        <translation>the header should be timestamp,arbitration_id,extended,remote,error,dlc,data</translation>
+    </message>
+    <message>
+        <source>应有 7 列，实有 %1 列</source>
+        <translation>7 columns expected, %1 found</translation>
+    </message>
+    <message>
+        <source>时间戳无效</source>
+        <translation>invalid timestamp</translation>
+    </message>
+</context>
+<context>
     <name>LogFileSink</name>
     <message>
         <source>记录文件 %1：%2</source>
@@ -387,6 +418,26 @@
     <message>
         <source>不是普通文件（是设备或管道）</source>
         <translation>not a regular file (a device or a pipe)</translation>
+    </message>
+    <message>
+        <source>%1 个远程帧</source>
+        <translation>%1 remote frames</translation>
+    </message>
+    <message>
+        <source>%1 个错误帧</source>
+        <translation>%1 error frames</translation>
+    </message>
+    <message>
+        <source>%1 个 CAN FD 帧</source>
+        <translation>%1 CAN FD frames</translation>
+    </message>
+    <message>
+        <source>另有 %1 未显示</source>
+        <translation>%1 not shown</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>
@@ -1518,10 +1569,6 @@
         <translation>Open Communication Record</translation>
     </message>
     <message>
-        <source>通信记录 (*.csv *.log);;所有文件 (*)</source>
-        <translation>Communication records (*.csv *.log);;All files (*)</translation>
-    </message>
-    <message>
         <source>通信记录 - %1（只读）</source>
         <translation>Communication Record - %1 (read-only)</translation>
     </message>
@@ -1536,6 +1583,14 @@
     <message>
         <source>记录到 %1</source>
         <translation>Logging to %1</translation>
+    </message>
+    <message>
+        <source>通信记录 (*.csv *.log *.asc);;所有文件 (*)</source>
+        <translation>Communication records (*.csv *.log *.asc);;All files (*)</translation>
+    </message>
+    <message>
+        <source>%1 行；%2</source>
+        <translation>%1 rows; %2</translation>
     </message>
 </context>
 <context>

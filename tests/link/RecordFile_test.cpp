@@ -120,8 +120,6 @@ TEST(RecordFile, BadFilesAreRefusedByLine)
         {"odd hex", F::Csv, head + "1,1702650000.1,tx,625,0,400\n", "第 2 行：数据无效"},
         {"not a log", F::CanLog, "625#4000\n", "第 1 行：不是 candump 记录行"},
         {"log truncated", F::CanLog, "(1702650000.1) can0 625#40\n(1702650000.2) can0 6", "第 2 行：行不完整（文件被截断）"},
-        {"fd frame", F::CanLog, "(1702650000.1) can0 625##140\n", "第 1 行：只能读取经典 CAN 数据帧"},
-        {"remote frame", F::CanLog, "(1702650000.1) can0 625#R\n", "第 1 行：只能读取经典 CAN 数据帧"},
         {"wide standard", F::CanLog, "(1702650000.1) can0 8FF#40\n", "第 1 行：ID 无效"},
         {"long data", F::CanLog, "(1702650000.1) can0 625#000102030405060708\n", "第 1 行：数据无效"},
         {"log stamp", F::CanLog, "1702650000.1 can0 625#40\n", "第 1 行：时间戳无效"},
@@ -261,10 +259,9 @@ TEST(RecordFile, OddLinesAreRefusedWithTheLineAtFault)
         {"bare stamp", F::CanLog, "( can0 625#40\n", "时间戳无效"},
         {"empty stamp", F::CanLog, "() can0 625#40\n", "时间戳无效"},
         {"no hash", F::CanLog, "(1.5) can0 62540\n", "只能读取经典 CAN 数据帧"},
-        {"remote, lower case", F::CanLog, "(1.5) can0 625#r\n", "只能读取经典 CAN 数据帧"},
         {"4-digit id", F::CanLog, "(1.5) can0 1234#40\n", "ID 无效"},
+        {"past the error flag", F::CanLog, "(1.5) can0 40000000#40\n", "ID 无效"},
         {"9-digit id", F::CanLog, "(1.5) can0 123456789#40\n", "ID 无效"},
-        {"extended past 29 bits", F::CanLog, "(1.5) can0 20000000#40\n", "ID 无效"},
         {"widest extended", F::CanLog, "(1.5) can0 1FFFFFFF#0011223344556677\n", nullptr},
         {"odd data", F::CanLog, "(1.5) can0 625#4\n", "数据无效"},
         {"data not hex", F::CanLog, "(1.5) can0 625#4X\n", "数据无效"},
@@ -380,7 +377,8 @@ TEST(RecordFile, AStreamedFileReadsAsTheWholeText)
             qsizetype Line;
         };
         const Bad bad[] = {
-            {"cut short", text.chopped(3), lines},
+            // Into the data: a log's last line may lack its line break, but not half its bytes.
+            {"cut short", text.chopped(format == RecordFile::Format::Csv ? 3 : 4), lines},
             {"a bad last line", text + "junk\n", lines + 1},
         };
         for (const Bad& b : bad) {
@@ -392,6 +390,98 @@ TEST(RecordFile, AStreamedFileReadsAsTheWholeText)
                 << b.Name << ": " << error.toStdString();
         }
     }
+}
+
+// The same six frames as python-can 4.1 writes them in its three text formats (a request, its
+// reply, a remote frame, an error frame, a CAN FD frame and an extended data frame), each read
+// with its final line break and without: the three classic data frames become the record's, the
+// others are counted as what they are.
+TEST(RecordFile, CapturesOfOtherToolsAreReadAndTheirOtherFramesCounted)
+{
+    struct Capture {
+        const char* Name;
+        QByteArray Text;
+        bool HasDirection;
+    };
+    const Capture captures[] = {
+        {"python-can.log",
+         "(1767225600.000100) can1 601#400B100000000000 T\n"
+         "(1767225600.001200) can1 581#430B100056322E31 R\n"
+         "(1767225600.002000) can1 181#R R\n"
+         "(1767225600.003000) can1 20000080#0000000000000000\n"
+         "(1767225600.004000) can1 123##1000102030405060708090A0B R\n"
+         "(1767225600.005000) can1 18FF0001#010203 R\n",
+         true},
+        {"candump-l.log",
+         "(1767225600.000100) can1 601#400B100000000000\n"
+         "(1767225600.001200) can1 581#430B100056322E31\n"
+         "(1767225600.002000) can1 181#R4\n"
+         "(1767225600.003000) can1 20000080#0000000000000000\n"
+         "(1767225600.004000) can1 123##1000102030405060708090A0B\n"
+         "(1767225600.005000) can1 18FF0001#010203\n",
+         false},
+        {"python-can.asc",
+         "date Mon Jan 04 08:59:32.912 AM 2027\n"
+         "base hex  timestamps absolute\n"
+         "internal events logged\n"
+         "Begin Triggerblock Thu Jan 01 12:00:00.000 AM 2026\n"
+         " 0.000000 Start of measurement\n"
+         " 0.000100 2  601             Tx   d 8 40 0B 10 00 00 00 00 00\n"
+         " 0.001200 2  581             Rx   d 8 43 0B 10 00 56 32 2E 31\n"
+         " 0.002000 2  181             Rx   r 4 \n"
+         " 0.003000 1  ErrorFrame\n"
+         " 0.004000 CANFD   2 Rx        123                                   1 0 9 12 00 01 02 03 04 05 06 07 08 09 0A 0B        0    0     3000        0        0        0        0        0\n"
+         " 0.005000 2  18FF0001x       Rx   d 3 01 02 03\n"
+         "End TriggerBlock\n",
+         true},
+        {"python-can.csv",
+         "timestamp,arbitration_id,extended,remote,error,dlc,data\n"
+         "1767225600.0001,0x601,0,0,0,8,QAsQAAAAAAA=\n"
+         "1767225600.0012,0x581,0,0,0,8,QwsQAFYyLjE=\n"
+         "1767225600.002,0x181,0,1,0,4,\n"
+         "1767225600.003,0x20000080,1,0,1,8,AAAAAAAAAAA=\n"
+         "1767225600.004,0x123,0,0,0,12,AAECAwQFBgcICQoL\n"
+         "1767225600.005,0x18ff0001,1,0,0,3,AQID\n",
+         false},
+    };
+    constexpr int64_t Start = 1767225600LL * 1000000;
+    QTemporaryDir dir;
+    for (const Capture& c : captures) {
+        for (const bool lastBreak : {true, false}) {
+            const QString path = dir.filePath(QString::fromLatin1(c.Name));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(lastBreak ? c.Text : c.Text.chopped(1));
+            f.close();
+            std::vector<RecordFrame> frames;
+            RecordFile::ReadNotes notes;
+            QString error;
+            ASSERT_TRUE(RecordFile::Load(path, &frames, &error, &notes)) << c.Name << ": " << error.toStdString();
+            ASSERT_EQ(frames.size(), 3u) << c.Name;
+            EXPECT_EQ(frames[0].Id, 0x601) << c.Name;
+            EXPECT_EQ(frames[0].Sent, c.HasDirection) << c.Name;
+            EXPECT_EQ(frames[0].TimeUs, Start + 100) << c.Name;
+            EXPECT_EQ(frames[1].Data, QByteArray::fromHex("430B100056322E31")) << c.Name;
+            EXPECT_FALSE(frames[1].Sent) << c.Name;
+            EXPECT_EQ(frames[1].TimeUs, Start + 1200) << c.Name;
+            EXPECT_TRUE(frames[2].Extended) << c.Name;
+            EXPECT_EQ(frames[2].Id, 0x18FF0001) << c.Name;
+            EXPECT_EQ(frames[2].Data, QByteArray::fromHex("010203")) << c.Name;
+            EXPECT_EQ(frames[2].Number, 3) << c.Name;
+            EXPECT_EQ(notes.Remote, 1) << c.Name;
+            EXPECT_EQ(notes.Error, 1) << c.Name;
+            EXPECT_EQ(notes.Fd, 1) << c.Name;
+        }
+    }
+    // A bad line is still refused by its number, in the foreign formats too.
+    const QString bad = dir.filePath("bad.asc");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("base hex  timestamps absolute\n 0.1 1 601 Rx d 8 40 0B\n");
+    f.close();
+    QString error;
+    EXPECT_FALSE(RecordFile::Load(bad, nullptr, &error));
+    EXPECT_TRUE(error.contains("第 2 行")) << error.toStdString();
 }
 
 } // namespace
