@@ -1209,7 +1209,7 @@ void TMainForm::PlotBtnClick()
 
 void TMainForm::ParamBtnClick()
 {
-    TParamForm form(Node->Settings(), SerialMod(), CanLink(), this);
+    TParamForm form(*Node, this);
     form.SetPriority(GetPriority());
     form.SetLinkText(Status->LinkText());
     Foreign.Watch(Target().Node);
@@ -1228,7 +1228,7 @@ void TMainForm::TestBtnClick()
                                               : QStringLiteral("%1 simulated %2")
                                                     .arg(s.IsCAN ? QStringLiteral("CAN") : QStringLiteral("RS485"))
                                                     .arg(s.IsCAN ? s.CANBaud : s.SerialBaud);
-            return std::make_unique<TNodeOpsPlanNode>(s, Node->Serial(), Node->Can(), GetPriority(), name);
+            return std::make_unique<TNodeOpsPlanNode>(Node->Ops(), GetPriority(), name);
         };
         link.Record = &LogSink;
         link.Route = [this](ExchangeSink* sink) { Node->SetExchangeSink(sink); };

@@ -1,4 +1,5 @@
 #include "app/TParamForm.h"
+#include "node/TNodeSession.h"
 #include "ui_TParamForm.h"
 
 #include "app/ErrorBox.h"
@@ -16,13 +17,13 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
-TParamForm::TParamForm(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
-                       QWidget* parent)
-    : QDialog(parent), Form(std::make_unique<Ui::TParamForm>()), Settings(settings),
-      Ops(std::make_unique<TNodeOps>(settings, serial, can)),
-      Access(std::make_unique<TParamAccess>(settings, *Ops)),
-      Backup(std::make_unique<TParamBackup>(settings, serial, can))
+TParamForm::TParamForm(TNodeSession& session, QWidget* parent)
+    : QDialog(parent), Form(std::make_unique<Ui::TParamForm>()), Session(session),
+      Settings(session.Settings()), Ops(&session.Ops()),
+      Access(std::make_unique<TParamAccess>(Settings, *Ops)),
+      Backup(std::make_unique<TParamBackup>(*Ops))
 {
     Form->setupUi(this);
     Params = new TParamModel(*Access, this);
@@ -90,7 +91,11 @@ TParamForm::TParamForm(const CommSettings& settings, TSerialMod& serial, TCanLin
     SetBusy(false);
 }
 
-TParamForm::~TParamForm() = default;
+TParamForm::~TParamForm()
+{
+    if (std::exchange(Holding, false))
+        Session.Release();
+}
 
 void TParamForm::SetLinkText(const QString& text)
 {
@@ -318,8 +323,13 @@ bool TParamForm::RestoreFrom(const QString& path)
     options.Force = Form->ForceCheck->isChecked();
     auto run = Backup->StartRestore(*file, options, Priority);
     const TParamBackup::RestoreRun* restore = run.get();
+    // Nothing else goes to the node while its configuration is written (a cycle, reports).
+    Session.Hold(tr("参数恢复"), false);
+    Holding = Session.IsHeld();
     // Not stoppable: a configuration written in part is worse than either.
     StartRun(std::move(run), false, [this, restore](bool) {
+        if (std::exchange(Holding, false))
+            Session.Release();
         const TParamBackup::RestoreResult& r = restore->Result();
         // What was read before is no longer the value in force.
         if (r.Written > 0)

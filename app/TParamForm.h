@@ -8,6 +8,7 @@
 #include <memory>
 
 class QTimer;
+class TNodeSession;
 class TParamModel;
 class TRowRun;
 
@@ -24,8 +25,8 @@ public:
     using Confirm = std::function<bool(QWidget* parent, const QString& question)>;
     using PickFile = std::function<QString(QWidget* parent, bool save)>;
 
-    TParamForm(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
-               QWidget* parent = nullptr);
+    // Over the node operations of the session's link in force; a restore holds its line.
+    explicit TParamForm(TNodeSession& session, QWidget* parent = nullptr);
     ~TParamForm() override;
 
     void SetPriority(uint8_t priority) { Priority = priority; }
@@ -81,8 +82,10 @@ private:
     void ShowResult(const QString& text);
 
     std::unique_ptr<Ui::TParamForm> Form;
+    TNodeSession& Session;
     const CommSettings& Settings;
-    std::unique_ptr<TNodeOps> Ops;
+    TNodeOps* Ops;
+    bool Holding = false; // a restore holds the line
     std::unique_ptr<TParamAccess> Access;
     std::unique_ptr<TParamBackup> Backup;
     TParamModel* Params = nullptr;

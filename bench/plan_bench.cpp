@@ -36,6 +36,7 @@ struct Rig {
     std::shared_ptr<SimNode> Node = std::make_shared<SimNode>();
     std::unique_ptr<TSerialMod> Serial;
     std::unique_ptr<TCanLink> Can;
+    std::unique_ptr<TNodeOps> Ops;
     Rig()
     {
         S.PortName = QStringLiteral("sim");
@@ -45,6 +46,7 @@ struct Rig {
         Serial->SetPortFactory([this] { return std::make_unique<SimBytePort>(Node, false); });
         Can = std::make_unique<TCanLink>(S, *Serial);
         TLinkOpener(S, *Serial, *Can).OpenLink(false);
+        Ops = std::make_unique<TNodeOps>(S, *Serial, *Can, QLocale::c());
     }
 };
 
@@ -56,7 +58,7 @@ double RunnerOverheadPerStepUs()
         text += i % 2 ? "  - read: current\n    max: 2\n" : "  - read: version\n    equal: V2.1\n";
     TPlanParser::Error e;
     const auto plan = TPlanParser::Parse(text, QStringLiteral("bench.yaml"), &e);
-    TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, QStringLiteral("sim"));
+    TNodeOpsPlanNode node(*rig.Ops, 0, QStringLiteral("sim"));
     TPlanRunner runner(node);
     TNodeOps ops(rig.S, *rig.Serial, *rig.Can, QLocale::c());
     // Alternated, best of five, so neither side pays for warming up.
@@ -90,7 +92,7 @@ void WindowPathPerStep()
         text += "  - read: version\n    equal: V2.1\n";
     TPlanParser::Error e;
     const auto plan = TPlanParser::Parse(text, QStringLiteral("bench.yaml"), &e);
-    TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, QStringLiteral("sim"));
+    TNodeOpsPlanNode node(*rig.Ops, 0, QStringLiteral("sim"));
     QTemporaryDir dir;
     const QString db = QStringLiteral("sqlite:") + dir.filePath("window.sqlite");
     double directUs = 1e18, jobUs = 1e18;
@@ -124,7 +126,7 @@ void ReportsStepBeyondItsWait()
     Rig rig;
     TPlanParser::Error e;
     const auto plan = TPlanParser::Parse("steps:\n  - reports: 10\n    duration: 1 s\n", QStringLiteral("b.yaml"), &e);
-    TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, QStringLiteral("sim"));
+    TNodeOpsPlanNode node(*rig.Ops, 0, QStringLiteral("sim"));
     TPlanRunner runner(node);
     QElapsedTimer t;
     t.start();

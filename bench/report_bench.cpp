@@ -224,12 +224,7 @@ int64_t Leftover(bool can, TSerialMod& serial, TCanLink& link)
     }
     // Through the channel's own report read: a frame it already holds in part, or reports it
     // set aside, count as well.
-    serial.Busy = true;
-    uint8_t from = 0;
-    uint8_t frame[NodeFrameSize];
-    while (serial.WaitNodeFrame(&from, frame, 200) >= 0)
-        left += from == Node;
-    serial.Busy = false;
+    serial.TakeNodeFrames(200, 200, [&](uint8_t from, const uint8_t*, ArrivalTime) { left += from == Node; });
     return left;
 }
 

@@ -54,7 +54,7 @@ int RunBackup(CliContext& c)
         return CliContext::BadUsage;
     }
     return CliSession::Run(c, backupCommand, 1, [&](CliSession& session) {
-        TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
+        TParamBackup backup(session.Ops());
         const ParamSnapshot snap = backup.Take(session.LinkState(), session.Priority());
         // A file without the rows after the failure would restore only part of the node.
         if (!snap.LinkFailure.isEmpty())
@@ -97,7 +97,7 @@ int RunRestore(CliContext& c)
     CliSession session(c, restoreCommand);
     if (!session.Open())
         return CliContext::Failed;
-    TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
+    TParamBackup backup(session.Ops());
     const TParamBackup::RestoreResult r = backup.Restore(*file, options, session.Priority());
     for (const RowResult& refused : r.Refused)
         c.Out << refused.Row->ObjectText() << " refused " << refused.Row->NameText() << " "
@@ -122,7 +122,7 @@ int RunCompare(CliContext& c)
     CliSession session(c, compareCommand);
     if (!session.Open())
         return CliContext::Failed;
-    TParamBackup backup(c.Settings, session.SerialLink(), session.CanLink());
+    TParamBackup backup(session.Ops());
     QString lost;
     const auto diffs = backup.Compare(*file, false, session.Priority(), {}, &lost);
     for (const RowDifference& d : diffs)

@@ -124,8 +124,8 @@ int RunTest(CliContext& c)
     CliSession session(runContext, testCommand);
     if (!session.Open())
         return LinkFailed;
-    TNodeOpsPlanNode node(c.Settings, session.SerialLink(), session.CanLink(), session.Priority(),
-                          session.LinkState(), [&] { return session.LinkLost(); });
+    TNodeOpsPlanNode node(session.Ops(), session.Priority(), session.LinkState(),
+                          [&] { return session.LinkLost(); });
     const int total = int(plan->Steps.size());
     TPlanRunner::Hooks hooks;
     hooks.Ended = [&](const StepResult& s) {

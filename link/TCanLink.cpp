@@ -171,9 +171,11 @@ bool TCanLink::ReceiveCanFrame(CanMessage& msg)
 {
     if (Settings.IsCard) {
         uint8_t buf[CardCanMaxBytes];
-        Serial.Busy.store(true);
-        const int n = Serial.ReadLinkBytes(CardChannelCan, buf, CardCanMaxBytes, &msg.At);
-        Serial.Busy.store(false);
+        int n = 0;
+        {
+            const BusyGuard busy = Serial.MarkExchange();
+            n = Serial.ReadLinkBytes(CardChannelCan, buf, CardCanMaxBytes, &msg.At);
+        }
         if (n < 4)
             return false;
         const uint32_t word = uint32_t(buf[0]) | uint32_t(buf[1]) << 8 | uint32_t(buf[2]) << 16
@@ -220,10 +222,9 @@ bool TCanLink::SendFrame(uint32_t id, const uint8_t* data, int len, bool setAsid
         const int n = PackCardCanFrame(Settings.IsExt.load(), id, data, len, buf);
         if (setAside)
             SetAsideInput();
-        Serial.Busy.store(true);
+        const BusyGuard busy = Serial.MarkExchange();
         sentAt = std::chrono::steady_clock::now();
         sent = Serial.WriteLinkBytes(CardChannelCan, buf, n, setAside);
-        Serial.Busy.store(false);
     } else {
         if (setAside)
             SetAsideInput();
@@ -398,7 +399,7 @@ void TCanLink::FlagWaitingInput()
 {
     if (Settings.IsCard) {
         if (!Held.empty())
-            Serial.RxPending.store(true);
+            Serial.SetInputPending(true);
     } else if (!Held.empty() || (RxThread && RxThread->Count() > 0)) {
         CanRxPending.store(true);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/BusyGuard.h"
 #include "link/CanDevice.h"
 
 #include <QObject>
@@ -101,8 +102,13 @@ public:
     static constexpr int ReplyTimeoutMs = 200;
     static constexpr int MaxWaitTimeouts = 10;
 
-    std::atomic<bool> CanRxPending{false};
-    std::atomic<bool> CanBusy{false};
+    // An exchange is in progress.
+    bool InExchange() const { return CanBusy.load(); }
+    // A frame arrived while no exchange was in progress; the report poll lowers it.
+    bool InputPending() const { return CanRxPending.load(); }
+    void SetInputPending(bool pending) { CanRxPending.store(pending); }
+    // An exchange of the caller's own on the plain operations, for as long as the guard lives.
+    BusyGuard MarkExchange() { return BusyGuard(CanBusy); }
 
 signals:
     // The device could not be opened or failed: the reason, for the status bar.
@@ -152,4 +158,6 @@ private:
     // Set by the receive thread the moment the device fails.
     std::atomic<bool> Lost{false};
     QString LostWhy;
+    std::atomic<bool> CanRxPending{false};
+    std::atomic<bool> CanBusy{false};
 };

@@ -37,12 +37,12 @@ bool TCanRoute::ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at)
 
 bool TCanRoute::ReportPending() const
 {
-    return Can.CanRxPending.load() && !Can.CanBusy.load();
+    return Can.InputPending() && !Can.InExchange();
 }
 
 void TCanRoute::SetReportPending(bool pending)
 {
-    Can.CanRxPending.store(pending);
+    Can.SetInputPending(pending);
 }
 
 bool TCanRoute::ReportQueued()

@@ -40,7 +40,8 @@ QString TLinkOpener::Line() const
     if (!Settings.IsCAN || Settings.IsCard)
         return QStringLiteral("serial %1").arg(Serial.PortPath(Settings.PortNo));
     const QString plugin = Settings.CanPlugin.isEmpty() ? QStringLiteral("socketcan") : Settings.CanPlugin;
-    return QStringLiteral("can %1:%2").arg(plugin, Can.DeviceName());
+    const QString iface = Settings.CanInterface.isEmpty() ? QStringLiteral("can0") : Settings.CanInterface;
+    return QStringLiteral("can %1:%2").arg(plugin, iface);
 }
 
 QString TLinkOpener::SerialText() const

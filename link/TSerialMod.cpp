@@ -475,6 +475,20 @@ bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrame
     return true;
 }
 
+int TSerialMod::TakeNodeFrames(int firstWaitMs, int nextWaitMs, const FrameTaker& take)
+{
+    FlagScope busy(Busy);
+    uint8_t from = 0;
+    uint8_t frame[NodeFrameSize];
+    ArrivalTime at{};
+    int taken = 0;
+    for (int wait = firstWaitMs; WaitNodeFrame(&from, frame, wait, &at) > 0; wait = nextWaitMs) {
+        ++taken;
+        take(from, frame, at);
+    }
+    return taken;
+}
+
 void TSerialMod::LogTaken(uint8_t node, const uint8_t frame[NodeFrameSize], ArrivalTime at)
 {
     if (Sink)

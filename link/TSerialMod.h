@@ -1,4 +1,5 @@
 #pragma once
+#include "link/BusyGuard.h"
 #include "link/BytePort.h"
 #include "link/NodeFrame.h"
 #include "link/Vpcomm.h"
@@ -89,6 +90,11 @@ public:
     bool ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize], ArrivalTime* at = nullptr);
     bool ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
                        int timeoutMs = ReplyTimeoutMs);
+    // A burst's answers (a scan): every valid frame no exchange took, each handed to take as
+    // it comes, the first awaited firstWaitMs and each next one nextWaitMs; the frames taken.
+    // The line counts as in an exchange meanwhile, so no report flag is raised.
+    using FrameTaker = std::function<void(uint8_t node, const uint8_t* frame, ArrivalTime at)>;
+    int TakeNodeFrames(int firstWaitMs, int nextWaitMs, const FrameTaker& take);
     // Puts a frame taken with WaitNodeFrame in the record, as received from node.
     void LogTaken(uint8_t node, const uint8_t frame[NodeFrameSize], ArrivalTime at);
     // Bytes received that belonged to no frame, since the channel was made: a rising count
@@ -105,9 +111,14 @@ public:
     // A wait ends after this many time-outs in all even while bytes keep coming.
     static constexpr int MaxWaitTimeouts = 10;
 
-    // Bytes arrived while no exchange was in progress / an exchange is in progress.
-    std::atomic<bool> RxPending{false};
-    std::atomic<bool> Busy{false};
+    // An exchange is in progress.
+    bool InExchange() const { return Busy.load(); }
+    // Bytes arrived while no exchange was in progress; the report poll lowers it.
+    bool InputPending() const { return RxPending.load(); }
+    void SetInputPending(bool pending) { RxPending.store(pending); }
+    // An exchange of the caller's own on the plain reads and writes (CAN through the card),
+    // for as long as the guard lives.
+    BusyGuard MarkExchange() { return BusyGuard(Busy); }
 
 signals:
     // A port that cannot be opened or that failed: the reason, for the status bar.
@@ -148,4 +159,7 @@ private:
     NodeRxBuffer RxBuffer;
     CardFrameAssembler Card;
     std::deque<HeldFrame> QueuedReports;
+    // Bytes arrived while no exchange was in progress / an exchange is in progress.
+    std::atomic<bool> RxPending{false};
+    std::atomic<bool> Busy{false};
 };

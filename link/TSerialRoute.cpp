@@ -33,12 +33,12 @@ bool TSerialRoute::ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at)
 
 bool TSerialRoute::ReportPending() const
 {
-    return Serial.RxPending.load() && !Serial.Busy.load() && !Can.CanBusy.load();
+    return Serial.InputPending() && !Serial.InExchange() && !Can.InExchange();
 }
 
 void TSerialRoute::SetReportPending(bool pending)
 {
-    Serial.RxPending.store(pending);
+    Serial.SetInputPending(pending);
 }
 
 bool TSerialRoute::ReportQueued()

@@ -44,6 +44,10 @@ public:
     TNodeOps& operator=(const TNodeOps&) = delete;
 
     NodeRoute& Link() { return Route; }
+    // The settings of the link the operations run on.
+    const CommSettings& LinkSettings() const { return Settings; }
+    // How values are written as text.
+    const QLocale& TextLocale() const { return Locale; }
     // The route speaks CAN (SDO requests) rather than RS485 frames.
     bool OnCan() const;
 

@@ -404,14 +404,9 @@ void TNodeScanner::TakeCan(const CanMessage& msg)
 
 void TNodeScanner::DrainSerial(int waitMs)
 {
-    uint8_t from = 0;
-    uint8_t frame[NodeFrameSize];
-    ArrivalTime at{};
-    Serial.Busy = true;
-    for (int got = Serial.WaitNodeFrame(&from, frame, waitMs, &at); got > 0;
-         got = Serial.WaitNodeFrame(&from, frame, 0, &at))
+    Serial.TakeNodeFrames(waitMs, 0, [this](uint8_t from, const uint8_t* frame, ArrivalTime at) {
         TakeSerial(from, frame, at);
-    Serial.Busy = false;
+    });
     // Unreadable bytes may be replies that ran into a request on the line.
     const uint64_t unreadable = Serial.UnreadableBytes();
     if (unreadable != Unreadable) {

@@ -57,11 +57,9 @@ const BackupRow* ParamSnapshot::Find(uint16_t object) const
     return nullptr;
 }
 
-TParamBackup::TParamBackup(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
-                           const QLocale& locale)
-    : Settings(settings), Serial(serial), Can(can), Locale(locale),
-      Ops(std::make_unique<TNodeOps>(settings, serial, can, locale)),
-      Access(std::make_unique<TParamAccess>(settings, *Ops, locale))
+TParamBackup::TParamBackup(TNodeOps& ops, const QLocale& locale)
+    : Settings(ops.LinkSettings()), Locale(locale), Ops(&ops),
+      Access(std::make_unique<TParamAccess>(Settings, ops, locale))
 {
 }
 

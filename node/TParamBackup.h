@@ -18,8 +18,6 @@ struct BackupRow {
     QString Refusal;
 };
 
-class TSerialMod;
-class TCanLink;
 
 // A node's parameters as taken at one time.
 struct ParamSnapshot {
@@ -72,8 +70,8 @@ public:
         QString LinkFailure; // empty unless the link failed, which ended the restore there
     };
 
-    TParamBackup(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
-                 const QLocale& locale = QLocale());
+    // Over the node operations of the link in force (which outlive it).
+    explicit TParamBackup(TNodeOps& ops, const QLocale& locale = QLocale());
     ~TParamBackup();
 
     ParamSnapshot Take(const QString& link, uint8_t priority,
@@ -129,10 +127,8 @@ private:
     const RowResult& Note(const RowResult& r);
 
     const CommSettings& Settings;
-    TSerialMod& Serial;
-    TCanLink& Can;
     QLocale Locale;
-    std::unique_ptr<TNodeOps> Ops;
+    TNodeOps* Ops;
     std::unique_ptr<TParamAccess> Access;
     QString Failure; // the link failure the rows of the last run met
 };

@@ -3,12 +3,14 @@
 #include "node/TNodeOps.h"
 #include "node/TParamAccess.h"
 #include "node/TParamBackup.h"
+#include "node/ValueFormat.h"
 #include "settings/CommSettings.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -30,13 +32,13 @@ QStringList DifferenceTexts(const std::vector<RowDifference>& diffs)
 
 } // namespace
 
-TNodeOpsPlanNode::TNodeOpsPlanNode(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
-                                   uint8_t priority, QString link, std::function<bool()> lost)
-    : Settings(settings), Priority(priority), Link(std::move(link)), LinkLost(std::move(lost)),
+TNodeOpsPlanNode::TNodeOpsPlanNode(TNodeOps& ops, uint8_t priority, QString link,
+                                   std::function<bool()> lost)
+    : Settings(ops.LinkSettings()), Priority(priority), Link(std::move(link)),
+      LinkLost(std::move(lost)), Ops(&ops),
       // Readings are parsed back into numbers: the C locale's decimal point.
-      Ops(std::make_unique<TNodeOps>(settings, serial, can, QLocale::c())),
-      Access(std::make_unique<TParamAccess>(settings, *Ops, QLocale::c())),
-      Backup(std::make_unique<TParamBackup>(settings, serial, can, QLocale::c()))
+      Access(std::make_unique<TParamAccess>(Settings, ops, QLocale::c())),
+      Backup(std::make_unique<TParamBackup>(ops, QLocale::c()))
 {
 }
 
@@ -44,7 +46,7 @@ TNodeOpsPlanNode::~TNodeOpsPlanNode() = default;
 
 bool TNodeOpsPlanNode::IsCan() const
 {
-    return Settings.IsCAN;
+    return Ops->OnCan();
 }
 
 QString TNodeOpsPlanNode::Address() const
@@ -117,8 +119,12 @@ PlanNodeReply TNodeOpsPlanNode::Zero()
 {
     const NodeResult<QString> zero = Ops->CalibrateZero(Target());
     PlanNodeReply r = Outcome(zero);
-    if (zero.Value)
-        r.Text = *zero.Value;
+    // Results read the same in every language: the C locale's decimal point.
+    if (zero.Value) {
+        bool ok = false;
+        const double tenths = Ops->TextLocale().toDouble(*zero.Value, &ok) * 10.0;
+        r.Text = ok ? ValueFormat::Tenths7(int32_t(std::lround(tenths)), QLocale::c()) : *zero.Value;
+    }
     return r;
 }
 
@@ -159,7 +165,7 @@ void TNodeOpsPlanNode::DrainReports()
         if (text.isEmpty())
             continue;
         bool ok = false;
-        const double pct = text.toDouble(&ok);
+        const double pct = Ops->TextLocale().toDouble(text, &ok);
         // When the frame arrived, not when it was taken: a busy window takes it later.
         const int64_t at = arrived == ArrivalTime{}
                                ? NowUs()

@@ -7,22 +7,20 @@
 #include <memory>
 
 struct CommSettings;
-class TCanLink;
 class TNodeOps;
 class TParamAccess;
 class TParamBackup;
-class TSerialMod;
 struct RowResult;
 
-// The plan runner's node over today's node operations, on the open link the settings select.
-// A thin translation and nothing more: the runner's logic stays out of it, so the same runner
-// can later sit on a node session shared with the window.
+// The plan runner's node over the node operations of the link in force (the session's, shared
+// with the window or the command line). A thin translation and nothing more: the runner's
+// logic stays out of it.
 class TNodeOpsPlanNode : public TPlanNode {
 public:
     // link: how the link is named in results; lost: whether the link's port or device failed
     // (beside what the node operations see themselves).
-    TNodeOpsPlanNode(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
-                     uint8_t priority, QString link, std::function<bool()> lost = {});
+    TNodeOpsPlanNode(TNodeOps& ops, uint8_t priority, QString link,
+                     std::function<bool()> lost = {});
     ~TNodeOpsPlanNode() override;
 
     bool IsCan() const override;
@@ -52,7 +50,7 @@ private:
     QString Link;
     std::function<bool()> LinkLost;
     QString Failure; // why the link failed at the last exchange, when it did
-    std::unique_ptr<TNodeOps> Ops;
+    TNodeOps* Ops;
     std::unique_ptr<TParamAccess> Access;
     std::unique_ptr<TParamBackup> Backup;
     std::vector<PositionReport> Pending;

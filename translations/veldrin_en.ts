@@ -1193,6 +1193,10 @@
         <source>节点未给出软件版本，未写文件</source>
         <translation>The node did not give its software version; no file written</translation>
     </message>
+    <message>
+        <source>参数恢复</source>
+        <translation>the parameter restore</translation>
+    </message>
 </context>
 <context>
     <name>TParamModel</name>

@@ -272,7 +272,7 @@ TEST_F(EnglishUi, ParameterWindowResultsAreEnglish)
         SCOPED_TRACE(isCan ? "CAN" : "RS485");
         SimLinkRig rig(isCan, false, 0x01);
         ASSERT_EQ(rig.Open(), QString());
-        TParamForm form(rig.S, *rig.Serial, *rig.Can);
+        TParamForm form(rig.Session());
         form.SetLinkText(QStringLiteral("sim"));
         form.show();
         QStringList shown;

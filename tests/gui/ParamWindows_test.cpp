@@ -6,6 +6,7 @@
 #include "app/TParamModel.h"
 #include "app/TScanDlg.h"
 #include "node/NodeCatalogue.h"
+#include "node/TNodeSession.h"
 #include "settings/TCommSetDlg.h"
 #include "sim/NodeProcess.h"
 #include "tests/support/RecordingSink.h"
@@ -54,7 +55,7 @@ protected:
     }
     static std::unique_ptr<TParamForm> Form(SimLinkRig& rig)
     {
-        auto form = std::make_unique<TParamForm>(rig.S, *rig.Serial, *rig.Can);
+        auto form = std::make_unique<TParamForm>(rig.Session());
         form->SetLinkText(QStringLiteral("sim"));
         return form;
     }
@@ -197,8 +198,7 @@ TEST_P(ParamFormTest, TheZeroRowCalibratesOnlyWhenConfirmedAndSendsNoValue)
 {
     auto rig = Rig(0x01);
     RecordingSink sent;
-    rig->Serial->SetExchangeSink(&sent);
-    rig->Can->SetExchangeSink(&sent);
+    rig->Session().SetExchangeSink(&sent);
     rig->Node->SetSetPoint(123, SimNode::NowMs());
     auto form = Form(*rig);
     const int zero = RowOfObject(*form, NodeCatalogue::WriteObjects[CZero]);
@@ -270,8 +270,19 @@ TEST_P(ParamFormTest, RestoreThroughTheWindowMakesTheNodesCompareEqual)
     EXPECT_EQ(Controls(*formB).ReadBar->value(), Controls(*formB).ReadBar->maximum());
     Controls(*formB).ReadBar->reset();
     Controls(*formB).SaveCheck->setChecked(true);
+    // The restore holds the line of the link in force from its first row to its end: what
+    // runs on that link (a cycle, reports) waits meanwhile.
+    QSignalSpy held(&b->Session(), &TNodeSession::LineHeld);
+    QSignalSpy released(&b->Session(), &TNodeSession::LineReleased);
+    bool heldAtEveryStep = true;
+    QObject::connect(Controls(*formB).ReadBar, &QProgressBar::valueChanged, formB.get(),
+                     [&] { heldAtEveryStep = heldAtEveryStep && b->Session().IsHeld(); });
     ASSERT_TRUE(RunAndWait(*formB, &TParamForm::RestoreFrom, file))
         << Controls(*formB).ResultLabel->text().toStdString();
+    EXPECT_TRUE(heldAtEveryStep);
+    EXPECT_EQ(held.count(), 1);
+    EXPECT_EQ(released.count(), 1);
+    EXPECT_FALSE(b->Session().IsHeld());
     EXPECT_EQ(Controls(*formB).ReadBar->value(), Controls(*formB).ReadBar->maximum());
     EXPECT_EQ(stopOffered, 0);
     EXPECT_EQ(b->Node->Configuration().IntervalMs, 77);
@@ -370,7 +381,7 @@ TEST(ParamFormBackup, ANodeThatDoesNotAnswerLeavesNoFile)
     SimLinkRig rig(false, false, 0x01);
     ASSERT_EQ(rig.Open(), QString());
     rig.Node->SetNode(0x22);
-    TParamForm form(rig.S, *rig.Serial, *rig.Can);
+    TParamForm form(rig.Session());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("none.json"));
     EXPECT_FALSE(RunAndWait(form, &TParamForm::BackupTo, file));

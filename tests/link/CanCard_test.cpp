@@ -140,8 +140,8 @@ TEST_F(CanCardTest, SendsTheIdentifierWordAndDataOnChannelTwo)
         ASSERT_EQ(sink.Entries.size(), 1u);
         EXPECT_EQ(uint32_t(sink.Entries[0].Id), c.loggedId);
         EXPECT_EQ(sink.Entries[0].Extended, c.ext);
-        EXPECT_FALSE(serial.Busy.load());
-        EXPECT_FALSE(link.CanBusy.load());
+        EXPECT_FALSE(serial.InExchange());
+        EXPECT_FALSE(link.InExchange());
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(CanCardTest, ReportsAndDamagedFrames)
             EXPECT_EQ(sink.Entries[0].Id, 0x185) << c.what;
             EXPECT_EQ(sink.Entries[0].Extended, c.extended) << c.what;
         }
-        EXPECT_FALSE(serial.Busy.load());
+        EXPECT_FALSE(serial.InExchange());
     }
 }
 

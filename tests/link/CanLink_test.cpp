@@ -246,12 +246,13 @@ TEST_F(CanLinkTest, PendingIsRaisedOnlyWhileNotBusy)
 {
     Open();
     QSignalSpy arrived(&link, &TCanLink::FrameArrived);
-    link.CanBusy = true;
-    InjectAndSettle({Frame(0x185, {1, 2, 3, 4})}, 1);
-    EXPECT_FALSE(link.CanRxPending.load());
-    link.CanBusy = false;
+    {
+        const BusyGuard busy = link.MarkExchange();
+        InjectAndSettle({Frame(0x185, {1, 2, 3, 4})}, 1);
+        EXPECT_FALSE(link.InputPending());
+    }
     InjectAndSettle({Frame(0x185, {1, 2, 3, 4})}, 2);
-    EXPECT_TRUE(link.CanRxPending.load());
+    EXPECT_TRUE(link.InputPending());
     EXPECT_TRUE(arrived.size() > 0 || arrived.wait(10000));
 }
 
@@ -293,7 +294,7 @@ TEST_F(CanLinkTest, IdentifiersFollowPriorityNodeAndFormat)
         EXPECT_EQ(e.Extended, c.ext);
         EXPECT_EQ(e.Data, QByteArray(reinterpret_cast<const char*>(data), 8));
     }
-    EXPECT_FALSE(link.CanBusy.load());
+    EXPECT_FALSE(link.InExchange());
 }
 
 TEST_F(CanLinkTest, RefusedAndFailedSendsLogNothing)
@@ -307,7 +308,7 @@ TEST_F(CanLinkTest, RefusedAndFailedSendsLogNothing)
     EXPECT_FALSE(link.GuardedSendCanToNode(0, 5, data, 8));
     EXPECT_EQ(state->tx.size(), 1u);
     EXPECT_TRUE(sink.Entries.empty());
-    EXPECT_FALSE(link.CanBusy.load());
+    EXPECT_FALSE(link.InExchange());
 }
 
 // A reply left from before cannot answer the next request; a report not yet shown is kept for
@@ -417,7 +418,7 @@ TEST_F(CanLinkTest, AReportDuringTheWaitIsKeptForThePollAndTheReplyStillTaken)
     EXPECT_EQ(sink.Entries[1].Data[0], char(0x43));
     // The report waits for the poll, which is told so.
     EXPECT_EQ(link.HeldReports(), 1);
-    EXPECT_TRUE(link.CanRxPending.load());
+    EXPECT_TRUE(link.InputPending());
     uint8_t node = 0, data[4] = {};
     ASSERT_TRUE(link.ReadCanReport(&node, data));
     EXPECT_EQ(node, 5);

@@ -213,7 +213,7 @@ TEST_F(CanVirtualTest, UnsolicitedReportRaisesPendingAndArrives)
     QSignalSpy arrived(&link, &TCanLink::FrameArrived);
     ThePeer->Send(QCanBusFrame(0x185, QByteArray("\x10\x00\x20\x00", 4)));
     ASSERT_TRUE(arrived.size() > 0 || arrived.wait(10000));
-    EXPECT_TRUE(link.CanRxPending.load());
+    EXPECT_TRUE(link.InputPending());
     uint8_t node = 0, data[4] = {};
     ASSERT_TRUE(link.ReadCanReport(&node, data));
     EXPECT_EQ(node, 5);

@@ -98,7 +98,7 @@ TEST_F(SerialCard, ConfigureCardNeedsTheExactEcho)
         CardPeer peer(pty, 12, c.answer);
         EXPECT_EQ(mod.ConfigureCard(c.channel, c.baud), c.ok) << c.name;
         EXPECT_EQ(peer.TakeRequest(), Wrap(0, c.channel == 2 ? can250k : rs115k)) << c.name;
-        EXPECT_FALSE(mod.Busy) << c.name;
+        EXPECT_FALSE(mod.InExchange()) << c.name;
     }
     EXPECT_EQ(Wrap(0, can250k), Bytes("FE AC 00 06 02 00 90 D0 03 00 65 0A"));
     EXPECT_EQ(Wrap(0, rs115k), Bytes("FE AC 00 06 03 00 00 C2 01 00 C6 0A"));

@@ -133,7 +133,7 @@ TEST_F(SerialChannel, PortThatCannotBeOpenedReportsWhyAndFailsQuietly)
     EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
     EXPECT_EQ(mod.ReadLinkBytes(3, out, 10), 0);
     EXPECT_FALSE(mod.ReadNodeReply(1, 0x1A, out));
-    EXPECT_FALSE(mod.Busy);
+    EXPECT_FALSE(mod.InExchange());
     EXPECT_TRUE(sink.Entries.empty());
 }
 
@@ -191,13 +191,14 @@ TEST_F(SerialChannel, RxPendingIsRaisedOnlyOutsideExchanges)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     };
-    // Bytes arriving while Busy is set leave the flag alone.
-    mod.Busy = true;
-    pty.Write(Bytes("55"));
-    ASSERT_TRUE(mod.WaitLinkBytes(EventWaitMs));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(mod.RxPending);
-    mod.Busy = false;
+    // Bytes arriving during an exchange leave the flag alone.
+    {
+        const BusyGuard busy = mod.MarkExchange();
+        pty.Write(Bytes("55"));
+        ASSERT_TRUE(mod.WaitLinkBytes(EventWaitMs));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(mod.InputPending());
+    }
 
     // A whole exchange whose reply arrives during the wait leaves it alone too.
     Send(1, "1A 00 00 00 00");
@@ -207,11 +208,11 @@ TEST_F(SerialChannel, RxPendingIsRaisedOnlyOutsideExchanges)
         EXPECT_TRUE(mod.ReadNodeReply(1, 0x1A, out));
     }
     QCoreApplication::processEvents();
-    EXPECT_FALSE(mod.RxPending);
+    EXPECT_FALSE(mod.InputPending());
 
     // A report arriving between exchanges raises it.
     pty.Write(Frame(1, "40 10 00 00 00"));
-    EXPECT_TRUE(processUntil([&] { return mod.RxPending.load(); }));
+    EXPECT_TRUE(processUntil([&] { return mod.InputPending(); }));
     uint8_t node = 0;
     EXPECT_TRUE(mod.ReadNodeReport(&node, out));
     EXPECT_EQ(node, 1);
@@ -228,7 +229,7 @@ TEST_F(SerialChannel, RequestAndReplyAreLogged)
     uint8_t out[NodeFrameSize];
     ASSERT_TRUE(mod.ReadNodeReply(0x21, 0x1A, out));
     EXPECT_EQ(Got(out), Frame(0x21, "5A 56 32 2E 31"));
-    EXPECT_FALSE(mod.Busy);
+    EXPECT_FALSE(mod.InExchange());
 
     ASSERT_EQ(sink.Entries.size(), 2u);
     const auto& sent = sink.Entries[0];
@@ -284,7 +285,7 @@ TEST_F(SerialChannel, SilenceTimesOutWithoutLogging)
     sink.Entries.clear();
     uint8_t out[NodeFrameSize];
     EXPECT_FALSE(mod.ReadNodeReply(1, 0x1A, out));
-    EXPECT_FALSE(mod.Busy);
+    EXPECT_FALSE(mod.InExchange());
     EXPECT_TRUE(sink.Entries.empty());
     pty.Write(Frame(6, "5A 01 00 00 00")); // only another node answers
     EXPECT_EQ(mod.WaitNodeReply(5, 0x1A, out, TSerialMod::ReplyTimeoutMs), -1);
@@ -328,10 +329,10 @@ TEST_F(SerialChannel, ReplyIsTheFrameOfItsOwnRequest)
             continue;
         }
         // The frame was kept for the report path and flagged there.
-        EXPECT_TRUE(mod.RxPending) << c.name;
+        EXPECT_TRUE(mod.InputPending()) << c.name;
         ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
         EXPECT_EQ(Got(out), c.report) << c.name;
-        mod.RxPending = false;
+        mod.SetInputPending(false);
     }
 }
 
@@ -370,7 +371,7 @@ TEST_F(SerialChannel, ArrivalDuringAnExchangeIsFlaggedWhenItEnds)
         LaterPieces reply(pty, {{30, Frame(1, "5A 56 32 2E 31") + Frame(1, "40 10 00 00 00")}});
         ASSERT_TRUE(mod.ReadNodeReply(1, 0x1A, out));
     }
-    EXPECT_TRUE(mod.RxPending);
+    EXPECT_TRUE(mod.InputPending());
 }
 
 TEST_F(SerialChannel, UnreadableBytesAreCounted)
@@ -443,7 +444,7 @@ TEST_F(SerialChannel, PortThatGoesAwayMidExchange)
     EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
     EXPECT_FALSE(mod.ReadNodeReply(1, 0x1A, out));
     EXPECT_EQ(mod.ReadLinkBytes(3, out, 10), 0);
-    EXPECT_FALSE(mod.Busy);
+    EXPECT_FALSE(mod.InExchange());
     EXPECT_TRUE(sink.Entries.empty());
 }
 

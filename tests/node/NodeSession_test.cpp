@@ -176,6 +176,58 @@ TEST(NodeSession, SimulatedNodeAnswersOnEveryLink)
     }
 }
 
+// While something else holds the line the reports pause; a holder that needs the port itself
+// has the link give it up, and the release opens it again from the link's own settings.
+TEST(NodeSession, AHeldLinePausesItsReportsAndGivesUpItsPortWhenAsked)
+{
+    for (const bool closeLink : {false, true}) {
+        SCOPED_TRACE(closeLink ? "port given up" : "port kept");
+        CommSettings s = SimulatedLink(AllLinkKinds[0], 115200, 250000, 1);
+        TNodeSession session(s);
+        session.UseSimulatedNode(std::make_shared<SimNode>());
+        ASSERT_TRUE(session.Open(false).Ok);
+        ASSERT_TRUE(session.Reports().Start().Ok());
+        QSignalSpy held(&session, &TNodeSession::LineHeld);
+        QSignalSpy released(&session, &TNodeSession::LineReleased);
+
+        session.Hold(QStringLiteral("a scan"), closeLink);
+        EXPECT_TRUE(session.IsHeld());
+        EXPECT_EQ(session.Holder(), QStringLiteral("a scan"));
+        ASSERT_EQ(held.count(), 1);
+        EXPECT_EQ(held.at(0).at(0).toString(), QStringLiteral("a scan"));
+        EXPECT_FALSE(session.Reports().PollTimer().isActive());
+        EXPECT_EQ(session.Serial().IsOpen(), !closeLink);
+        EXPECT_FALSE(session.IsDown()); // given up is not lost
+
+        session.Release();
+        EXPECT_FALSE(session.IsHeld());
+        ASSERT_EQ(released.count(), 1);
+        EXPECT_FALSE(released.at(0).at(0).toString().isEmpty());
+        EXPECT_TRUE(session.Serial().IsOpen());
+        EXPECT_TRUE(session.Reports().PollTimer().isActive());
+        EXPECT_TRUE(session.Reports().Reporting());
+        EXPECT_TRUE(session.Ops().ReadParam(ReadSVer, {1, 0}).Ok());
+    }
+}
+
+// The link carries its own copy: settings changed afterwards reach it only when it is opened
+// with them.
+TEST(NodeSession, SettingsChangedAfterTheOpenDoNotReachTheLink)
+{
+    CommSettings s = SimulatedLink(AllLinkKinds[0], 115200, 250000, 1);
+    TNodeSession session(s);
+    session.UseSimulatedNode(std::make_shared<SimNode>());
+    ASSERT_TRUE(session.Open(false).Ok);
+    s.IsCAN = true;
+    s.NodeAddr = 5;
+    EXPECT_FALSE(session.Ops().OnCan());
+    EXPECT_EQ(session.Settings().NodeAddr, 1);
+    session.UseSettings(s);
+    ASSERT_TRUE(session.Open(true).Ok);
+    EXPECT_TRUE(session.Ops().OnCan());
+    EXPECT_EQ(session.Settings().NodeAddr, 5);
+}
+
 // After the link came back the node may not be reporting yet (a bus can return before the node
 // on it): the watch asks once a second until a report arrives, and then no more.
 TEST(NodeSession, AsksForReportsAgainUntilOneArrives)

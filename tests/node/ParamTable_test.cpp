@@ -133,7 +133,7 @@ TEST(ParamBackupRestore, LinkSettingsOnlyOnTheKindOfLinkTheyCameFrom)
 {
     SimLinkRig rig(false, false, 0x01);
     ASSERT_EQ(rig.Open(), QString());
-    TParamBackup backup(rig.S, *rig.Serial, *rig.Can, QLocale::c());
+    TParamBackup backup(*rig.Ops, QLocale::c());
     ParamSnapshot file = backup.Take("RS485 sim 115200", 0);
     for (BackupRow& row : file.Rows)
         if (row.Object == 0x2200)
@@ -182,7 +182,7 @@ TEST(ParamBackupRestore, SilentWritesAndValuesAlreadyHeldAreJudgedByWhatTheNodeH
     SimLinkRig rig(false, false, 0x01);
     ASSERT_EQ(rig.Open(), QString());
     rig.S.ReplyTimeout = 50; // every unanswered write waits this long
-    TParamBackup backup(rig.S, *rig.Serial, *rig.Can, QLocale::c());
+    TParamBackup backup(*rig.Ops, QLocale::c());
     rig.Node->SetConfiguration([&] {
         SimNode::Config c = rig.Node->Configuration();
         c.Spare[0x3006] = 0x00010005;
@@ -299,7 +299,7 @@ TEST_P(ParamAccessTest, LongRunsGoOneRowAStep)
         EXPECT_EQ(read.Results()[i].Value, blocking[i].Value) << i;
     }
 
-    TParamBackup backup(S, *Rig.Serial, *Rig.Can, QLocale::c());
+    TParamBackup backup(*Ops, QLocale::c());
     const ParamSnapshot file = backup.SnapshotOf(read.Results(), "sim");
     SimNode::Config changed = Node->Configuration();
     const SimNode::Config wanted = changed;

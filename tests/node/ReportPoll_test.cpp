@@ -59,7 +59,7 @@ protected:
         for (int i = first; i < first + count; ++i)
             msgs.push_back(Report(5, int16_t(i)));
         link.CanRxThread()->PushCanMessages(msgs.data(), int(msgs.size()));
-        link.CanRxPending.store(true);
+        link.SetInputPending(true);
     }
     static QString Shown(int tenths) { return ValueFormat::Tenths3(int16_t(tenths), QLocale::c()); }
 

@@ -231,7 +231,7 @@ TEST(CanLateAck, AWriteAcknowledgedLateNeverAnswersTheNextRead)
 // took it, so that --save saves.
 TEST_P(WriteCheckTest, RestoreCountsTheRowsTheNodeTookAndWritesEachOnce)
 {
-    TParamBackup backup(S, *Rig.Serial, *Rig.Can, QLocale::c());
+    TParamBackup backup(*Ops, QLocale::c());
     SimNode::Config cfg = Node.Configuration();
     cfg.IntervalMs = 77;
     cfg.RangeLow = 200; // above the high end the node will have before the restore
@@ -276,7 +276,7 @@ TEST_P(WriteCheckTest, RestoreCountsTheRowsTheNodeTookAndWritesEachOnce)
 // Bit rate and node address move the node: a clone in which another row failed leaves them.
 TEST_P(WriteCheckTest, LinkSettingsAreWrittenOnlyWhenEveryOtherRowMatched)
 {
-    TParamBackup backup(S, *Rig.Serial, *Rig.Can, QLocale::c());
+    TParamBackup backup(*Ops, QLocale::c());
     ParamSnapshot file = backup.Take("test", 0);
     for (BackupRow& row : file.Rows) {
         if (row.Object == 0x3001)
@@ -313,7 +313,7 @@ TEST_P(WriteCheckTest, LinkSettingsAreWrittenOnlyWhenEveryOtherRowMatched)
 // the row's whole width.
 TEST_P(WriteCheckTest, RowsAreWrittenAndComparedWithTheWidthTheLinkCarries)
 {
-    TParamBackup backup(S, *Rig.Serial, *Rig.Can, QLocale::c());
+    TParamBackup backup(*Ops, QLocale::c());
     SimNode::Config cfg = Node.Configuration();
     cfg.IntervalMs = 300;
     cfg.Spare[0x3006] = 0xABCD1234;

@@ -77,7 +77,7 @@ protected:
         Rig->Node->SetRate(Rate);
         Rig->Serial->SetExchangeSink(&Frames);
         Rig->Can->SetExchangeSink(&Frames);
-        Node = std::make_unique<TNodeOpsPlanNode>(Rig->S, *Rig->Serial, *Rig->Can, 0, "sim");
+        Node = std::make_unique<TNodeOpsPlanNode>(*Rig->Ops, 0, "sim");
     }
 
     RunResult Run(const char* text)
@@ -173,7 +173,7 @@ TEST_P(PlanRunnerTest, FaultyUnitsFailInTheRightStep)
 TEST_P(PlanRunnerTest, CompareAndRestoreAgainstAGoldenBackup)
 {
     QTemporaryDir dir;
-    TParamBackup backup(Rig->S, *Rig->Serial, *Rig->Can);
+    TParamBackup backup(*Rig->Ops);
     QString why;
     ASSERT_TRUE(TParamBackup::SaveFile(dir.filePath("golden-SN1.json"), backup.Take("sim", 0), &why))
         << why.toStdString();
@@ -233,7 +233,7 @@ TEST(ExamplePlans, PassOnAGoodUnitAndFailInTheRightStepOnAFaultyOne)
         ASSERT_EQ(rig.Open(), QString());
         rig.Node->SetRate(Rate);
         c.Fault(*rig.Node);
-        TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+        TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
         TPlanParser::Error e;
         const auto plan = TPlanParser::Load(QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan, &e);
         ASSERT_TRUE(plan) << e.Text().toStdString();
@@ -255,7 +255,7 @@ TEST(ExamplePlans, NoToTheQuestionBeforeTheMotionMovesNothing)
     SimLinkRig rig(false, false, 0x01);
     ASSERT_EQ(rig.Open(), QString());
     rig.Node->SetRate(Rate);
-    TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+    TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
     TPlanParser::Error e;
     const auto plan = TPlanParser::Load(QStringLiteral(VELDRIN_SOURCE_DIR "/plans/eol.yaml"), &e);
     ASSERT_TRUE(plan) << e.Text().toStdString();
@@ -303,7 +303,7 @@ TEST(ReportsStep, MissingReportsAreCountedToTheWindowsEdges)
         SimLinkRig rig(false, false, 0x01);
         ASSERT_EQ(rig.Open(), QString());
         rig.Node->SetReportFaults(c.Faults);
-        TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+        TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
         TPlanRunner runner(node);
         const RunResult run = runner.Run(PlanOf(ReportsPlan), {"SN", {}, {}});
         ASSERT_EQ(run.Steps.size(), 1u);
@@ -325,7 +325,7 @@ TEST(MoveStep, ToWhereTheLeverRestsTakesNoTimeAndHasNoOvershoot)
     SimLinkRig rig(false, false, 0x01);
     ASSERT_EQ(rig.Open(), QString());
     rig.Node->SetModel(SimMotion::Model::Unit());
-    TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+    TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
     TPlanRunner runner(node);
     const RunResult run = runner.Run(
         PlanOf("steps:\n"

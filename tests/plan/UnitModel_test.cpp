@@ -57,7 +57,7 @@ TEST_P(UnitModelTest, StepResponseMatchesTheSecondOrderPrediction)
         m.Slew = 0;
         m.DeadBand = 0;
         rig.Node->SetModel(m);
-        TNodeOpsPlanNode node(rig.S, *rig.Serial, *rig.Can, 0, "sim");
+        TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
         TPlanParser::Error e;
         const auto plan = TPlanParser::Parse("steps:\n  - step-response:\n      - {to: 40, dwell: 2 s}\n"
                                              "    interval: 5 ms\n    band: 1\n",

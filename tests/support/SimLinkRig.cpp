@@ -20,10 +20,23 @@ SimLinkRig::SimLinkRig(bool isCan, bool isCard, uint8_t node)
     Can = std::make_unique<TCanLink>(S, *Serial);
     Can->SetDeviceFactory(
         [this](const CommSettings&) { return std::make_unique<SimCanDevice>(Node); });
+    Ops = std::make_unique<TNodeOps>(S, *Serial, *Can, QLocale::c());
+}
+
+TNodeSession& SimLinkRig::Session()
+{
+    if (!OwnSession) {
+        OwnSession = std::make_unique<TNodeSession>(S);
+        OwnSession->UseSimulatedNode(Node);
+        OwnSession->Open(false);
+    }
+    return *OwnSession;
 }
 
 SimLinkRig::~SimLinkRig()
 {
+    OwnSession.reset();
+    Ops.reset();
     Can->CloseCanDevice(); // the receive thread stops before the device goes
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "link/TCanLink.h"
 #include "link/TSerialMod.h"
+#include "node/TNodeOps.h"
+#include "node/TNodeSession.h"
 #include "settings/CommSettings.h"
 #include "sim/SimNode.h"
 
@@ -14,9 +16,17 @@ public:
     ~SimLinkRig();
     // Opens the link the settings select; the status text when it did not open, else empty.
     QString Open();
+    // A node session on the same simulated node, with S as it stands at the first call and
+    // opened: the link in force of a window.
+    TNodeSession& Session();
 
     CommSettings S;
     std::shared_ptr<SimNode> Node;
     std::unique_ptr<TSerialMod> Serial;
     std::unique_ptr<TCanLink> Can;
+    // The node operations over Serial and Can, with the C locale's texts.
+    std::unique_ptr<TNodeOps> Ops;
+
+private:
+    std::unique_ptr<TNodeSession> OwnSession;
 };
