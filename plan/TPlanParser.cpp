@@ -393,10 +393,11 @@ private:
                     else if (key != QLatin1String("min") && key != QLatin1String("max"))
                         UnknownKey(f.first, {"min", "max", "unit"});
                 }
+                const bool unitGiven = bool(spec["unit"]);
                 if (spec["min"])
-                    limit.Min = Measure(spec["min"], limit.Unit) * factor;
+                    limit.Min = Measure(spec["min"], limit.Unit, unitGiven) * factor;
                 if (spec["max"])
-                    limit.Max = Measure(spec["max"], limit.Unit) * factor;
+                    limit.Max = Measure(spec["max"], limit.Unit, unitGiven) * factor;
                 if (!limit.Min && !limit.Max)
                     Refuse(spec, TPlanParser::tr("应为 min 或 max"));
                 if (limit.Min && limit.Max && *limit.Min > *limit.Max)
@@ -479,11 +480,14 @@ private:
         return int(v);
     }
 
-    // A limit: a time may be written as one ("3 s").
-    double Measure(const YAML::Node& n, const QString& unit)
+    // A limit: a time may be written as one ("3 s"), but not beside a unit: key as well.
+    double Measure(const YAML::Node& n, const QString& unit, bool unitGiven = false)
     {
-        if (unit == QLatin1String("ms") && n.IsScalar() && Scalar(n).contains(u's'))
+        if (unit == QLatin1String("ms") && n.IsScalar() && Scalar(n).contains(u's')) {
+            if (unitGiven)
+                Refuse(n, TPlanParser::tr("值已带单位，与 unit 不能同时使用"));
             return Duration(n, 0);
+        }
         return Number(n);
     }
 

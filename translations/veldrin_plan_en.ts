@@ -247,6 +247,10 @@
         <source>文件 %1：%2</source>
         <translation>file %1: %2</translation>
     </message>
+    <message>
+        <source>值已带单位，与 unit 不能同时使用</source>
+        <translation>the value has its unit already; it cannot have unit as well</translation>
+    </message>
 </context>
 <context>
     <name>TPlanRunner</name>

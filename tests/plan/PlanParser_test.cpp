@@ -216,6 +216,9 @@ const Bad BadPlans[] = {
     {"QuotedKeyTwice", "steps:\n  - read: current\n    max: 1\n    \"max\": 2\n", 4, 5, "max"},
     {"KeyNotText", "steps:\n  - read: current\n    [max]: 2\n", 3, 5, "键"},
     {"SecondDocument", "steps: [zero]\n---\nsteps: [save]\n", 2, 1, "YAML"},
+    // "3 s" with unit: s would be taken as 3000 s.
+    {"UnitTwice", "steps:\n  - move: 10\n    timeout: 1000\n    limits: {time: {max: 3 s, unit: s}}\n",
+     4, 26, "unit"},
     // min above max, wherever a pair is written.
     {"ReadMinAboveMax", "steps:\n  - read: current\n    min: 2\n    max: 1\n", 3, 10, "min"},
     {"ReadMinAboveMaxInAUnit", "steps:\n  - read: current\n    min: 900\n    max: 0.5\n    unit: mA\n",
