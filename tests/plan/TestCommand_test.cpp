@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -248,6 +249,39 @@ TEST_F(TestCommandSimTest, InterruptStopsTheRunWhichIsStillRecorded)
     EXPECT_TRUE(r.Out.contains("[2/3] reports 20: ERROR")) << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains("[3/3] save: not run")) << r.Out.toStdString();
     EXPECT_TRUE(Results().contains(",int,error,"));
+}
+
+// A plan is refused, never guessed at: each refusal in the language asked for, at its place,
+// exit 2, and no run recorded.
+TEST_F(TestCommandSimTest, DamagedPlansAreRefusedWhereTheyAreWrong)
+{
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Dir.filePath("fifo.yaml")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Dir.filePath("golden.json")).constData(), 0600), 0);
+    WritePlan("twice.yaml", "steps:\n  - read: current\n    max: 100\n    max: 0.5\n");
+    WritePlan("steps.yaml", "steps: [zero]\nsteps:\n  - read: version\n");
+    WritePlan("range.yaml", "steps:\n  - write: rangeh\n    value: 50.5\n");
+    WritePlan("limits.yaml", "steps:\n  - move: 40\n    timeout: 2 s\n    limits: {time: {min: 900, max: 100}}\n");
+    WritePlan("golden.yaml", "steps:\n  - compare: golden.json\n");
+    struct Case {
+        const char* Plan;
+        QString Says;
+    };
+    const Case cases[] = {
+        {"twice.yaml", "twice.yaml:4:5: key 'max' given twice (already on line 3)"},
+        {"steps.yaml", "steps.yaml:2:1: key 'steps' given twice (already on line 1)"},
+        {"range.yaml", "range.yaml:3:12: cannot write rangeh: bad range end '50.5' (whole percent 0..100)"},
+        {"limits.yaml", "limits.yaml:4:26: min is above max"},
+        {"fifo.yaml", "fifo.yaml: " + Dir.filePath("fifo.yaml") + " is not a regular file"},
+        {"golden.yaml", "golden.yaml:2:14: file golden.json: " + Dir.filePath("golden.json") + " is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli({"test", Dir.filePath(c.Plan), "--label", "SN1"});
+        EXPECT_EQ(r.Status, 2) << c.Plan;
+        EXPECT_TRUE(r.Err.startsWith("veldrin-cli: test: " + Dir.filePath(c.Says))) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+    }
+    EXPECT_EQ(Results(), "started,label,verdict,plan,plan_hash,node,node_version,tool_version,operator,bench,uuid\n");
 }
 
 TEST_F(TestCommandSimTest, BadUsageAndMissingFiles)
