@@ -68,4 +68,7 @@ public:
     virtual QString LastError() const { return {}; }
     // A short name of the device for the status bar, e.g. "can0".
     virtual QString Name() const { return {}; }
+    // When the frames of the last Receive left, for a device that knows it (a simulated one on
+    // a clock a test drives); the epoch when the receiving side is to stamp them itself.
+    virtual ArrivalTime ReceivedAt() const { return {}; }
 };

@@ -55,7 +55,8 @@ void TCanRxThread::Run()
 void TCanRxThread::Deliver(const CanDeviceFrame* frames, int n)
 {
     bool raise = false;
-    const ArrivalTime at = std::chrono::steady_clock::now();
+    const ArrivalTime given = Device ? Device->ReceivedAt() : ArrivalTime{};
+    const ArrivalTime at = given != ArrivalTime{} ? given : std::chrono::steady_clock::now();
     uint64_t w = Write.load(std::memory_order_relaxed);
     for (int i = 0; i < n; ++i) {
         const CanDeviceFrame& f = frames[i];

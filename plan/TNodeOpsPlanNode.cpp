@@ -33,8 +33,8 @@ QStringList DifferenceTexts(const std::vector<RowDifference>& diffs)
 } // namespace
 
 TNodeOpsPlanNode::TNodeOpsPlanNode(TNodeOps& ops, uint8_t priority, QString link,
-                                   std::function<bool()> lost)
-    : Settings(ops.LinkSettings()), Priority(priority), Link(std::move(link)),
+                                   std::function<bool()> lost, TClock& clock)
+    : Settings(ops.LinkSettings()), Time(clock), Priority(priority), Link(std::move(link)),
       LinkLost(std::move(lost)), Ops(&ops),
       // Readings are parsed back into numbers: the C locale's decimal point.
       Access(std::make_unique<TParamAccess>(Settings, ops, QLocale::c())),
@@ -177,6 +177,16 @@ void TNodeOpsPlanNode::DrainReports()
 
 std::vector<PositionReport> TNodeOpsPlanNode::TakeReports(int waitMs)
 {
+    DrainReports();
+    if (Time.Driven()) {
+        // The clock moves a millisecond at a time, and the node sends what falls due on the way.
+        const int64_t until = Time.NowUs() + int64_t(std::max(0, waitMs)) * 1000;
+        while (!Lost() && Time.NowUs() < until) {
+            Time.SleepUntilUs(std::min(until, Time.NowUs() + 1000));
+            DrainReports();
+        }
+        return std::exchange(Pending, {});
+    }
     // Reports are taken every millisecond, so an arrival time is off by about that at most.
     QElapsedTimer elapsed;
     elapsed.start();
@@ -189,7 +199,6 @@ std::vector<PositionReport> TNodeOpsPlanNode::TakeReports(int waitMs)
         if (elapsed.elapsed() >= waitMs || Lost())
             loop.quit();
     });
-    DrainReports();
     if (waitMs > 0 && !Lost()) {
         tick.start();
         loop.exec();

@@ -19,11 +19,13 @@ class TNodeOpsPlanNode : public TPlanNode {
 public:
     // link: how the link is named in results; lost: whether the link's port or device failed
     // (beside what the node operations see themselves).
+    // clock: the one the link's simulated node goes by, when it is not the steady clock.
     TNodeOpsPlanNode(TNodeOps& ops, uint8_t priority, QString link,
-                     std::function<bool()> lost = {});
+                     std::function<bool()> lost = {}, TClock& clock = TClock::Steady());
     ~TNodeOpsPlanNode() override;
 
     bool IsCan() const override;
+    TClock& Clock() override { return Time; }
     QString Address() const override;
     PlanNodeReply Read(int readTag) override;
     PlanNodeReply Write(int writeTag, uint16_t value) override;
@@ -46,6 +48,7 @@ private:
     void DrainReports();
 
     const CommSettings& Settings;
+    TClock& Time;
     uint8_t Priority;
     QString Link;
     std::function<bool()> LinkLost;

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/TClock.h"
 #include "node/NodeCatalogue.h"
 
 #include <QString>
@@ -54,6 +55,8 @@ public:
     // Ok when the node holds what the file holds; else the rows that differ.
     virtual PlanNodeReply Compare(const ParamSnapshot& file, QStringList* differences) = 0;
 
-    // The steady clock the report times are taken on.
-    static int64_t NowUs();
+    // The clock the report times are taken on and the runner waits by: the steady clock, or
+    // one a test drives (then TakeReports moves it).
+    virtual TClock& Clock() { return TClock::Steady(); }
+    int64_t NowUs() { return Clock().NowUs(); }
 };

@@ -24,6 +24,7 @@ public:
     void Detach();
 
     bool IsCan() const override { return Can; }
+    TClock& Clock() override { return Node.Clock(); }
     QString Address() const override { return Addr; }
     PlanNodeReply Read(int readTag) override;
     PlanNodeReply Write(int writeTag, uint16_t value) override;

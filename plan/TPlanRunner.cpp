@@ -153,8 +153,7 @@ StepResult TPlanRunner::RunStep(const PlanStep& step)
     r.Name = step.Name;
     r.Kind = PlanStep::KindName(step.Type);
     r.Line = step.Line;
-    QElapsedTimer t;
-    t.start();
+    const int64_t startUs = Node.NowUs();
     switch (step.Type) {
     case PlanStep::Kind::Read: RunRead(step, r); break;
     case PlanStep::Kind::Write: RunWrite(step, r); break;
@@ -190,7 +189,7 @@ StepResult TPlanRunner::RunStep(const PlanStep& step)
     for (const MeasureResult& m : r.Measures)
         if (r.Result == Verdict::Pass && m.Result != Verdict::Pass && m.Result != Verdict::Skipped)
             r.Result = m.Result;
-    r.DurationS = double(t.elapsed()) / 1000.0;
+    r.DurationS = double(Node.NowUs() - startUs) / 1e6;
     return r;
 }
 
@@ -329,7 +328,7 @@ bool TPlanRunner::BeginReports(int intervalMs, Motion& m, StepResult& r)
         if (oldValue <= 255)
             m.OldInterval = oldValue;
     }
-    m.StartUs = TPlanNode::NowUs();
+    m.StartUs = Node.NowUs();
     const PlanNodeReply on = Node.StartReports();
     // The window opens when the node was asked, on the clock of the reports, not when this
     // thread asked for it: a busy link or window may send it later.
@@ -381,8 +380,8 @@ std::vector<PositionReport> TPlanRunner::Collect(Motion& m, int waitMs)
 std::vector<PositionReport> TPlanRunner::CollectUntil(Motion& m, int64_t fromUs, int ms)
 {
     std::vector<PositionReport> all;
-    while (!Lost && !Cancelled.load() && TPlanNode::NowUs() - fromUs < int64_t(ms) * 1000) {
-        const int left = int(ms - (TPlanNode::NowUs() - fromUs) / 1000);
+    while (!Lost && !Cancelled.load() && Node.NowUs() - fromUs < int64_t(ms) * 1000) {
+        const int left = int(ms - (Node.NowUs() - fromUs) / 1000);
         const auto got = Collect(m, std::clamp(left, 0, 50));
         all.insert(all.end(), got.begin(), got.end());
     }
@@ -401,7 +400,7 @@ bool TPlanRunner::NoReports(const Motion& m, int before, StepResult& r)
 bool TPlanRunner::SendSetPoint(int16_t tenths, Motion& m, StepResult& r, int64_t* atUs)
 {
     Collect(m, 0);
-    const int64_t before = TPlanNode::NowUs();
+    const int64_t before = Node.NowUs();
     const PlanNodeReply s = Node.SetPoint(tenths);
     // Stamped by the node on the clock of the reports; a node that does not say is taken at
     // the moment before the call.
@@ -489,7 +488,7 @@ void TPlanRunner::Move(const PlanStep& step, Motion& m, StepResult& r)
         return;
     const std::vector<PositionReport> drained(m.Seen.begin() + std::ptrdiff_t(first), m.Seen.end());
     bool reached = std::abs(StartOf(drained, t0, before) - target) <= step.BandPct;
-    while (!reached && !Lost && !Cancelled.load() && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000)
+    while (!reached && !Lost && !Cancelled.load() && Node.NowUs() - t0 < int64_t(step.TimeoutMs) * 1000)
         reached = InBand(Collect(m, ReportSliceMs), t0, target, step.BandPct);
     if (reached)
         Collect(m, step.HoldMs);
@@ -564,7 +563,7 @@ void TPlanRunner::Cycle(const PlanStep& step, Motion& m, StepResult& r)
             if (!reachMs && rep.TimeUs >= t0 && std::abs(rep.Percent - target) <= step.BandPct)
                 reachMs = double(rep.TimeUs - t0) / 1000.0;
         while (!reachMs && !Lost && !Cancelled.load()
-               && TPlanNode::NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
+               && Node.NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
             for (const PositionReport& rep : Collect(m, ReportSliceMs))
                 if (!reachMs && rep.TimeUs >= t0 && std::abs(rep.Percent - target) <= step.BandPct)
                     reachMs = double(rep.TimeUs - t0) / 1000.0;

@@ -8,15 +8,28 @@
 #include <cstring>
 #include <thread>
 
-SimBytePort::SimBytePort(std::shared_ptr<SimNode> node, bool card, const SimFaults& faults)
-    : Node(std::move(node)), Peer(*Node, faults, card)
+SimBytePort::SimBytePort(std::shared_ptr<SimNode> node, bool card, const SimFaults& faults,
+                         TClock& clock)
+    : Node(std::move(node)), Clock(clock), Peer(*Node, faults, card)
 {
     Notify.setSingleShot(true);
     Notify.setTimerType(Qt::PreciseTimer);
     QObject::connect(&Notify, &QTimer::timeout, [this] { TimerFired(); });
+    Clock.AddWatcher(this);
 }
 
-SimBytePort::~SimBytePort() = default;
+SimBytePort::~SimBytePort()
+{
+    Clock.RemoveWatcher(this);
+}
+
+int64_t SimBytePort::NextDueUs()
+{
+    if (!Opened)
+        return -1;
+    const int64_t next = NextDueOf(*Node, Peer);
+    return next < 0 ? -1 : next * 1000;
+}
 
 bool SimBytePort::Open(const QString& name, int32_t baud, QString* why)
 {
@@ -46,7 +59,7 @@ bool SimBytePort::Pump()
         return false;
     // Taken one due time after the other, so each frame is stamped when the node sent it,
     // not when this thread came round to it.
-    const int64_t now = SimNode::NowMs();
+    const int64_t now = NowMs();
     bool arrived = false;
     std::lock_guard lock(Node->Lock);
     for (int i = 0; i < MaxDueTimesPerPump; ++i) {
@@ -66,7 +79,7 @@ bool SimBytePort::Pump()
 
 void SimBytePort::Reschedule()
 {
-    if (!Opened) {
+    if (!Opened || Clock.Driven()) { // a driven clock calls Due instead
         Notify.stop();
         return;
     }
@@ -89,8 +102,9 @@ int64_t SimBytePort::Write(const uint8_t* data, int64_t count)
     Pump();
     {
         std::lock_guard lock(Node->Lock);
-        LastFed = std::chrono::steady_clock::now();
-        Peer.Feed(data, static_cast<int>(count), SimNode::NowMs());
+        LastFed = Clock.Driven() ? ArrivalTime(std::chrono::microseconds(Clock.NowUs()))
+                                 : std::chrono::steady_clock::now(); // to the nanosecond
+        Peer.Feed(data, static_cast<int>(count), NowMs());
     }
     // The reader picks the reply up with its next read or wait; no notification needed.
     Pump();
@@ -127,7 +141,7 @@ bool SimBytePort::WaitForBytes(int timeoutMs)
 {
     if (!Opened)
         return false;
-    const int64_t deadline = SimNode::NowMs() + std::max(0, timeoutMs);
+    const int64_t deadline = NowMs() + std::max(0, timeoutMs);
     for (;;) {
         if (Pump()) {
             Reschedule();
@@ -135,7 +149,7 @@ bool SimBytePort::WaitForBytes(int timeoutMs)
                 OnBytesArrived();
             return true;
         }
-        const int64_t now = SimNode::NowMs();
+        const int64_t now = NowMs();
         if (now >= deadline)
             return false;
         int64_t next;
@@ -145,6 +159,11 @@ bool SimBytePort::WaitForBytes(int timeoutMs)
         }
         // Nothing else feeds this stream, so sleeping until the next due time misses nothing.
         const int64_t until = next >= 0 ? std::min(std::max(next, now), deadline) : deadline;
-        std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
+        if (Clock.Driven() && next < 0) {
+            // Nothing will come while the clock stands: the caller's own time-out ends the wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return false;
+        }
+        Clock.SleepUntilUs(until * 1000);
     }
 }

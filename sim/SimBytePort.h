@@ -1,6 +1,7 @@
 #pragma once
 #include "link/ArrivalQueue.h"
 #include "link/BytePort.h"
+#include "link/TClock.h"
 #include "sim/SimFaults.h"
 #include "sim/SimStreamPeer.h"
 
@@ -14,10 +15,11 @@ class SimNode;
 // A reply can be read as soon as Write returns (or after the fault delay); reports appear as
 // time passes, stamped when they are taken from the node. Create, use and destroy it on one
 // thread: OnBytesArrived is called there, from WaitForBytes or, while nobody waits, from a
-// timer set for the next report.
-class SimBytePort : public BytePort {
+// timer set for the next report (on a driven clock: when the clock passes its time).
+class SimBytePort : public BytePort, private TClock::Watcher {
 public:
-    SimBytePort(std::shared_ptr<SimNode> node, bool card, const SimFaults& faults = {});
+    SimBytePort(std::shared_ptr<SimNode> node, bool card, const SimFaults& faults = {},
+                TClock& clock = TClock::Steady());
     ~SimBytePort() override;
 
     bool Open(const QString& name, int32_t baud, QString* why) override;
@@ -41,8 +43,12 @@ private:
     static constexpr int MaxDueTimesPerPump = 10000;
     void Reschedule();
     void TimerFired();
+    int64_t NowMs() const { return Clock.NowUs() / 1000; }
+    int64_t NextDueUs() override;
+    void Due() override { TimerFired(); }
 
     std::shared_ptr<SimNode> Node;
+    TClock& Clock;
     SimStreamPeer Peer;
     ArrivalQueue Input;
     QTimer Notify;

@@ -1,5 +1,6 @@
 #pragma once
 #include "link/CanDevice.h"
+#include "link/TClock.h"
 #include "sim/SimCanPeer.h"
 #include "sim/SimFaults.h"
 
@@ -12,10 +13,14 @@ class SimNode;
 // A CAN device with the simulated node on its bus, no OS I/O. Thread-safe: Receive may wait in
 // the receive thread while Transmit, Clear and Close come from another; a transmitted request
 // wakes the waiting Receive, and reports arrive as time passes.
-class SimCanDevice : public CanDevice {
+//
+// On a driven clock, frames are stamped with the clock's time when they leave, and the thread
+// that moves the clock past a frame's time waits until the receiving thread has taken it and
+// is waiting again: whatever the clock's mover reads next has seen every frame up to then.
+class SimCanDevice : public CanDevice, private TClock::Watcher {
 public:
     SimCanDevice(std::shared_ptr<SimNode> node, const SimFaults& faults = {},
-                 const QString& name = QStringLiteral("sim"));
+                 const QString& name = QStringLiteral("sim"), TClock& clock = TClock::Steady());
     ~SimCanDevice() override;
 
     int Open() override;
@@ -29,14 +34,26 @@ public:
     int Close() override;
     QString LastError() const override;
     QString Name() const override { return DeviceName; }
+    // Driven clock: when the first frame of the last Receive left (on the receiving thread).
+    ArrivalTime ReceivedAt() const override { return LastAt; }
 
     // The bit rate the timing bytes of Init selected, -1 when not in the table.
     int32_t Baud() const;
 
 private:
+    int64_t NowMs() const { return Clock.NowUs() / 1000; }
+    int64_t NextDueUs() override;
+    void Due() override;
+    // Under the node's lock: frames due now into Ready, stamped when they left.
+    void TakeDue();
+
     std::shared_ptr<SimNode> Node;
+    TClock& Clock;
     SimCanPeer Peer;
     std::condition_variable Wake;
+    std::condition_variable Idle; // driven clock: the receiving thread waits again
+    bool Waiting = false;         // the receiving thread waits, Ready empty
+    ArrivalTime LastAt{};
     std::deque<CanMessage> Ready;
     QString DeviceName;
     QString Error;

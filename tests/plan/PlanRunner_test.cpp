@@ -1,6 +1,7 @@
 // The plan runner against the in-process simulated node behind the real link classes, on all
 // four links: verdicts, measured figures beside what the node's motion predicts, and what
-// the runner leaves the node in.
+// the runner leaves the node in. The node and the runner go by a clock the test drives, so
+// the figures are exact and a plan of seconds runs in moments.
 #include "node/TParamBackup.h"
 #include "plan/TNodeOpsPlanNode.h"
 #include "plan/TPlanParser.h"
@@ -9,6 +10,7 @@
 #include "tests/support/LinkKinds.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SimLinkRig.h"
+#include "tests/support/SteppedClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,12 +74,13 @@ class PlanRunnerTest : public testing::TestWithParam<LinkKind> {
 protected:
     void SetUp() override
     {
-        Rig = std::make_unique<SimLinkRig>(GetParam().IsCan, GetParam().IsCard, 0x01);
+        Node.reset();
+        Rig = std::make_unique<SimLinkRig>(GetParam().IsCan, GetParam().IsCard, 0x01, Clock);
         ASSERT_EQ(Rig->Open(), QString());
         Rig->Node->SetRate(Rate);
         Rig->Serial->SetExchangeSink(&Frames);
         Rig->Can->SetExchangeSink(&Frames);
-        Node = std::make_unique<TNodeOpsPlanNode>(*Rig->Ops, 0, "sim");
+        Node = std::make_unique<TNodeOpsPlanNode>(*Rig->Ops, 0, "sim", std::function<bool()>(), Clock);
     }
 
     RunResult Run(const char* text)
@@ -86,6 +89,7 @@ protected:
         return runner.Run(PlanOf(text), {"SN1", "op", "bench"});
     }
 
+    SteppedClock Clock;
     std::unique_ptr<SimLinkRig> Rig;
     RecordingSink Frames;
     std::unique_ptr<TNodeOpsPlanNode> Node;
@@ -105,19 +109,23 @@ TEST_P(PlanRunnerTest, GoodUnitPassesWithTheFiguresItsMotionGives)
     EXPECT_DOUBLE_EQ(*Find(run.Steps[2], "value")->Value, 25);
     EXPECT_EQ(Rig->Node->Configuration().RangeHigh, 900);
 
-    // 0 -> 50 %: the band of 1 % is reached after 490 ms; reports come every 10 ms.
-    const double moveMs = *Find(run.Steps[4], "time")->Value;
-    EXPECT_NEAR(moveMs, 490, 100);
-    EXPECT_LT(*Find(run.Steps[4], "overshoot")->Value, 0.5);
+    // 0 -> 50 %: the band of 1 % is reached after 490 ms; reports come every 10 ms, and the
+    // set-point goes out on a report's millisecond.
+    EXPECT_EQ(*Find(run.Steps[4], "time")->Value, 490);
+    EXPECT_EQ(*Find(run.Steps[4], "overshoot")->Value, 0);
     // 50 -> 20 -> 80 %: 10..90 % of 30 % takes 240 ms, of 60 % 480 ms.
-    EXPECT_NEAR(*Find(run.Steps[5], "rise", 0)->Value, 240, 100);
-    EXPECT_NEAR(*Find(run.Steps[5], "rise", 1)->Value, 480, 100);
-    EXPECT_NEAR(*Find(run.Steps[5], "settling", 1)->Value, 590, 100);
-    EXPECT_LT(*Find(run.Steps[5], "error", 1)->Value, 0.2);
+    EXPECT_EQ(*Find(run.Steps[5], "rise", 0)->Value, 240);
+    EXPECT_EQ(*Find(run.Steps[5], "rise", 1)->Value, 480);
+    EXPECT_EQ(*Find(run.Steps[5], "settling", 1)->Value, 590);
+    EXPECT_EQ(*Find(run.Steps[5], "error", 1)->Value, 0);
     EXPECT_FALSE(run.Steps[5].Samples.empty());
     // 80 -> 10 % first: the slowest reach, 690 ms.
-    EXPECT_NEAR(*Find(run.Steps[6], "reach")->Value, 690, 100);
-    EXPECT_NEAR(*Find(run.Steps[7], "interval")->Value, 20, 3);
+    EXPECT_EQ(*Find(run.Steps[6], "reach")->Value, 690);
+    EXPECT_EQ(*Find(run.Steps[7], "interval")->Value, 20);
+    EXPECT_EQ(*Find(run.Steps[7], "jitter")->Value, 0);
+    EXPECT_EQ(*Find(run.Steps[7], "missing")->Value, 0);
+    // The node's clock went as far as the steps wait and no further.
+    EXPECT_EQ(run.Steps[7].DurationS, 1.05); // 1 s of reports and 50 ms for the last ones
     // The interval in force before the run is back, and the reports are off.
     EXPECT_EQ(Rig->Node->Configuration().IntervalMs, 50);
     EXPECT_FALSE(Rig->Node->Reporting());
@@ -125,8 +133,7 @@ TEST_P(PlanRunnerTest, GoodUnitPassesWithTheFiguresItsMotionGives)
 
 TEST_P(PlanRunnerTest, PlanWithoutMotionStepsSendsNoSetPoint)
 {
-    const int64_t now = SimNode::NowMs();
-    Rig->Node->SetSetPoint(123, now);
+    Rig->Node->SetSetPoint(123, Clock.NowUs() / 1000);
     const RunResult run = Run("steps:\n  - read: position\n  - read: zero\n  - zero\n  - save\n");
     EXPECT_EQ(run.Result, Verdict::Pass);
     EXPECT_EQ(Rig->Node->SetPoint(), 123);
@@ -229,11 +236,12 @@ TEST(ExamplePlans, PassOnAGoodUnitAndFailInTheRightStepOnAFaultyOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Plan) + " failing at " + std::to_string(c.FailingStep));
-        SimLinkRig rig(false, false, 0x01);
+        SteppedClock clock;
+        SimLinkRig rig(false, false, 0x01, clock);
         ASSERT_EQ(rig.Open(), QString());
         rig.Node->SetRate(Rate);
         c.Fault(*rig.Node);
-        TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
+        TNodeOpsPlanNode node(*rig.Ops, 0, "sim", {}, clock);
         TPlanParser::Error e;
         const auto plan = TPlanParser::Load(QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan, &e);
         ASSERT_TRUE(plan) << e.Text().toStdString();
@@ -252,10 +260,11 @@ TEST(ExamplePlans, PassOnAGoodUnitAndFailInTheRightStepOnAFaultyOne)
 // move?) stops the run there: no set-point goes out after it.
 TEST(ExamplePlans, NoToTheQuestionBeforeTheMotionMovesNothing)
 {
-    SimLinkRig rig(false, false, 0x01);
+    SteppedClock clock;
+    SimLinkRig rig(false, false, 0x01, clock);
     ASSERT_EQ(rig.Open(), QString());
     rig.Node->SetRate(Rate);
-    TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
+    TNodeOpsPlanNode node(*rig.Ops, 0, "sim", {}, clock);
     TPlanParser::Error e;
     const auto plan = TPlanParser::Load(QStringLiteral(VELDRIN_SOURCE_DIR "/plans/eol.yaml"), &e);
     ASSERT_TRUE(plan) << e.Text().toStdString();
@@ -300,10 +309,11 @@ TEST(ReportsStep, MissingReportsAreCountedToTheWindowsEdges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        SimLinkRig rig(false, false, 0x01);
+        SteppedClock clock;
+        SimLinkRig rig(false, false, 0x01, clock);
         ASSERT_EQ(rig.Open(), QString());
         rig.Node->SetReportFaults(c.Faults);
-        TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
+        TNodeOpsPlanNode node(*rig.Ops, 0, "sim", {}, clock);
         TPlanRunner runner(node);
         const RunResult run = runner.Run(PlanOf(ReportsPlan), {"SN", {}, {}});
         ASSERT_EQ(run.Steps.size(), 1u);
@@ -322,10 +332,11 @@ TEST(ReportsStep, MissingReportsAreCountedToTheWindowsEdges)
 // said to be not defined, not failed.
 TEST(MoveStep, ToWhereTheLeverRestsTakesNoTimeAndHasNoOvershoot)
 {
-    SimLinkRig rig(false, false, 0x01);
+    SteppedClock clock;
+    SimLinkRig rig(false, false, 0x01, clock);
     ASSERT_EQ(rig.Open(), QString());
     rig.Node->SetModel(SimMotion::Model::Unit());
-    TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
+    TNodeOpsPlanNode node(*rig.Ops, 0, "sim", {}, clock);
     TPlanRunner runner(node);
     const RunResult run = runner.Run(
         PlanOf("steps:\n"

@@ -5,6 +5,7 @@
 #include "plan/TPlanRunner.h"
 #include "tests/support/LinkKinds.h"
 #include "tests/support/SimLinkRig.h"
+#include "tests/support/SteppedClock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -48,7 +49,8 @@ TEST_P(UnitModelTest, StepResponseMatchesTheSecondOrderPrediction)
     const Response cases[] = {{6, 0.3}, {6, 0.6}, {12, 0.5}, {4, 0.8}};
     for (const Response& c : cases) {
         SCOPED_TRACE(testing::Message() << "wn " << c.Wn << ", zeta " << c.Zeta);
-        SimLinkRig rig(GetParam().IsCan, GetParam().IsCard, 0x01);
+        SteppedClock clock; // the node's motion and the reports on one driven clock
+        SimLinkRig rig(GetParam().IsCan, GetParam().IsCard, 0x01, clock);
         ASSERT_EQ(rig.Open(), QString());
         // Linear: no slew limit, no dead band; the noise of a good unit stays.
         SimMotion::Model m = SimMotion::Model::Unit();
@@ -57,7 +59,7 @@ TEST_P(UnitModelTest, StepResponseMatchesTheSecondOrderPrediction)
         m.Slew = 0;
         m.DeadBand = 0;
         rig.Node->SetModel(m);
-        TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
+        TNodeOpsPlanNode node(*rig.Ops, 0, "sim", {}, clock);
         TPlanParser::Error e;
         const auto plan = TPlanParser::Parse("steps:\n  - step-response:\n      - {to: 40, dwell: 2 s}\n"
                                              "    interval: 5 ms\n    band: 1\n",
@@ -71,8 +73,8 @@ TEST_P(UnitModelTest, StepResponseMatchesTheSecondOrderPrediction)
 
         const double rise = FirstReach(c.Wn, c.Zeta, 0.9) - FirstReach(c.Wn, c.Zeta, 0.1);
         const double overshoot = 100 * std::exp(-M_PI * c.Zeta / std::sqrt(1 - c.Zeta * c.Zeta));
-        // Reports every 5 ms mark each crossing up to a report late, and the link adds its
-        // own jitter; the noise is 0.1 % of travel on a 40 % step.
+        // Reports every 5 ms mark each crossing up to a report late; the noise is 0.1 % of
+        // travel on a 40 % step.
         ASSERT_TRUE(Find(s, "rise", 0) && Find(s, "rise", 0)->Value);
         EXPECT_NEAR(*Find(s, "rise", 0)->Value, rise, 15 + 0.05 * rise);
         ASSERT_TRUE(Find(s, "overshoot", 0) && Find(s, "overshoot", 0)->Value);

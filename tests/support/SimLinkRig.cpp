@@ -4,7 +4,7 @@
 #include "sim/SimBytePort.h"
 #include "sim/SimCanDevice.h"
 
-SimLinkRig::SimLinkRig(bool isCan, bool isCard, uint8_t node)
+SimLinkRig::SimLinkRig(bool isCan, bool isCard, uint8_t node, TClock& clock) : Clock(clock)
 {
     S.IsCAN = isCan;
     S.IsCard = isCard;
@@ -16,10 +16,10 @@ SimLinkRig::SimLinkRig(bool isCan, bool isCard, uint8_t node)
     Node = std::make_shared<SimNode>();
     Node->SetNode(node);
     Serial = std::make_unique<TSerialMod>(S);
-    Serial->SetPortFactory([this] { return std::make_unique<SimBytePort>(Node, S.IsCard); });
+    Serial->SetPortFactory([this] { return std::make_unique<SimBytePort>(Node, S.IsCard, SimFaults{}, Clock); });
     Can = std::make_unique<TCanLink>(S, *Serial);
     Can->SetDeviceFactory(
-        [this](const CommSettings&) { return std::make_unique<SimCanDevice>(Node); });
+        [this](const CommSettings&) { return std::make_unique<SimCanDevice>(Node, SimFaults{}, QStringLiteral("sim"), Clock); });
     Ops = std::make_unique<TNodeOps>(S, *Serial, *Can, QLocale::c());
 }
 

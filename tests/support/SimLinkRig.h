@@ -1,5 +1,6 @@
 #pragma once
 #include "link/TCanLink.h"
+#include "link/TClock.h"
 #include "link/TSerialMod.h"
 #include "node/TNodeOps.h"
 #include "node/TNodeSession.h"
@@ -12,7 +13,8 @@
 // The real link classes with the in-process simulated node behind the port or the device.
 class SimLinkRig {
 public:
-    SimLinkRig(bool isCan, bool isCard, uint8_t node);
+    // clock: what the simulated node goes by (a test's driven clock, or the steady one).
+    SimLinkRig(bool isCan, bool isCard, uint8_t node, TClock& clock = TClock::Steady());
     ~SimLinkRig();
     // Opens the link the settings select; the status text when it did not open, else empty.
     QString Open();
@@ -20,6 +22,7 @@ public:
     // opened: the link in force of a window.
     TNodeSession& Session();
 
+    TClock& Clock;
     CommSettings S;
     std::shared_ptr<SimNode> Node;
     std::unique_ptr<TSerialMod> Serial;
