@@ -255,8 +255,9 @@ bool TTestForm::StartRun()
     const std::optional<TLabelRule> rule = TLabelRule::Load(Link.IniFile, std::nullopt, &ruleWhy);
     const QString refused = rule ? rule->Refusal(vars.Label) : ruleWhy;
     if (!refused.isEmpty()) {
-        // The label stays as typed, to be put right.
+        // The label stays as typed, to be put right, and selected, so a scan again replaces it.
         ShowStatus(refused);
+        ui->LabelEdit->selectAll();
         ui->LabelEdit->setFocus();
         return false;
     }

@@ -157,8 +157,12 @@ TEST_F(TestFormFieldsTest, LabelRuleIsTheCommandLinesWithThePatternOfTheSettings
         EXPECT_FALSE(Form->IsRunning());
         EXPECT_TRUE(status->text().contains(c.Said)) << status->text().toStdString();
         EXPECT_EQ(label->text(), c.Label); // kept, to be put right
+        EXPECT_EQ(label->selectedText(), c.Label); // and replaced by the next scan
     }
-    Type(label, " SN123456");
+    // Scanned again over the refused one.
+    label->setFocus();
+    QTest::keyClicks(label, " SN123456");
+    QTest::keyClick(label, Qt::Key_Return);
     ASSERT_TRUE(Form->IsRunning()) << status->text().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->IsRunning(); }, RunTimeoutMs));
     EXPECT_TRUE(status->text().contains("SN123456")) << status->text().toStdString();
