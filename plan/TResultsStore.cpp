@@ -53,6 +53,7 @@ TResultsStore::Sent TResultsStore::Send(const QString& self)
         out.Why = why;
         return out;
     }
+    int aborted = 0;
     for (const QString& uuid : waiting) {
         const std::optional<RunResult> run = Spool->Run(uuid, &why);
         if (!run)
@@ -73,13 +74,19 @@ TResultsStore::Sent TResultsStore::Send(const QString& self)
             out.Why = why;
             break;
         }
-        if (uuid == self)
+        if (uuid == self) {
             out.Self = true;
-        else
+        } else {
             ++out.Others;
+            aborted += run->Result == Verdict::Aborted;
+        }
     }
     if (Say && out.Others > 0)
-        Say(tr("结果数据库已恢复：%1 个暂存的测试结果已发送到 %2").arg(out.Others).arg(db.Shown()));
+        Say(aborted == 0 ? tr("%1 个暂存的测试结果已发送到 %2").arg(out.Others).arg(db.Shown())
+                         : tr("%1 个暂存的测试结果已发送到 %2，其中 %3 个中断（运行结束前程序已终止）")
+                               .arg(out.Others)
+                               .arg(db.Shown())
+                               .arg(aborted));
     return out;
 }
 

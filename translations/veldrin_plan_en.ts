@@ -447,10 +447,6 @@
 <context>
     <name>TResultsStore</name>
     <message>
-        <source>结果数据库已恢复：%1 个暂存的测试结果已发送到 %2</source>
-        <translation>results database back: %1 spooled test results sent to %2</translation>
-    </message>
-    <message>
         <source>结果数据库无法访问（%1）：测试结果暂存在 %2，数据库恢复后发送</source>
         <translation>results database unreachable (%1): the test result is kept in %2 and sent once the database is back</translation>
     </message>
@@ -465,6 +461,14 @@
     <message>
         <source>结果数据库不接受测试结果（%1）：测试结果暂存在 %2，问题解决后发送</source>
         <translation>the results database refused the test result (%1): it is kept in %2 and sent once that is put right</translation>
+    </message>
+    <message>
+        <source>%1 个暂存的测试结果已发送到 %2</source>
+        <translation>%1 spooled test results sent to %2</translation>
+    </message>
+    <message>
+        <source>%1 个暂存的测试结果已发送到 %2，其中 %3 个中断（运行结束前程序已终止）</source>
+        <translation>%1 spooled test results sent to %2, %3 of them aborted (their program ended before the run did)</translation>
     </message>
 </context>
 <context>

@@ -543,6 +543,7 @@ TEST_F(TestCommandSimTest, KilledBenchReachesTheSharedHistoryThroughTheSpoolWith
     const CliRun next = Cli({"test", Dir.filePath("four.yaml"), "--label", "P2", "--yes", "--db", bench});
     EXPECT_EQ(next.Status, 0) << next.Out.toStdString() << next.Err.toStdString();
     EXPECT_TRUE(next.Err.contains("1 spooled test results sent")) << next.Err.toStdString();
+    EXPECT_TRUE(next.Err.contains("1 of them aborted")) << next.Err.toStdString();
     const QString owner = server.Url();
     std::vector<RunResult> p1 = Kept("P1", owner);
     ASSERT_EQ(p1.size(), 1u);
