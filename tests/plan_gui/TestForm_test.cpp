@@ -6,6 +6,7 @@
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TTestForm.h"
+#include "plan/TResultsStore.h"
 #include "plan/TRunResult.h"
 #include "settings/AppFolders.h"
 #include "tests/cli/CliPrograms.h"
@@ -367,6 +368,38 @@ TEST(TestFormHistory, UnreachableSharedDatabaseIsSaidWithoutHoldingTheWindow)
     EXPECT_FALSE(said.contains("s3cret")) << said.toStdString();
     EXPECT_EQ(form->findChild<QTableWidget*>("HistoryTable")->rowCount(), 0);
     EXPECT_TRUE(form->findChild<QPushButton*>("QueryBtn")->isEnabled());
+}
+
+TEST(TestFormHistory, RunWhoseProgramWentIsInTheHistoryAsAborted)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
+    {
+        // A run begun, one step kept, and its program gone (as a crash leaves it).
+        RunResult run;
+        run.Uuid = "0b7c3d4e-0000-4000-8000-000000000001";
+        run.Started = QDateTime::currentDateTimeUtc();
+        run.PlanName = "EOL";
+        run.Label = "crashed-1";
+        TResultsStore store({});
+        ASSERT_TRUE(store.Begin(run));
+        StepResult step;
+        step.Index = 1;
+        step.Name = "read version";
+        store.StepEnded(run.Uuid, step);
+    }
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\n"));
+    TMainForm main(ini.Path(), SimulatedMainForm());
+    auto* form = OpenTestWindow(main);
+    ASSERT_NE(form, nullptr);
+    form->ShowHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->HistoryPending(); }, RunTimeoutMs));
+    auto* table = form->findChild<QTableWidget*>("HistoryTable");
+    ASSERT_EQ(table->rowCount(), 1) << form->findChild<QLabel*>("StatusLabel")->text().toStdString();
+    EXPECT_EQ(table->item(0, 1)->text(), "crashed-1");
+    EXPECT_EQ(table->item(0, 2)->text(), VerdictText::Shown(Verdict::Aborted));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(TestFormHistory, ResultsDbThatNamesNoDatabaseIsSaidAndNoUnitIsTested)
