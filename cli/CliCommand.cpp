@@ -16,8 +16,10 @@ QList<const CliCommand*>& Registry()
 }
 } // namespace
 
-CliCommand::CliCommand(QString name_, QString usage_, const char* summary_, Handler run_)
-    : name(std::move(name_)), usage(std::move(usage_)), summary(summary_), run(std::move(run_))
+CliCommand::CliCommand(QString name_, QString usage_, const char* summary_, Handler run_,
+                       Output output_)
+    : name(std::move(name_)), usage(std::move(usage_)), summary(summary_), run(std::move(run_)),
+      output(output_)
 {
     Registry().append(this);
 }

@@ -22,8 +22,12 @@ struct CliContext;
 class CliCommand {
 public:
     using Handler = std::function<int(CliContext&)>;
+    // Whether the command prints its results as --format asks (else text only, and a
+    // --format csv or json is refused before anything is done).
+    enum class Output { Text, Formatted };
 
-    CliCommand(QString name, QString usage, const char* summary, Handler run);
+    CliCommand(QString name, QString usage, const char* summary, Handler run,
+               Output output = Output::Text);
     CliCommand(const CliCommand&) = delete;
     CliCommand& operator=(const CliCommand&) = delete;
     ~CliCommand();
@@ -31,6 +35,7 @@ public:
     const QString& Name() const { return name; }
     const QString& Usage() const { return usage; }     // e.g. "read PARAM"
     QString Summary() const; // one line, in the chosen language
+    bool Formatted() const { return output == Output::Formatted; }
     int Run(CliContext& context) const { return run(context); }
     // Writes "veldrin-cli: NAME: message" and the command's usage to c.Err; returns BadUsage.
     int UsageError(CliContext& context, const QString& message) const;
@@ -44,4 +49,5 @@ private:
     QString usage;
     const char* summary;
     Handler run;
+    Output output;
 };

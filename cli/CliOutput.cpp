@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace {
 
@@ -26,7 +27,7 @@ QString JsonString(const QString& text)
 } // namespace
 
 void CliOutput::Value(const QString& param, const QString& text, const QString& text2,
-                      const QByteArray& raw)
+                      const QByteArray& raw, const QString& number)
 {
     if (Format == CliOptions::OutputFormat::Text) {
         Out << text << "\n";
@@ -35,7 +36,48 @@ void CliOutput::Value(const QString& param, const QString& text, const QString& 
         Out.flush();
         return;
     }
-    Emit(Kind::Value, {param, text, text2, QString::fromLatin1(raw.toHex().toUpper())});
+    // CSV keeps the text as the window shows it; JSON takes the number it stands for.
+    const QString value = Format == CliOptions::OutputFormat::Json && !number.isEmpty() ? number : text;
+    Emit(Kind::Value, {param, value, text2, QString::fromLatin1(raw.toHex().toUpper())});
+}
+
+bool CliOutput::IsJsonNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+void CliOutput::Record(const QString& textLine, const QList<Field>& fields)
+{
+    if (Format == CliOptions::OutputFormat::Text) {
+        Out << textLine << "\n";
+        Out.flush();
+        return;
+    }
+    EmitFields(fields);
+}
+
+void CliOutput::EmitFields(const QList<Field>& fields)
+{
+    QStringList parts;
+    if (Format == CliOptions::OutputFormat::Csv) {
+        if (!HeaderDone) {
+            for (const Field& f : fields)
+                parts << f.Name;
+            Out << parts.join(u',') << "\n";
+            parts.clear();
+            HeaderDone = true;
+        }
+        for (const Field& f : fields)
+            parts << CsvField(f.Text);
+        Out << parts.join(u',') << "\n";
+    } else {
+        for (const Field& f : fields)
+            parts << JsonString(f.Name) + u':'
+                         + (f.Number && IsJsonNumber(f.Text) ? f.Text : JsonString(f.Text));
+        Out << u'{' << parts.join(u',') << "}\n";
+    }
+    Out.flush();
 }
 
 void CliOutput::Report(const QString& position)
@@ -88,20 +130,14 @@ void CliOutput::Begin(Kind kind)
 
 void CliOutput::Emit(Kind kind, const QStringList& texts)
 {
+    Begin(kind);
     const QStringList& names = Names(kind);
-    QStringList parts;
-    if (Format == CliOptions::OutputFormat::Csv) {
-        Begin(kind);
-        for (const QString& text : texts)
-            parts << CsvField(text);
-        Out << parts.join(u',') << "\n";
-    } else {
-        for (qsizetype i = 0; i < names.size(); ++i)
-            parts << JsonString(names[i]) + u':'
-                         + (names[i] == Time ? texts[i] : JsonString(texts[i]));
-        Out << u'{' << parts.join(u',') << "}\n";
+    QList<Field> fields;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const bool text = names[i] == QLatin1String("param") || names[i] == QLatin1String("raw");
+        fields.append({names[i], texts[i], !text});
     }
-    Out.flush();
+    EmitFields(fields);
 }
 
 QString CliOutput::Now() const

@@ -21,7 +21,7 @@ namespace {
 int RunCycle(CliContext& c);
 const CliCommand cycleCommand(
     QStringLiteral("cycle"), QStringLiteral("cycle --pwm1 P --pwm2 P --interval MS --count N [--reconnect]"),
-    QT_TRANSLATE_NOOP("CliLanguage", "alternate two set-points; count 0 runs until Ctrl-C"), RunCycle);
+    QT_TRANSLATE_NOOP("CliLanguage", "alternate two set-points; count 0 runs until Ctrl-C"), RunCycle, CliCommand::Output::Formatted);
 
 int RunCycle(CliContext& c)
 {

@@ -23,7 +23,7 @@ namespace {
 int RunMonitor(CliContext& c);
 const CliCommand monitorCommand(QStringLiteral("monitor"), QStringLiteral("monitor [--seconds S] [--reconnect]"),
                                 QT_TRANSLATE_NOOP("CliLanguage", "print reported positions until the time is up or Ctrl-C"),
-                                RunMonitor);
+                                RunMonitor, CliCommand::Output::Formatted);
 
 int RunMonitor(CliContext& c)
 {

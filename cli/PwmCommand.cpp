@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 #include "node/TCycleTest.h"
 #include "node/TNodeOps.h"
@@ -11,7 +12,7 @@ namespace {
 
 int RunPwm(CliContext& c);
 const CliCommand pwmCommand(QStringLiteral("pwm"), QStringLiteral("pwm PERCENT"),
-                            QT_TRANSLATE_NOOP("CliLanguage", "send a set-point (-100.0..100.0)"), RunPwm);
+                            QT_TRANSLATE_NOOP("CliLanguage", "send a set-point (-100.0..100.0)"), RunPwm, CliCommand::Output::Formatted);
 
 int RunPwm(CliContext& c)
 {
@@ -27,7 +28,8 @@ int RunPwm(CliContext& c)
         const NodeOutcome sent = session.Ops().SendPwm(int16_t(*value), session.Target());
         if (!sent.Ok())
             return session.Fail(sent);
-        c.Out << ValueFormat::PwmText(*value) << "\n";
+        const QString sentText = ValueFormat::PwmText(*value);
+        CliOutput(c.Options.Format, c.Out).Record(sentText, {{QStringLiteral("pwm"), sentText, true}});
         return CliContext::Done;
     });
 }

@@ -12,7 +12,8 @@ namespace {
 int RunRead(CliContext& c);
 const CliCommand readCommand(
     QStringLiteral("read"), QStringLiteral("read PARAM"),
-    QT_TRANSLATE_NOOP("CliLanguage", "read baud node interval pos measure version rangel rangeh zero"), RunRead);
+    QT_TRANSLATE_NOOP("CliLanguage", "read baud node interval pos measure version rangel rangeh zero"), RunRead,
+    CliCommand::Output::Formatted);
 
 int RunRead(CliContext& c)
 {
@@ -30,9 +31,12 @@ int RunRead(CliContext& c)
         if (param->Decoder == ParamDecoder::BaudIndex && r->Index < 0)
             // The list selects nothing then; say why instead of printing a blank.
             return session.Fail(CliLanguage::tr("bit-rate code outside the list of the active link"));
+        // A node address is shown in hex; as a number it is the address itself.
+        const QString number = param->Decoder == ParamDecoder::NodeHex ? QString::number(r->Raw[0]) : QString();
         CliOutput(c.Options.Format, c.Out)
             .Value(QLatin1String(param->CliName), r->Text, r->Text2,
-                   QByteArray(reinterpret_cast<const char*>(r->Raw.data()), qsizetype(r->Raw.size())));
+                   QByteArray(reinterpret_cast<const char*>(r->Raw.data()), qsizetype(r->Raw.size())),
+                   number);
         return CliContext::Done;
     });
 }

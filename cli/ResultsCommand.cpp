@@ -19,7 +19,7 @@ const CliCommand resultsCommand(QStringLiteral("results"),
                                 QStringLiteral("results [--db URL] [--label L] [--since DATE] [--last N] | "
                                                "results --init-db [--bench-role ROLE] [--db URL]"),
                                 QT_TRANSLATE_NOOP("CliLanguage", "list the test runs kept in the results database"),
-                                RunResults);
+                                RunResults, CliCommand::Output::Formatted);
 
 // The owner's set-up of a database: its schema, and the bench role's rights.
 int InitDb(CliContext& c, const QString& target, const QString& role)

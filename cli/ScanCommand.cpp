@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 #include "link/TLinkOpener.h"
 #include "node/TNodeScanner.h"
@@ -13,7 +14,7 @@ namespace {
 int RunScan(CliContext& c);
 const CliCommand scanCommand(QStringLiteral("scan"), QStringLiteral("scan [--all-rates]"),
                              QT_TRANSLATE_NOOP("CliLanguage", "list the nodes that answer, addresses 01..7F"),
-                             RunScan);
+                             RunScan, CliCommand::Output::Formatted);
 
 int RunScan(CliContext& c)
 {
@@ -55,11 +56,18 @@ int RunScan(CliContext& c)
     } else {
         hits = scanner.Scan(s.IsCAN ? s.CANBaud : s.SerialBaud);
     }
+    CliOutput output(c.Options.Format, c.Out);
     for (const ScanHit& h : hits) {
-        c.Out << ValueFormat::Hex2(h.Node);
-        if (allRates)
-            c.Out << " " << h.Baud;
-        c.Out << " " << h.Version << "\n";
+        const QString node = ValueFormat::Hex2(h.Node);
+        QString line = node;
+        QList<CliOutput::Field> fields{{QStringLiteral("node"), node}};
+        if (allRates) {
+            line += u' ' + QString::number(h.Baud);
+            fields.append({QStringLiteral("baud"), QString::number(h.Baud), true});
+        }
+        line += u' ' + h.Version;
+        fields.append({QStringLiteral("version"), h.Version});
+        output.Record(line, fields);
     }
     c.Out.flush();
     // The addresses after the failure were never asked: the list is not the whole bus.

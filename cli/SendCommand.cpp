@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 #include "cli/ExchangePrinter.h"
 #include "node/TNodeOps.h"
@@ -15,7 +16,7 @@ namespace {
 int RunSend(CliContext& c);
 const CliCommand sendCommand(QStringLiteral("send"), QStringLiteral("send TEXT"),
                              QT_TRANSLATE_NOOP("CliLanguage", "manual command: RS485 d0..d4, CAN DATA or \"ID DATA\""),
-                             RunSend);
+                             RunSend, CliCommand::Output::Formatted);
 
 // The window converts hex pairs up to the first character that is none and sends the rest
 // as zeros; typed at a shell such a text is a slip, so it is refused before anything is sent.
@@ -58,11 +59,14 @@ int RunSend(CliContext& c)
         const NodeResult<CanMessage> reply = session.Ops().ReadManualReply(session.Target());
         if (!reply.Ok()) {
             // A refusal is still the node's answer: show it, then say what it means.
-            if (reply.Status == NodeStatus::Refused)
-                c.Out << session.Exchanges().ResponseLine() << "\n";
+            if (reply.Status == NodeStatus::Refused) {
+                const QString line = session.Exchanges().ResponseLine();
+                CliOutput(c.Options.Format, c.Out).Record(line, {{QStringLiteral("response"), line}});
+            }
             return session.Fail(reply);
         }
-        c.Out << session.Exchanges().ResponseLine() << "\n";
+        const QString line = session.Exchanges().ResponseLine();
+        CliOutput(c.Options.Format, c.Out).Record(line, {{QStringLiteral("response"), line}});
         return CliContext::Done;
     });
 }

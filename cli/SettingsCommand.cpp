@@ -3,13 +3,17 @@
 #include "cli/CliCommand.h"
 #include "cli/CliLanguage.h"
 #include "cli/CliContext.h"
+#include "cli/CliOutput.h"
+
+#include <QVariant>
+#include <utility>
 
 namespace {
 
 int RunSettings(CliContext& c);
 const CliCommand settingsCommand(QStringLiteral("settings"), QStringLiteral("settings"),
                                  QT_TRANSLATE_NOOP("CliLanguage", "print the settings, Key=value in file order"),
-                                 RunSettings);
+                                 RunSettings, CliCommand::Output::Formatted);
 
 int RunSettings(CliContext& c)
 {
@@ -18,32 +22,33 @@ int RunSettings(CliContext& c)
                                                  .arg(c.Args().first()));
     const CommSettings& s = c.Settings;
     const auto flag = [](bool b) { return b ? 1 : 0; };
-    c.Out << "IsCard=" << flag(s.IsCard) << "\n"
-          << "IsCAN=" << flag(s.IsCAN) << "\n"
-          << "IsExt=" << flag(s.IsExt) << "\n"
-          << "PortNo=" << s.PortNo << "\n"
-          << "SerialBaud=" << s.SerialBaud << "\n"
-          << "CANBaud=" << s.CANBaud << "\n"
-          << "NodeAddr=" << s.NodeAddr << "\n"
-          << "PWM1=" << s.PWM1 << "\n"
-          << "PWM2=" << s.PWM2 << "\n"
-          << "Inter=" << s.Inter << "\n"
-          << "Timers=" << s.Timers << "\n";
+    // Key and value in the file's order; the numbers are numbers in JSON, the names texts.
+    QList<std::pair<QString, QVariant>> keys{
+        {"IsCard", flag(s.IsCard)},   {"IsCAN", flag(s.IsCAN)},         {"IsExt", flag(s.IsExt)},
+        {"PortNo", s.PortNo},         {"SerialBaud", s.SerialBaud},     {"CANBaud", s.CANBaud},
+        {"NodeAddr", s.NodeAddr},     {"PWM1", s.PWM1},                 {"PWM2", s.PWM2},
+        {"Inter", s.Inter},           {"Timers", s.Timers}};
     // The extension keys, like the file, only when set.
     if (!s.PortName.isEmpty())
-        c.Out << "PortName=" << s.PortName << "\n";
+        keys.append({"PortName", s.PortName});
     if (!s.CanPlugin.isEmpty())
-        c.Out << "CanPlugin=" << s.CanPlugin << "\n";
+        keys.append({"CanPlugin", s.CanPlugin});
     if (!s.CanInterface.isEmpty())
-        c.Out << "CanInterface=" << s.CanInterface << "\n";
+        keys.append({"CanInterface", s.CanInterface});
     if (s.ReplyTimeout > 0)
-        c.Out << "ReplyTimeout=" << s.ReplyTimeoutMs() << "\n";
+        keys.append({"ReplyTimeout", s.ReplyTimeoutMs()});
     if (s.IsTcp)
-        c.Out << "IsTcp=1\n";
+        keys.append({"IsTcp", 1});
     if (!s.TcpHost.isEmpty())
-        c.Out << "TcpHost=" << s.TcpHost << "\n";
+        keys.append({"TcpHost", s.TcpHost});
     if (s.TcpPort > 0)
-        c.Out << "TcpPort=" << s.TcpPort << "\n";
+        keys.append({"TcpPort", s.TcpPort});
+    CliOutput output(c.Options.Format, c.Out);
+    for (const auto& [key, value] : keys) {
+        const bool number = value.typeId() != QMetaType::QString;
+        const QString text = value.toString();
+        output.Record(key + u'=' + text, {{QStringLiteral("key"), key}, {QStringLiteral("value"), text, number}});
+    }
     return CliContext::Done;
 }
 

@@ -33,6 +33,16 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
+// The commands --format applies to, for the refusal of the others.
+QString FormattedCommands()
+{
+    QStringList names;
+    for (const CliCommand* c : CliCommand::All())
+        if (c->Formatted())
+            names << c->Name();
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,6 +95,14 @@ int main(int argc, char** argv)
     if (!command) {
         err << "veldrin-cli: " << CliLanguage::tr("unknown command '%1'").arg(options.Command) << "\n"
             << usage;
+        return CliContext::BadUsage;
+    }
+
+    if (options.Format != CliOptions::OutputFormat::Text && !command->Formatted()) {
+        err << "veldrin-cli: " << command->Name() << ": "
+            << CliLanguage::tr("prints text only; --format csv and json are for %1")
+                   .arg(FormattedCommands())
+            << "\n";
         return CliContext::BadUsage;
     }
 

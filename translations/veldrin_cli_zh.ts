@@ -447,5 +447,9 @@
         <source>%1 test results still wait in the spool: %2</source>
         <translation>暂存区中仍有 %1 个测试结果等待发送：%2</translation>
     </message>
+    <message>
+        <source>prints text only; --format csv and json are for %1</source>
+        <translation>只输出文本；--format csv 和 json 用于 %1</translation>
+    </message>
 </context>
 </TS>

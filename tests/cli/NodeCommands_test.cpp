@@ -766,11 +766,11 @@ else:
         {{"read", "version"}, "json",
          "{\"param\": \"version\", \"raw\": \"56322E31\", \"value\": \"V2.1\", \"value2\": \"\"}\n"},
         {{"read", "measure"}, "json",
-         "{\"param\": \"measure\", \"raw\": \"7B001900\", \"value\": \"1.23\", \"value2\": \"25\"}\n"},
+         "{\"param\": \"measure\", \"raw\": \"7B001900\", \"value\": 1.23, \"value2\": 25}\n"},
         {{"read", "measure"}, "csv", "param|value|value2|raw\nmeasure|1.23|25|7B001900\n"},
         {{"cycle", "--pwm1", "1", "--pwm2", "-2", "--interval", "20", "--count", "1"}, "json",
-         "{\"count\": \"1\", \"pwm\": \"1.0\", \"time\": \"T\"}\n"
-         "{\"count\": \"0\", \"pwm\": \"-2.0\", \"time\": \"T\"}\n"},
+         "{\"count\": 1, \"pwm\": 1.0, \"time\": \"T\"}\n"
+         "{\"count\": 0, \"pwm\": -2.0, \"time\": \"T\"}\n"},
     };
     for (const Case& c : cases) {
         const CliRun r = RunCli(base + QStringList{"--format", c.Format} + c.Args);
