@@ -26,10 +26,12 @@ std::optional<TLabelRule> TLabelRule::Make(const QString& pattern, QString* why)
                                    QRegularExpression::UseUnicodePropertiesOption);
     if (!rule.Expr.isValid()) {
         if (why)
+            // The offset is into the anchored form, which begins with "\A(?:"; one call of arg,
+            // so a "%1" in the pattern stays as written.
             *why = tr("标签格式 %1 无效：%2（第 %3 个字符）")
-                       .arg(pattern, rule.Expr.errorString())
-                       // The offset is into the anchored form, which begins with "\A(?:".
-                       .arg(std::clamp<qsizetype>(rule.Expr.patternErrorOffset() - 5 + 1, 1, pattern.size() + 1));
+                       .arg(pattern, rule.Expr.errorString(),
+                            QString::number(std::clamp<qsizetype>(rule.Expr.patternErrorOffset() - 5 + 1, 1,
+                                                                  pattern.size() + 1)));
         return std::nullopt;
     }
     return rule;

@@ -112,6 +112,8 @@ TEST(LabelRule, PatternMustMatchTheWholeLabelAndNeverWidensTheRule)
     EXPECT_FALSE(TLabelRule::Make("^SN[0-9", &why));
     EXPECT_TRUE(why.contains("^SN[0-9")) << why.toStdString();
     EXPECT_TRUE(why.contains("8")) << why.toStdString(); // where the expression breaks off
+    EXPECT_FALSE(TLabelRule::Make("SN%1(", &why));
+    EXPECT_TRUE(why.contains("SN%1(")) << why.toStdString();
 }
 
 TEST(LabelRule, SettingsFilePatternAndTheCommandLineOverIt)
