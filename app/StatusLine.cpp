@@ -36,6 +36,10 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
     Link = new QLabel(this);
     Link->setObjectName(QStringLiteral("LinkStateLabel"));
     Link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Age = new QLabel(this);
+    Age->setObjectName(QStringLiteral("LinkAgeLabel"));
+    Age->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Age->hide(); // until there is an age to show
     // Placed by hand: a layout would let the link label's width push the window wider.
     Height = Link->sizeHint().height();
     NoteTimer = new QTimer(this);
@@ -56,6 +60,33 @@ void StatusLine::SetLinkText(const QString& text)
 void StatusLine::SetLinkHint(const QString& hint)
 {
     LinkHint = hint;
+    Arrange();
+}
+
+void StatusLine::SetLinkHealth(Health health, const QString& age, const QString& ageTip)
+{
+    Age->setToolTip(ageTip);
+    if (health == HealthShown && age == Age->text())
+        return;
+    const bool recolour = health != HealthShown;
+    HealthShown = health;
+    Age->setText(age);
+    Age->setVisible(!age.isEmpty());
+    if (recolour) {
+        static const char* const names[] = {"", "ok", "silent", "lost"};
+        // The style sheet colours them; without one the palette does.
+        const QColor colours[] = {QColor(), QColor(0x1e, 0x8e, 0x3e), QColor(0xb2, 0x6a, 0x00),
+                                  QColor(0xc6, 0x28, 0x28)};
+        for (QLabel* label : {Link, Age}) {
+            label->setProperty("health", QString::fromLatin1(names[int(health)]));
+            label->style()->unpolish(label);
+            label->style()->polish(label);
+            QPalette palette = label->parentWidget()->palette();
+            if (health != Health::None)
+                palette.setColor(QPalette::WindowText, colours[int(health)]);
+            label->setPalette(palette);
+        }
+    }
     Arrange();
 }
 
@@ -125,7 +156,10 @@ void StatusLine::Arrange()
         const QMargins m = l->contentsMargins();
         return m.left() + m.right() + 2 * l->margin() + 4;
     };
-    const int room = std::max(0, width() - (MessageFull.isEmpty() ? 0 : Gap));
+    // The age only widens, so the link text beside it does not jiggle as the seconds change.
+    AgeWidth = Age->text().isEmpty() ? 0 : std::max(AgeWidth, Age->sizeHint().width());
+    const int ageWidth = AgeWidth;
+    const int room = std::max(0, width() - ageWidth - (MessageFull.isEmpty() ? 0 : Gap));
     // Measured in fractions of a pixel, as elidedText measures: a width rounded down would cut
     // the text that fits.
     const QFontMetricsF exact(Link->font(), Link);
@@ -147,6 +181,7 @@ void StatusLine::Arrange()
                            : std::max(lineHeight, Message->heightForWidth(messageWidth));
     Message->setGeometry(0, 0, messageWidth, height);
     Link->setGeometry(width() - linkWidth, 0, linkWidth, height);
+    Age->setGeometry(width() - linkWidth - ageWidth, 0, ageWidth, height);
     if (height != Height) {
         Height = height;
         updateGeometry();

@@ -13,6 +13,8 @@ class StatusLine : public QWidget {
     Q_OBJECT
 public:
     static constexpr int NoteMs = 5000;
+    // How the link hears its node, in colour: green, amber, red; None leaves the text plain.
+    enum class Health { None, Hearing, Silent, Lost };
 
     explicit StatusLine(QWidget* parent = nullptr);
 
@@ -25,6 +27,11 @@ public:
     QString LinkText() const { return LinkFull; }
     // What the link label is for beyond its text ("click to reconnect").
     void SetLinkHint(const QString& hint);
+    // The link's colour, and beside it how long ago the node was last heard (age; its tooltip
+    // names the moment).
+    void SetLinkHealth(Health health, const QString& age, const QString& ageTip);
+    Health LinkHealth() const { return HealthShown; }
+    QLabel* AgeLabel() const { return Age; }
     QLabel* LinkLabel() const { return Link; }
     QLabel* MessageLabel() const { return Message; }
 
@@ -50,6 +57,9 @@ private:
 
     QLabel* Message = nullptr;
     QLabel* Link = nullptr;
+    QLabel* Age = nullptr;
+    Health HealthShown = Health::None;
+    int AgeWidth = 0;
     QTimer* NoteTimer = nullptr;
     QString LinkFull;
     QString LinkHint;

@@ -40,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDateTime>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -111,6 +112,10 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     statusBar()->addPermanentWidget(TestBtn);
     connect(TestBtn, &QPushButton::clicked, this, &TMainForm::TestBtnClick);
     statusBar()->setSizeGripEnabled(false);
+    auto* healthTimer = new QTimer(this);
+    healthTimer->setInterval(HealthMs);
+    connect(healthTimer, &QTimer::timeout, this, &TMainForm::ShowLinkHealth);
+    healthTimer->start();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
 
@@ -429,6 +434,10 @@ void TMainForm::OpenLink(bool afterDialog)
     Node->PlaceSimulatedNode();
     const bool wasDown = Node->IsDown();
     const TLinkOpener::Result result = Node->Open(afterDialog);
+    if (!(wasDown && result.Ok)) { // else LinkBack took it
+        Health.Opened(result.Ok);
+        AwaitingNode = false;
+    }
     Form->PriLabel->setVisible(s.IsCAN);
     Form->PriEdit->setVisible(s.IsCAN);
     Form->PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
@@ -453,16 +462,34 @@ void TMainForm::LinkDown(const QString& link, const QString& reason)
     const QString text = tr("连接断开：%1：%2").arg(link, reason);
     ShowLinkState(text);
     Records->AddMarker(text);
+    Health.Lost();
+    AwaitingNode = false;
+    LostReason = reason;
     // What the node holds may change meanwhile (a restart, another tool).
     MarkNodeFields(tr("连接曾断开"));
 }
 
 void TMainForm::LinkBack(const QString& link)
 {
-    const QString text = tr("已重新连接：%1").arg(link);
+    // The link is back; whether the node is there is known once it is heard (a CAN bus comes
+    // back without any node on it).
+    Health.Opened(true);
+    AwaitingNode = true;
+    BackLink = link;
+    ShowLinkState(tr("连接已恢复：%1；尚未收到节点的帧").arg(link));
+    Records->AddMarker(tr("连接已恢复：%1").arg(link));
+    // A failure that was the loss's own is no longer true.
+    if (Status->ShowsFailure() && !LostReason.isEmpty() && Status->MessageText().contains(LostReason))
+        Status->ClearFailure();
+    // The session asks for the reports again after this, and says when that fails.
+}
+
+void TMainForm::NodeHeardAgain()
+{
+    AwaitingNode = false;
+    const QString text = tr("已重新连接：%1").arg(BackLink);
     ShowLinkState(text);
     Records->AddMarker(text);
-    // The session asks for the reports again after this, and says when that fails.
 }
 
 void TMainForm::LineHeld(const QString& by)
@@ -470,11 +497,13 @@ void TMainForm::LineHeld(const QString& by)
     const QString text = tr("连接暂停：%1占用线路").arg(by);
     ShowLinkState(text);
     Records->AddMarker(text);
+    Health.Held();
 }
 
 void TMainForm::LineReleased(const QString& link)
 {
     // A link that did not open again is said by the loss that follows.
+    Health.Opened(!link.isEmpty());
     if (link.isEmpty())
         return;
     if (Simulated())
@@ -556,8 +585,16 @@ void TMainForm::ShowExchange(bool sent, bool hasId, int32_t id, bool extended, i
     } else {
         ShowExchangeLine(sent, hasId, id, extended, len, data);
     }
-    if (sent)
+    const uint8_t node = Node ? Node->Settings().NodeAddr : 0;
+    if (sent) {
         Foreign.Sent(hasId, id, len, data);
+        if (LinkHealth::ExpectsAnswer(hasId, id, len, data, node))
+            Health.Asked(at);
+    } else if (LinkHealth::FromNode(hasId, id, node)) {
+        Health.Heard(at);
+        if (AwaitingNode)
+            NodeHeardAgain();
+    }
     Records->AddRecord(sent, hasId, id, extended, len, data, at);
 }
 
@@ -1348,4 +1385,40 @@ void TMainForm::RefreshWritten(const ForeignWrites::Seen& seen, const QString& w
             all = Note(reading) && all;
     }
     EndOperation(all);
+}
+
+// ---------------------------------------------------------------- the link at a glance
+
+QString TMainForm::AgeText(std::chrono::milliseconds age)
+{
+    const QLocale locale;
+    const double seconds = double(age.count()) / 1000.0;
+    if (seconds < 10)
+        return tr("%1 s 前").arg(locale.toString(seconds, 'f', 1));
+    if (seconds < 120)
+        return tr("%1 s 前").arg(int(seconds));
+    if (seconds < 120 * 60)
+        return tr("%1 min 前").arg(int(seconds / 60));
+    return tr("%1 h 前").arg(int(seconds / 3600));
+}
+
+void TMainForm::ShowLinkHealth()
+{
+    const auto now = std::chrono::steady_clock::now();
+    Health.Reporting(Form->StopRptBtn->isEnabled(), now);
+    const std::optional<std::chrono::milliseconds> age = Health.Age(now);
+    StatusLine::Health shown = StatusLine::Health::Hearing;
+    switch (Health.At(now)) {
+    case LinkHealth::State::Lost: shown = StatusLine::Health::Lost; break;
+    case LinkHealth::State::Silent: shown = StatusLine::Health::Silent; break;
+    case LinkHealth::State::Hearing: break;
+    }
+    const QString dot = QStringLiteral("\u25CF ");
+    if (!age) {
+        Status->SetLinkHealth(shown, dot + tr("未收到节点的帧"), tr("本次启动以来尚未收到节点的帧"));
+        return;
+    }
+    const QDateTime heard = QDateTime::currentDateTime().addMSecs(-age->count());
+    Status->SetLinkHealth(shown, dot + AgeText(*age),
+                          tr("节点的最后一帧 %1 到达").arg(heard.toString(QStringLiteral("HH:mm:ss.zzz"))));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/ForeignWrites.h"
+#include "app/LinkHealth.h"
 #include "app/StaleMarks.h"
 #include "link/ExchangeSink.h"
 #include "link/LogFileSink.h"
@@ -66,6 +67,7 @@ public:
     static constexpr int PwmMin = -1000;
     static constexpr int PwmMax = 1000;
     static constexpr int MaxReportInterval = 255; // ms
+    static constexpr int HealthMs = 250; // how often the link's colour and age are shown anew
 
     // Builds the controls, loads the settings from iniFileName (the default file for an empty
     // name) and opens the link.
@@ -119,6 +121,11 @@ public:
     // A field whose value is not known to be the node's any more, and why.
     bool IsStale(const QWidget* field) const;
     QString StaleWhy(const QWidget* field) const;
+
+    // How long ago, as the status bar shows it ("1.5 s 前").
+    static QString AgeText(std::chrono::milliseconds age);
+    // The link's colour and the age of the node's last frame, in the status bar.
+    void ShowLinkHealth();
 
     // A PWM value (tenths of a percent) as the fields show it.
     static QString PwmText(int value);
@@ -256,6 +263,8 @@ private:
     // The link failed / is back after a failure: status bar, a note in the record, reports.
     void LinkDown(const QString& link, const QString& reason);
     void LinkBack(const QString& link);
+    // The first frame from the node after the link came back.
+    void NodeHeardAgain();
     // Something else holds the line of the link in force / it is the link's again.
     void LineHeld(const QString& by);
     void LineReleased(const QString& link);
@@ -297,6 +306,10 @@ private:
     QHash<int, QString> Held;
     QElapsedTimer Clock; // one time base for the plot's positions and set-points
     StaleMarks Stale;
+    LinkHealth Health;
+    bool AwaitingNode = false; // the link is back, the node not heard since
+    QString BackLink;          // the link that came back
+    QString LostReason;        // why it was lost
     ForeignWrites Foreign; // frames of other windows, plans and hand-typed commands
     // The link kind (CAN) and node the fields were read from.
     std::optional<std::pair<bool, uint8_t>> FieldsNode;

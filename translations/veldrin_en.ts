@@ -444,7 +444,7 @@
     <name>StaleMarks</name>
     <message>
         <source>不一定是节点现在的值：%1。单击“读”重新读取</source>
-        <translation>Perhaps no longer the node's value: %1. Click Get to read it again</translation>
+        <translation>Perhaps no longer the node&apos;s value: %1. Click Get to read it again</translation>
     </message>
 </context>
 <context>
@@ -911,6 +911,38 @@
     <message>
         <source>测试计划改写了它</source>
         <translation>a test plan wrote it</translation>
+    </message>
+    <message>
+        <source>连接已恢复：%1；尚未收到节点的帧</source>
+        <translation>Link back: %1; nothing heard from the node yet</translation>
+    </message>
+    <message>
+        <source>连接已恢复：%1</source>
+        <translation>Link back: %1</translation>
+    </message>
+    <message>
+        <source>%1 s 前</source>
+        <translation>%1 s ago</translation>
+    </message>
+    <message>
+        <source>%1 min 前</source>
+        <translation>%1 min ago</translation>
+    </message>
+    <message>
+        <source>%1 h 前</source>
+        <translation>%1 h ago</translation>
+    </message>
+    <message>
+        <source>未收到节点的帧</source>
+        <translation>node not heard</translation>
+    </message>
+    <message>
+        <source>本次启动以来尚未收到节点的帧</source>
+        <translation>Nothing has come from the node since the start</translation>
+    </message>
+    <message>
+        <source>节点的最后一帧 %1 到达</source>
+        <translation>The node's last frame arrived at %1</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 // The real main window riding out a node that is killed and started again at the same place:
 // a stable link to its pseudo-terminal (RS485, RS485 through the card), the same TCP port of
 // a network serial server, or the same virtual CAN bus. The status bar says so, the reports resume and the record marks the gap.
+#include "app/StatusLine.h"
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
@@ -152,11 +153,27 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
         << Form->StatusText().toStdString();
     EXPECT_TRUE(Control<QPushButton>(*Form, "StopRptBtn")->isEnabled());
     const int before = ReportRows();
+    if (GetParam().IsCan) {
+        // The bus comes back at once, with no node on it: the link is said to be back, the
+        // node is not claimed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("连接已恢复")); }, 20000))
+            << LinkText().toStdString();
+        EXPECT_TRUE(LinkText().contains(QStringLiteral("尚未收到节点的帧"))) << LinkText().toStdString();
+        Form->ShowLinkHealth();
+        EXPECT_EQ(Form->Status->LinkHealth(), StatusLine::Health::Silent);
+    } else {
+        Form->ShowLinkHealth();
+        EXPECT_EQ(Form->Status->LinkHealth(), StatusLine::Health::Lost);
+    }
 
     QProcess again;
     ASSERT_FALSE(NodeProcess::Start(again, NodeArgs).isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return LinkText().contains(QStringLiteral("已重新连接")); }, 20000))
         << LinkText().toStdString();
+    // The failure the loss caused is no longer true once the node is back.
+    EXPECT_FALSE(Form->Status->ShowsFailure()) << Form->StatusText().toStdString();
+    Form->ShowLinkHealth();
+    EXPECT_EQ(Form->Status->LinkHealth(), StatusLine::Health::Hearing);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ReportRows() >= before + 3; }, 20000))
         << LinkText().toStdString();
     // The reports show the position in force again; the version is read anew.
@@ -173,6 +190,10 @@ TEST_P(MainFormReconnect, ReportsResumeAndTheRecordMarksTheGap)
     ASSERT_GE(notes.size(), 2) << notes.join('\n').toStdString();
     EXPECT_TRUE(notes.first().startsWith(QStringLiteral("连接断开"))) << notes.join('\n').toStdString();
     EXPECT_TRUE(notes.last().startsWith(QStringLiteral("已重新连接"))) << notes.join('\n').toStdString();
+    // The link's return and the node's are each noted.
+    EXPECT_TRUE(notes.join('\n').contains(QStringLiteral("连接已恢复"))) << notes.join('\n').toStdString();
+    // The link's return and the node's are each noted.
+    EXPECT_TRUE(notes.join('\n').contains(QStringLiteral("连接已恢复"))) << notes.join('\n').toStdString();
     Control<QPushButton>(*Form, "StopRptBtn")->click();
     Stop(again);
 }

@@ -689,6 +689,22 @@ TEST_P(MainFormOps, FieldsOfAnotherNodeAreMarkedWhenTheNodeNumberChanges)
     EXPECT_TRUE(Form->IsStale(version));
 }
 
+// The link at a glance: green once the node answered, with the age of its last frame beside.
+TEST_P(MainFormOps, TheLinkIsGreenWhileTheNodeAnswers)
+{
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Control<QPushButton>(*Form, "ReadSVerBtn")->click();
+    Form->ShowLinkHealth();
+    EXPECT_EQ(Form->Status->LinkHealth(), StatusLine::Health::Hearing);
+    EXPECT_EQ(Form->LinkStateLabel->property("health").toString(), QStringLiteral("ok"));
+    const QString age = Form->Status->AgeLabel()->text();
+    EXPECT_TRUE(age.contains(QStringLiteral(" s 前"))) << age.toStdString();
+    EXPECT_TRUE(Form->Status->AgeLabel()->toolTip().contains(QStringLiteral("到达")));
+    // Beside the link text, not over it.
+    EXPECT_LE(Form->Status->AgeLabel()->geometry().right(), Form->LinkStateLabel->geometry().left());
+}
+
 // With reports coming, the reply of a read stays in the response line: reports go to a line of
 // their own.
 TEST_P(MainFormOps, TheLastReplyStaysInViewWhileReportsCome)
