@@ -6,13 +6,16 @@
 #include "node/TParamBackup.h"
 #include "settings/PlainFile.h"
 
+#include <QFile>
+#include <cstdio>
+
 namespace {
 
 int RunBackup(CliContext& c);
 int RunRestore(CliContext& c);
 int RunCompare(CliContext& c);
 const CliCommand backupCommand(QStringLiteral("backup"), QStringLiteral("backup FILE"),
-                               QT_TRANSLATE_NOOP("CliLanguage", "save every readable parameter to FILE (JSON)"),
+                               QT_TRANSLATE_NOOP("CliLanguage", "save every readable parameter to FILE (JSON; - for standard output)"),
                                RunBackup);
 const CliCommand restoreCommand(
     QStringLiteral("restore"), QStringLiteral("restore FILE [--link-settings] [--save] [--force]"),
@@ -35,11 +38,34 @@ void PrintDifference(QTextStream& out, const RowDifference& d)
     out << "\n";
 }
 
+// "-" names standard input or output, as for other tools.
+bool IsStdio(const QString& path)
+{
+    return path == QLatin1String("-");
+}
+
+// A backup from standard input, as bounded as a file's.
+std::optional<ParamSnapshot> LoadStdin(QString* why)
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        *why = in.errorString();
+        return std::nullopt;
+    }
+    const QByteArray text = in.read(PlainFile::SmallFileLimit + 1);
+    if (text.size() > PlainFile::SmallFileLimit) {
+        *why = CliLanguage::tr("standard input holds more than %1 MiB, no backup")
+                   .arg(PlainFile::SmallFileLimit / (1024 * 1024));
+        return std::nullopt;
+    }
+    return TParamBackup::FromJson(text, why);
+}
+
 // The file is read before the link opens: a file that will be refused sends nothing.
 std::optional<ParamSnapshot> Load(CliContext& c, const CliCommand& command, const QString& path)
 {
     QString why;
-    auto file = TParamBackup::LoadFile(path, &why);
+    auto file = IsStdio(path) ? LoadStdin(&why) : TParamBackup::LoadFile(path, &why);
     if (!file)
         c.Err << "veldrin-cli: " << command.Name() << ": " << why << "\n";
     return file;
@@ -49,7 +75,8 @@ int RunBackup(CliContext& c)
 {
     // A name that leads to a device is refused before the node is read for it.
     QString notFile;
-    if (c.Args().size() == 1 && PlainFile::SaveTarget(c.Args().first(), &notFile).isEmpty()) {
+    const bool toStdout = c.Args().size() == 1 && IsStdio(c.Args().first());
+    if (c.Args().size() == 1 && !toStdout && PlainFile::SaveTarget(c.Args().first(), &notFile).isEmpty()) {
         c.Err << "veldrin-cli: " << backupCommand.Name() << ": " << notFile << "\n";
         return CliContext::BadUsage;
     }
@@ -62,11 +89,18 @@ int RunBackup(CliContext& c)
         if (snap.Version.isEmpty())
             return session.Fail(CliLanguage::tr("the node did not give its version; no file written"));
         QString why;
-        if (!TParamBackup::SaveFile(c.Args().first(), snap, &why))
-            return session.Fail(why);
         int values = 0;
         for (const BackupRow& r : snap.Rows)
             values += r.HasValue ? 1 : 0;
+        if (toStdout) {
+            // Standard output holds the file itself; the count goes beside it, on stderr.
+            c.Out << QString::fromUtf8(TParamBackup::ToJson(snap));
+            c.Out.flush();
+            c.Err << values << " of " << snap.Rows.size() << " rows saved to standard output\n";
+            return CliContext::Done;
+        }
+        if (!TParamBackup::SaveFile(c.Args().first(), snap, &why))
+            return session.Fail(why);
         c.Out << values << " of " << snap.Rows.size() << " rows saved to " << c.Args().first()
               << "\n";
         return CliContext::Done;
@@ -84,7 +118,7 @@ int RunRestore(CliContext& c)
             options.Save = true;
         else if (a == QLatin1String("--force"))
             options.Force = true;
-        else if (path.isEmpty() && !a.startsWith(QLatin1String("--")))
+        else if (path.isEmpty() && (!a.startsWith(QLatin1String("--")) || IsStdio(a)))
             path = a;
         else
             return restoreCommand.UsageError(c, CliLanguage::tr("unexpected argument '%1'").arg(a));

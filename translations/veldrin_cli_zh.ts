@@ -64,10 +64,6 @@
         <translation>接收</translation>
     </message>
     <message>
-        <source>save every readable parameter to FILE (JSON)</source>
-        <translation>把所有可读参数备份到 FILE（JSON）</translation>
-    </message>
-    <message>
         <source>write a backup back to the node</source>
         <translation>把备份写回节点</translation>
     </message>
@@ -450,6 +446,14 @@
     <message>
         <source>prints text only; --format csv and json are for %1</source>
         <translation>只输出文本；--format csv 和 json 用于 %1</translation>
+    </message>
+    <message>
+        <source>save every readable parameter to FILE (JSON; - for standard output)</source>
+        <translation>把所有可读参数备份到 FILE（JSON；- 为标准输出）</translation>
+    </message>
+    <message>
+        <source>standard input holds more than %1 MiB, no backup</source>
+        <translation>标准输入超过 %1 MiB，不是备份</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 // the test's own: a test must not risk a real device.
 #include "tests/cli/CliPrograms.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -70,6 +71,34 @@ TEST(FileCommands, ABackupThroughALinkWritesTheFileItNames)
     }
     const CliRun same = RunCli(base + QStringList{"compare", link});
     EXPECT_EQ(same.Status, 0) << same.Err.toStdString();
+}
+
+// "-" is standard output for a backup and standard input for restore and compare, so a node's
+// settings can go through a pipe; the count of a backup then goes to stderr.
+TEST(FileCommands, ADashIsStandardInputOrOutput)
+{
+    QTemporaryDir dir;
+    const QStringList base{"--ini", dir.filePath("VeldrinE.INI"), "--simulate", "--node", "01"};
+    const CliRun backup = RunCli(base + QStringList{"backup", "-"});
+    ASSERT_EQ(backup.Status, 0) << backup.Err.toStdString();
+    EXPECT_TRUE(backup.Out.startsWith("{")) << backup.Out.toStdString();
+    EXPECT_TRUE(backup.Err.contains("rows saved to standard output")) << backup.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath("-")));
+
+    for (const QString& command : {QStringLiteral("compare"), QStringLiteral("restore")}) {
+        QProcess p;
+        ASSERT_TRUE(StartCli(p, base + QStringList{command, "-"}));
+        p.write(backup.Out.toUtf8());
+        p.closeWriteChannel();
+        const CliRun r = FinishCli(p);
+        EXPECT_EQ(r.Status, 0) << command.toStdString() << r.Out.toStdString() << r.Err.toStdString();
+    }
+    QProcess damaged;
+    ASSERT_TRUE(StartCli(damaged, base + QStringList{"restore", "-"}));
+    damaged.write("{\"format\": 1");
+    damaged.closeWriteChannel();
+    const CliRun r = FinishCli(damaged);
+    EXPECT_EQ(r.Status, 2) << r.Err.toStdString();
 }
 
 } // namespace
