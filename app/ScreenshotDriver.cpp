@@ -3,6 +3,7 @@
 #include "app/TParamForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
+#include "app/TTraceForm.h"
 #include "settings/TCommSetDlg.h"
 
 #include <QApplication>
@@ -79,11 +80,22 @@ void ScreenshotDriver::Step()
             rec->findChild<QLineEdit*>(QStringLiteral("FindEdit"))->setText(QStringLiteral("B0A"));
             rec->FindNext(true);
         }
+        // The trace beside them, its newest rows a read and its reply among the reports.
+        Form.findChild<QPushButton*>(QStringLiteral("ReadSVerBtn"))->click();
+        Form.findChild<QPushButton*>(QStringLiteral("ReadMeasuBtn"))->click();
+        if (TTraceForm* trace = Form.TraceForm()) {
+            trace->resize(1060, 440);
+            trace->show();
+        }
         SaveState();
         delay = 500;
         break;
     }
     case 9:
+        if (TTraceForm* trace = Form.TraceForm(); trace->isVisible()) {
+            trace->grab().save(SiblingFile(QStringLiteral("trace")));
+            trace->hide();
+        }
         if (TPlotForm* plot = Form.PlotForm(); plot && plot->isVisible())
             plot->grab().save(SiblingFile(QStringLiteral("plot-zoomed")));
         if (TRecForm* rec = Form.GetRecForm(); rec && rec->isVisible()) {

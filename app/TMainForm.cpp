@@ -8,6 +8,7 @@
 #include "app/TParamForm.h"
 #include "app/TPlotForm.h"
 #include "app/TRecForm.h"
+#include "app/TTraceForm.h"
 #include "app/TRecordModel.h"
 #include "app/TScanDlg.h"
 #include "app/TTestForm.h"
@@ -111,6 +112,14 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     TestBtn->setMinimumWidth(TestBtn->fontMetrics().horizontalAdvance(TestBtn->text()) + 32);
     statusBar()->addPermanentWidget(TestBtn);
     connect(TestBtn, &QPushButton::clicked, this, &TMainForm::TestBtnClick);
+    TraceBtn = new QPushButton(tr("跟踪>"), this);
+    TraceBtn->setObjectName(QStringLiteral("TraceBtn"));
+    TraceBtn->setToolTip(tr("实时跟踪 (Ctrl+T)"));
+    TraceBtn->setMinimumWidth(TraceBtn->fontMetrics().horizontalAdvance(TraceBtn->text()) + 32);
+    statusBar()->addPermanentWidget(TraceBtn);
+    connect(TraceBtn, &QPushButton::clicked, this, &TMainForm::TraceBtnClick);
+    auto* traceKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(traceKey, &QShortcut::activated, this, &TMainForm::TraceBtnClick);
     statusBar()->setSizeGripEnabled(false);
     auto* healthTimer = new QTimer(this);
     healthTimer->setInterval(HealthMs);
@@ -192,7 +201,8 @@ TMainForm::~TMainForm()
     Ops = nullptr;
     Node.reset();
     LogSink.Close();
-    delete RecForm; // it shows the record, which goes with this window's members
+    delete Trace;   // both show the record, which goes with this window's members
+    delete RecForm;
 }
 
 void TMainForm::UseSimulatedNode(const MainFormOptions& options, const QString& /*iniFileName*/)
@@ -1242,6 +1252,23 @@ void TMainForm::PlotBtnClick()
     plot->show();
     plot->raise();
     plot->activateWindow();
+}
+
+TTraceForm* TMainForm::TraceForm()
+{
+    if (Trace)
+        return Trace;
+    Trace = new TTraceForm(*Records, Settings().IniFileName, this);
+    new WindowPlacement(Trace, Settings().IniFileName, QStringLiteral("TraceForm"));
+    return Trace;
+}
+
+void TMainForm::TraceBtnClick()
+{
+    TTraceForm* trace = TraceForm();
+    trace->show();
+    trace->raise();
+    trace->activateWindow();
 }
 
 void TMainForm::ParamBtnClick()

@@ -37,6 +37,7 @@ class TPlotForm;
 class TRecForm;
 class TRecordModel;
 class TTestForm;
+class TTraceForm;
 class TSerialMod;
 class TUpDown;
 
@@ -139,6 +140,7 @@ public:
     // In the status bar, so the groups of the window keep their places.
     QPushButton* ParamBtn = nullptr;
     QPushButton* TestBtn = nullptr;
+    QPushButton* TraceBtn = nullptr;
 
     // Fine-adjustment guard and cycle state.
     bool PwmUpdating = false;
@@ -183,6 +185,9 @@ public slots:
     void ParamBtnClick();
     // The test window, for test plans over the open link.
     void TestBtnClick();
+    // The live trace window, made on first use; 跟踪> and Ctrl+T show it.
+    TTraceForm* TraceForm();
+    void TraceBtnClick();
     // The settings dialog's scan of the link its controls show, on a link of its own.
     void ScanFromSettings();
 
@@ -298,6 +303,7 @@ private:
     void ShowTickFields();
     void ShowExchangeLine(bool sent, bool hasId, int32_t id, bool extended, int len, const uint8_t* data);
     TTestForm* TestForm = nullptr;
+    TTraceForm* Trace = nullptr;
     std::unique_ptr<TNodeSession> Node;
     TNodeOps* Ops = nullptr; // the session's
     NodeOutcome LastOutcome; // of the last node operation, for the status bar

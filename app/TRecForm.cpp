@@ -3,6 +3,7 @@
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
 #include "app/OffThread.h"
+#include "app/RecordExport.h"
 #include "app/TRecExportDlg.h"
 #include "app/TRecordModel.h"
 #include "app/TRecordSnapshot.h"
@@ -164,50 +165,30 @@ void TRecForm::ExportTo(const QString& fileName, RecordFile::Format format, bool
 {
     // The rows are taken as they stand, sharing the record's storage: this thread is back to
     // the reports at once, and the lines are made and written on another one.
-    auto rows = std::make_shared<TRecordSnapshot>(Records->Snapshot());
-    std::vector<int> selected;
-    if (selectedOnly)
-        selected = SelectedRows();
-    struct Outcome {
-        bool Ok = false;
-        RecordFile::Counts Counts;
-        QString Error;
-    };
+    auto rows = std::make_shared<const TRecordSnapshot>(Records->Snapshot());
+    std::optional<std::vector<int64_t>> selected;
+    if (selectedOnly) {
+        selected.emplace();
+        for (int row : SelectedRows())
+            selected->push_back(row);
+    }
     FileWork(true);
-    RunOffThread(
-        this,
-        [fileName, format, rows, selectedOnly, selected = std::move(selected)] {
-            // Note rows (the link lost and back) are no frames: the files hold frames only.
-            int64_t next = 0;
-            const int64_t count = selectedOnly ? int64_t(selected.size()) : rows->Count();
-            const RecordFile::FrameSource source = [&](RecordFrame& f) {
-                for (; next < count; ++next) {
-                    const int64_t row = selectedOnly ? selected[size_t(next)] : next;
-                    if (row < rows->Count() && !rows->IsMarker(row)) {
-                        f = rows->Frame(row);
-                        ++next;
-                        return true;
-                    }
-                }
-                return false;
-            };
-            Outcome o;
-            o.Ok = RecordFile::Save(fileName, format, source, &o.Counts, &o.Error);
-            return o;
-        },
-        [this, fileName, done = std::move(done)](const Outcome& o) {
-            FileWork(false);
-            if (o.Ok) {
-                QString text = tr("已导出 %1 行到 %2")
-                                   .arg(o.Counts.Written)
-                                   .arg(QFileInfo(fileName).fileName());
-                if (o.Counts.Skipped)
-                    text += tr("（%1 个 RS485 帧不是 CAN 帧，未写入）").arg(o.Counts.Skipped);
-                ShowMessage(text);
-            }
-            if (done)
-                done(o.Ok, o.Error);
-        });
+    RecordExport::Start(this, std::move(rows), std::move(selected), fileName, format,
+                        [this, fileName, done = std::move(done)](const RecordExport::Outcome& o) {
+                            FileWork(false);
+                            if (o.Ok)
+                                ShowMessage(ExportedText(o.Counts, fileName));
+                            if (done)
+                                done(o.Ok, o.Error);
+                        });
+}
+
+QString TRecForm::ExportedText(const RecordFile::Counts& counts, const QString& fileName)
+{
+    QString text = tr("已导出 %1 行到 %2").arg(counts.Written).arg(QFileInfo(fileName).fileName());
+    if (counts.Skipped)
+        text += tr("（%1 个 RS485 帧不是 CAN 帧，未写入）").arg(counts.Skipped);
+    return text;
 }
 
 void TRecForm::ExportClick()

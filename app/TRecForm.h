@@ -63,6 +63,8 @@ public:
     void ShowLogging(bool on, const QString& fileName);
     // A line under the rows (find misses, export results).
     void ShowMessage(const QString& text);
+    // What an export says when it is done.
+    static QString ExportedText(const RecordFile::Counts& counts, const QString& fileName);
 
 signals:
     // The user switches continuous logging on with a file, or off (empty name).

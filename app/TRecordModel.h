@@ -94,6 +94,8 @@ public:
     int64_t RowTimeUs(int row) const { return TimeUs(row, At(row)); }
     // The running number of a row.
     int64_t RowNumber(int row) const { return Number(row); }
+    // The running number of the first row kept (the live record's; a file's rows carry theirs).
+    int64_t FirstNumber() const { return Cleared + DroppedRows + 1; }
 
     // The building blocks of a row and its frame, shared with the snapshot. Long frames go
     // into overflow at index next.

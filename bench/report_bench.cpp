@@ -22,6 +22,9 @@
 // CAN at 1 Mbit/s). --minutes M runs longer and prints memory every minute (a soak run);
 // --record-limit ROWS keeps the record smaller so its limit is reached early.
 //
+// --trace opens the live trace window beside the others (window tool): the window's thread's
+// share of a core, printed for every run, then shows what the trace costs beside a run without.
+//
 // --link card runs RS485 through the adapter card (not part of "both").
 //
 // --cli PATH runs another veldrin-cli for --tool cli, e.g. one built from an earlier version.
@@ -30,8 +33,8 @@
 // still keeps up with it.
 //
 //   report_bench [--seconds S | --minutes M] [--link rs485|can|card|both] [--tool window|core|both|cli]
-//                [--modal S] [--export-at S] [--prefill ROWS] [--rate N] [--record-limit ROWS]
-//                [--cli PATH]
+//                [--modal S] [--export-at S] [--prefill ROWS] [--trace] [--rate N]
+//                [--record-limit ROWS] [--cli PATH]
 #include "link/ExchangeText.h"
 #include "sim/NodeProcess.h"
 #include "app/TMainForm.h"
@@ -71,6 +74,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -81,6 +85,14 @@ namespace {
 constexpr uint8_t Node = 0x01;
 constexpr int ReportsPerTickCap = 100;
 constexpr int ModalAtMs = 5000;
+
+// CPU time of the calling thread (the window's), in seconds.
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
 
 double RssMiB()
 {
@@ -138,6 +150,7 @@ struct RunOptions {
     int Rate = 1000;       // reports a second from the node
     int64_t RecordLimit = 0; // rows the record keeps; 0: the default
     int64_t Prefill = 0;     // rows in the record before the reports start
+    bool Trace = false;      // the live trace window open beside the others (window tool)
     QString Cli;             // the veldrin-cli that --tool cli runs; empty: the one built here
     QString NodeModel;       // veldrin-node --model: the node runs its motion model meanwhile
 };
@@ -170,6 +183,7 @@ struct Figures {
     double RssBefore = 0;
     double RssAfter = 0;
     double Seconds = 0;
+    double ThreadCpuPct = -1; // the window's thread over the run, % of one core
     int64_t RecordKept = 0;    // rows in memory at the end
     int64_t RecordDropped = 0; // rows let go past the limit
     int64_t SaidLost = -1;     // frames the tool itself said it lost (command line)
@@ -324,7 +338,10 @@ private:
 
 class WindowTool : public Tool {
 public:
-    WindowTool(const CommSettings& s, int64_t recordLimit) : Settings(s), RecordLimit(recordLimit) {}
+    WindowTool(const CommSettings& s, int64_t recordLimit, bool trace)
+        : Settings(s), RecordLimit(recordLimit), Trace(trace)
+    {
+    }
     QString Open() override
     {
         if (!Dir.isValid())
@@ -350,6 +367,8 @@ public:
         Form->findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
         // The record window open beside the plot, as a user watching the traffic has it.
         Form->GetRecForm()->show();
+        if (Trace)
+            Form->TraceBtnClick();
         const bool open = Settings.IsCAN ? Form->CanLink().IsDeviceOpen() : Form->SerialMod().IsOpen();
         return open ? QString() : Form->LinkStateLabel->text();
     }
@@ -373,6 +392,7 @@ public:
 private:
     CommSettings Settings;
     int64_t RecordLimit;
+    bool Trace;
     QTemporaryDir Dir;
     std::unique_ptr<TMainForm> Form;
 };
@@ -511,7 +531,7 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
     {
         std::unique_ptr<Tool> tool;
         if (window)
-            tool = std::make_unique<WindowTool>(settings, o.RecordLimit);
+            tool = std::make_unique<WindowTool>(settings, o.RecordLimit, o.Trace);
         else
             tool = std::make_unique<CoreTool>(settings, o.RecordLimit);
         if (const QString why = tool->Open(); !why.isEmpty()) {
@@ -687,11 +707,13 @@ Figures RunLink(bool can, bool window, const RunOptions& o, bool card = false)
         QEventLoop loop;
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         minutes.start();
+        const double cpuAtStart = ThreadCpuSeconds();
         run.start();
         gapClock.start();
         sampler.start();
         gapTimer.start();
         loop.exec();
+        f.ThreadCpuPct = (ThreadCpuSeconds() - cpuAtStart) * 100.0 / (run.nsecsElapsed() / 1e9);
         minutes.stop();
         memoryLine("end");
         sampler.stop();
@@ -788,6 +810,9 @@ void Print(const std::vector<Figures>& all, int rate)
     });
     row("longest poll tick (ms)", [&](const Figures& f) { return num(f.MaxTickMs, 1); });
     row("longest event-loop block (ms)", [&](const Figures& f) { return num(f.MaxGapMs, 1); });
+    row("the window's thread (% of a core)", [&](const Figures& f) {
+        return f.ThreadCpuPct < 0 ? QStringLiteral("-") : num(f.ThreadCpuPct, 1);
+    });
     row("event-loop blocks over 50 ms", [&](const Figures& f) { return num(f.GapsOver50); });
     row("CAN receive ring, most frames held", [&](const Figures& f) {
         return f.Link.startsWith("CAN") ? num(f.MaxRing) : QStringLiteral("-");
@@ -830,6 +855,8 @@ int main(int argc, char** argv)
             o.RecordLimit = std::max<qlonglong>(0, a[++i].toLongLong());
         } else if (a[i] == "--link" && i + 1 < a.size()) {
             which = a[++i];
+        } else if (a[i] == "--trace") {
+            o.Trace = true;
         } else if (a[i] == "--prefill" && i + 1 < a.size()) {
             o.Prefill = std::max<qlonglong>(0, a[++i].toLongLong());
         } else if (a[i] == "--export-at" && i + 1 < a.size()) {
@@ -845,7 +872,7 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr, "usage: report_bench [--seconds S | --minutes M] [--link rs485|can|card|both]\n"
                                  "                    [--tool window|core|both|cli] [--modal S] [--export-at S]\n"
-                                 "                    [--rate N] [--record-limit ROWS] [--prefill ROWS] [--cli PATH]\n"
+                                 "                    [--rate N] [--record-limit ROWS] [--prefill ROWS] [--trace] [--cli PATH]\n"
                                  "                    [--node-model SPEC]\n");
             return 2;
         }

@@ -33,6 +33,89 @@
     </message>
 </context>
 <context>
+    <name>FrameDecoder</name>
+    <message>
+        <source>零点标定</source>
+        <translation>zero calibration</translation>
+    </message>
+    <message>
+        <source>写 %1 = %2</source>
+        <translation>write %1 = %2</translation>
+    </message>
+    <message>
+        <source>设定 PWM %1 %</source>
+        <translation>set PWM %1 %</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>save configuration</translation>
+    </message>
+    <message>
+        <source>启动上报</source>
+        <translation>start reports</translation>
+    </message>
+    <message>
+        <source>停止上报</source>
+        <translation>stop reports</translation>
+    </message>
+    <message>
+        <source>未知命令 %1</source>
+        <translation>unknown command %1</translation>
+    </message>
+    <message>
+        <source>读 %1</source>
+        <translation>read %1</translation>
+    </message>
+    <message>
+        <source>PWM 设定的应答</source>
+        <translation>reply to the PWM set-point</translation>
+    </message>
+    <message>
+        <source>保存配置的应答</source>
+        <translation>reply to save configuration</translation>
+    </message>
+    <message>
+        <source>未知命令 %1 的应答</source>
+        <translation>reply to unknown command %1</translation>
+    </message>
+    <message>
+        <source>零点 = %1 %</source>
+        <translation>zero point = %1 %</translation>
+    </message>
+    <message>
+        <source>写 %1 的应答：%2</source>
+        <translation>reply to write %1: %2</translation>
+    </message>
+    <message>
+        <source>未知帧</source>
+        <translation>unknown frame</translation>
+    </message>
+    <message>
+        <source>写 %1 = 0x%2</source>
+        <translation>write %1 = 0x%2</translation>
+    </message>
+    <message>
+        <source>上报 位置 %1 %</source>
+        <translation>report: position %1 %</translation>
+    </message>
+    <message>
+        <source>%1 写入已接受</source>
+        <translation>%1 write taken</translation>
+    </message>
+    <message>
+        <source>不是节点帧</source>
+        <translation>not a node frame</translation>
+    </message>
+    <message>
+        <source>%1（应答 #%2）</source>
+        <translation>%1 (reply to #%2)</translation>
+    </message>
+    <message>
+        <source>%1（无对应请求）</source>
+        <translation>%1 (no matching request)</translation>
+    </message>
+</context>
+<context>
     <name>LogFileSink</name>
     <message>
         <source>记录文件 %1：%2</source>
@@ -942,7 +1025,15 @@
     </message>
     <message>
         <source>节点的最后一帧 %1 到达</source>
-        <translation>The node's last frame arrived at %1</translation>
+        <translation>The node&apos;s last frame arrived at %1</translation>
+    </message>
+    <message>
+        <source>跟踪&gt;</source>
+        <translation>Trace&gt;</translation>
+    </message>
+    <message>
+        <source>实时跟踪 (Ctrl+T)</source>
+        <translation>Live trace (Ctrl+T)</translation>
     </message>
 </context>
 <context>
@@ -1965,6 +2056,180 @@
     <message>
         <source>正在测试 %1（本次设置未能保存：%2）</source>
         <translation>Testing %1 (these settings could not be kept: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>TTraceForm</name>
+    <message>
+        <source>实时跟踪</source>
+        <translation>Live Trace</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Tx</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Rx</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>Requests</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>上报</source>
+        <translation>Reports</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>连接断开、重新连接等记录</source>
+        <translation>notes such as link lost and reconnected</translation>
+    </message>
+    <message>
+        <source>ID/节点：</source>
+        <translation>ID/node:</translation>
+    </message>
+    <message>
+        <source>如 181、580:780、~181</source>
+        <translation>e.g. 181, 580:780, ~181</translation>
+    </message>
+    <message>
+        <source>一个或几个 ID 或节点地址（十六进制）：ID:掩码 按位比较，~ 表示排除，以逗号或空格分开</source>
+        <translation>one or more IDs or node addresses (hex): ID:mask compares the masked bits, ~ excludes; separate them by commas or blanks</translation>
+    </message>
+    <message>
+        <source>过滤：</source>
+        <translation>Filter:</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <source>只显示 ID、数据或含义中含有此文本的帧</source>
+        <translation>show only frames whose ID, data or meaning holds this text</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>暂停时新帧照常进入通信记录，继续后补上</source>
+        <translation>while paused, new frames still go into the record and show when you resume</translation>
+    </message>
+    <message>
+        <source>跟随最新</source>
+        <translation>Follow newest</translation>
+    </message>
+    <message>
+        <source>查找：</source>
+        <translation>Find:</translation>
+    </message>
+    <message>
+        <source>输入即查找</source>
+        <translation>find as you type</translation>
+    </message>
+    <message>
+        <source>在显示的行中查找 ID、数据或含义</source>
+        <translation>find an ID, data or meaning in the rows shown</translation>
+    </message>
+    <message>
+        <source>上一个</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>导出显示的行…</source>
+        <translation>Export shown…</translation>
+    </message>
+    <message>
+        <source>导出全部…</source>
+        <translation>Export all…</translation>
+    </message>
+    <message>
+        <source>ID/节点“%1”无效：应为十六进制 ID，或 ID:掩码，可加 ~ 排除</source>
+        <translation>ID/node “%1” is not valid: a hex ID, or ID:mask, with ~ to exclude</translation>
+    </message>
+    <message>
+        <source>显示 %1 行，通信记录共 %2 行</source>
+        <translation>%1 rows shown, %2 rows in the record</translation>
+    </message>
+    <message>
+        <source>（已暂停）</source>
+        <translation> (paused)</translation>
+    </message>
+    <message>
+        <source>未找到“%1”</source>
+        <translation>“%1” not found</translation>
+    </message>
+    <message>
+        <source>%1：扩展名应为 .csv 或 .log</source>
+        <translation>%1: the extension must be .csv or .log</translation>
+    </message>
+    <message>
+        <source>CSV 表格 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>导出显示的行</source>
+        <translation>Export Shown Rows</translation>
+    </message>
+    <message>
+        <source>导出通信记录</source>
+        <translation>Export Communication Record</translation>
+    </message>
+    <message>
+        <source>candump 日志 (*.log)</source>
+        <translation>candump logs (*.log)</translation>
+    </message>
+</context>
+<context>
+    <name>TTraceModel</name>
+    <message>
+        <source>发送</source>
+        <translation>Tx</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Rx</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>间隔 (ms)</source>
+        <translation>Δt (ms)</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Dir.</translation>
+    </message>
+    <message>
+        <source>ID/节点</source>
+        <translation>ID/node</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>含义</source>
+        <translation>Meaning</translation>
     </message>
 </context>
 </TS>
