@@ -115,7 +115,10 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     TraceBtn = new QPushButton(tr("跟踪>"), this);
     TraceBtn->setObjectName(QStringLiteral("TraceBtn"));
     TraceBtn->setToolTip(tr("实时跟踪 (Ctrl+T)"));
-    TraceBtn->setMinimumWidth(TraceBtn->fontMetrics().horizontalAdvance(TraceBtn->text()) + 32);
+    // Only the room its caption needs (the style's padding and border): the status line
+    // keeps the rest.
+    TraceBtn->setMinimumWidth(TraceBtn->fontMetrics().horizontalAdvance(TraceBtn->text()) + 20);
+    TraceBtn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     statusBar()->addPermanentWidget(TraceBtn);
     connect(TraceBtn, &QPushButton::clicked, this, &TMainForm::TraceBtnClick);
     auto* traceKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);

@@ -27,6 +27,9 @@ TTraceForm::TTraceForm(TRecordModel& record, QString iniFileName, QWidget* paren
 {
     setFont(AppFont::Font());
     Form->setupUi(this);
+    // The style sheet pads buttons: each keeps the room its caption needs, in either language.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
     Form->TraceList->setModel(Trace);
     // Fixed row heights: a million rows scroll without measuring each.
     QHeaderView* rows = Form->TraceList->verticalHeader();

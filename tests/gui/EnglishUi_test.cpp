@@ -1,6 +1,9 @@
 #include "app/AppLanguage.h"
 #include "app/ErrorBox.h"
 #include "app/TMainForm.h"
+#include "app/TRecordModel.h"
+#include "app/TTraceForm.h"
+#include "app/TTraceModel.h"
 #include "app/TParamForm.h"
 #include "app/TParamModel.h"
 #include "app/TPlotForm.h"
@@ -93,6 +96,8 @@ void ExpectCaptionsFit(QWidget* window)
             // The style sheet pads push buttons by 8 px on each side inside a 1 px border.
             const int need = b->fontMetrics().horizontalAdvance(b->text().remove(u'&')) + 18;
             EXPECT_LE(need, b->width()) << b->text().toStdString();
+        } else if (auto* l = qobject_cast<QLabel*>(w); l && l->text().isEmpty()) {
+            continue; // nothing to cut (an empty status message gives its room to the link)
         } else if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w)
                    || qobject_cast<QRadioButton*>(w)) {
             EXPECT_LE(w->sizeHint().width(), w->width()) << w->objectName().toStdString();
@@ -124,18 +129,33 @@ TEST_F(EnglishUi, NoWindowShowsChineseAndCaptionsFit)
     form.PlotForm()->AddPosition(0, 100);
     form.PlotForm()->AddSetpoint(0, 120);
     form.PlotForm()->show();
+    // The trace over the window's own record, a request, its reply and a report in it.
+    const uint8_t read[8] = {0x40, 0x0B, 0x10, 0x00, 0, 0, 0, 0};
+    const uint8_t reply[8] = {0x43, 0x0B, 0x10, 0x00, 'V', '2', '.', '1'};
+    const uint8_t report[4] = {0xE8, 0x03, 0, 0};
+    form.Record().AddRecord(true, true, 0x601, false, 8, read);
+    form.Record().AddRecord(false, true, 0x581, false, 8, reply);
+    form.Record().AddRecord(false, true, 0x181, false, 4, report);
+    form.Record().Flush();
+    form.TraceForm()->show();
+    form.TraceForm()->Model()->Catch();
     QApplication::processEvents();
 
     for (QWidget* window : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.GetCommSetDlg()),
-                            static_cast<QWidget*>(&rec), static_cast<QWidget*>(form.PlotForm())}) {
+                            static_cast<QWidget*>(&rec), static_cast<QWidget*>(form.PlotForm()),
+                            static_cast<QWidget*>(form.TraceForm())}) {
         for (const QString& text : TextsOf(window))
             EXPECT_FALSE(HasCjk(text)) << window->metaObject()->className() << ": "
                                        << text.toStdString();
         ExpectCaptionsFit(window);
     }
-    for (int i = 0; i < rec.Model()->rowCount(); ++i)
-        for (int c = 0; c < rec.Model()->columnCount(); ++c)
-            EXPECT_FALSE(HasCjk(rec.Model()->index(i, c).data().toString()));
+    for (const QAbstractItemModel* model : {static_cast<const QAbstractItemModel*>(rec.Model()),
+                                            static_cast<const QAbstractItemModel*>(form.TraceForm()->Model())})
+        for (int i = 0; i < model->rowCount(); ++i)
+            for (int c = 0; c < model->columnCount(); ++c)
+                EXPECT_FALSE(HasCjk(model->index(i, c).data().toString()))
+                    << model->index(i, c).data().toString().toStdString();
+    EXPECT_EQ(form.TraceForm()->Model()->rowCount(), 3);
     QChart* chart = form.PlotForm()->Chart;
     QStringList chartTexts{chart->title()};
     for (QAbstractSeries* s : chart->series())
