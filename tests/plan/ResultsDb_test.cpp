@@ -359,6 +359,28 @@ TEST_F(SharedDbTest, BenchRoleMayReadAndAddRunsAndNothingElse)
     EXPECT_EQ(All().at(0).Result, Verdict::Fail);
 }
 
+TEST_F(SharedDbTest, OwnerThatIsNoSuperuserSetsTheDatabaseUpForItsBenches)
+{
+    // As the README sets a line up: an owner role, a bench role, the database the owner's.
+    {
+        PgSql admin(Server, PgServer::User, PgServer::Password);
+        ASSERT_EQ(admin.Exec("CREATE ROLE results_owner LOGIN PASSWORD 'owner pw'"), "");
+        ASSERT_EQ(admin.Exec("CREATE ROLE bench LOGIN PASSWORD 'bench pw'"), "");
+        ASSERT_EQ(admin.Exec("CREATE DATABASE line OWNER results_owner"), "");
+    }
+    QString why;
+    TResultsDb owner(Server.UrlOf("results_owner", "owner pw", "line"));
+    ASSERT_TRUE(owner.Init(&why, "bench")) << why.toStdString();
+    const QString bench = Server.UrlOf("bench", "bench pw", "line");
+    TResultsStore store(bench, Dir.filePath("spool.sqlite"));
+    const TResultsStore::Outcome out = store.Keep(MakeRun("line-1"));
+    EXPECT_FALSE(out.Spooled) << out.Why.toStdString();
+    PgSql asBench(Server, "bench", "bench pw", "line");
+    EXPECT_FALSE(asBench.Exec("UPDATE runs SET verdict = 'pass'").isEmpty());
+    EXPECT_FALSE(asBench.Exec("CREATE TABLE mine (a INTEGER)").isEmpty());
+    EXPECT_EQ(asBench.Rows("SELECT count(*) FROM runs"), QStringList{"1"});
+}
+
 TEST_F(SharedDbTest, BenchThatMayNotAddRunsSaysWhyAndTheRunWaitsUntilItMay)
 {
     PgSql owner(Server, PgServer::User, PgServer::Password);

@@ -514,12 +514,13 @@ TEST_F(TestCommandSimTest, KilledBenchReachesTheSharedHistoryThroughTheSpoolWith
     {
         PgSql owner(server, PgServer::User, PgServer::Password);
         ASSERT_EQ(owner.Exec("CREATE ROLE bench LOGIN PASSWORD 'bench pw'"), "");
+        ASSERT_EQ(owner.Exec("CREATE ROLE viewer LOGIN PASSWORD 'viewer pw'"), "");
     }
     Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
     // A bench before the owner has set the database up is told who does.
     QFile pass(Dir.filePath("pgpass"));
     ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
-    pass.write(QStringLiteral("127.0.0.1:%1:*:bench:bench pw\n").arg(server.PortNo()).toUtf8());
+    pass.write(QStringLiteral("127.0.0.1:%1:*:bench:bench pw\n127.0.0.1:%1:*:viewer:viewer pw\n").arg(server.PortNo()).toUtf8());
     pass.close();
     pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     Env.insert("PGPASSFILE", pass.fileName());
@@ -536,6 +537,17 @@ TEST_F(TestCommandSimTest, KilledBenchReachesTheSharedHistoryThroughTheSpoolWith
     EXPECT_TRUE(init.Err.contains(".pgpass")) << init.Err.toStdString();
     EXPECT_FALSE(init.Err.contains(PgServer::Password)) << init.Err.toStdString();
     EXPECT_TRUE(init.Out.contains("role bench")) << init.Out.toStdString();
+
+    // A role that may only read: the run waits in the spool, the reason is said, and the exit
+    // status says it is not recorded.
+    {
+        PgSql owner(server, PgServer::User, PgServer::Password);
+        ASSERT_EQ(owner.Exec("GRANT SELECT ON runs, steps, measures, schema_version TO viewer"), "");
+    }
+    const CliRun viewer = Cli({"test", Dir.filePath("four.yaml"), "--label", "V1", "--yes", "--db", server.UrlOf("viewer", {})});
+    EXPECT_EQ(viewer.Status, 1) << viewer.Out.toStdString() << viewer.Err.toStdString();
+    EXPECT_TRUE(viewer.Out.contains("unit V1: pass")) << viewer.Out.toStdString();
+    EXPECT_TRUE(viewer.Err.contains("permission denied")) << viewer.Err.toStdString();
 
     // Killed waiting at the prompt, two steps done.
     KillAt({"test", Dir.filePath("four.yaml"), "--label", "P1", "--db", bench}, "ready? [y/n] ");
@@ -569,6 +581,9 @@ TEST_F(TestCommandSimTest, KilledBenchReachesTheSharedHistoryThroughTheSpoolWith
     for (const char* row : {",P1,aborted,", ",P2,pass,", ",P3,pass,", ",P4,pass,"})
         EXPECT_EQ(list.Out.count(row), 1) << row << list.Out.toStdString();
     EXPECT_EQ(Kept("P3", owner).at(0).Steps.size(), 4u);
+    // The viewer's run went nowhere else.
+    EXPECT_EQ(list.Out.count(",V1,"), 0) << list.Out.toStdString();
+    EXPECT_TRUE(Kept("V1", owner).empty());
 }
 
 TEST_F(TestCommandSimTest, DatabaseThatIsNoneIsRefusedAndNoPasswordIsShown)
