@@ -16,6 +16,7 @@
 #include "plan/TResultsDb.h"
 #include "plan/TResultsStore.h"
 #include "plan/TRunReport.h"
+#include "plan/TRunSamples.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -171,7 +172,10 @@ int RunTest(CliContext& c)
     // Ctrl-C or SIGTERM ends the step at hand (reports switched off again) and skips the rest;
     // the run is still written and recorded.
     const SignalPipe stop([&](int) { runner.Cancel(); });
-    const RunResult run = runner.Run(*plan, vars);
+    RunResult run = runner.Run(*plan, vars);
+    // The samples behind its figures, named in the run before it is kept anywhere.
+    QString samplesWhy;
+    const bool sampled = TRunSamples::Keep(run, TRunSamples::Folder(), &samplesWhy);
     // On disk as it ended before its verdict is shown: a bench killed from here keeps it (if
     // the spool cannot be written, Keep says so).
     store.End(run);
@@ -179,6 +183,10 @@ int RunTest(CliContext& c)
     c.Out.flush();
 
     int status = run.LinkLost ? LinkFailed : run.Result == Verdict::Pass ? CliContext::Done : CliContext::Failed;
+    if (!sampled) {
+        c.Err << "veldrin-cli: test: " << CliLanguage::tr("the samples of the run were not kept: %1").arg(samplesWhy) << "\n";
+        status = std::max(status, int(CliContext::Failed));
+    }
     // Sent before any file is written.
     const TResultsStore::Outcome kept = store.Keep(run);
     if (!kept.Kept) {

@@ -9,7 +9,7 @@ StepFigures TMotionAnalysis::Step(const std::vector<PositionReport>& all, int64_
     StepFigures f;
     std::vector<PositionReport> reports;
     for (const PositionReport& r : all) {
-        if (r.TimeUs < setUs)
+        if (r.TimeUs <= setUs) // sent before the set-point, even when stamped at its moment
             startPct = r.Percent;
         else
             reports.push_back(r);

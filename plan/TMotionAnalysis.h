@@ -6,7 +6,7 @@
 
 // Figures of one set-point change from the reports that followed it. Times are measured from
 // the moment the set-point went out, on the clock the reports are stamped on; a report stamped
-// before that moment was sent before the change and is not part of it. Overshoot is in percent
+// before that moment (or at it) was sent before the change and is not part of it. Overshoot is in percent
 // of the step, errors in percent of travel (the position's own unit).
 struct StepFigures {
     double StartPct = 0;                  // where the position stood before the change
@@ -38,7 +38,7 @@ public:
     static constexpr double ClockTolerance = 0.02;
 
     // reports: those taken from before the set-point went out at setUs to the end of the
-    // dwell; the ones stamped before setUs only say where the position stood.
+    // dwell; the ones stamped up to setUs only say where the position stood.
     // startPct: the position before, when no report before setUs says it.
     static StepFigures Step(const std::vector<PositionReport>& reports, int64_t setUs,
                             double startPct, double targetPct, double bandPct);

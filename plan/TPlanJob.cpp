@@ -2,6 +2,7 @@
 
 #include "plan/TPlanNodeBridge.h"
 #include "plan/TResultsStore.h"
+#include "plan/TRunSamples.h"
 
 #include <chrono>
 
@@ -51,7 +52,10 @@ bool TPlanJob::Start(const TestPlan& plan, const RunVariables& vars, const QStri
         };
         // The database is reached from this thread, so a slow server never holds the window.
         Store = std::make_unique<TResultsStore>(resultsTarget, QString(), say);
-        const RunResult run = Runner->Run(plan, vars);
+        RunResult run = Runner->Run(plan, vars);
+        QString why;
+        if (!TRunSamples::Keep(run, TRunSamples::Folder(), &why))
+            say(tr("运行的采样数据未保存：%1").arg(why));
         const TResultsStore::Outcome kept = Store->Keep(run);
         Store.reset();
         if (!kept.Kept)

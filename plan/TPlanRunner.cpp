@@ -30,6 +30,31 @@ struct TPlanRunner::Motion {
     std::optional<double> LastPct;
     std::vector<MotionSample>* Samples = nullptr;
     std::vector<PositionReport> Seen; // every report taken, oldest first
+    StepRecord* Record = nullptr;
+    // The record's copy of the reports and the last set-point's end, relative to StartUs.
+    void Keep()
+    {
+        if (!Record)
+            return;
+        Record->Reports.clear();
+        for (const PositionReport& p : Seen)
+            Record->Reports.push_back({p.TimeUs - StartUs, p.Percent});
+    }
+    // Where the lever stood when a set-point went out at atUs: the last report stamped at or
+    // before it, else where a read found it, else the first report.
+    double StartBefore(int64_t atUs) const
+    {
+        std::optional<double> start = Record ? Record->StartPct : std::nullopt;
+        for (const PositionReport& p : Seen)
+            if (p.TimeUs <= atUs)
+                start = p.Percent;
+        return start ? *start : !Seen.empty() ? Seen.front().Percent : LastPct.value_or(0);
+    }
+    void Until()
+    {
+        if (Record && !Record->SetPoints.empty() && !Seen.empty())
+            Record->SetPoints.back().UntilUs = Seen.back().TimeUs - StartUs;
+    }
 };
 
 QHash<QString, QString> RunVariables::Map() const
@@ -411,6 +436,8 @@ bool TPlanRunner::SendSetPoint(int16_t tenths, Motion& m, StepResult& r, int64_t
         NotOk(s, r);
         return false;
     }
+    if (m.Record)
+        m.Record->SetPoints.push_back({*atUs - m.StartUs, m.SetPointPct, *atUs - m.StartUs});
     return true;
 }
 
@@ -418,15 +445,19 @@ void TPlanRunner::RunMotion(const PlanStep& step, StepResult& r)
 {
     Motion m;
     m.Samples = &r.Samples;
+    m.Record = &r.Record;
+    r.Record.IntervalMs = step.IntervalMs;
+    r.Record.BandPct = step.BandPct;
     if (BeginReports(step.IntervalMs, m, r)) {
         // Where the position stands before anything moves.
         Collect(m, std::max(60, 4 * step.IntervalMs));
         if (!m.LastPct) {
             const PlanNodeReply pos = Node.Read(ReadPos);
-            if (pos.Ok())
+            if (pos.Ok()) {
                 m.LastPct = *PlanParameters::Number(*PlanParameters::Find(QStringLiteral("position")),
                                                     pos.Value, Node.IsCan());
-            else
+                r.Record.StartPct = m.LastPct;
+            } else
                 NotOk(pos, r);
         }
         if (m.LastPct && !Lost) {
@@ -439,6 +470,7 @@ void TPlanRunner::RunMotion(const PlanStep& step, StepResult& r)
         }
     }
     EndReports(m, r);
+    m.Keep();
 }
 
 namespace {
@@ -446,17 +478,8 @@ namespace {
 bool InBand(const std::vector<PositionReport>& reports, int64_t fromUs, double target, double band)
 {
     return std::any_of(reports.begin(), reports.end(), [&](const PositionReport& p) {
-        return p.TimeUs >= fromUs && std::abs(p.Percent - target) <= band;
+        return p.TimeUs > fromUs && std::abs(p.Percent - target) <= band;
     });
-}
-
-// Where the position stood at fromUs: the last report before it, else what was known before.
-double StartOf(const std::vector<PositionReport>& reports, int64_t fromUs, double before)
-{
-    for (const PositionReport& p : reports)
-        if (p.TimeUs < fromUs)
-            before = p.Percent;
-    return before;
 }
 
 } // namespace
@@ -478,7 +501,6 @@ void TPlanRunner::NotDefined(StepResult& r, const PlanStep& step, const QString&
 
 void TPlanRunner::Move(const PlanStep& step, Motion& m, StepResult& r)
 {
-    const double before = *m.LastPct;
     const PlanPoint& to = step.Points.front();
     const double target = to.Tenths / TenthsPerPct;
     const int reportsBefore = m.ReportCount;
@@ -486,12 +508,13 @@ void TPlanRunner::Move(const PlanStep& step, Motion& m, StepResult& r)
     int64_t t0 = 0;
     if (!SendSetPoint(to.Tenths, m, r, &t0))
         return;
-    const std::vector<PositionReport> drained(m.Seen.begin() + std::ptrdiff_t(first), m.Seen.end());
-    bool reached = std::abs(StartOf(drained, t0, before) - target) <= step.BandPct;
+    const double before = m.StartBefore(t0);
+    bool reached = std::abs(before - target) <= step.BandPct;
     while (!reached && !Lost && !Cancelled.load() && Node.NowUs() - t0 < int64_t(step.TimeoutMs) * 1000)
         reached = InBand(Collect(m, ReportSliceMs), t0, target, step.BandPct);
     if (reached)
         Collect(m, step.HoldMs);
+    m.Until();
     if (NoReports(m, reportsBefore, r))
         return;
     const std::vector<PositionReport> seen(m.Seen.begin() + std::ptrdiff_t(first), m.Seen.end());
@@ -515,14 +538,15 @@ void TPlanRunner::StepResponse(const PlanStep& step, Motion& m, StepResult& r)
 {
     int point = 0;
     for (const PlanPoint& p : step.Points) {
-        const double before = *m.LastPct;
         const double target = p.Tenths / TenthsPerPct;
         const int reportsBefore = m.ReportCount;
         const size_t first = m.Seen.size();
         int64_t t0 = 0;
         if (!SendSetPoint(p.Tenths, m, r, &t0))
             return;
+        const double before = m.StartBefore(t0);
         CollectUntil(m, t0, p.DwellMs);
+        m.Until();
         if (NoReports(m, reportsBefore, r))
             return;
         const std::vector<PositionReport> seen(m.Seen.begin() + std::ptrdiff_t(first), m.Seen.end());
@@ -550,24 +574,24 @@ void TPlanRunner::Cycle(const PlanStep& step, Motion& m, StepResult& r)
     for (int i = 0; i < wanted && !Lost && !Cancelled.load(); ++i) {
         const PlanPoint& p = step.Points[size_t(i % 2)];
         const double target = p.Tenths / TenthsPerPct;
-        const double from = *m.LastPct;
         const size_t first = m.Seen.size();
         int64_t t0 = 0;
         if (!SendSetPoint(p.Tenths, m, r, &t0))
             return;
         const std::vector<PositionReport> drained(m.Seen.begin() + std::ptrdiff_t(first), m.Seen.end());
         std::optional<double> reachMs;
-        if (std::abs(StartOf(drained, t0, from) - target) <= step.BandPct)
+        if (std::abs(m.StartBefore(t0) - target) <= step.BandPct)
             reachMs = 0.0; // already there
         for (const PositionReport& rep : drained)
-            if (!reachMs && rep.TimeUs >= t0 && std::abs(rep.Percent - target) <= step.BandPct)
+            if (!reachMs && rep.TimeUs > t0 && std::abs(rep.Percent - target) <= step.BandPct)
                 reachMs = double(rep.TimeUs - t0) / 1000.0;
         while (!reachMs && !Lost && !Cancelled.load()
                && Node.NowUs() - t0 < int64_t(step.TimeoutMs) * 1000) {
             for (const PositionReport& rep : Collect(m, ReportSliceMs))
-                if (!reachMs && rep.TimeUs >= t0 && std::abs(rep.Percent - target) <= step.BandPct)
+                if (!reachMs && rep.TimeUs > t0 && std::abs(rep.Percent - target) <= step.BandPct)
                     reachMs = double(rep.TimeUs - t0) / 1000.0;
         }
+        m.Until();
         if (!reachMs) {
             r.Message = tr("第 %1 次未在 %2 ms 内到达 %3 %")
                             .arg(i + 1).arg(step.TimeoutMs).arg(VerdictText::Number(target));
@@ -588,10 +612,14 @@ void TPlanRunner::Cycle(const PlanStep& step, Motion& m, StepResult& r)
 void TPlanRunner::RunReports(const PlanStep& step, StepResult& r)
 {
     Motion m;
+    m.Record = &r.Record;
+    r.Record.IntervalMs = step.IntervalMs;
     if (BeginReports(step.IntervalMs, m, r)) {
         const int64_t endUs = m.StartUs + int64_t(step.DurationMs) * 1000;
+        r.Record.WindowUs = endUs - m.StartUs;
         CollectUntil(m, m.StartUs, step.DurationMs);
         EndReports(m, r);
+        m.Keep();
         // Judged by when each report arrived, not by when it was taken: the last ones of the
         // window may be taken while reports are switched off.
         const ReportFigures f = TMotionAnalysis::Reports(m.Seen, step.IntervalMs, m.StartUs, endUs);

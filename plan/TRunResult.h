@@ -31,6 +31,29 @@ struct MotionSample {
     double PositionPct = 0;
 };
 
+// What a motion or reports step's figures were computed from, so they can be computed again:
+// times in microseconds from the step's origin (when the command that switched its reports on
+// went out), on the clock the reports are stamped on; positions in percent.
+struct StepRecord {
+    struct SetPoint {
+        int64_t AtUs = 0;    // when it went out
+        double Pct = 0;
+        int64_t UntilUs = 0; // the last report its figures took
+    };
+    struct Report {
+        int64_t AtUs = 0;    // when it arrived
+        double Pct = 0;
+    };
+    double IntervalMs = 0;  // the report interval asked for
+    double BandPct = 0;     // motion steps
+    int64_t WindowUs = 0;   // reports steps: the window, from the origin
+    // Where the lever stood by a read, when no report before the first set-point said it.
+    std::optional<double> StartPct;
+    std::vector<SetPoint> SetPoints;
+    std::vector<Report> Reports; // every report the step took, as they arrived
+    bool Empty() const { return SetPoints.empty() && Reports.empty() && WindowUs == 0; }
+};
+
 struct StepResult {
     int Index = 0;          // from 1
     QString Name;
@@ -41,6 +64,7 @@ struct StepResult {
     double DurationS = 0;
     std::vector<MeasureResult> Measures;
     std::vector<MotionSample> Samples;
+    StepRecord Record;
 };
 
 // One run of a plan on one unit.
@@ -62,6 +86,8 @@ struct RunResult {
     // The port or device failed during the run (the verdict is then an error).
     bool LinkLost = false;
     std::vector<StepResult> Steps;
+    // The file that keeps the samples behind every measured value, once written.
+    QString SamplesFile;
 };
 
 // Names and texts of the verdicts.

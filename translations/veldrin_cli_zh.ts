@@ -455,5 +455,9 @@
         <source>standard input holds more than %1 MiB, no backup</source>
         <translation>标准输入超过 %1 MiB，不是备份</translation>
     </message>
+    <message>
+        <source>the samples of the run were not kept: %1</source>
+        <translation>运行的采样数据未保存：%1</translation>
+    </message>
 </context>
 </TS>

@@ -73,6 +73,10 @@
         <source>测试结果未保存：%1</source>
         <translation>The result was not kept: %1</translation>
     </message>
+    <message>
+        <source>运行的采样数据未保存：%1</source>
+        <translation>the samples of the run were not kept: %1</translation>
+    </message>
 </context>
 <context>
     <name>TPlanNodeBridge</name>
