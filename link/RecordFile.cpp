@@ -559,7 +559,8 @@ public:
         *failed = false;
         for (;;) {
             const QByteArrayView rest = Text.sliced(At);
-            if (const char* newline = static_cast<const char*>(
+            // Nothing read yet is a view of no bytes at all, which memchr may not be given.
+            if (const char* newline = rest.isEmpty() ? nullptr : static_cast<const char*>(
                     std::memchr(rest.data(), '\n', size_t(rest.size())))) {
                 const qsizetype n = newline - rest.data();
                 *line = rest.first(n);
