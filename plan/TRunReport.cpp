@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace {
 
@@ -26,6 +27,18 @@ QString VerdictCell(Verdict v)
 {
     const char* colour = v == Verdict::Pass ? "#1b7a2f" : v == Verdict::Skipped ? "#777777" : "#b00020";
     return QStringLiteral("<td style=\"color:%1; font-weight:bold\">%2</td>").arg(QLatin1String(colour), Esc(VerdictText::Shown(v)));
+}
+
+// A plot's file name beside the report, and as the report's HTML names it (percent-encoded, so
+// a label with "#", "?" or "%" still names its file in a browser).
+QString PlotName(const QString& base, int index)
+{
+    return base + QStringLiteral("-step%1.png").arg(index);
+}
+
+QString PlotSource(const QString& base, int index)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(PlotName(base, index)));
 }
 
 QString Host(const RunResult& run)
@@ -41,7 +54,7 @@ std::map<QString, QImage> TRunReport::Plots(const RunResult& run, const QString&
     std::map<QString, QImage> out;
     for (const StepResult& s : run.Steps)
         if (!s.Samples.empty())
-            out[QStringLiteral("%1-step%2.png").arg(base).arg(s.Index)] = TMotionPlot::Draw(s);
+            out[PlotName(base, s.Index)] = TMotionPlot::Draw(s);
     return out;
 }
 
@@ -111,8 +124,7 @@ QString TRunReport::Html(const RunResult& run, const QString& base)
         if (s.Samples.empty())
             continue;
         h += QStringLiteral("<h3>%1</h3>\n").arg(Esc(tr("步骤 %1：%2").arg(s.Index).arg(s.Name)));
-        h += QStringLiteral("<p><img src=\"%1-step%2.png\" width=\"640\" height=\"288\"></p>\n")
-                 .arg(Esc(base)).arg(s.Index);
+        h += QStringLiteral("<p><img src=\"%1\" width=\"640\" height=\"288\"></p>\n").arg(PlotSource(base, s.Index));
     }
     h += QStringLiteral("</body></html>\n");
     return h;
@@ -150,8 +162,9 @@ bool TRunReport::SavePdf(const QString& path, const RunResult& run, QString* why
         // Laid out for the page itself, so points are points on paper.
         QTextDocument doc;
         doc.documentLayout()->setPaintDevice(&writer);
-        for (const auto& [name, image] : Plots(run, base))
-            doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        for (const StepResult& s : run.Steps)
+            if (!s.Samples.empty())
+                doc.addResource(QTextDocument::ImageResource, QUrl(PlotSource(base, s.Index)), TMotionPlot::Draw(s));
         doc.setHtml(Html(run, base));
         // Each page ends with a line naming the unit, the run and the page, so a page that
         // comes loose still says where it belongs.

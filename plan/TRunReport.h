@@ -13,7 +13,7 @@
 class TRunReport {
     Q_DECLARE_TR_FUNCTIONS(TRunReport)
 public:
-    // The plots by the name the HTML uses for them ("<base>-step3.png").
+    // The plots by their file names ("<base>-step3.png"; the HTML names them percent-encoded).
     static std::map<QString, QImage> Plots(const RunResult& run, const QString& base);
     static QString Html(const RunResult& run, const QString& base);
     // The HTML and the plots beside it; false with *why.

@@ -6,10 +6,12 @@
 #include "plan/TRunReport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextTable>
+#include <QUrl>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -226,6 +228,36 @@ JUnitRead ReadJUnit(const QByteArray& xml)
     }
     EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
     return out;
+}
+
+TEST(RunReport, PlotsOfALabelWithUrlCharactersAreFoundByBrowserAndPdf)
+{
+    QTemporaryDir dir;
+    QString why;
+    // "%1" in a name once took the step's number: every plot went to one file.
+    const QString base = "SN#1%1?";
+    RunResult run = Fixture();
+    StepResult second = run.Steps[1];
+    second.Index = 5;
+    run.Steps.push_back(second);
+    ASSERT_TRUE(TRunReport::SaveHtml(dir.filePath(base + ".html"), run, &why)) << why.toStdString();
+    for (const int step : {2, 5}) {
+        const QString png = base + QStringLiteral("-step%1.png").arg(step);
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(png))) << png.toStdString();
+        // The HTML's reference, read as a browser reads it, names that file.
+        const QString src = QString::fromLatin1(QUrl::toPercentEncoding(png));
+        EXPECT_TRUE(TRunReport::Html(run, base).contains("src=\"" + src + "\"")) << src.toStdString();
+        EXPECT_EQ(QUrl(src).path(), png);
+    }
+    const QString pdfimages = QStandardPaths::findExecutable("pdfimages");
+    if (pdfimages.isEmpty())
+        GTEST_SKIP() << "pdfimages (Debian package poppler-utils) is not installed";
+    ASSERT_TRUE(TRunReport::SavePdf(dir.filePath(base + ".pdf"), run, &why)) << why.toStdString();
+    QProcess p;
+    p.start(pdfimages, {"-list", dir.filePath(base + ".pdf")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 2 + 2) << lines.join('\n').toStdString(); // two header lines, two plots
 }
 
 TEST(RunReport, JUnitIsValidForCiServers)
