@@ -20,6 +20,8 @@
 #include "link/TSerialMod.h"
 #include "link/Vpcomm.h"
 #include "node/NodeCatalogue.h"
+#include "node/TCycleDriver.h"
+#include "node/TCycleTest.h"
 #include "node/TNodeOps.h"
 #include "node/TNodeSession.h"
 #include "node/TReportWatch.h"
@@ -88,7 +90,6 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     RptTimer->setObjectName(QStringLiteral("RptTimer"));
     // A coarse timer may fire up to 5 % early: the cycle's period is the one typed.
     RptTimer->setTimerType(Qt::PreciseTimer);
-    connect(RptTimer, &QTimer::timeout, this, &TMainForm::RptTimerTimer);
     RecvTimer = new QTimer(this);
     RecvTimer->setObjectName(QStringLiteral("RecvTimer"));
     RecvTimer->setInterval(TReportWatch::PollMs);
@@ -163,6 +164,19 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     connect(Node.get(), &TNodeSession::Lost, this, &TMainForm::LinkDown);
     connect(Node.get(), &TNodeSession::Reconnected, this, &TMainForm::LinkBack);
     connect(Node.get(), &TNodeSession::LineHeld, this, &TMainForm::LineHeld);
+    // The cycle's set-points go out as the fine adjustment's do, through SendPwm.
+    Cycle = std::make_unique<TCycleDriver>(*Node, [this](int16_t pwm) {
+        SendPwm(pwm);
+        return LastOutcome;
+    });
+    Cycle->SetTimer(*RptTimer);
+    connect(Cycle.get(), &TCycleDriver::Paused, this, &TMainForm::CyclePausedFor);
+    connect(Cycle.get(), &TCycleDriver::Resumed, this, [this] {
+        CyclePaused = false;
+        ShowStatus(tr("连接已恢复，循环测试继续"));
+    });
+    connect(Cycle.get(), &TCycleDriver::Stepped, this, &TMainForm::CycleStepped);
+    connect(Cycle.get(), &TCycleDriver::Finished, this, [this] { Form->StopTimerBtn->click(); });
     connect(Node.get(), &TNodeSession::LineReleased, this, &TMainForm::LineReleased);
     // A port or device that fails says why in the status bar; while the link is down the
     // loss stays there and the retries' own failures do not replace it.
@@ -202,6 +216,7 @@ TMainForm::~TMainForm()
     StopReportsOnExit();
     // The links log into this window; they go first, while it is still whole.
     Ops = nullptr;
+    Cycle.reset();
     Node.reset();
     LogSink.Close();
     delete Trace;   // both show the record, which goes with this window's members
@@ -1046,9 +1061,10 @@ bool TMainForm::SendPwm(int16_t value)
 
 void TMainForm::ShowCycleCount()
 {
-    CyclePwm1Next = Cycle.CyclePwm1Next;
-    CycleCount = Cycle.CycleCount;
-    Form->Label22->setText(Cycle.CountText());
+    const TCycleTest& cycle = Cycle->Cycle();
+    CyclePwm1Next = cycle.CyclePwm1Next;
+    CycleCount = cycle.CycleCount;
+    Form->Label22->setText(cycle.CountText());
 }
 
 void TMainForm::StartTimerBtnClick()
@@ -1065,22 +1081,19 @@ void TMainForm::StartTimerBtnClick()
     });
     if (!stored)
         return;
-    const ::CommSettings& s = Settings();
-    RptTimer->setInterval(s.Inter);
     Form->StartTimerBtn->setEnabled(false);
     Form->StopTimerBtn->setEnabled(true);
     // The focus leaves the panel about to be disabled for Stop, not for the next group's field.
     Form->StopTimerBtn->setFocus();
     Form->TimerPanel->setEnabled(false);
-    RptTimer->start();
-    Cycle.Start(s.Timers);
+    Cycle->Start(Settings());
     CyclePaused = false;
     ShowCycleCount();
 }
 
 void TMainForm::StopTimerBtnClick()
 {
-    RptTimer->stop();
+    Cycle->Stop();
     CyclePaused = false;
     const bool focused = Form->StopTimerBtn->hasFocus();
     Form->StopTimerBtn->setEnabled(false);
@@ -1090,54 +1103,31 @@ void TMainForm::StopTimerBtnClick()
     Form->TimerPanel->setEnabled(true);
 }
 
-void TMainForm::RptTimerTimer()
+void TMainForm::CyclePausedFor(TCycleDriver::Wait why)
 {
-    // Nothing reaches the node while its link is known to be down: the cycle waits where it
-    // is and goes on once the link is back.
-    if (Node->IsDown()) {
-        if (!CyclePaused) {
-            CyclePaused = true;
-            Status->ShowFailure(
-                tr("循环测试已暂停（连接断开：%1），连接恢复后继续").arg(Node->DownReason()));
-        }
-        return;
-    }
-    // Nor while something else holds the line: nothing goes out but on the link in force.
-    if (Node->IsHeld()) {
-        if (!CyclePaused) {
-            CyclePaused = true;
-            Status->ShowFailure(
-                tr("循环测试已暂停（%1占用线路），线路空出后继续").arg(Node->Holder()));
-        }
-        return;
-    }
-    if (CyclePaused) {
-        CyclePaused = false;
-        ShowStatus(tr("连接已恢复，循环测试继续"));
-    }
-    QElapsedTimer took;
-    took.start();
-    const int16_t pwm = Cycle.NextPwm(Settings());
-    const bool acknowledged = SendPwm(pwm);
+    CyclePaused = true;
+    if (why == TCycleDriver::Wait::LinkDown)
+        Status->ShowFailure(tr("循环测试已暂停（连接断开：%1），连接恢复后继续").arg(Node->LostReason()));
+    else
+        Status->ShowFailure(tr("循环测试已暂停（%1占用线路），线路空出后继续").arg(Node->Holder()));
+}
+
+void TMainForm::CycleStepped(const TCycleDriver::Step& step)
+{
+    const bool acknowledged = step.Outcome.Ok();
     // The fine adjustment goes on from the set-point in force, not from its own last one.
     if (acknowledged)
-        ShowSetPoint(pwm);
-    // A set-point that went out counts even unanswered; one that could not be sent does not.
-    const TCycleTest::Tick tick =
-        Cycle.Sent(Settings(), acknowledged || LastOutcome.Status != NodeStatus::SendFailed);
-    // The timer drops the ticks that fall due while a set-point waits for its answer.
-    if (took.elapsed() > RptTimer->interval()) {
+        ShowSetPoint(step.Pwm);
+    if (step.Slow) {
         const QString skipped = tr("节点应答慢于循环间隔 %1 ms，节拍被跳过").arg(RptTimer->interval());
         if (acknowledged)
             ShowStatus(skipped);
         else
             Status->ShowFailure(tr("%1；%2").arg(FailureText(), skipped));
     }
-    if (tick.CountChanged)
+    if (step.Tick.CountChanged)
         ShowCycleCount();
-    CyclePwm1Next = Cycle.CyclePwm1Next;
-    if (tick.Stop)
-        Form->StopTimerBtn->click();
+    CyclePwm1Next = Cycle->Cycle().CyclePwm1Next;
 }
 
 void TMainForm::StartRptBtnClick()

@@ -5,7 +5,7 @@
 #include "link/ExchangeSink.h"
 #include "link/LogFileSink.h"
 #include "node/NodeOutcome.h"
-#include "node/TCycleTest.h"
+#include "node/TCycleDriver.h"
 #include "node/TPlotBuffer.h"
 #include "settings/CommSettings.h"
 #include "sim/SimMotion.h"
@@ -162,7 +162,6 @@ public slots:
     void StopTimerBtnClick();
     void StartRptBtnClick();
     void StopRptBtnClick();
-    void RptTimerTimer();
     void RecvTimerTimer();
 
     // Fine adjustment and the cycle fields: carry a change between bar, arrows and edit.
@@ -265,6 +264,9 @@ private:
     void WriteTaken(int tag, int32_t value);
     void OfferToFollow(uint8_t node);
     void ShowCycleCount();
+    // The cycle waits (the link is down, or something else holds its line) / sent a set-point.
+    void CyclePausedFor(TCycleDriver::Wait why);
+    void CycleStepped(const TCycleDriver::Step& step);
     // The link failed / is back after a failure: status bar, a note in the record, reports.
     void LinkDown(const QString& link, const QString& reason);
     void LinkBack(const QString& link);
@@ -307,7 +309,7 @@ private:
     std::unique_ptr<TNodeSession> Node;
     TNodeOps* Ops = nullptr; // the session's
     NodeOutcome LastOutcome; // of the last node operation, for the status bar
-    TCycleTest Cycle;
+    std::unique_ptr<TCycleDriver> Cycle; // on RptTimer
     // By write tag: the text its field showed when the node last confirmed it.
     QHash<int, QString> Held;
     QElapsedTimer Clock; // one time base for the plot's positions and set-points

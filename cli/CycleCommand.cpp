@@ -7,14 +7,13 @@
 #include "cli/CliSession.h"
 #include "cli/CommandOptions.h"
 #include "cli/SignalPipe.h"
+#include "node/TCycleDriver.h"
 #include "node/TCycleTest.h"
 #include "node/TNodeOps.h"
 #include "node/ValueFormat.h"
 #include "settings/Convert.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -49,11 +48,9 @@ int RunCycle(CliContext& c)
         return cycleCommand.UsageError(c, CliLanguage::tr("the interval must be at least 1 ms"));
 
     return CliSession::Run(c, cycleCommand, int(c.Args().size()), [&](CliSession& session) {
-        TCycleTest cycle;
-        cycle.Start(s.Timers);
+        TCycleDriver cycle(session.Node(), [&](int16_t pwm) { return session.Ops().SendPwm(pwm, session.Target()); });
         CliOutput output(c.Options.Format, c.Out);
         output.Begin(CliOutput::Kind::SetPoint);
-        output.Count(cycle.CountText());
         bool anyFailed = false;
         bool skipSaid = false;
         bool lostSaid = false;
@@ -64,24 +61,14 @@ int RunCycle(CliContext& c)
             session.KeepReconnecting({}); // the ticks go on where they stopped
         else
             session.WhenLost([&] { loop.quit(); });
-        QTimer timer;
-        // A coarse timer may fire up to 5 % early: the cycle's period is the one asked for.
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(s.Inter);
-        QElapsedTimer took;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (session.LinkLost()) {
-                if (!reconnect)
-                    loop.quit();
-                return; // no set-point goes out, none is counted, while the link is down
-            }
-            const int16_t pwm = cycle.NextPwm(s);
-            took.start();
-            // A set-point that fails neither stops nor pauses the test, and is not printed
-            // as sent: only acknowledged set-points are.
-            const NodeOutcome sent = session.Ops().SendPwm(pwm, session.Target());
-            const bool acknowledged = sent.Ok();
-            if (!skipSaid && took.elapsed() > s.Inter) {
+        // No set-point goes out, none is counted, while the link is down.
+        QObject::connect(&cycle, &TCycleDriver::Paused, &loop, [&] {
+            if (!reconnect)
+                loop.quit();
+        });
+        QObject::connect(&cycle, &TCycleDriver::Finished, &loop, &QEventLoop::quit);
+        QObject::connect(&cycle, &TCycleDriver::Stepped, &loop, [&](const TCycleDriver::Step& step) {
+            if (!skipSaid && step.Slow) {
                 skipSaid = true;
                 c.Err << "veldrin-cli: cycle: "
                       << CliLanguage::tr("the node answers slower than the interval of %1 ms: "
@@ -90,30 +77,31 @@ int RunCycle(CliContext& c)
                       << "\n";
                 c.Err.flush();
             }
+            // A set-point that fails neither stops nor pauses the test, and is not printed
+            // as sent: only acknowledged set-points are.
+            const bool acknowledged = step.Outcome.Ok();
             if (!acknowledged) {
                 anyFailed = true;
-                session.Fail(sent);
-                if (session.LinkLost()) {
+                session.Fail(step.Outcome);
+                if (!step.Counted) {
                     lostSaid = true; // the line just written names the lost link
                     if (!reconnect)
                         loop.quit();
                     return; // the cycle waits where it is
                 }
             }
-            // A set-point that went out counts even unanswered; one that could not be sent
-            // does not.
-            const TCycleTest::Tick tick = cycle.Sent(
-                s, acknowledged || sent.Status != NodeStatus::SendFailed);
             if (acknowledged)
-                output.SetPoint(ValueFormat::PwmText(pwm), cycle.CountText(), tick.CountChanged);
-            else if (tick.CountChanged)
-                output.Count(cycle.CountText());
+                output.SetPoint(ValueFormat::PwmText(step.Pwm), cycle.Cycle().CountText(), step.Tick.CountChanged);
+            else if (step.Tick.CountChanged)
+                output.Count(cycle.Cycle().CountText());
             // Nobody reads the set-points any more: end as on Ctrl-C.
-            if (tick.Stop || c.Out.status() == QTextStream::WriteFailed)
+            if (c.Out.status() == QTextStream::WriteFailed)
                 loop.quit();
         });
-        timer.start();
+        cycle.Start(s);
+        output.Count(cycle.Cycle().CountText());
         loop.exec();
+        cycle.Stop();
         session.WhenLost({});
         if (session.LinkLost() && !lostSaid)
             return session.Fail();
