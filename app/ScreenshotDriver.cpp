@@ -151,6 +151,15 @@ void ScreenshotDriver::SaveState() const
         << "version=" << Form.findChild<QLineEdit*>(QStringLiteral("SVerLabel"))->text() << "\n"
         << "PlotForm=" << place(Form.PlotForm()) << "\n"
         << "RecForm=" << place(Form.GetRecForm()) << "\n";
+    // Where the main window lies on its screen, frame and all, and whether its form scrolls.
+    const QRect frame = Form.frameGeometry();
+    const QRect screen = Form.screen() ? Form.screen()->availableGeometry() : QRect();
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    out << "MainForm=" << text(frame) << "\n"
+        << "Screen=" << text(screen) << "\n"
+        << "Scrolls=" << int(Form.findChild<QWidget*>(QStringLiteral("ClientScroll")) != nullptr) << "\n";
 }
 
 void ScreenshotDriver::ShootModal(const QString& what)

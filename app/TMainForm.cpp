@@ -3,6 +3,7 @@
 #include "app/AppFont.h"
 #include "app/ErrorBox.h"
 #include "app/MainFormUnits.h"
+#include "app/ScreenFit.h"
 #include "app/SetpointGuard.h"
 #include "app/StatusLine.h"
 #include "app/TParamForm.h"
@@ -378,11 +379,20 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     Centred = true;
     if (QScreen* screen = this->screen()) {
+        // A screen too small for the form (or a large scale factor): it scrolls in a window
+        // that fits, the status bar in view.
+        ScreenFit::Apply(this, screen->availableGeometry(), ScreenFit::FrameOf(this));
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
         WindowPlacement::FitOnScreen(this);
     }
+    // Once the window manager has framed it, the frame is known for sure.
+    QTimer::singleShot(WindowPlacement::SettleMs, this, [this] {
+        QScreen* screen = this->screen();
+        if (screen && isVisible() && ScreenFit::Apply(this, screen->availableGeometry(), ScreenFit::FrameOf(this)))
+            WindowPlacement::FitOnScreen(this);
+    });
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -1225,7 +1235,8 @@ TPlotForm* TMainForm::PlotForm()
         return Plot;
     Plot = new TPlotForm(this);
     Plot->setWindowFlag(Qt::Window);
-    new WindowPlacement(Plot, Settings().IniFileName, QStringLiteral("PlotForm"));
+    // Opened first beside the main window, not over it.
+    (new WindowPlacement(Plot, Settings().IniFileName, QStringLiteral("PlotForm")))->PlaceBeside(this);
     // The backlog keeps what the plot keeps, so every sample it holds is one to show.
     for (const auto series : {TPlotBuffer::Series::Setpoint, TPlotBuffer::Series::Position}) {
         if (PlotBacklog.Count(series) == 0)
@@ -1292,6 +1303,7 @@ void TMainForm::TestBtnClick()
         link.ResultsTarget = TResultsDb::ChosenTarget({}, Settings().IniFileName);
         link.IniFile = Settings().IniFileName;
         TestForm = new TTestForm(std::move(link), this);
+        (new WindowPlacement(TestForm, Settings().IniFileName, QStringLiteral("TestForm")))->PlaceBeside(this);
         // While a plan runs only the plan drives the node: no cycle, no report poll taking its
         // reports, no field to click. The plan leaves reports off.
         connect(TestForm, &TTestForm::Running, this, [this](bool on) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 const QString Section = QStringLiteral("Window");
@@ -128,11 +129,95 @@ void WindowPlacement::Settled()
 
 void WindowPlacement::Restore()
 {
-    if (Name.isEmpty() || IniFileName.isEmpty())
-        return;
-    const QRect r = Parse(IniFile(IniFileName).ReadString(Section, Name, QString()));
-    if (r.isValid())
+    const QRect r = Name.isEmpty() || IniFileName.isEmpty()
+                        ? QRect()
+                        : Parse(IniFile(IniFileName).ReadString(Section, Name, QString()));
+    if (r.isValid()) {
         Window->setGeometry(r);
+        return;
+    }
+    MoveBeside();
+}
+
+namespace {
+// The window placed in region beside the anchor: as large as it wants up to the region's size,
+// against the anchor's side (side: 0 right, 1 left, 2 below, 3 above), in line with its top or
+// left edge where the region allows.
+QRect PlacedIn(const QRect& region, const QRect& anchor, QSize want, int side)
+{
+    const QSize size = want.boundedTo(region.size());
+    QRect r(QPoint(), size);
+    const int top = std::clamp(anchor.top(), region.top(), region.bottom() + 1 - size.height());
+    const int left = std::clamp(anchor.left(), region.left(), region.right() + 1 - size.width());
+    switch (side) {
+    case 0: r.moveTopLeft({region.left(), top}); break;
+    case 1: r.moveTopLeft({region.right() + 1 - size.width(), top}); break;
+    case 2: r.moveTopLeft({left, region.top()}); break;
+    default: r.moveTopLeft({left, region.bottom() + 1 - size.height()}); break;
+    }
+    return r;
+}
+
+// The best place beside anchor as it stands: the largest window no smaller than least.
+std::optional<QRect> BestBeside(const QRect& anchor, QSize want, QSize least, const QRect& a)
+{
+    const QRect regions[] = {
+        QRect(QPoint(anchor.right() + 1, a.top()), a.bottomRight()),
+        QRect(a.topLeft(), QPoint(anchor.left() - 1, a.bottom())),
+        QRect(QPoint(a.left(), anchor.bottom() + 1), a.bottomRight()),
+        QRect(a.topLeft(), QPoint(a.right(), anchor.top() - 1)),
+    };
+    std::optional<QRect> best;
+    for (int side = 0; side < 4; ++side) {
+        const QRect& region = regions[side];
+        if (region.width() < least.width() || region.height() < least.height())
+            continue;
+        const QRect placed = PlacedIn(region, anchor, want, side);
+        const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+        if (!best || area(placed) > area(*best))
+            best = placed;
+    }
+    return best;
+}
+}
+
+std::optional<WindowPlacement::Beside> WindowPlacement::BesidePlace(const QRect& anchor, QSize want, QSize least,
+                                                                     const QRect& available)
+{
+    least = least.boundedTo(want);
+    // Where it stands first, then pushed to the nearer side, then into a corner.
+    const bool leftHalf = anchor.center().x() <= available.center().x();
+    const bool topHalf = anchor.center().y() <= available.center().y();
+    const int x = leftHalf ? available.left() : available.right() + 1 - anchor.width();
+    const int y = topHalf ? available.top() : available.bottom() + 1 - anchor.height();
+    const QPoint tries[] = {anchor.topLeft(), {x, anchor.top()}, {anchor.left(), y}, {x, y}};
+    for (const QPoint& at : tries) {
+        const QRect moved(at, anchor.size());
+        if (const std::optional<QRect> placed = BestBeside(moved, want, least, available))
+            return Beside{*placed, at};
+    }
+    return std::nullopt;
+}
+
+void WindowPlacement::MoveBeside()
+{
+    if (!Anchor || !Anchor->isVisible())
+        return;
+    QScreen* screen = Anchor->screen();
+    if (!screen)
+        return;
+    // This window's frame will be as the anchor's.
+    const QRect anchorFrame = Anchor->frameGeometry();
+    const QSize margins = anchorFrame.size() - Anchor->size();
+    const QSize want = Window->size() + margins;
+    const QSize least = Window->minimumSizeHint().expandedTo(Window->minimumSize()) + margins;
+    const std::optional<Beside> place = BesidePlace(anchorFrame, want, least, screen->availableGeometry());
+    if (!place)
+        return;
+    if (place->AnchorAt != anchorFrame.topLeft())
+        Anchor->move(place->AnchorAt);
+    const QPoint offset = Anchor->geometry().topLeft() - Anchor->frameGeometry().topLeft();
+    Window->setGeometry(QRect(place->Frame.topLeft() + offset, place->Frame.size() - margins));
 }
 
 void WindowPlacement::Remember()

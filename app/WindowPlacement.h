@@ -1,7 +1,9 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -23,6 +25,19 @@ public:
     // "x,y,w,h" read back; an invalid rect for anything else.
     static QRect Parse(const QString& text);
 
+    // Where a window goes beside anchor (frames, in screen coordinates): to its right, left,
+    // below or above, as large as it wants (want) where there is room, else smaller but no
+    // smaller than least. Where there is no such room with the anchor where it is, the anchor
+    // is moved toward a side or a corner of the screen to make it. nullopt: the screen holds no
+    // such room at all.
+    struct Beside {
+        QRect Frame;
+        QPoint AnchorAt; // the anchor's frame's new top left (its own, when it stays)
+    };
+    static std::optional<Beside> BesidePlace(const QRect& anchor, QSize want, QSize least, const QRect& available);
+    // A window with no place of its own remembered opens beside anchor, not over it.
+    void PlaceBeside(QWidget* anchor) { Anchor = anchor; }
+
     // How long after showing the window manager may still place and frame the window; what
     // it does meanwhile is not the user's doing.
     static constexpr int SettleMs = 250;
@@ -32,6 +47,7 @@ protected:
 
 private:
     void Restore();
+    void MoveBeside();
     void Settled();
     void Remember();
 
@@ -43,4 +59,5 @@ private:
     bool Settling = false;
     bool MovedByProgram = false; // while settling: a move or resize that was no window manager's
     bool CentringItself = false; // a dialog about to centre itself over its parent
+    QPointer<QWidget> Anchor;
 };

@@ -30,6 +30,73 @@ TEST(WindowPlacement, FittedKeepsTheFrameInsideTheAvailableArea)
             << c.Frame.x() << "," << c.Frame.y();
 }
 
+// A window opened beside another covers none of it: beside it where there is room, smaller
+// where it may be, and the other moved to a side or a corner where that makes the room.
+TEST(WindowPlacement, BesidePlaceLeavesTheAnchorUncovered)
+{
+    struct Case {
+        const char* Name;
+        QRect Available;
+        QRect Anchor;
+        QSize Want;
+        QSize Least;
+        bool Moves; // the anchor has to make room
+    } cases[] = {
+        {"plot on a full HD screen", {0, 0, 1920, 1050}, {596, 251, 729, 577}, {908, 548}, {564, 207}, false},
+        {"plot at 1280x800", {0, 0, 1280, 800}, {276, 112, 729, 577}, {908, 548}, {564, 207}, true},
+        {"test window at 1280x800", {0, 0, 1280, 800}, {276, 112, 729, 577}, {908, 628}, {530, 518}, true},
+        {"anchor on the right half", {0, 0, 1280, 800}, {500, 112, 729, 577}, {908, 628}, {530, 518}, true},
+        {"room below", {0, 0, 1280, 1024}, {276, 0, 729, 577}, {908, 548}, {564, 207}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto place = WindowPlacement::BesidePlace(c.Anchor, c.Want, c.Least, c.Available);
+        ASSERT_TRUE(place.has_value());
+        const QRect anchor(place->AnchorAt, c.Anchor.size());
+        EXPECT_EQ(place->AnchorAt != c.Anchor.topLeft(), c.Moves);
+        EXPECT_FALSE(place->Frame.intersects(anchor));
+        EXPECT_TRUE(c.Available.contains(place->Frame));
+        EXPECT_TRUE(c.Available.contains(anchor));
+        EXPECT_GE(place->Frame.width(), c.Least.width());
+        EXPECT_GE(place->Frame.height(), c.Least.height());
+        EXPECT_LE(place->Frame.width(), c.Want.width());
+        EXPECT_LE(place->Frame.height(), c.Want.height());
+    }
+    // A screen with no such room at all: nothing is placed.
+    EXPECT_FALSE(WindowPlacement::BesidePlace({0, 0, 640, 400}, {900, 520}, {556, 179}, {0, 0, 640, 400}));
+    // Wanting less than its least: it is never made larger than it wants.
+    const auto small = WindowPlacement::BesidePlace({0, 0, 300, 200}, {100, 80}, {200, 150}, {0, 0, 800, 600});
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->Frame.size(), QSize(100, 80));
+}
+
+// On the real screen: the first opening lands beside the anchor; a place remembered wins.
+TEST(WindowPlacement, AWindowWithNoPlaceOfItsOwnOpensBesideItsAnchor)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("VeldrinE.INI");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget anchor;
+    anchor.setGeometry(available.left() + 10, available.top() + 40, 200, 150);
+    anchor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    QWidget beside;
+    beside.resize(300, 200);
+    (new WindowPlacement(&beside, ini, "PlotForm"))->PlaceBeside(&anchor);
+    beside.show();
+    EXPECT_FALSE(beside.frameGeometry().intersects(anchor.frameGeometry()));
+    EXPECT_TRUE(available.contains(beside.frameGeometry()));
+    beside.hide();
+
+    IniFile file(ini);
+    file.WriteString("Window", "TestForm", "400,300,320,240");
+    ASSERT_TRUE(file.Save());
+    QWidget kept;
+    (new WindowPlacement(&kept, ini, "TestForm"))->PlaceBeside(&anchor);
+    kept.show();
+    EXPECT_EQ(kept.geometry(), QRect(400, 300, 320, 240));
+}
+
 TEST(WindowPlacement, ParseTakesFourIntegersWithAPositiveSize)
 {
     EXPECT_EQ(WindowPlacement::Parse("10, 20,300,200"), QRect(10, 20, 300, 200));
