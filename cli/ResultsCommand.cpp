@@ -3,8 +3,10 @@
 #include "cli/CliContext.h"
 #include "cli/CliLanguage.h"
 #include "cli/CommandOptions.h"
+#include "cli/StatsPrinter.h"
 #include "plan/CsvText.h"
 #include "plan/TResultsDb.h"
+#include "plan/TResultsStats.h"
 #include "plan/TResultsStore.h"
 
 #include <QFileInfo>
@@ -17,6 +19,7 @@ namespace {
 int RunResults(CliContext& c);
 const CliCommand resultsCommand(QStringLiteral("results"),
                                 QStringLiteral("results [--db URL] [--label L] [--since DATE] [--last N] | "
+                                               "results --stats [--plan NAME] [--bench B] [--since DATE] [--until DATE] [--db URL] | "
                                                "results --init-db [--bench-role ROLE] [--db URL]"),
                                 QT_TRANSLATE_NOOP("CliLanguage", "list the test runs kept in the results database"),
                                 RunResults, CliCommand::Output::Formatted);
@@ -40,8 +43,15 @@ int RunResults(CliContext& c)
 {
     CommandOptions opts;
     QString error;
-    if (!opts.Parse(c.Args(), {"db", "label", "since", "last", "bench-role"}, &error, {QStringLiteral("init-db")}))
+    if (!opts.Parse(c.Args(), {"db", "label", "since", "until", "last", "bench-role", "plan", "bench"}, &error,
+                    {QStringLiteral("init-db"), QStringLiteral("stats")}))
         return resultsCommand.UsageError(c, error);
+    const bool stats = opts.Has("stats");
+    for (const char* only : {"plan", "bench", "until"})
+        if (opts.Has(only) && !stats)
+            return resultsCommand.UsageError(c, CliLanguage::tr("--%1 goes with --stats").arg(QLatin1String(only)));
+    if (stats && (opts.Has("label") || opts.Has("last") || opts.Has("init-db")))
+        return resultsCommand.UsageError(c, CliLanguage::tr("--stats takes --plan, --bench, --since and --until"));
     if (opts.Has("bench-role") && !opts.Has("init-db"))
         return resultsCommand.UsageError(c, CliLanguage::tr("--bench-role goes with --init-db"));
     const QString option = opts.Value("db").value_or(QString());
@@ -58,14 +68,24 @@ int RunResults(CliContext& c)
         return InitDb(c, target, opts.Value("bench-role").value_or(QString()));
     TResultsDb::Filter filter;
     filter.Label = opts.Value("label").value_or(QString());
-    if (const auto since = opts.Value("since")) {
-        // A date is the start of that day; a time may follow.
-        filter.Since = QDateTime::fromString(*since, Qt::ISODate);
-        if (!filter.Since.isValid())
-            filter.Since = QDateTime(QDate::fromString(*since, Qt::ISODate), QTime(0, 0));
-        if (!filter.Since.isValid())
-            return resultsCommand.UsageError(c, CliLanguage::tr("bad date '%1' (YYYY-MM-DD)").arg(*since));
+    // A date is the start of that day; a time may follow.
+    const auto date = [](const QString& text) {
+        QDateTime t = QDateTime::fromString(text, Qt::ISODate);
+        return t.isValid() ? t : QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+    };
+    TResultsStats::Filter statsFilter;
+    for (const char* key : {"since", "until"}) {
+        const auto text = opts.Value(key);
+        if (!text)
+            continue;
+        const QDateTime t = date(*text);
+        if (!t.isValid())
+            return resultsCommand.UsageError(c, CliLanguage::tr("bad date '%1' (YYYY-MM-DD)").arg(*text));
+        (QLatin1String(key) == QLatin1String("since") ? filter.Since : statsFilter.Until) = t;
     }
+    statsFilter.Since = filter.Since;
+    statsFilter.Plan = opts.Value("plan").value_or(QString());
+    statsFilter.Bench = opts.Value("bench").value_or(QString());
     if (const auto last = opts.Value("last")) {
         bool ok = false;
         filter.Last = last->toInt(&ok);
@@ -88,11 +108,24 @@ int RunResults(CliContext& c)
         // A list makes nothing: a file that is not there (a mistyped path, or no run kept
         // there yet) holds no runs, and is said, not created.
         c.Err << "veldrin-cli: results: " << CliLanguage::tr("no results database at %1").arg(db.Shown()) << "\n";
+        if (stats) {
+            StatsPrinter::Print({}, c.Options.Format, c.Out);
+            return CliContext::Done;
+        }
     } else {
         QString why;
         if (!db.Open(&why)) {
             c.Err << "veldrin-cli: results: " << why << "\n";
             return CliContext::Failed;
+        }
+        if (stats) {
+            const auto figures = TResultsStats::Compute(db, statsFilter, &why);
+            if (!figures) {
+                c.Err << "veldrin-cli: results: " << why << "\n";
+                return CliContext::Failed;
+            }
+            StatsPrinter::Print(*figures, c.Options.Format, c.Out);
+            return CliContext::Done;
         }
         runs = db.Runs(filter, false, &why);
         if (!why.isEmpty()) {

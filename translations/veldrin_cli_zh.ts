@@ -459,5 +459,21 @@
         <source>the samples of the run were not kept: %1</source>
         <translation>运行的采样数据未保存：%1</translation>
     </message>
+    <message>
+        <source>--%1 goes with --stats</source>
+        <translation>--%1 需与 --stats 一起使用</translation>
+    </message>
+    <message>
+        <source>--stats takes --plan, --bench, --since and --until</source>
+        <translation>--stats 只接受 --plan、--bench、--since 和 --until</translation>
+    </message>
+    <message>
+        <source>runs %1, units %2, yield %3 (%4 of %2), first-pass yield %5 (%6 of %2)</source>
+        <translation>运行 %1 次，产品 %2 件，合格率 %3（%2 件中 %4 件），一次合格率 %5（%2 件中 %6 件）</translation>
+    </message>
+    <message>
+        <source>failing steps:</source>
+        <translation>不合格的步骤：</translation>
+    </message>
 </context>
 </TS>

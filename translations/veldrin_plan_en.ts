@@ -449,6 +449,13 @@
     </message>
 </context>
 <context>
+    <name>TResultsStats</name>
+    <message>
+        <source>无法统计测试结果：%1</source>
+        <translation>cannot count the test results: %1</translation>
+    </message>
+</context>
+<context>
     <name>TResultsStore</name>
     <message>
         <source>结果数据库无法访问（%1）：测试结果暂存在 %2，数据库恢复后发送</source>
