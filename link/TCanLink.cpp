@@ -97,7 +97,7 @@ QString TCanLink::TryOpenCanDevice(int baudIndex)
                 // A device opened since then is not the one that failed.
                 if (!Device || Device.get() != failed || !Lost.load())
                     return;
-                LostWhy = LostReason();
+                LostWhy = Loss().value_or(QString());
                 emit LinkLost(LostWhy);
                 emit LinkError(LostWhy);
             },
@@ -121,10 +121,10 @@ void TCanLink::disconnectNotify(const QMetaMethod& signal)
         ArrivalListeners.fetch_sub(1, std::memory_order_relaxed);
 }
 
-QString TCanLink::LostReason() const
+std::optional<QString> TCanLink::Loss() const
 {
     if (!Lost.load())
-        return {};
+        return std::nullopt;
     if (!LostWhy.isEmpty())
         return LostWhy;
     const QString why = Device ? Device->LastError() : QString();
@@ -205,17 +205,17 @@ void TCanLink::SleepForFrame(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms)); // nothing can arrive
 }
 
-bool TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
+LinkResult TCanLink::SendCanFrame(uint32_t id, const uint8_t* data, int len)
 {
     return SendFrame(id, data, len, true);
 }
 
-bool TCanLink::SendFrame(uint32_t id, const uint8_t* data, int len, bool setAside)
+LinkResult TCanLink::SendFrame(uint32_t id, const uint8_t* data, int len, bool setAside)
 {
-    SendError.clear();
     if (len < 0 || len > 8 || (len > 0 && !data))
-        return false; // a CAN frame carries at most 8 bytes
+        return LinkResult::NotSent(); // a CAN frame carries at most 8 bytes
     bool sent = false;
+    QString why;
     ArrivalTime sentAt{};
     if (Settings.IsCard) {
         uint8_t buf[CardCanMaxBytes];
@@ -225,6 +225,8 @@ bool TCanLink::SendFrame(uint32_t id, const uint8_t* data, int len, bool setAsid
         const BusyGuard busy = Serial.MarkExchange();
         sentAt = std::chrono::steady_clock::now();
         sent = Serial.WriteLinkBytes(CardChannelCan, buf, n, setAside);
+        if (!sent && Serial.IsLost())
+            return LinkResult::LostBy(Serial.Loss().value_or(QString()));
     } else {
         if (setAside)
             SetAsideInput();
@@ -237,14 +239,19 @@ bool TCanLink::SendFrame(uint32_t id, const uint8_t* data, int len, bool setAsid
         sentAt = std::chrono::steady_clock::now();
         sent = Device && Device->Transmit(&frame, 1) == 1;
         // The device knows why (an identifier too wide for its format, a bus gone away).
-        SendError = sent || !Device ? QString() : Device->LastError();
+        if (!sent && Device)
+            why = Device->LastError();
+        if (!sent && IsLost())
+            return LinkResult::LostBy(Loss().value_or(why));
     }
-    if (sent && Sink)
+    if (!sent)
+        return LinkResult::NotSent(why);
+    if (Sink)
         Sink->LogSent(true, data, len, static_cast<int32_t>(id), Settings.IsExt.load(), sentAt);
-    return sent;
+    return LinkResult::Done();
 }
 
-bool TCanLink::SendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+LinkResult TCanLink::SendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len)
 {
     uint32_t id = node;
     if (Settings.IsExt.load())
@@ -252,7 +259,7 @@ bool TCanLink::SendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* da
     return SendCanFrame(id, data, len);
 }
 
-bool TCanLink::SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+LinkResult TCanLink::SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len)
 {
     uint32_t id = 0x600u + node;
     if (Settings.IsExt.load())
@@ -260,7 +267,7 @@ bool TCanLink::SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data
     return SendCanFrame(id, data, len);
 }
 
-bool TCanLink::SendCanToNodeInBurst(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+LinkResult TCanLink::SendCanToNodeInBurst(uint8_t priority, uint8_t node, const uint8_t* data, int len)
 {
     uint32_t id = 0x600u + node;
     if (Settings.IsExt.load())
@@ -494,19 +501,19 @@ int TCanLink::WaitCanReplyMsg(uint8_t node, const uint8_t* request, int len, Can
     return msg.Len;
 }
 
-bool TCanLink::GuardedSendCanFrame(uint32_t id, const uint8_t* data, int len)
+LinkResult TCanLink::GuardedSendCanFrame(uint32_t id, const uint8_t* data, int len)
 {
     BusyGuard busy(CanBusy);
     return SendCanFrame(id, data, len);
 }
 
-bool TCanLink::GuardedSendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+LinkResult TCanLink::GuardedSendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len)
 {
     BusyGuard busy(CanBusy);
     return SendCanToNodeId(priority, node, data, len);
 }
 
-bool TCanLink::GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len)
+LinkResult TCanLink::GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len)
 {
     BusyGuard busy(CanBusy);
     return SendCanToNode(priority, node, data, len);

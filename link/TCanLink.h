@@ -1,6 +1,7 @@
 #pragma once
 #include "link/BusyGuard.h"
 #include "link/CanDevice.h"
+#include "link/LinkResult.h"
 
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct CommSettings;
 class ExchangeSink;
@@ -40,19 +42,21 @@ public:
     // True once the open device failed (adapter gone, bus server gone) until a device opens
     // again; safe to ask from a wait on the GUI thread before LinkLost is delivered.
     bool IsLost() const { return Lost.load(); }
-    QString LostReason() const;
+    // Why it failed, once it has (until a device opens again).
+    std::optional<QString> Loss() const;
     QString DeviceName() const;
     TCanRxThread* CanRxThread() const { return RxThread.get(); }
 
     // Plain operations.
     bool ReceiveCanFrame(CanMessage& msg);
-    // Refuses more than 8 data bytes (false, nothing logged).
-    bool SendCanFrame(uint32_t id, const uint8_t* data, int len);
-    bool SendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
-    bool SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
+    // Each send says what it came to, with the device's reason when it did not go out.
+    // Refuses more than 8 data bytes (nothing logged).
+    LinkResult SendCanFrame(uint32_t id, const uint8_t* data, int len);
+    LinkResult SendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
+    LinkResult SendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     // SendCanToNode for a burst of requests whose replies arrive while later ones go out (a
     // scan): input received meanwhile stays for TakeCanFrame instead of being set aside.
-    bool SendCanToNodeInBurst(uint8_t priority, uint8_t node, const uint8_t* data, int len);
+    LinkResult SendCanToNodeInBurst(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     // The next frame received (reports a reply wait set aside first), waiting at most
     // timeoutMs; false when none came. Not logged: LogTaken logs a frame the caller keeps.
     bool TakeCanFrame(CanMessage& msg, int timeoutMs);
@@ -70,9 +74,9 @@ public:
                         int timeoutMs);
 
     // Busy-guarded operations.
-    bool GuardedSendCanFrame(uint32_t id, const uint8_t* data, int len);
-    bool GuardedSendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
-    bool GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
+    LinkResult GuardedSendCanFrame(uint32_t id, const uint8_t* data, int len);
+    LinkResult GuardedSendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
+    LinkResult GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     // *at (when given): when the frame read arrived.
     bool ReadCanReport(uint8_t* node, uint8_t data[4], ArrivalTime* at = nullptr);
     // True when the reply to the 8-byte request came (see WaitCanReplyTo).
@@ -90,9 +94,6 @@ public:
     // the request's (a read: 0x4F, 0x4B, 0x47 or 0x43; a write: 0x60; either: abort 0x80).
     static bool IsReplyTo(const CanMessage& msg, uint8_t node, const uint8_t request[8]);
 
-    // Why the last send failed, as the device tells it; empty when it gave no reason or the
-    // last send went out.
-    QString LastSendError() const { return SendError; }
     // Reports a reply wait set aside for the report poll.
     int HeldReports() const { return int(Held.size()); }
     // Frames lost since the last call because the receive ring, or the reports a reply wait
@@ -126,7 +127,7 @@ protected:
 private:
     // Connections to FrameArrived: without one, a batch of frames does not wake the GUI thread.
     std::atomic<int> ArrivalListeners{0};
-    bool SendFrame(uint32_t id, const uint8_t* data, int len, bool setAside);
+    LinkResult SendFrame(uint32_t id, const uint8_t* data, int len, bool setAside);
     // Copies a taken frame's data and logs it; its length, or -2 when longer than max.
     int TakeData(const CanMessage& msg, uint8_t* data, int max);
     // Sleeps until a frame may have arrived on the active path, at most ms.
@@ -154,7 +155,6 @@ private:
     std::unique_ptr<TCanRxThread> RxThread;
     std::deque<CanMessage> Held; // GUI thread only
     uint64_t HeldDropped = 0;    // GUI thread only
-    QString SendError;
     // Set by the receive thread the moment the device fails.
     std::atomic<bool> Lost{false};
     QString LostWhy;

@@ -5,34 +5,43 @@
 
 TCanRoute::TCanRoute(TCanLink& can) : Can(can) {}
 
-bool TCanRoute::SendRequest(uint8_t node, uint8_t priority, const uint8_t* data, int len)
+LinkResult TCanRoute::SendRequest(uint8_t node, uint8_t priority, const uint8_t* data, int len)
 {
     return Can.GuardedSendCanToNode(priority, node, data, len);
 }
 
-bool TCanRoute::SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len)
+LinkResult TCanRoute::SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len)
 {
     return Can.GuardedSendCanToNodeId(priority, node, data, len);
 }
 
-bool TCanRoute::WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs)
+LinkResult TCanRoute::Answered(bool ok) const
 {
-    return Can.ReadCanReply(node, request, reply, timeoutMs);
+    if (ok)
+        return LinkResult::Done();
+    if (const std::optional<QString> loss = Loss())
+        return LinkResult::LostBy(*loss);
+    return LinkResult::TimedOutAfter();
 }
 
-bool TCanRoute::SendRawFrame(uint32_t id, const uint8_t* data, int len)
+LinkResult TCanRoute::WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs)
+{
+    return Answered(Can.ReadCanReply(node, request, reply, timeoutMs));
+}
+
+LinkResult TCanRoute::SendRawFrame(uint32_t id, const uint8_t* data, int len)
 {
     return Can.GuardedSendCanFrame(id, data, len);
 }
 
-bool TCanRoute::WaitManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg)
+LinkResult TCanRoute::WaitManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg)
 {
-    return Can.ReadCanManualReply(node, request, len, msg) >= 0;
+    return Answered(Can.ReadCanManualReply(node, request, len, msg) >= 0);
 }
 
-bool TCanRoute::ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at)
+LinkResult TCanRoute::ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at)
 {
-    return Can.ReadCanReport(node, out, at);
+    return Answered(Can.ReadCanReport(node, out, at));
 }
 
 bool TCanRoute::ReportPending() const
@@ -54,19 +63,9 @@ bool TCanRoute::ReportQueued()
     return rx && rx->Count() > 0;
 }
 
-bool TCanRoute::IsLost() const
+std::optional<QString> TCanRoute::Loss() const
 {
-    return Can.IsLost();
-}
-
-QString TCanRoute::LostReason() const
-{
-    return Can.LostReason();
-}
-
-QString TCanRoute::SendError() const
-{
-    return Can.LastSendError();
+    return Can.Loss();
 }
 
 uint64_t TCanRoute::TakeLostFrames()

@@ -13,8 +13,7 @@ public:
     bool ReportPending() const override { return Line.ReportPending(); }
     void SetReportPending(bool pending) override { Line.SetReportPending(pending); }
     bool ReportQueued() override;
-    bool IsLost() const override { return Line.IsLost(); }
-    QString LostReason() const override { return Line.LostReason(); }
+    std::optional<QString> Loss() const override { return Line.Loss(); }
     std::optional<uint64_t> UnreadableBytes() const override { return Line.UnreadableBytes(); }
 
 private:

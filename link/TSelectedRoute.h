@@ -17,40 +17,38 @@ public:
     const NodeRoute& Current() const;
 
     Encoding Kind() const override { return Current().Kind(); }
-    bool SendRequest(uint8_t node, uint8_t priority, const uint8_t* data, int len) override
+    LinkResult SendRequest(uint8_t node, uint8_t priority, const uint8_t* data, int len) override
     {
         return Current().SendRequest(node, priority, data, len);
     }
-    bool SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len) override
+    LinkResult SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len) override
     {
         return Current().SendToNodeId(node, priority, data, len);
     }
-    bool WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs) override
+    LinkResult WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs) override
     {
         return Current().WaitReply(node, request, reply, timeoutMs);
     }
-    bool SendHexCommand(uint8_t node, const QString& text) override
+    LinkResult SendHexCommand(uint8_t node, const QString& text) override
     {
         return Current().SendHexCommand(node, text);
     }
-    bool SendRawFrame(uint32_t id, const uint8_t* data, int len) override
+    LinkResult SendRawFrame(uint32_t id, const uint8_t* data, int len) override
     {
         return Current().SendRawFrame(id, data, len);
     }
-    bool WaitManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg) override
+    LinkResult WaitManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg) override
     {
         return Current().WaitManualReply(node, request, len, msg);
     }
-    bool ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at) override
+    LinkResult ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at) override
     {
         return Current().ReadReport(node, out, at);
     }
     bool ReportPending() const override { return Current().ReportPending(); }
     void SetReportPending(bool pending) override { Current().SetReportPending(pending); }
     bool ReportQueued() override { return Current().ReportQueued(); }
-    bool IsLost() const override { return Current().IsLost(); }
-    QString LostReason() const override { return Current().LostReason(); }
-    QString SendError() const override { return Current().SendError(); }
+    std::optional<QString> Loss() const override { return Current().Loss(); }
     std::optional<uint64_t> UnreadableBytes() const override
     {
         return Current().UnreadableBytes();

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct CommSettings;
 class ExchangeSink;
@@ -48,9 +49,10 @@ public:
     void ClosePort();
     bool IsOpen() const;
     // True once the open port failed (the other end of a pseudo-terminal closed, an adapter
-    // pulled out) until a port opens again; LostReason says why.
+    // pulled out) until a port opens again.
     bool IsLost() const { return Lost; }
-    QString LostReason() const { return LostWhy; }
+    // Why it failed, once it has.
+    std::optional<QString> Loss() const { return Lost ? std::optional<QString>(LostWhy) : std::nullopt; }
     QString OpenPortPath() const;
     int32_t Baud() const { return CurrentBaud; }
 

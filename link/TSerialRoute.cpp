@@ -5,30 +5,51 @@
 
 TSerialRoute::TSerialRoute(TSerialMod& serial, TCanLink& can) : Serial(serial), Can(can) {}
 
-bool TSerialRoute::SendRequest(uint8_t node, uint8_t /*priority*/, const uint8_t* data,
-                               int /*len*/)
+namespace {
+// What a call of the channel that gave only yes or no came to: on a lost line, the loss.
+LinkResult Sent(bool ok, const TSerialMod& serial)
 {
-    return Serial.SendNodeCommand(node, data);
+    if (ok)
+        return LinkResult::Done();
+    if (const std::optional<QString> loss = serial.Loss())
+        return LinkResult::LostBy(*loss);
+    return LinkResult::NotSent();
 }
 
-bool TSerialRoute::SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len)
+LinkResult Answered(bool ok, const TSerialMod& serial)
+{
+    if (ok)
+        return LinkResult::Done();
+    if (const std::optional<QString> loss = serial.Loss())
+        return LinkResult::LostBy(*loss);
+    return LinkResult::TimedOutAfter();
+}
+} // namespace
+
+LinkResult TSerialRoute::SendRequest(uint8_t node, uint8_t /*priority*/, const uint8_t* data,
+                                     int /*len*/)
+{
+    return Sent(Serial.SendNodeCommand(node, data), Serial);
+}
+
+LinkResult TSerialRoute::SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len)
 {
     return SendRequest(node, priority, data, len);
 }
 
-bool TSerialRoute::WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs)
+LinkResult TSerialRoute::WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs)
 {
-    return Serial.ReadNodeReply(node, request[0], reply, timeoutMs);
+    return Answered(Serial.ReadNodeReply(node, request[0], reply, timeoutMs), Serial);
 }
 
-bool TSerialRoute::SendHexCommand(uint8_t node, const QString& text)
+LinkResult TSerialRoute::SendHexCommand(uint8_t node, const QString& text)
 {
-    return Serial.SendNodeHexCommand(node, text);
+    return Sent(Serial.SendNodeHexCommand(node, text), Serial);
 }
 
-bool TSerialRoute::ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at)
+LinkResult TSerialRoute::ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at)
 {
-    return Serial.ReadNodeReport(node, out, at);
+    return Answered(Serial.ReadNodeReport(node, out, at), Serial);
 }
 
 bool TSerialRoute::ReportPending() const
@@ -46,14 +67,9 @@ bool TSerialRoute::ReportQueued()
     return Serial.InputQueued(CardChannelRs485);
 }
 
-bool TSerialRoute::IsLost() const
+std::optional<QString> TSerialRoute::Loss() const
 {
-    return Serial.IsLost();
-}
-
-QString TSerialRoute::LostReason() const
-{
-    return Serial.LostReason();
+    return Serial.Loss();
 }
 
 std::optional<uint64_t> TSerialRoute::UnreadableBytes() const

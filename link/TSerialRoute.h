@@ -11,19 +11,21 @@ public:
     TSerialRoute(TSerialMod& serial, TCanLink& can);
 
     Encoding Kind() const override { return Encoding::NodeFrame; }
-    bool SendRequest(uint8_t node, uint8_t priority, const uint8_t* data, int len) override;
-    bool SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len) override;
-    bool WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs) override;
-    bool SendHexCommand(uint8_t node, const QString& text) override;
-    bool SendRawFrame(uint32_t, const uint8_t*, int) override { return false; }
-    bool WaitManualReply(uint8_t, const uint8_t*, int, CanMessage&) override { return false; }
-    bool ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at) override;
+    LinkResult SendRequest(uint8_t node, uint8_t priority, const uint8_t* data, int len) override;
+    LinkResult SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len) override;
+    LinkResult WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs) override;
+    LinkResult SendHexCommand(uint8_t node, const QString& text) override;
+    // RS485 carries no CAN frame.
+    LinkResult SendRawFrame(uint32_t, const uint8_t*, int) override { return LinkResult::NotSent(); }
+    LinkResult WaitManualReply(uint8_t, const uint8_t*, int, CanMessage&) override
+    {
+        return LinkResult::TimedOutAfter();
+    }
+    LinkResult ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at) override;
     bool ReportPending() const override;
     void SetReportPending(bool pending) override;
     bool ReportQueued() override;
-    bool IsLost() const override;
-    QString LostReason() const override;
-    QString SendError() const override { return {}; }
+    std::optional<QString> Loss() const override;
     std::optional<uint64_t> UnreadableBytes() const override;
     uint64_t TakeLostFrames() override;
 

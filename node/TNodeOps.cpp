@@ -87,7 +87,8 @@ int32_t TNodeOps::IntervalValueFromText(const QString& text)
 
 QString TNodeOps::LinkLostText() const
 {
-    return Route.IsLost() ? NodeMessages::LinkLost(Route.LostReason()) : QString();
+    const std::optional<QString> loss = Route.Loss();
+    return loss ? NodeMessages::LinkLost(*loss) : QString();
 }
 
 QString TNodeOps::LinkFailure(const NodeOutcome& outcome) const
@@ -116,10 +117,10 @@ NodeOutcome TNodeOps::NoReply(NodeTarget to, int waitedMs)
     return o;
 }
 
-NodeOutcome TNodeOps::CanSendFailed(NodeTarget to) const
+NodeOutcome TNodeOps::CanSendFailed(NodeTarget to, const LinkResult& sent) const
 {
     NodeOutcome o = Outcome(to, NodeStatus::SendFailed);
-    o.Reason = Route.SendError();
+    o.Reason = sent.Why;
     return o;
 }
 
@@ -137,8 +138,8 @@ NodeOutcome TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, 
                                ParamValue* value, const WriteCheck* check)
 {
     if (Route.IsCan()) {
-        if (!Route.SendRequest(to.Node, to.Priority, req.data(), int(req.size())))
-            return CanSendFailed(to);
+        if (const LinkResult sent = Route.SendRequest(to.Node, to.Priority, req.data(), int(req.size())); !sent)
+            return CanSendFailed(to, sent);
         uint8_t reply[8] = {};
         if (!Route.WaitReply(to.Node, req.data(), reply, ReplyTimeoutMs()))
             return NoReply(to, ReplyTimeoutMs());
@@ -148,7 +149,7 @@ NodeOutcome TNodeOps::Exchange(const SerialCommand& cmd, const CanRequest& req, 
         return o;
     }
     // The reply wait runs even when the send failed: a late answer still counts.
-    const bool sent = Route.SendRequest(to.Node, to.Priority, cmd.data(), int(cmd.size()));
+    const bool sent = Route.SendRequest(to.Node, to.Priority, cmd.data(), int(cmd.size())).Ok();
     uint8_t frame[NodeFrameSize] = {};
     if (!Route.WaitReply(to.Node, cmd.data(), frame, ReplyTimeoutMs())) {
         // A node that takes a new address may answer from there, or not at all.
@@ -309,11 +310,11 @@ NodeOutcome TNodeOps::SendReportSwitch(const std::array<uint8_t, 2>& canData,
                                        const SerialCommand& cmd, NodeTarget to)
 {
     if (!Route.IsCan()) {
-        const bool sent = Route.SendToNodeId(to.Node, to.Priority, cmd.data(), int(cmd.size()));
+        const bool sent = Route.SendToNodeId(to.Node, to.Priority, cmd.data(), int(cmd.size())).Ok();
         return Outcome(to, sent ? NodeStatus::Ok : NodeStatus::SendFailed);
     }
-    if (!Route.SendToNodeId(to.Node, to.Priority, canData.data(), int(canData.size())))
-        return CanSendFailed(to);
+    if (const LinkResult sent = Route.SendToNodeId(to.Node, to.Priority, canData.data(), int(canData.size())); !sent)
+        return CanSendFailed(to, sent);
     return Outcome(to, NodeStatus::Ok);
 }
 
@@ -414,7 +415,7 @@ NodeOutcome TNodeOps::SendManualCommand(const QString& text, NodeTarget to)
 
 NodeOutcome TNodeOps::SendManualCommand(const ManualCommand& m, NodeTarget to)
 {
-    bool sent = false;
+    LinkResult sent = LinkResult::NotSent();
     switch (m.Kind) {
     case ManualCommand::Rs485:
         sent = Route.SendHexCommand(to.Node, m.Text);
@@ -428,7 +429,7 @@ NodeOutcome TNodeOps::SendManualCommand(const ManualCommand& m, NodeTarget to)
     }
     LastManual = m;
     if (Route.IsCan() && !sent)
-        return CanSendFailed(to);
+        return CanSendFailed(to, sent);
     return Outcome(to, sent ? NodeStatus::Ok : NodeStatus::SendFailed);
 }
 

@@ -5,6 +5,8 @@
 #include "node/NodeMessages.h"
 #include "node/NodeOutcome.h"
 
+#include "link/LinkResult.h"
+
 #include <QLocale>
 #include <QString>
 #include <array>
@@ -144,7 +146,8 @@ private:
     // NoReply after a wait of waitedMs, noting whether unreadable bytes came meanwhile.
     NodeOutcome NoReply(NodeTarget to, int waitedMs);
     // SendFailed with the CAN link's reason.
-    NodeOutcome CanSendFailed(NodeTarget to) const;
+    // A CAN send that did not go out, with the device's reason.
+    NodeOutcome CanSendFailed(NodeTarget to, const LinkResult& sent) const;
     // Ok for a CAN reply, Refused with its abort code for a refusal.
     NodeOutcome CanReply(NodeTarget to, const uint8_t reply[8]) const;
     NodeOutcome SendReportSwitch(const std::array<uint8_t, 2>& canData, const SerialCommand& cmd,

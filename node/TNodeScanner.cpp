@@ -91,10 +91,10 @@ QString TNodeScanner::LinkFailureNow() const
 {
     // CAN through the card travels on the serial port.
     if (Settings.IsCAN && !Settings.IsCard) {
-        if (Can.IsLost())
-            return NodeMessages::LinkLost(Can.LostReason());
-    } else if (Serial.IsLost()) {
-        return NodeMessages::LinkLost(Serial.LostReason());
+        if (const std::optional<QString> loss = Can.Loss())
+            return NodeMessages::LinkLost(*loss);
+    } else if (const std::optional<QString> loss = Serial.Loss()) {
+        return NodeMessages::LinkLost(*loss);
     }
     return {};
 }
@@ -299,7 +299,8 @@ int TNodeScanner::AskCan()
         const uint8_t node = uint8_t(Next);
         const Clock::time_point now = Clock::now();
         const CanRequest request = VersionRequest();
-        if (!Can.SendCanToNodeInBurst(Priority, node, request.data(), int(request.size()))) {
+        if (const LinkResult sent = Can.SendCanToNodeInBurst(Priority, node, request.data(), int(request.size()));
+            !sent) {
             if (const QString failure = LinkFailureNow(); !failure.isEmpty())
                 return Fail(failure);
             // A full transmit queue empties as the bus carries the frames: the same address
@@ -309,7 +310,7 @@ int TNodeScanner::AskCan()
             if (SendRetry.elapsed() < SendRetryMs)
                 return 1;
             return Fail(NodeMessages::WithReason(NodeMessages::StatusText(NodeStatus::SendFailed, node),
-                                                 Can.LastSendError()));
+                                                 sent.Why));
         }
         SendRetry.invalidate();
         if (node == FirstNode)

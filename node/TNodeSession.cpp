@@ -179,9 +179,9 @@ bool TNodeSession::LinkLost() const
 
 QString TNodeSession::LostReason() const
 {
-    if (SerialLink->IsLost())
-        return SerialLink->LostReason();
-    if (CanLink->IsLost())
-        return CanLink->LostReason();
+    if (const std::optional<QString> loss = SerialLink->Loss())
+        return *loss;
+    if (const std::optional<QString> loss = CanLink->Loss())
+        return *loss;
     return Reconnector->Reason();
 }

@@ -31,6 +31,7 @@ TEST(CanLinkLoss, ServerThatGoesAwayIsNoticedWhileIdle)
     EXPECT_TRUE(lost.count() > 0 || lost.wait(10000));
     EXPECT_EQ(lost.count(), 1);
     EXPECT_TRUE(link.IsLost());
-    EXPECT_TRUE(link.LostReason().contains(QStringLiteral("can0"))) << link.LostReason().toStdString();
+    EXPECT_TRUE(link.Loss().value_or(QString()).contains(QStringLiteral("can0")))
+        << link.Loss().value_or(QString()).toStdString();
     link.CloseCanDevice();
 }

@@ -277,9 +277,9 @@ TEST_F(CanLinkTest, IdentifiersFollowPriorityNodeAndFormat)
         settings.IsExt = c.ext;
         state->tx.clear();
         sink.Entries.clear();
-        const bool ok = c.toNode ? link.GuardedSendCanToNode(c.priority, c.node, data, 8)
-                                 : link.GuardedSendCanToNodeId(c.priority, c.node, data, 8);
-        ASSERT_TRUE(ok);
+        const LinkResult sent = c.toNode ? link.GuardedSendCanToNode(c.priority, c.node, data, 8)
+                                         : link.GuardedSendCanToNodeId(c.priority, c.node, data, 8);
+        ASSERT_TRUE(sent.Ok()) << sent.Why.toStdString();
         ASSERT_EQ(state->tx.size(), 1u);
         const CanDeviceFrame& f = state->tx[0];
         EXPECT_EQ(f.Id, c.id) << std::hex << c.id;

@@ -251,11 +251,13 @@ TEST_F(CanVirtualTest, AnIdentifierTooWideFailsWithTheDevicesReason)
     const uint8_t data[1] = {0x01};
     for (const Case& c : cases) {
         settings.IsExt = c.ext;
-        EXPECT_FALSE(link.GuardedSendCanFrame(c.id, data, 1));
-        EXPECT_EQ(link.LastSendError(), c.reason);
-        // A good frame afterwards goes out and leaves no reason behind.
-        EXPECT_TRUE(link.GuardedSendCanFrame(0x7F0, data, 1));
-        EXPECT_TRUE(link.LastSendError().isEmpty());
+        const LinkResult refused = link.GuardedSendCanFrame(c.id, data, 1);
+        EXPECT_EQ(refused.Result, LinkResult::Status::SendFailed);
+        EXPECT_EQ(refused.Why, c.reason);
+        // A good frame afterwards goes out, with no reason.
+        const LinkResult sent = link.GuardedSendCanFrame(0x7F0, data, 1);
+        EXPECT_TRUE(sent.Ok());
+        EXPECT_TRUE(sent.Why.isEmpty());
     }
     EXPECT_TRUE(ThePeer->WaitSeen([](const QCanBusFrame& f) { return f.frameId() == 0x7F0; }));
     for (const QCanBusFrame& f : ThePeer->Frames())

@@ -1,4 +1,6 @@
+#include "link/TCanLink.h"
 #include "link/TSerialMod.h"
+#include "link/TSerialRoute.h"
 #include "settings/CommSettings.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingSink.h"
@@ -477,13 +479,21 @@ TEST_F(SerialChannel, OtherEndClosingIsNoticedWhileIdle)
     EXPECT_EQ(errors.count(), 1); // the status bar hears it too
     EXPECT_TRUE(mod.IsLost());
     EXPECT_FALSE(mod.IsOpen());
-    EXPECT_TRUE(mod.LostReason().contains(pty.SlavePath())) << mod.LostReason().toStdString();
+    EXPECT_TRUE(mod.Loss().value_or(QString()).contains(pty.SlavePath())) << mod.Loss().value_or(QString()).toStdString();
     // The line hung up; not whatever error number an earlier call left ("File exists").
-    EXPECT_TRUE(mod.LostReason().contains(QStringLiteral("设备已拔出或另一端已关闭")))
-        << mod.LostReason().toStdString();
+    EXPECT_TRUE(mod.Loss().value_or(QString()).contains(QStringLiteral("设备已拔出或另一端已关闭")))
+        << mod.Loss().value_or(QString()).toStdString();
     const uint8_t cmd[5] = {0x1A, 0, 0, 0, 0};
     EXPECT_FALSE(mod.SendNodeCommand(1, cmd));
     EXPECT_EQ(lost.count(), 1); // said once
+    // The route's results say it: the line is lost, and why; no reply is awaited on it.
+    TCanLink can(settings, mod);
+    TSerialRoute route(mod, can);
+    const LinkResult sent = route.SendRequest(1, 0, cmd, 5);
+    EXPECT_EQ(sent.Result, LinkResult::Status::Lost);
+    EXPECT_EQ(sent.Why, mod.Loss().value_or(QString()));
+    uint8_t reply[NodeFrameSize];
+    EXPECT_EQ(route.WaitReply(1, cmd, reply, 50).Result, LinkResult::Status::Lost);
 }
 
 // While reports run, every valid frame the report read takes goes to the record, a late reply
