@@ -164,10 +164,15 @@ bool TTraceForm::FindNext(bool forward, bool fromCurrent)
     int from = forward ? 0 : Trace->rowCount() - 1;
     if (current.isValid())
         from = current.row() + (fromCurrent ? 0 : (forward ? 1 : -1));
+    if (FindResume >= 0 && !fromCurrent)
+        from = FindResume;
     from = (from + Trace->rowCount()) % Trace->rowCount();
-    const int row = Trace->Find(text, from, forward);
+    int stoppedAt = -1;
+    const int row = Trace->Find(text, from, forward, TTraceModel::FindBudgetMs, &stoppedAt);
+    FindResume = stoppedAt;
     if (row < 0) {
-        ShowMessage(tr("未找到“%1”").arg(text));
+        ShowMessage(stoppedAt >= 0 ? tr("到第 %1 行仍未找到“%2”；按 F3 接着找").arg(Trace->Number(stoppedAt)).arg(text)
+                                   : tr("未找到“%1”").arg(text));
         return false;
     }
     // A row found is looked at: the newest rows no longer pull the view away.

@@ -43,4 +43,6 @@ private:
     QString IniFileName;
     QTimer* Typing; // a typed filter applies once the typing pauses
     int FileWork = 0;
+    // Where a find that ran out of time goes on; -1: from the current row.
+    int FindResume = -1;
 };

@@ -3,6 +3,7 @@
 #include "app/TRecordModel.h"
 #include "link/ExchangeText.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <algorithm>
 
@@ -140,7 +141,8 @@ void TTraceModel::Refilter()
     const int64_t first = Source.FirstNumber();
     const int to = Holding ? int(std::clamp<int64_t>(Next - first, 0, Source.rowCount())) : Source.rowCount();
     std::vector<Entry> rows;
-    TakeRows(int(std::max<int64_t>(0, to - RefilterRows)), to, rows);
+    const int64_t depth = Wanted.TextWanted() ? TextRefilterRows : RefilterRows;
+    TakeRows(int(std::max<int64_t>(0, to - depth)), to, rows);
     Shown.assign(rows.begin(), rows.end());
     endResetModel();
     TrimToLimit();
@@ -264,8 +266,10 @@ QString TTraceModel::Cell(int row, int column) const
     }
 }
 
-int TTraceModel::Find(const QString& text, int from, bool forward) const
+int TTraceModel::Find(const QString& text, int from, bool forward, int budgetMs, int* stoppedAt) const
 {
+    if (stoppedAt)
+        *stoppedAt = -1;
     const int count = rowCount();
     const QString wanted = text.trimmed();
     if (count == 0 || wanted.isEmpty())
@@ -273,8 +277,15 @@ int TTraceModel::Find(const QString& text, int from, bool forward) const
     QString bare = wanted;
     bare.remove(u' ');
     from = std::clamp(from, 0, count - 1);
+    QElapsedTimer took;
+    took.start();
     for (int i = 0; i < count; ++i) {
         const int row = forward ? (from + i) % count : (from - i + count) % count;
+        if (i % 256 == 255 && took.elapsed() >= budgetMs) {
+            if (stoppedAt)
+                *stoppedAt = row;
+            return -1;
+        }
         if (Cell(row, DecodedCol).contains(wanted, Qt::CaseInsensitive)
             || Cell(row, IdCol).contains(wanted, Qt::CaseInsensitive)
             || (!bare.isEmpty() && Cell(row, DataCol).remove(u' ').contains(bare, Qt::CaseInsensitive)))

@@ -27,8 +27,10 @@ public:
     enum Column { NumberCol, TimeCol, DeltaCol, DirectionCol, IdCol, DataCol, DecodedCol, ColumnCount };
     // Rows shown at most: the oldest leave beyond (the record keeps them).
     static constexpr int64_t MaxRows = 1000000;
-    // A changed filter looks back this far into the record.
+    // A changed filter looks back this far into the record; with a text to find, which needs
+    // each row's texts made, less far, so the window's thread is back to the reports soon.
     static constexpr int64_t RefilterRows = 200000;
+    static constexpr int64_t TextRefilterRows = 20000;
     // New rows are taken at most this often: the view repaints once for all that came.
     static constexpr int CatchMs = 100;
 
@@ -47,8 +49,12 @@ public:
     // The record's row of a shown row, -1 when it has left the record.
     int RecordRow(int row) const;
     // The shown row whose cells hold the text, from `from` on (back with forward false),
-    // going round; -1 when none does.
-    int Find(const QString& text, int from, bool forward) const;
+    // going round; -1 when none does. A search that takes longer than budgetMs stops there,
+    // -1 with *stoppedAt the row to go on from (else -1), so the window never waits long
+    // enough for the receive ring to fill.
+    int Find(const QString& text, int from, bool forward, int budgetMs = FindBudgetMs,
+             int* stoppedAt = nullptr) const;
+    static constexpr int FindBudgetMs = 50;
     // Rows of the record (all, or those the trace shows) at this moment, in order.
     std::vector<int64_t> ShownRecordRows() const;
     TRecordModel& Record() const { return Source; }

@@ -12,6 +12,7 @@
 #include "app/TRecForm.h"
 #include "app/TRecordModel.h"
 #include "app/TRecordSnapshot.h"
+#include "app/TTraceModel.h"
 #include "link/LogFileSink.h"
 #include "link/RecordFile.h"
 
@@ -203,6 +204,45 @@ void Import(const char* name, const QString& file)
                 ok ? "" : qPrintable(QStringLiteral("  failed: ") + error));
 }
 
+// The live trace over a full record: how long a changed filter holds the window's thread
+// (it looks again at the newest rows), with and without a text to find, and a find that does
+// not find its text.
+void Trace()
+{
+    TRecordModel model;
+    model.SetLimit(TRecordModel::DefaultLimit);
+    const uint8_t report[4] = {0xE8, 0x03, 0x00, 0x00};
+    for (int i = 0; i < Rows; ++i) {
+        model.AddRecord(false, true, 0x181, false, 4, report);
+        if ((i + 1) % Batch == 0)
+            model.Flush();
+    }
+    model.Flush();
+    QElapsedTimer timer;
+    timer.start();
+    TTraceModel trace(model);
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    TraceFilter f;
+    f.Sent = false;
+    timer.restart();
+    trace.SetFilter(f);
+    const double kindMs = timer.nsecsElapsed() / 1e6;
+    f.Text = QStringLiteral("100.0");
+    timer.restart();
+    trace.SetFilter(f);
+    const double textMs = timer.nsecsElapsed() / 1e6;
+    f.Text.clear();
+    trace.SetFilter(f);
+    int stopped = -1;
+    timer.restart();
+    trace.Find(QStringLiteral("not there"), 0, true, TTraceModel::FindBudgetMs, &stopped);
+    const double findMs = timer.nsecsElapsed() / 1e6;
+    std::printf("trace  over %d rows: opened %.0f ms, a kind filter %.0f ms (%lld rows looked at), with a "
+                "text %.0f ms (%lld), a find that does not find %.0f ms (stopped at row %d of %d)\n",
+                Rows, openMs, kindMs, qlonglong(TTraceModel::RefilterRows), textMs,
+                qlonglong(TTraceModel::TextRefilterRows), findMs, stopped, trace.rowCount());
+}
+
 // Continuous logging (记录到文件): each frame one line written through to the file at once.
 void Logging(const QString& dir, const char* name)
 {
@@ -321,6 +361,8 @@ int main(int argc, char** argv)
         Run("model", false);
         Run("model+view", true);
     }
+    if (!filesOnly)
+        Trace();
     QTemporaryDir dir;
     const QString csv = Export(dir.path(), "csv", RecordFile::Format::Csv);
     const QString log = Export(dir.path(), "log", RecordFile::Format::CanLog);

@@ -2192,6 +2192,10 @@
         <source>candump 日志 (*.log)</source>
         <translation>candump logs (*.log)</translation>
     </message>
+    <message>
+        <source>到第 %1 行仍未找到“%2”；按 F3 接着找</source>
+        <translation>“%2” not found up to row %1; press F3 to go on</translation>
+    </message>
 </context>
 <context>
     <name>TTraceModel</name>

@@ -153,6 +153,27 @@ TEST(TraceModel, CellsShowMicrosecondsTheGapAndColours)
     EXPECT_NE(TTraceModel::SentColour, TTraceModel::ReceivedColour);
 }
 
+// A find that takes too long stops where it got to and goes on from there; the window never
+// holds up the reports for it.
+TEST(TraceModel, AFindOutOfTimeGoesOnWhereItStopped)
+{
+    TRecordModel record;
+    const uint8_t report[4] = {0xE8, 0x03, 0, 0};
+    for (int i = 0; i < 2000; ++i)
+        record.AddRecord(false, true, 0x1A5, false, 4, report);
+    const uint8_t last[4] = {0x12, 0x34, 0, 0};
+    record.AddRecord(false, true, 0x1A5, false, 4, last);
+    record.Flush();
+    TTraceModel trace(record);
+    int stopped = -2;
+    EXPECT_EQ(trace.Find(QStringLiteral("12 34"), 0, true, 0, &stopped), -1);
+    EXPECT_EQ(stopped, 255); // the first look at the clock
+    EXPECT_EQ(trace.Find(QStringLiteral("12 34"), stopped, true, 60000, &stopped), 2000);
+    EXPECT_EQ(stopped, -1);
+    EXPECT_EQ(trace.Find(QStringLiteral("56 78"), 0, true, 60000, &stopped), -1);
+    EXPECT_EQ(stopped, -1); // searched all: not there
+}
+
 // The filter is kept in [Trace]: written only when it changed, read back by the next window.
 TEST(TraceForm, KeepsItsFilterInTheSettings)
 {
