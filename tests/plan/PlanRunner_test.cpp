@@ -360,6 +360,34 @@ TEST(MoveStep, ToWhereTheLeverRestsTakesNoTimeAndHasNoOvershoot)
         EXPECT_GE(m.TimeS, 0);
 }
 
+// The same on the steady clock, where the set-point and the reports are stamped as they really
+// go and come: a move to where the lever rests, again and again, never takes a negative time or
+// sees an overshoot.
+TEST(MoveStep, OnTheSteadyClockAMoveToWhereTheLeverRestsTakesNoTime)
+{
+    for (const LinkKind& link : {AllLinkKinds[0], AllLinkKinds[3]}) {
+        SCOPED_TRACE(link.Name);
+        SimLinkRig rig(link.IsCan, link.IsCard, 0x01);
+        ASSERT_EQ(rig.Open(), QString());
+        rig.Node->SetModel(SimMotion::Model::Unit());
+        TNodeOpsPlanNode node(*rig.Ops, 0, "sim");
+        TPlanRunner runner(node);
+        const TestPlan plan = PlanOf("steps:\n  - {move: 0, band: 2, timeout: 1 s, hold: 50, interval: 5,\n"
+                                     "     limits: {time: 500, overshoot: 5, error: 1}}\n");
+        for (int i = 0; i < 5; ++i) {
+            const RunResult run = runner.Run(plan, {"SN", {}, {}});
+            ASSERT_EQ(run.Steps.size(), 1u);
+            const StepResult& move = run.Steps[0];
+            EXPECT_EQ(move.Result, Verdict::Pass) << move.Message.toStdString();
+            EXPECT_EQ(*Find(move, "time")->Value, 0);
+            EXPECT_EQ(Find(move, "overshoot")->Result, Verdict::Skipped);
+            ASSERT_EQ(move.Record.SetPoints.size(), 1u);
+            EXPECT_GE(move.Record.SetPoints[0].AtUs, 0);
+            EXPECT_GE(move.Record.SetPoints[0].UntilUs, move.Record.SetPoints[0].AtUs);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, PlanRunnerTest, testing::ValuesIn(AllLinkKinds),
                          LinkKindName<testing::TestParamInfo<LinkKind>>);
 
