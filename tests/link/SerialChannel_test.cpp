@@ -523,16 +523,26 @@ TEST_F(SerialChannel, FramesKeepTheirArrivalTimesWhileNobodyReads)
     constexpr int Count = 5;
     constexpr auto Apart = 40ms;
     std::vector<ArrivalTime> written;
+    // Each frame is written once the one before has come in (the link says input is pending),
+    // so every frame has an arrival of its own, however the machine schedules the reader.
+    bool allCame = true;
     std::thread([&] {
         for (int i = 0; i < Count; ++i) {
             if (i > 0)
                 std::this_thread::sleep_for(Apart);
+            mod.SetInputPending(false);
             written.push_back(std::chrono::steady_clock::now());
             pty.Write(Frame(1, "40 10 00 00 00"));
+            const QDeadlineTimer deadline(EventWaitMs);
+            while (!mod.InputPending() && !deadline.hasExpired())
+                std::this_thread::sleep_for(1ms);
+            allCame = allCame && mod.InputPending();
         }
     }).join();
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(allCame);
+    // Every frame is in, none read yet: reading from now on must not move their times.
     const ArrivalTime readFrom = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(Apart);
     uint8_t out[NodeFrameSize];
     uint8_t node = 0;
     std::vector<ArrivalTime> arrived;
@@ -544,12 +554,11 @@ TEST_F(SerialChannel, FramesKeepTheirArrivalTimesWhileNobodyReads)
     ASSERT_EQ(sink.Entries.size(), size_t(Count));
     for (int i = 0; i < Count; ++i) {
         EXPECT_EQ(sink.Entries[i].At, arrived[i]) << i;
-        // Never before it was written, and well before it was read.
+        // Never before it was written, and before the reading began.
         EXPECT_GE(arrived[i], written[i]) << i;
-        EXPECT_LT(arrived[i], readFrom - 100ms) << i;
+        EXPECT_LT(arrived[i], readFrom) << i;
         if (i > 0) {
             EXPECT_GT(arrived[i], arrived[i - 1]) << i;
         }
     }
-    EXPECT_GE(arrived.back() - arrived.front(), (Count - 1) * Apart / 2);
 }
