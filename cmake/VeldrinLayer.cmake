@@ -1,3 +1,7 @@
+# The core layers, lowest first: each links and includes only the layers before it. The windows
+# (app/) and the command line (cli/) stand on all of them; LayerIncludes checks the includes.
+set(VELDRIN_LAYERS settings link sim node plan)
+
 # The headers given, reachable as "folder/Name.h" only from what links `target`: each gets a
 # one-line forwarding header under the build tree, and that tree is the target's include path.
 # So a layer that includes a header of a library it does not link fails to compile.
@@ -27,6 +31,20 @@ endfunction()
 # exports its own headers and links the layers below it (LIBS).
 function(veldrin_layer name)
   cmake_parse_arguments(L "" "" "EXCLUDE;LIBS" ${ARGN})
+  string(REGEX REPLACE "^veldrin_" "" own ${name})
+  list(FIND VELDRIN_LAYERS ${own} own_at)
+  if(own_at LESS 0)
+    message(FATAL_ERROR "${name}: ${own} is not among the layers ${VELDRIN_LAYERS}")
+  endif()
+  foreach(lib ${L_LIBS})
+    if(lib MATCHES "^veldrin_(.+)$")
+      list(FIND VELDRIN_LAYERS ${CMAKE_MATCH_1} lib_at)
+      if(lib_at LESS 0 OR NOT lib_at LESS own_at)
+        message(FATAL_ERROR "${name} links ${lib}, which is not a layer below ${own} "
+                            "(lowest first: ${VELDRIN_LAYERS})")
+      endif()
+    endif()
+  endforeach()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(x ${L_EXCLUDE})

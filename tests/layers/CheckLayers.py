@@ -5,14 +5,14 @@ Each core layer may include its own folder and the layers below it; the two fron
 top of all of them and never include each other. Tests and benchmarks may include anything.
 Prints each offending include as file:line, so an editor jumps to it.
 
-    CheckLayers.py SOURCE_DIR
+    CheckLayers.py SOURCE_DIR LAYER...   (the core layers, lowest first)
 """
 import os
 import re
 import sys
 
-# Lowest first. A layer names only the libraries of the layers before it.
-CORE = ["settings", "link", "sim", "node", "plan"]
+# The core layers, lowest first, as the build names them (VELDRIN_LAYERS); set by main().
+CORE = []
 FRONT_ENDS = ["app", "cli"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -67,10 +67,11 @@ def check(root):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 3:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     root = os.path.abspath(sys.argv[1])
+    CORE[:] = sys.argv[2:]
     files, faults = check(root)
     for fault in faults:
         print(fault)
