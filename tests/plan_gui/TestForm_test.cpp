@@ -272,9 +272,11 @@ TEST_P(TestFormTest, ReportTimesAreWhenTheFramesArrivedWhileTheWindowIsBusy)
     // The window's thread is held 100 ms of every 200 (a slow repaint): reports are taken late,
     // five at a time, yet their times, and so the interval and jitter judged, are their
     // arrivals. Times of taking would jitter by over 30 ms; arrivals on a busy machine by a
-    // few, so the limit between them holds on any machine.
+    // few, so the limit between them holds on any machine. A report due in the window's last
+    // moments may come after it on a busy machine and count as missing; one lost to each hold
+    // would make 10.
     ASSERT_TRUE(Form->LoadPlan(WritePlan("reports.yaml", "steps:\n  - reports: 20\n    duration: 2 s\n"
-                                                        "    limits: {interval: {min: 19, max: 21}, jitter: 10, missing: 0}\n")));
+                                                        "    limits: {interval: {min: 19, max: 21}, jitter: 10, missing: 2}\n")));
     QTimer busy;
     QObject::connect(&busy, &QTimer::timeout, [] { QThread::msleep(100); });
     busy.start(200);
@@ -324,8 +326,10 @@ TEST(TestFormPty, NodeOnAPseudoTerminalPassesThenTheLinkIsLostMidRun)
     auto verdict = [&] { return form->findChild<QLabel*>("VerdictLabel")->text(); };
     QFile plan(dir.filePath("pty.yaml"));
     ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    // The reports come from another program on the real clock: on a busy machine one due at the
+    // end of the window may come after it (and count as missing), however sound the link.
     plan.write("steps:\n  - read: version\n    equal: V2.1\n  - move: 30\n    band: 1\n    timeout: 3 s\n"
-               "  - reports: 20\n    duration: 1 s\n    limits: {interval: {min: 18, max: 22}, missing: 0}\n");
+               "  - reports: 20\n    duration: 1 s\n    limits: {interval: {min: 18, max: 22}, missing: 2}\n");
     plan.close();
     ASSERT_TRUE(form->LoadPlan(plan.fileName()));
     label->setText("pty-1");
