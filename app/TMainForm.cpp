@@ -476,9 +476,11 @@ void TMainForm::OpenLink(bool afterDialog)
         Health.Opened(result.Ok);
         AwaitingNode = false;
     }
-    Form->PriLabel->setVisible(s.IsCAN);
-    Form->PriEdit->setVisible(s.IsCAN);
-    Form->PriEdit->setEnabled(s.IsCAN && s.IsExt.load());
+    // The priority goes with CAN frames only.
+    const bool onCan = Ops->OnCan();
+    Form->PriLabel->setVisible(onCan);
+    Form->PriEdit->setVisible(onCan);
+    Form->PriEdit->setEnabled(onCan && s.IsExt.load());
     if (Simulated() && result.Ok)
         Status->SetLinkText(SimulatedLinkText());
     else if (!(wasDown && result.Ok)) // else LinkBack said so already
@@ -552,9 +554,9 @@ void TMainForm::LineReleased(const QString& link)
 
 QString TMainForm::SimulatedLinkText() const
 {
-    const ::CommSettings& s = Comm;
+    const ::CommSettings& s = Node->Settings();
     const QString node = ValueFormat::Hex2(s.NodeAddr);
-    if (!s.IsCAN)
+    if (!Ops->OnCan())
         return tr("模拟节点 RS485 %1 节点 %2").arg(s.SerialBaud).arg(node);
     const int index = BaudToIndex(s.CANBaud);
     const QString rate = index >= 0 ? CanBaudItems().value(index) : QString::number(s.CANBaud);
@@ -1294,8 +1296,8 @@ void TMainForm::TestBtnClick()
             const ::CommSettings& s = Node->Settings();
             const QString name = !Simulated() ? LinkStateText()
                                               : QStringLiteral("%1 simulated %2")
-                                                    .arg(s.IsCAN ? QStringLiteral("CAN") : QStringLiteral("RS485"))
-                                                    .arg(s.IsCAN ? s.CANBaud : s.SerialBaud);
+                                                    .arg(Ops->OnCan() ? QStringLiteral("CAN") : QStringLiteral("RS485"))
+                                                    .arg(s.LinkRate());
             return std::make_unique<TNodeOpsPlanNode>(Node->Ops(), GetPriority(), name);
         };
         link.Record = &LogSink;

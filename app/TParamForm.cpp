@@ -60,7 +60,7 @@ TParamForm::TParamForm(TNodeSession& session, QWidget* parent)
             [this](const QModelIndex& index) {
                 const QString unit = index.isValid() && Params->RowAt(index.row()).Writable()
                                          ? TParamTable::WriteUnitText(Params->RowAt(index.row()),
-                                                                      Settings.IsCAN)
+                                                                      Ops->OnCan())
                                          : QString();
                 Form->ValueEdit->setPlaceholderText(unit);
                 Form->ValueEdit->setToolTip(unit);
@@ -230,7 +230,7 @@ bool TParamForm::WriteRow(int row, const QString& text)
         return WriteValue(p, 0);
     }
     // Typed in the unit the row shows and checked as the main window checks it.
-    const WriteCheck check = TParamTable::CheckTyped(p, text, Settings.IsCAN);
+    const WriteCheck check = TParamTable::CheckTyped(p, text, Ops->OnCan());
     if (check.Result == WriteCheck::Refused) {
         ErrorBox::Show(this, check.Text);
         ShowHeld(p);

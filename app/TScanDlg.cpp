@@ -60,14 +60,13 @@ TScanDlg::~TScanDlg()
 
 int32_t TScanDlg::Rate() const
 {
-    const CommSettings& s = Link->Settings();
-    return s.IsCAN ? s.CANBaud : s.SerialBaud;
+    return Link->Settings().LinkRate();
 }
 
 QString TScanDlg::LinkText(int32_t rate)
 {
     CommSettings s = Link->Settings();
-    (s.IsCAN ? s.CANBaud : s.SerialBaud) = rate;
+    s.SetLinkRate(rate);
     Link->UseSettings(s);
     const TLinkOpener::Result r = Link->Open(true);
     return r.Ok ? tr("扫描的连接：%1").arg(r.State) : tr("连接未打开：%1").arg(r.State);
@@ -76,7 +75,7 @@ QString TScanDlg::LinkText(int32_t rate)
 void TScanDlg::ShowEstimate()
 {
     const std::vector<int32_t> rates = Form->AllRatesCheck->isChecked()
-                                           ? TNodeScanner::RatesFor(Link->Settings().IsCAN)
+                                           ? Link->Settings().LinkRates()
                                            : std::vector<int32_t>{Rate()};
     Form->EstimateLabel->setText(tr("节点 01..7F，约需 %1 秒").arg(Scanner.EstimateSeconds(rates)));
 }
@@ -101,9 +100,9 @@ void TScanDlg::RunScan()
     KeptRate = Rate();
     Form->LinkLabel->setText(LinkText(KeptRate));
     if (SweptRates) {
-        Scanner.StartSweep(TNodeScanner::RatesFor(Link->Settings().IsCAN), [this](int32_t baud, QString* why) {
+        Scanner.StartSweep(Link->Settings().LinkRates(), [this](int32_t baud, QString* why) {
             CommSettings s = Link->Settings();
-            (s.IsCAN ? s.CANBaud : s.SerialBaud) = baud;
+            s.SetLinkRate(baud);
             Link->UseSettings(s);
             const TLinkOpener::Result r = Link->Open(true);
             *why = r.State;

@@ -92,10 +92,7 @@ bool CliSession::Open()
         Fail(r.State);
         // Without the file every link setting is zero, which reads like a broken port.
         const CommSettings& s = C.Settings;
-        const bool serialUnset = (!s.IsCAN || s.IsCard) && !s.IsTcp
-                                 && (BaudToIndex(s.SerialBaud) < 0 || (s.PortName.isEmpty() && s.PortNo == 0));
-        const bool canUnset = s.IsCAN && BaudToIndex(s.CANBaud) < 0;
-        if ((serialUnset || canUnset) && !QFileInfo::exists(s.IniFileName)) {
+        if (s.LinkUnset() && !QFileInfo::exists(s.IniFileName)) {
             C.Err << "veldrin-cli: "
                   << CliLanguage::tr("no settings file %1: give the link with --rs485 or --can, "
                                      "--port, --baud or --can-baud")

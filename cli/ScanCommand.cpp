@@ -35,8 +35,7 @@ int RunScan(CliContext& c)
     // The scan's own short wait, unless a slow line asks for more.
     if (c.Options.ReplyTimeout)
         scanner.SetTimeout(*c.Options.ReplyTimeout);
-    const auto rates = allRates ? TNodeScanner::RatesFor(s.IsCAN)
-                               : std::vector<int32_t>{s.IsCAN ? s.CANBaud : s.SerialBaud};
+    const auto rates = allRates ? s.LinkRates() : std::vector<int32_t>{s.LinkRate()};
     const int seconds = scanner.EstimateSeconds(rates);
     c.Err << "veldrin-cli: scan: " << CliLanguage::tr("about %1 s").arg(seconds) << "\n";
     c.Err.flush();
@@ -45,7 +44,7 @@ int RunScan(CliContext& c)
     if (allRates) {
         hits = scanner.Sweep(rates, [&](int32_t baud, QString* why) {
             CommSettings next = s;
-            (next.IsCAN ? next.CANBaud : next.SerialBaud) = baud;
+            next.SetLinkRate(baud);
             session.Node().UseSettings(next);
             const TLinkOpener::Result r = session.Node().Open(false);
             *why = r.State;
@@ -54,7 +53,7 @@ int RunScan(CliContext& c)
         for (const QString& skipped : scanner.Skipped())
             c.Err << "veldrin-cli: scan: " << CliLanguage::tr("rate skipped: %1").arg(skipped) << "\n";
     } else {
-        hits = scanner.Scan(s.IsCAN ? s.CANBaud : s.SerialBaud);
+        hits = scanner.Scan(s.LinkRate());
     }
     CliOutput output(c.Options.Format, c.Out);
     for (const ScanHit& h : hits) {

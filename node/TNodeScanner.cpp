@@ -57,13 +57,6 @@ TNodeScanner::TNodeScanner(const CommSettings& settings, TSerialMod& serial, TCa
 
 TNodeScanner::~TNodeScanner() = default;
 
-std::vector<int32_t> TNodeScanner::RatesFor(bool isCan)
-{
-    if (isCan)
-        return {CanBauds, CanBauds + CanBaudCount};
-    return {SerialBauds, SerialBauds + SerialBaudCount};
-}
-
 double TNodeScanner::FirstWaitMs(int32_t baud, bool card)
 {
     // Request and reply on the line; through the card each also crosses the card's own line.

@@ -75,8 +75,6 @@ public:
     std::vector<ScanHit> Sweep(const std::vector<int32_t>& rates, const RateSwitch& bringUp,
                                const ProgressFn& progress = {});
 
-    // The rates the settings offer for the link (serial or CAN list).
-    static std::vector<int32_t> RatesFor(bool isCan);
     // What a scan of the rates will take on the link the settings name, in ms: the requests
     // on the wire and the waits, when no node answers.
     int EstimateMs(const std::vector<int32_t>& rates) const;

@@ -134,7 +134,7 @@ void TNodeSession::PlaceSimulatedNode()
     SimNode::Config cfg = Sim->Configuration();
     if (InForce.NodeAddr >= 1 && InForce.NodeAddr <= 0x7F)
         cfg.Node = uint8_t(InForce.NodeAddr);
-    const int code = BaudToIndex(InForce.IsCAN ? InForce.CANBaud : InForce.SerialBaud);
+    const int code = BaudToIndex(InForce.LinkRate());
     if (code >= 0)
         cfg.BaudCode = uint8_t(code);
     Sim->SetConfiguration(cfg);

@@ -2,6 +2,21 @@
 
 #include "settings/BaudTables.h"
 
+std::vector<int32_t> CommSettings::LinkRates() const
+{
+    if (IsCAN)
+        return {CanBauds, CanBauds + CanBaudCount};
+    return {SerialBauds, SerialBauds + SerialBaudCount};
+}
+
+bool CommSettings::LinkUnset() const
+{
+    const bool serialUnset = (!IsCAN || IsCard) && !IsTcp
+                             && (BaudToIndex(SerialBaud) < 0 || (PortName.isEmpty() && PortNo == 0));
+    const bool canUnset = IsCAN && BaudToIndex(CANBaud) < 0;
+    return serialUnset || canUnset;
+}
+
 void CommSettings::FillForSimulation(uint8_t simulatedNode)
 {
     if (BaudToIndex(SerialBaud) < 0)

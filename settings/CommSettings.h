@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // The live link and cycle-test settings, at the widths of the INI file's fields.
 // IsExt is read by the CAN receive thread for every frame, hence atomic.
@@ -47,6 +48,15 @@ struct CommSettings {
     {
         return ValidReplyTimeout(ReplyTimeout) ? ReplyTimeout : DefaultReplyTimeoutMs;
     }
+
+    // The bit rate of the link the settings select: CANBaud on CAN, else SerialBaud.
+    int32_t LinkRate() const { return IsCAN ? CANBaud : SerialBaud; }
+    void SetLinkRate(int32_t baud) { (IsCAN ? CANBaud : SerialBaud) = baud; }
+    // The rates offered for that link, in the order of its list.
+    std::vector<int32_t> LinkRates() const;
+    // The port (or server) or the rate the selected link needs is not set, as without a
+    // settings file.
+    bool LinkUnset() const;
 
     // "HOST:PORT" of the server ("[v6-address]:PORT"), or empty while either is unset.
     QString TcpAddress() const;

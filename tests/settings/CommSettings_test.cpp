@@ -1,8 +1,10 @@
 #include "settings/CommSettings.h"
+#include "settings/BaudTables.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,52 @@ TEST(CommSettingsTest, ACopysFlagIsItsOwn)
     copy.IsExt = false;
     EXPECT_TRUE(original.IsExt.load());
     EXPECT_FALSE(copy == original);
+}
+
+// The link's rate is the one its kind uses, and a sweep offers that kind's whole list.
+TEST(CommSettingsTest, TheLinkRateIsTheOneOfTheLinksKind)
+{
+    for (const bool can : {false, true}) {
+        CommSettings s;
+        s.IsCAN = can;
+        s.SerialBaud = 38400;
+        s.CANBaud = 250000;
+        EXPECT_EQ(s.LinkRate(), can ? 250000 : 38400);
+        s.SetLinkRate(can ? 500000 : 9600);
+        EXPECT_EQ(s.SerialBaud, can ? 38400 : 9600);
+        EXPECT_EQ(s.CANBaud, can ? 500000 : 250000);
+        const std::vector<int32_t> rates = s.LinkRates();
+        ASSERT_EQ(int(rates.size()), can ? CanBaudCount : SerialBaudCount);
+        EXPECT_EQ(rates.front(), can ? CanBauds[0] : SerialBauds[0]);
+        EXPECT_EQ(rates.back(), can ? CanBauds[CanBaudCount - 1] : SerialBauds[SerialBaudCount - 1]);
+    }
+}
+
+TEST(CommSettingsTest, AnUnsetLinkIsOneWithoutItsPortOrRate)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(CommSettings&)> Change;
+        bool Unset;
+    };
+    const Case cases[] = {
+        {"complete RS485", [](CommSettings&) {}, false},
+        {"no port", [](CommSettings& s) { s.PortNo = 0; }, true},
+        {"a device path instead of a number", [](CommSettings& s) { s.PortNo = 0; s.PortName = "/dev/ttyUSB0"; }, false},
+        {"serial rate off the list", [](CommSettings& s) { s.SerialBaud = 1234; }, true},
+        {"a network server needs no local port", [](CommSettings& s) { s.PortNo = 0; s.IsTcp = true; }, false},
+        {"CAN without a rate", [](CommSettings& s) { s.IsCAN = true; s.CANBaud = 0; }, true},
+        {"CAN needs no serial port", [](CommSettings& s) { s.IsCAN = true; s.PortNo = 0; }, false},
+        {"CAN through the card needs it", [](CommSettings& s) { s.IsCAN = true; s.IsCard = true; s.PortNo = 0; }, true},
+    };
+    for (const Case& c : cases) {
+        CommSettings s;
+        s.PortNo = 1;
+        s.SerialBaud = 115200;
+        s.CANBaud = 500000;
+        c.Change(s);
+        EXPECT_EQ(s.LinkUnset(), c.Unset) << c.Name;
+    }
 }
 
 } // namespace
