@@ -2,6 +2,8 @@
 // not; its filters apply as frames arrive and are kept in the settings; pause holds the view,
 // not the record; export writes what is shown or everything.
 #include "app/TMainForm.h"
+#include "app/TPlotForm.h"
+#include "node/TPlotBuffer.h"
 #include "app/TRecordModel.h"
 #include "app/TTraceForm.h"
 #include "app/TTraceModel.h"
@@ -263,22 +265,33 @@ TEST(TraceForm, ShowsFramesWhileAModalWindowIsOpen)
         QTest::keyClick(&main, Qt::Key_T, Qt::ControlModifier);
         TTraceForm* trace = main.TraceForm();
         ASSERT_TRUE(trace->isVisible());
+        const QString logName = dir.filePath(QStringLiteral("log.csv"));
+        ASSERT_TRUE(main.SetLogFile(logName));
         Control<QPushButton>(main, "StartRptBtn")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return trace->Model()->rowCount() > 3; }, 10000));
 
-        int atOpen = 0;
-        int whileOpen = 0;
+        // The trace, the log file and the plot all go on under the modal window.
+        const auto logLines = [&] {
+            QFile log(logName);
+            return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : -1;
+        };
+        const auto plotted = [&] { return int64_t(main.PlotForm()->Buffer().Count(TPlotBuffer::Series::Position)); };
+        struct Counts {
+            int64_t Trace, Log, Plot;
+        } atOpen{}, whileOpen{};
         QString decoded;
         QDialog modal(&main);
         QTimer::singleShot(0, &modal, [&] {
-            atOpen = trace->Model()->rowCount();
-            QTest::qWaitFor([&] { return trace->Model()->rowCount() >= atOpen + 10; }, 10000);
-            whileOpen = trace->Model()->rowCount();
-            decoded = trace->Model()->index(whileOpen - 1, TTraceModel::DecodedCol).data().toString();
+            atOpen = {trace->Model()->rowCount(), logLines(), plotted()};
+            QTest::qWaitFor([&] { return trace->Model()->rowCount() >= atOpen.Trace + 10; }, 10000);
+            whileOpen = {trace->Model()->rowCount(), logLines(), plotted()};
+            decoded = trace->Model()->index(int(whileOpen.Trace) - 1, TTraceModel::DecodedCol).data().toString();
             modal.accept();
         });
         modal.exec();
-        EXPECT_GE(whileOpen, atOpen + 10);
+        EXPECT_GE(whileOpen.Trace, atOpen.Trace + 10);
+        EXPECT_GE(whileOpen.Log, atOpen.Log + 10);
+        EXPECT_GE(whileOpen.Plot, atOpen.Plot + 10);
         EXPECT_TRUE(decoded.startsWith(QStringLiteral("上报 位置 "))) << decoded.toStdString();
         Control<QPushButton>(main, "StopRptBtn")->click();
     }
