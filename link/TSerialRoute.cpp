@@ -6,30 +6,22 @@
 TSerialRoute::TSerialRoute(TSerialMod& serial, TCanLink& can) : Serial(serial), Can(can) {}
 
 namespace {
-// What a call of the channel that gave only yes or no came to: on a lost line, the loss.
-LinkResult Sent(bool ok, const TSerialMod& serial)
+// What a call of the channel that gave only yes or no came to: on a lost line the loss, else
+// otherwise (not sent, or nothing came).
+LinkResult Outcome(bool ok, LinkResult::Status otherwise, const TSerialMod& serial)
 {
     if (ok)
         return LinkResult::Done();
     if (const std::optional<QString> loss = serial.Loss())
         return LinkResult::LostBy(*loss);
-    return LinkResult::NotSent();
-}
-
-LinkResult Answered(bool ok, const TSerialMod& serial)
-{
-    if (ok)
-        return LinkResult::Done();
-    if (const std::optional<QString> loss = serial.Loss())
-        return LinkResult::LostBy(*loss);
-    return LinkResult::TimedOutAfter();
+    return {otherwise, {}};
 }
 } // namespace
 
 LinkResult TSerialRoute::SendRequest(uint8_t node, uint8_t /*priority*/, const uint8_t* data,
                                      int /*len*/)
 {
-    return Sent(Serial.SendNodeCommand(node, data), Serial);
+    return Outcome(Serial.SendNodeCommand(node, data), LinkResult::Status::SendFailed, Serial);
 }
 
 LinkResult TSerialRoute::SendToNodeId(uint8_t node, uint8_t priority, const uint8_t* data, int len)
@@ -39,17 +31,18 @@ LinkResult TSerialRoute::SendToNodeId(uint8_t node, uint8_t priority, const uint
 
 LinkResult TSerialRoute::WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs)
 {
-    return Answered(Serial.ReadNodeReply(node, request[0], reply, timeoutMs), Serial);
+    return Outcome(Serial.ReadNodeReply(node, request[0], reply, timeoutMs), LinkResult::Status::TimedOut,
+                   Serial);
 }
 
 LinkResult TSerialRoute::SendHexCommand(uint8_t node, const QString& text)
 {
-    return Sent(Serial.SendNodeHexCommand(node, text), Serial);
+    return Outcome(Serial.SendNodeHexCommand(node, text), LinkResult::Status::SendFailed, Serial);
 }
 
 LinkResult TSerialRoute::ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at)
 {
-    return Answered(Serial.ReadNodeReport(node, out, at), Serial);
+    return Outcome(Serial.ReadNodeReport(node, out, at), LinkResult::Status::TimedOut, Serial);
 }
 
 bool TSerialRoute::ReportPending() const

@@ -7,6 +7,7 @@
 #include "node/TNodeSession.h"
 #include "settings/TCommSetDlg.h"
 #include "sim/NodeProcess.h"
+#include "tests/support/DialogScan.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/FreeTcpPort.h"
 #include "tests/support/NodeWindowRig.h"
@@ -47,29 +48,6 @@ void StartCycle(TMainForm& form, const char* intervalMs)
     Control<QLineEdit>(form, "IntervEdit")->setText(QString::fromLatin1(intervalMs));
     Control<QLineEdit>(form, "TimersEdit")->setText(QStringLiteral("0"));
     Control<QPushButton>(form, "StartTimerBtn")->click();
-}
-
-// Runs the dialog's scan; during it, during() is called once the scan has started, and the
-// addresses found are returned.
-QStringList ScanFromDialog(TCommSetDlg& settings, const std::function<void()>& during = {})
-{
-    QStringList found;
-    QTimer::singleShot(0, [&] {
-        auto* scan = qobject_cast<TScanDlg*>(QApplication::activeModalWidget());
-        if (!scan)
-            return;
-        auto* nodes = scan->findChild<QTreeWidget*>("NodeList");
-        QSignalSpy ended(scan, &TScanDlg::ScanEnded);
-        scan->RunScan();
-        if (during)
-            during();
-        EXPECT_TRUE(ended.wait(60000));
-        for (int i = 0; i < nodes->topLevelItemCount(); ++i)
-            found << nodes->topLevelItem(i)->text(0);
-        scan->reject();
-    });
-    Controls(settings).ScanBtn->click();
-    return found;
 }
 
 // In force: RS485 to node 01 on a pseudo-terminal. The dialog: CAN to node 05 on a bus of its

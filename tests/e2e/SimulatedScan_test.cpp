@@ -4,6 +4,7 @@
 #include "app/TScanDlg.h"
 #include "settings/CommSettings.h"
 #include "settings/TCommSetDlg.h"
+#include "tests/support/DialogScan.h"
 #include "tests/support/LinkKinds.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/TempIniFile.h"
@@ -32,20 +33,7 @@ TEST(SimulatedScan, FindsTheNodeOnTheLinkTheDialogShows)
         SCOPED_TRACE(link.Name);
         (link.IsCan ? Controls(*settings).CANCheck : Controls(*settings).SerialCheck)->click();
         Controls(*settings).CardCheck->setChecked(link.IsCard);
-        QStringList found;
-        QTimer::singleShot(0, [&] {
-            auto* scan = qobject_cast<TScanDlg*>(QApplication::activeModalWidget());
-            if (!scan)
-                return;
-            auto* nodes = scan->findChild<QTreeWidget*>("NodeList");
-            QSignalSpy ended(scan, &TScanDlg::ScanEnded);
-            scan->RunScan();
-            ASSERT_TRUE(ended.wait(60000));
-            for (int i = 0; i < nodes->topLevelItemCount(); ++i)
-                found << nodes->topLevelItem(i)->text(0);
-            scan->reject();
-        });
-        Controls(*settings).ScanBtn->click();
+        const QStringList found = ScanFromDialog(*settings);
         EXPECT_EQ(found, QStringList({"01"}));
         EXPECT_FALSE(form.Settings().IsCAN);
         EXPECT_FALSE(form.Settings().IsCard);
