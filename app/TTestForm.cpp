@@ -1,6 +1,9 @@
 #include "app/TTestForm.h"
 
+#include "app/ErrorBox.h"
+#include "app/ReportOpener.h"
 #include "app/TestFormFields.h"
+#include "app/WrappedTextDelegate.h"
 
 #include "link/LogFileSink.h"
 #include "plan/TLabelRule.h"
@@ -60,11 +63,18 @@ TTestForm::TTestForm(TestFormLink link, QWidget* parent)
     ui->StartBtn->setEnabled(false);
     ui->StepList->header()->setSectionResizeMode(IndexCol, QHeaderView::ResizeToContents);
     ui->StepList->header()->setSectionResizeMode(VerdictCol, QHeaderView::ResizeToContents);
-    ui->StepList->setColumnWidth(NameCol, 180);
+    // The measured values wrap in their column (one a line); the tooltip shows them whole too.
+    ui->StepList->setWordWrap(true);
+    ui->StepList->setUniformRowHeights(false);
+    ui->StepList->setColumnWidth(NameCol, 140);
+    ui->StepList->setItemDelegateForColumn(MeasuredCol, new WrappedTextDelegate(ui->StepList));
+    // Rows take the height their wrapped text needs at the column's width of the moment.
+    connect(ui->StepList->header(), &QHeaderView::sectionResized, ui->StepList, &QTreeView::doItemsLayout);
+    ui->StepList->setToolTip(tr("单击步骤显示它的曲线"));
     // The plot is drawn at the size the label has, never the other way round.
     ui->PlotView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    ui->RunSplitter->setStretchFactor(0, 1);
-    ui->RunSplitter->setStretchFactor(1, 1);
+    ui->RunSplitter->setStretchFactor(0, 3);
+    ui->RunSplitter->setStretchFactor(1, 2);
     ui->SinceEdit->setDate(QDate::currentDate().addDays(-HistoryDays));
     ui->UntilEdit->setDate(QDate::currentDate());
     ui->HistoryTable->horizontalHeader()->setStretchLastSection(true);
@@ -87,8 +97,12 @@ TTestForm::TTestForm(TestFormLink link, QWidget* parent)
             Job->Cancel();
         ShowStatus(tr("正在停止：当前步骤结束后停止"));
     });
-    connect(ui->OpenReportBtn, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(Report)); });
+    connect(ui->OpenReportBtn, &QPushButton::clicked, this, [this] { OpenReport(Report); });
+    connect(ui->StepList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
+        if (row)
+            ShowStepPlot(ui->StepList->indexOfTopLevelItem(row) + 1);
+    });
+    connect(ui->HistoryTable, &QTableWidget::cellActivated, this, [this](int row, int) { OpenRunReport(row); });
     connect(ui->QueryBtn, &QPushButton::clicked, this, &TTestForm::ShowHistory);
     connect(ui->Tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         if (ui->Tabs->widget(tab) == ui->HistoryTab)
@@ -301,6 +315,8 @@ bool TTestForm::StartRun()
     ListSteps();
     Live = {};
     LiveIndex = 0;
+    Ended.clear();
+    Picked = 0;
     ui->PlotView->setPixmap({});
     Report.clear();
     ui->OpenReportBtn->setEnabled(false);
@@ -344,10 +360,43 @@ void TTestForm::Sampled(int index, const MotionSample& sample)
 
 void TTestForm::DrawPlot()
 {
+    // A step picked by a click stays in view; the step under way is drawn as it goes.
+    if (Picked != 0 && Picked != LiveIndex)
+        return;
     if (!PlotStale || Live.Samples.empty())
         return;
     PlotStale = false;
-    ui->PlotView->setPixmap(QPixmap::fromImage(TMotionPlot::Draw(Live, ui->PlotView->size())));
+    DrawStep(Live);
+}
+
+void TTestForm::DrawStep(const StepResult& step)
+{
+    ui->PlotView->setPixmap(QPixmap::fromImage(TMotionPlot::Draw(step, ui->PlotView->size(), PlotLook())));
+}
+
+TMotionPlot::Look TTestForm::PlotLook() const
+{
+    // The window's own background: a dark style gets a dark plot.
+    const QColor background = ui->PlotView->palette().color(ui->PlotView->backgroundRole());
+    return background.lightness() < 128 ? TMotionPlot::Look::OnDark(background) : TMotionPlot::Look();
+}
+
+void TTestForm::ShowStepPlot(int index)
+{
+    if (index == LiveIndex && IsRunning()) {
+        Picked = 0;
+        PlotStale = true;
+        DrawPlot();
+        return;
+    }
+    const auto step = Ended.find(index);
+    if (step == Ended.end()) {
+        if (Row(index))
+            ShowStatus(tr("步骤 %1 没有运动曲线").arg(index));
+        return;
+    }
+    Picked = index;
+    DrawStep(step->second);
 }
 
 void TTestForm::StepEnded(const StepResult& result)
@@ -368,10 +417,16 @@ void TTestForm::StepEnded(const StepResult& result)
         details << TResultFiles::MeasureLine(m);
     if (!result.Message.isEmpty())
         details << result.Message;
-    row->setText(MeasuredCol, details.join(QStringLiteral("; ")));
-    row->setToolTip(MeasuredCol, details.join(u'\n'));
+    row->setText(MeasuredCol, details.join(u'\n'));
+    // Over the whole row: the step and all it measured, however narrow the column.
+    const QString whole = QStringLiteral("%1 %2: %3\n%4")
+                              .arg(row->text(IndexCol), row->text(NameCol), row->text(VerdictCol), details.join(u'\n'));
+    for (int col = IndexCol; col <= MeasuredCol; ++col)
+        row->setToolTip(col, whole);
+    if (!result.Samples.empty())
+        Ended[result.Index] = result;
     if (!result.Samples.empty() && result.Index == LiveIndex) {
-        Live.Samples = result.Samples; // the step's own record wins over what came on the way
+        Live = result; // the step's own record wins over what came on the way
         PlotStale = true;
         DrawPlot();
     }
@@ -470,11 +525,13 @@ void TTestForm::ShowRuns(const std::vector<RunResult>& runs, const QString& why,
 {
     ui->QueryBtn->setEnabled(true);
     ui->HistoryTable->setRowCount(0);
+    HistoryRuns.clear();
     if (!why.isEmpty()) {
         ShowStatus(why);
         return;
     }
     // Newest first: the unit just tested stands at the top.
+    HistoryRuns.assign(runs.rbegin(), runs.rend());
     ui->HistoryTable->setRowCount(int(runs.size()));
     int row = 0;
     for (auto it = runs.rbegin(); it != runs.rend(); ++it, ++row) {
@@ -483,6 +540,7 @@ void TTestForm::ShowRuns(const std::vector<RunResult>& runs, const QString& why,
                                    it->Operator, it->Bench};
         for (int col = 0; col < cells.size(); ++col) {
             auto* cell = new QTableWidgetItem(cells[col]);
+            cell->setToolTip(tr("双击打开这次测试的报告"));
             if (col == 2)
                 cell->setForeground(ColourOf(it->Result));
             ui->HistoryTable->setItem(row, col, cell);
@@ -513,4 +571,56 @@ void TTestForm::changeEvent(QEvent* event)
         ShowLabelRule();
     }
     QWidget::changeEvent(event);
+}
+
+void TTestForm::OpenReport(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    const QString shown = QDir::toNativeSeparators(file);
+    ReportOpener::Open(file, this, [this, file, shown](bool ok, const QString& why) {
+        if (ok) {
+            ShowStatus(tr("已打开报告 %1").arg(shown));
+            return;
+        }
+        const QString folder = QFileInfo(file).absolutePath();
+        const QString said = tr("报告 %1 未能打开：%2").arg(shown, why);
+        ShowStatus(said);
+        if (!QFileInfo(folder).isDir())
+            return;
+        if (!ErrorBox::Ask(this, tr("%1。\n打开报告所在的文件夹 %2 吗？").arg(said, QDir::toNativeSeparators(folder))))
+            return;
+        ReportOpener::Open(folder, this, [this, said, folder](bool opened, const QString& folderWhy) {
+            ShowStatus(opened ? tr("已打开文件夹 %1").arg(QDir::toNativeSeparators(folder))
+                              : tr("%1；文件夹 %2 也未能打开：%3").arg(said, QDir::toNativeSeparators(folder), folderWhy));
+        });
+    });
+}
+
+QString TTestForm::ReportOf(const RunResult& run) const
+{
+    // Where this window writes it: the report folder as set, for that unit.
+    const RunVariables tested{run.Label, run.Operator, run.Bench};
+    const QString folder = TestPlan::Expand(ui->ReportEdit->text().trimmed(), tested.Map());
+    const QString named = TReportFolder::Names(folder, run).Html;
+    // The name takes the run's key only when another run of the unit had that second first; a
+    // report already there under it is the one the key names, else the plain name was this run's.
+    const QString keyed = QStringLiteral("_%1.html").arg(run.Uuid.left(8));
+    if (QFileInfo::exists(named) || !named.endsWith(keyed))
+        return named;
+    return named.left(named.size() - keyed.size()) + QStringLiteral(".html");
+}
+
+void TTestForm::OpenRunReport(int row)
+{
+    if (row < 0 || row >= int(HistoryRuns.size()))
+        return;
+    const RunResult& run = HistoryRuns[size_t(row)];
+    const QString file = ReportOf(run);
+    if (!QFileInfo::exists(file)) {
+        ShowStatus(tr("%1 的报告不在 %2（报告文件夹已改，或测试在另一工位进行）")
+                       .arg(run.Label, QDir::toNativeSeparators(file)));
+        return;
+    }
+    OpenReport(file);
 }

@@ -1,9 +1,11 @@
 #pragma once
+#include "plan/TMotionPlot.h"
 #include "plan/TRunResult.h"
 #include "plan/TestPlan.h"
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -56,6 +58,14 @@ public:
     // they come (the window goes on meanwhile).
     void ShowHistory();
     bool HistoryPending() const;
+    // The report in the program the desktop has for it; when it cannot be opened the window
+    // says why and offers its folder.
+    void OpenReport(const QString& file);
+    // The report of the history tab's row (newest first), as this window wrote it.
+    void OpenRunReport(int row);
+    QString ReportOf(const RunResult& run) const;
+    // The plot shows step index: the one under way as it goes, an ended one as it ended.
+    void ShowStepPlot(int index);
 
 signals:
     // A run began or ended: the owner keeps its own controls off the node meanwhile.
@@ -85,6 +95,8 @@ private:
     void ShowRuns(const std::vector<RunResult>& runs, const QString& why, const QString& shown);
     void ListSteps();
     void DrawPlot();
+    void DrawStep(const StepResult& step);
+    TMotionPlot::Look PlotLook() const;
     RunVariables Variables() const;
     QTreeWidgetItem* Row(int index) const;
 
@@ -97,6 +109,9 @@ private:
     std::unique_ptr<LogFileSink> RunLog;
     StepResult Live;        // the motion of the step under way, for the plot
     int LiveIndex = 0;
+    std::map<int, StepResult> Ended; // the ended steps with motion, for their plots
+    int Picked = 0;                  // the step a click put in the plot; 0: the one under way
+    std::vector<RunResult> HistoryRuns; // as the history tab lists them
     bool PlotStale = false;
     QTimer* PlotTimer = nullptr;
     TResultsQuery* History = nullptr;

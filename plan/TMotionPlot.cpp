@@ -86,10 +86,26 @@ std::vector<TMotionPlot::LimitLine> TMotionPlot::Limits(const StepResult& step)
     return out;
 }
 
+TMotionPlot::Look TMotionPlot::Look::OnDark(const QColor& background)
+{
+    Look look;
+    look.Paper = background;
+    look.Grid = background.lighter(160);
+    look.Ink = QColor(0xe4, 0xe6, 0xea);
+    look.SetPoint = QColor(0xf0, 0x6a, 0x8a);
+    look.Position = QColor(0x6c, 0xb6, 0xff);
+    return look;
+}
+
 QImage TMotionPlot::Draw(const StepResult& step, const QSize& size)
 {
+    return Draw(step, size, Look());
+}
+
+QImage TMotionPlot::Draw(const StepResult& step, const QSize& size, const Look& look)
+{
     QImage img(size, QImage::Format_RGB32);
-    img.fill(Qt::white);
+    img.fill(look.Paper);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area(60, 20, size.width() - 80, size.height() - 60);
@@ -116,23 +132,23 @@ QImage TMotionPlot::Draw(const StepResult& step, const QSize& size)
                        area.bottom() - area.height() * (v - lo) / (hi - lo));
     };
 
-    p.setPen(QPen(QColor(220, 220, 220), 1));
+    p.setPen(QPen(look.Grid, 1));
     QFont font = p.font();
     font.setPixelSize(12);
     p.setFont(font);
     for (int i = 0; i <= 4; ++i) {
         const double v = lo + (hi - lo) * i / 4;
         const double y = at(0, v).y();
-        p.setPen(QPen(QColor(220, 220, 220), 1));
+        p.setPen(QPen(look.Grid, 1));
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        p.setPen(Qt::black);
+        p.setPen(look.Ink);
         p.drawText(QRectF(0, y - 8, area.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(v, 'g', 4));
         const double t = tEnd * i / 4;
         const double x = at(t, lo).x();
         p.drawText(QRectF(x - 40, area.bottom() + 4, 80, 16), Qt::AlignCenter, QString::number(t, 'f', 2));
     }
-    p.setPen(QPen(Qt::black, 1));
+    p.setPen(QPen(look.Ink, 1));
     p.drawRect(area);
     p.drawText(QRectF(area.left(), area.bottom() + 22, area.width(), 16), Qt::AlignCenter,
                tr("时间 (s)"));
@@ -210,8 +226,8 @@ QImage TMotionPlot::Draw(const StepResult& step, const QSize& size)
             setPoint.lineTo(pt);
         }
     }
-    const QPen setPen(QColor(0x9b, 0x11, 0x1e), 1.5, Qt::DashLine);
-    const QPen posPen(QColor(0x1f, 0x4e, 0x9c), 2);
+    const QPen setPen(look.SetPoint, 1.5, Qt::DashLine);
+    const QPen posPen(look.Position, 2);
     p.setClipRect(area);
     p.setPen(setPen);
     p.drawPath(setPoint);
@@ -230,7 +246,7 @@ QImage TMotionPlot::Draw(const StepResult& step, const QSize& size)
         const double textX = right - metrics.horizontalAdvance(text);
         p.setPen(pen);
         p.drawLine(QPointF(textX - 36, lineY), QPointF(textX - 6, lineY));
-        p.setPen(Qt::black);
+        p.setPen(look.Ink);
         p.drawText(QPointF(textX, textY), text);
         right = textX - 36 - 16;
     }

@@ -31,8 +31,20 @@ public:
         bool Band = false; // one side of a band around the set-point
     };
     static inline const QColor LimitColour{0xd0, 0x7a, 0x00};
+    // The colours the plot is drawn in: dark on white for reports; a window with a dark style
+    // draws it on its own background.
+    struct Look {
+        QColor Paper{Qt::white};
+        QColor Grid{220, 220, 220};
+        QColor Ink{Qt::black};
+        QColor SetPoint{0x9b, 0x11, 0x1e};
+        QColor Position{0x1f, 0x4e, 0x9c};
+        // Light lines and text on background; the set-point and position in lighter hues.
+        static Look OnDark(const QColor& background);
+    };
 
     static std::vector<Segment> Segments(const StepResult& step);
     static std::vector<LimitLine> Limits(const StepResult& step);
     static QImage Draw(const StepResult& step, const QSize& size = QSize(800, 360));
+    static QImage Draw(const StepResult& step, const QSize& size, const Look& look);
 };

@@ -524,6 +524,33 @@
     </message>
 </context>
 <context>
+    <name>ReportOpener</name>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>本机没有打开它的程序（如浏览器）</source>
+        <translation>this computer has no program to open it (such as a browser)</translation>
+    </message>
+    <message>
+        <source>打开它的程序报告失败</source>
+        <translation>the program that should open it reported a failure</translation>
+    </message>
+    <message>
+        <source>本机没有 xdg-open，无法交给其他程序打开</source>
+        <translation>this computer has no xdg-open to hand it to another program</translation>
+    </message>
+    <message>
+        <source>xdg-open 无法启动</source>
+        <translation>xdg-open could not be started</translation>
+    </message>
+    <message>
+        <source>本机没有打开它的程序</source>
+        <translation>this computer has no program to open it</translation>
+    </message>
+</context>
+<context>
     <name>StaleMarks</name>
     <message>
         <source>不一定是节点现在的值：%1。单击“读”重新读取</source>
@@ -2056,6 +2083,44 @@
     <message>
         <source>正在测试 %1（本次设置未能保存：%2）</source>
         <translation>Testing %1 (these settings could not be kept: %2)</translation>
+    </message>
+    <message>
+        <source>单击步骤显示它的曲线</source>
+        <translation>Click a step to show its plot</translation>
+    </message>
+    <message>
+        <source>步骤 %1 没有运动曲线</source>
+        <translation>Step %1 has no motion to plot</translation>
+    </message>
+    <message>
+        <source>双击打开这次测试的报告</source>
+        <translation>Double-click to open the report of this run</translation>
+    </message>
+    <message>
+        <source>已打开报告 %1</source>
+        <translation>Report %1 opened</translation>
+    </message>
+    <message>
+        <source>报告 %1 未能打开：%2</source>
+        <translation>Report %1 could not be opened: %2</translation>
+    </message>
+    <message>
+        <source>%1。
+打开报告所在的文件夹 %2 吗？</source>
+        <translation>%1.
+Open the folder %2 that holds it?</translation>
+    </message>
+    <message>
+        <source>已打开文件夹 %1</source>
+        <translation>Folder %1 opened</translation>
+    </message>
+    <message>
+        <source>%1；文件夹 %2 也未能打开：%3</source>
+        <translation>%1; the folder %2 could not be opened either: %3</translation>
+    </message>
+    <message>
+        <source>%1 的报告不在 %2（报告文件夹已改，或测试在另一工位进行）</source>
+        <translation>The report of %1 is not at %2 (the report folder was changed, or the unit was tested at another bench)</translation>
     </message>
 </context>
 <context>
