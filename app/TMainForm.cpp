@@ -278,13 +278,37 @@ SimNode* TMainForm::Simulated() const
     return Node->Simulated();
 }
 
-void TMainForm::WireTagButtons(std::initializer_list<QPushButton*> buttons, bool read)
+void TMainForm::WireParamControls()
 {
-    for (QPushButton* button : buttons) {
-        if (read)
+    // The parameter table names each row's controls: its buttons after its catalogue entries
+    // ("ReadBaud" + "Btn"), which take their tags from it, and the controls of its readout.
+    for (const ParamDef& d : ParamDefs) {
+        if (auto* button = *d.ReadName ? findChild<QPushButton*>(QString::fromLatin1(d.ReadName) + QLatin1String("Btn")) : nullptr) {
+            button->setProperty("Tag", d.ReadTag);
             connect(button, &QPushButton::clicked, this, [this, button] { ReadBtnClick(button); });
-        else
+        }
+        if (auto* button = *d.WriteName ? findChild<QPushButton*>(QString::fromLatin1(d.WriteName) + QLatin1String("Btn")) : nullptr) {
+            button->setProperty("Tag", d.WriteTag);
             connect(button, &QPushButton::clicked, this, [this, button] { WriteBtnClick(button); });
+        }
+        if (d.ReadTag < 0 || !*d.Control)
+            continue;
+        Readout out;
+        out.List = findChild<QComboBox*>(QLatin1String(d.Control));
+        out.Edit = out.List ? nullptr : findChild<QLineEdit*>(QLatin1String(d.Control));
+        if (*d.Control2)
+            out.Edit2 = findChild<QLineEdit*>(QLatin1String(d.Control2));
+        if (*d.Arrows)
+            out.UpDown = findChild<TUpDown*>(QLatin1String(d.Arrows));
+        out.Plotted = d.Plotted;
+        if (out.UpDown) {
+            // The arrows span the range a write may carry, and start at its far end.
+            out.UpDown->SetRange(d.Min, d.Max, 1, d.Min < 0 ? d.Min : d.Max);
+            out.UpDown->SetBuddy(out.Edit);
+        }
+        if (QWidget* shown = out.List ? static_cast<QWidget*>(out.List) : out.Edit; shown && *d.Help)
+            shown->setToolTip(TParamTable::HelpText(d));
+        Readouts.insert(d.ReadTag, out);
     }
 }
 
@@ -316,10 +340,7 @@ void TMainForm::SetUpControls()
     Form->PWM1UpDown->SetBuddy(Form->PWM1EditEx);
     Form->PWM2UpDown->SetRange(PwmMin, PwmMax, 5, 0);
     Form->PWM2UpDown->SetBuddy(Form->PWM2EditEx);
-    Form->RangeLUpDown->SetRange(-100, 0, 1, -100);
-    Form->RangeLUpDown->SetBuddy(Form->RangeLEdit);
-    Form->RangeHUpDown->SetRange(0, 100, 1, 100);
-    Form->RangeHUpDown->SetBuddy(Form->RangeHEdit);
+    WireParamControls();
     MatchHeight(Form->PWMUpDown, Form->PWMEdit);
     MatchHeight(Form->PWM1UpDown, Form->PWM1Edit);
     MatchHeight(Form->PWM2UpDown, Form->PWM2Edit);
@@ -338,13 +359,6 @@ void TMainForm::SetUpControls()
     connect(Form->StartTimerBtn, &QPushButton::clicked, this, &TMainForm::StartTimerBtnClick);
     connect(Form->StopTimerBtn, &QPushButton::clicked, this, &TMainForm::StopTimerBtnClick);
     connect(Form->SaveConfigBtn, &QPushButton::clicked, this, &TMainForm::SaveConfigBtnClick);
-    WireTagButtons({Form->ReadPosBtn, Form->ReadRangeLBtn, Form->ReadRangeHBtn, Form->ReadBaudBtn,
-                    Form->ReadNodeBtn, Form->ReadIntervBtn, Form->ReadMeasuBtn, Form->ReadSVerBtn,
-                    Form->ReadZeroBtn},
-                   true);
-    WireTagButtons({Form->WriteRangeLBtn, Form->WriteRangeHBtn, Form->WriteBaudBtn,
-                    Form->WriteNodeBtn, Form->WriteIntervBtn, Form->CZeroBtn},
-                   false);
     // Esc is the quick way out of motion the user started: the cycle stops and reports end.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -358,10 +372,6 @@ void TMainForm::SetUpToolTips()
         edit->setToolTip(tr("PWM 占空比，-100.0..100.0 %"));
     Form->IntervEdit->setToolTip(tr("循环间隔，单位 ms"));
     Form->TimersEdit->setToolTip(tr("循环次数，0 及以下为不停循环"));
-    Form->RptIntervEdit->setToolTip(tr("上报间隔，单位 ms，0..255"));
-    Form->RangeLEdit->setToolTip(tr("工作范围低，-100..0 %"));
-    Form->RangeHEdit->setToolTip(tr("工作范围高，0..100 %"));
-    Form->NodeEdit->setToolTip(tr("节点号，十六进制 01..7F"));
 }
 
 void TMainForm::EscapePressed()
@@ -832,18 +842,7 @@ void TMainForm::ShowPosition(const QString& text, ArrivalTime at)
 
 TMainForm::Readout TMainForm::ReadoutOf(int readTag) const
 {
-    switch (readTag) {
-    case ReadBaud: return {.List = Form->BaudSel};
-    case ReadNode: return {.Edit = Form->NodeEdit};
-    case ReadInterv: return {.Edit = Form->RptIntervEdit};
-    case ReadPos: return {.Edit = Form->PosLabel, .Plotted = true};
-    case ReadMeasu: return {.Edit = Form->CurrentLabel, .Edit2 = Form->TempLabel};
-    case ReadSVer: return {.Edit = Form->SVerLabel};
-    case ReadRangeL: return {.Edit = Form->RangeLEdit, .UpDown = Form->RangeLUpDown};
-    case ReadRangeH: return {.Edit = Form->RangeHEdit, .UpDown = Form->RangeHUpDown};
-    case ReadZero: return {.Edit = Form->ZeroEdit};
-    default: return {};
-    }
+    return Readouts.value(readTag);
 }
 
 void TMainForm::ClearReadout(int tag)
@@ -901,7 +900,7 @@ std::optional<int32_t> TMainForm::WriteValueOf(int tag)
     case WriteNode: shown = TNodeOps::NodeValueFromText(Form->NodeEdit->text()); break;
     case WriteInterv:
         shown = TNodeOps::IntervalValueFromText(Form->RptIntervEdit->text());
-        widest = MaxReportInterval; // this field's write carries one byte
+        widest = TParamTable::ReportIntervalMax; // this field's write carries one byte
         break;
     // The text as typed is what goes out; the arrows follow it.
     case WriteRangeL: shown = StrToInt(Form->RangeLEdit->text()); break;
@@ -1346,9 +1345,15 @@ void TMainForm::ScanFromSettings()
 
 QList<QWidget*> TMainForm::NodeFields() const
 {
-    return {Form->BaudSel,      Form->NodeEdit,  Form->RptIntervEdit, Form->PosLabel,
-            Form->CurrentLabel, Form->TempLabel, Form->SVerLabel,     Form->ZeroEdit,
-            Form->RangeLEdit,   Form->RangeHEdit, Form->PWMEdit};
+    QList<QWidget*> fields;
+    for (const ParamDef& d : ParamDefs) {
+        const Readout out = ReadoutOf(d.ReadTag);
+        for (QWidget* field : {static_cast<QWidget*>(out.List), static_cast<QWidget*>(out.Edit),
+                               static_cast<QWidget*>(out.Edit2)})
+            if (field)
+                fields << field;
+    }
+    return fields << Form->PWMEdit;
 }
 
 void TMainForm::MarkNodeFields(const QString& why)

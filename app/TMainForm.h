@@ -67,7 +67,6 @@ public:
     static constexpr int ClientHeight = 516; // the status bar sits below this area
     static constexpr int PwmMin = -1000;
     static constexpr int PwmMax = 1000;
-    static constexpr int MaxReportInterval = 255; // ms
     static constexpr int HealthMs = 250; // how often the link's colour and age are shown anew
 
     // Builds the controls, loads the settings from iniFileName (the default file for an empty
@@ -211,7 +210,8 @@ private:
     void SetUpControls();
     void SetUpToolTips();
     void EscapePressed();
-    void WireTagButtons(std::initializer_list<QPushButton*> buttons, bool read);
+    // The read and write buttons and the readouts the parameter table names.
+    void WireParamControls();
     void EditExit(QLineEdit* edit, TUpDown* upDown);
     void UseSimulatedNode(const MainFormOptions& options, const QString& iniFileName);
     // The link state for the simulated node: the link, its rate and the node, no device.
@@ -227,6 +227,7 @@ private:
         bool Plotted = false;      // Edit shows the position: drawn too
     };
     Readout ReadoutOf(int readTag) const;
+    QHash<int, Readout> Readouts; // by read tag
     // The fields that show the node's values, and their marks.
     QList<QWidget*> NodeFields() const;
     void MarkNodeFields(const QString& why);

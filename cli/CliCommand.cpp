@@ -24,6 +24,13 @@ CliCommand::CliCommand(QString name_, QString usage_, const char* summary_, Hand
     Registry().append(this);
 }
 
+CliCommand::CliCommand(QString name_, QString usage_, const char* summary_,
+                       std::function<QString()> summaryArg_, Handler run_, Output output_)
+    : CliCommand(std::move(name_), std::move(usage_), summary_, std::move(run_), output_)
+{
+    summaryArg = std::move(summaryArg_);
+}
+
 CliCommand::~CliCommand()
 {
     Registry().removeAll(this);
@@ -31,7 +38,8 @@ CliCommand::~CliCommand()
 
 QString CliCommand::Summary() const
 {
-    return CliLanguage::tr(summary);
+    const QString text = CliLanguage::tr(summary);
+    return summaryArg ? text.arg(summaryArg()) : text;
 }
 
 int CliCommand::UsageError(CliContext& c, const QString& message) const

@@ -28,6 +28,9 @@ public:
 
     CliCommand(QString name, QString usage, const char* summary, Handler run,
                Output output = Output::Text);
+    // A summary with %1, filled when shown (a list taken from a table).
+    CliCommand(QString name, QString usage, const char* summary, std::function<QString()> summaryArg,
+               Handler run, Output output = Output::Text);
     CliCommand(const CliCommand&) = delete;
     CliCommand& operator=(const CliCommand&) = delete;
     ~CliCommand();
@@ -48,6 +51,7 @@ private:
     QString name;
     QString usage;
     const char* summary;
+    std::function<QString()> summaryArg;
     Handler run;
     Output output;
 };

@@ -12,8 +12,8 @@ namespace {
 int RunRead(CliContext& c);
 const CliCommand readCommand(
     QStringLiteral("read"), QStringLiteral("read PARAM"),
-    QT_TRANSLATE_NOOP("CliLanguage", "read baud node interval pos measure version rangel rangeh zero"), RunRead,
-    CliCommand::Output::Formatted);
+    QT_TRANSLATE_NOOP("CliLanguage", "read %1"),
+    [] { return NodeCatalogue::CliNames(false).join(u' '); }, RunRead, CliCommand::Output::Formatted);
 
 int RunRead(CliContext& c)
 {

@@ -12,7 +12,8 @@ namespace {
 
 int RunWrite(CliContext& c);
 const CliCommand writeCommand(QStringLiteral("write"), QStringLiteral("write PARAM VALUE [--force]"),
-                              QT_TRANSLATE_NOOP("CliLanguage", "write baud node interval rangel rangeh"), RunWrite);
+                              QT_TRANSLATE_NOOP("CliLanguage", "write %1"),
+                              [] { return NodeCatalogue::CliNames(true).join(u' '); }, RunWrite);
 
 // The tag and value to send, or a message for bad input.
 struct Request {

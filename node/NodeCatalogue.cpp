@@ -42,29 +42,23 @@ constinit const std::array<uint16_t, NodeCatalogue::WriteTagCount> NodeCatalogue
 
 const ParamDef* NodeCatalogue::ByReadTag(int tag)
 {
-    for (const ParamDef& d : ParamDefs)
-        if (d.ReadTag >= 0 && d.ReadTag == tag)
-            return &d;
-    return nullptr;
+    return ParamOfReadTag(tag);
 }
 
 const ParamDef* NodeCatalogue::ByWriteTag(int tag)
 {
-    for (const ParamDef& d : ParamDefs)
-        if (d.WriteTag >= 0 && d.WriteTag == tag)
-            return &d;
-    return nullptr;
+    return ParamOfWriteTag(tag);
 }
 
 namespace {
 
 constexpr uint8_t SaveSignature[4] = {'s', 'a', 'v', 'e'};
-constexpr uint16_t SaveObject = 0x1010;
-constexpr uint8_t SaveCode = 0x0F;
-constexpr uint16_t PwmObject = 0x6003;
-constexpr uint8_t PwmCode = 0x09;
-constexpr uint8_t StartRptCode = 0x01;
-constexpr uint8_t StopRptCode = 0x02;
+constexpr uint16_t SaveObject = NodeCommandCodes::SaveObject;
+constexpr uint8_t SaveCode = NodeCommandCodes::Save;
+constexpr uint16_t PwmObject = NodeCommandCodes::SetPwmObject;
+constexpr uint8_t PwmCode = NodeCommandCodes::SetPwm;
+constexpr uint8_t StartRptCode = NodeCommandCodes::StartReports;
+constexpr uint8_t StopRptCode = NodeCommandCodes::StopReports;
 
 CanRequest Request(uint8_t command, uint16_t object, uint8_t sub, uint16_t value)
 {
@@ -80,6 +74,15 @@ const ParamDef* NodeCatalogue::ByCliName(const QString& name)
         if (*d.CliName && name.compare(QLatin1String(d.CliName), Qt::CaseInsensitive) == 0)
             return &d;
     return nullptr;
+}
+
+QStringList NodeCatalogue::CliNames(bool written)
+{
+    QStringList names;
+    for (const ParamDef& d : ParamDefs)
+        if (*d.CliName && (written ? d.WriteTag >= 0 && d.WriteBits > 0 : d.ReadTag >= 0))
+            names << QLatin1String(d.CliName);
+    return names;
 }
 
 std::optional<SerialCommand> NodeCatalogue::ReadCommand(int tag)
@@ -134,7 +137,7 @@ uint16_t NodeCatalogue::ValueMask(int writeTag, bool isCan)
     const ParamDef* d = ByWriteTag(writeTag);
     if (!d)
         return 0xFFFF;
-    return isCan ? d->CanMask : d->SerialMask;
+    return ParamHeldMask(*d, isCan);
 }
 
 SerialCommand NodeCatalogue::SaveConfigCommand()
@@ -144,7 +147,7 @@ SerialCommand NodeCatalogue::SaveConfigCommand()
 
 CanRequest NodeCatalogue::SaveConfigRequest()
 {
-    return {CanWrite, uint8_t(SaveObject), uint8_t(SaveObject >> 8), 0x01,
+    return {CanWrite, uint8_t(SaveObject), uint8_t(SaveObject >> 8), NodeCommandCodes::SaveSubIndex,
             SaveSignature[0], SaveSignature[1], SaveSignature[2], SaveSignature[3]};
 }
 

@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,8 @@ public:
     static const ParamDef* ByWriteTag(int tag);
     // The parameter the command line names so (any case); nullptr for none.
     static const ParamDef* ByCliName(const QString& name);
+    // The command line's names of the rows it reads, or of those whose write carries a value.
+    static QStringList CliNames(bool written);
 
     static constexpr uint8_t CanRead = 0x40;
     static constexpr uint8_t CanWrite = 0x22;

@@ -19,6 +19,7 @@ std::vector<ParamRow> BuildRows()
         row.SubIndex = d.SubIndex;
         row.ReadTag = d.ReadTag;
         row.WriteTag = d.WriteTag;
+        row.Def = &d;
         QStringList names;
         if (*d.ReadName)
             names << QLatin1String(d.ReadName);
@@ -99,12 +100,12 @@ uint16_t TParamTable::WriteValueOf(const ParamRow& row, const ParamValue& v, boo
 
 bool TParamTable::LinkRow(const ParamRow& row)
 {
-    return row.WriteTag == WriteBaud || row.WriteTag == WriteNode;
+    return row.Def && row.Def->ChangesLink;
 }
 
 bool TParamTable::Restorable(const ParamRow& row)
 {
-    return row.Readable() && row.Writable() && !LinkRow(row) && row.WriteTag != CZero;
+    return row.Readable() && row.Writable() && !LinkRow(row) && row.Def && row.Def->WriteBits > 0;
 }
 
 QString TParamTable::RawText(const ParamValue& v)
@@ -137,17 +138,20 @@ struct ShownRange {
     int32_t Scale = 1;
 };
 
+ShownRange RangeOf(const ParamDef& d, bool isCan)
+{
+    if (d.Decoder == ParamDecoder::BaudIndex)
+        return {0, int32_t((isCan ? CanBaudItems() : SerialBaudItems()).size()) - 1, 1};
+    ShownRange r{d.Min, d.Max, d.Scale};
+    // No wider than the link holds it.
+    if (d.WriteBits > 0)
+        r.Max = std::min(r.Max, int32_t(ParamHeldMask(d, isCan)));
+    return r;
+}
+
 ShownRange RangeOf(const ParamRow& row, bool isCan)
 {
-    switch (row.WriteTag) {
-    case WriteBaud: return {0, int32_t((isCan ? CanBaudItems() : SerialBaudItems()).size()) - 1, 1};
-    case WriteNode: return {0, 0xFF, 1};
-    // As wide as the write carries it.
-    case WriteInterv: return {0, int32_t(NodeCatalogue::ValueMask(WriteInterv, isCan)), 1};
-    case WriteRangeL: return {-100, 0, 10};
-    case WriteRangeH: return {0, 100, 10};
-    default: return {};
-    }
+    return row.Def ? RangeOf(*row.Def, isCan) : ShownRange{};
 }
 
 QString NodeText(int32_t v)
@@ -194,10 +198,8 @@ WriteCheck TParamTable::CheckWrite(const ParamRow& row, int32_t shown, bool isCa
     }
     if (shown < r.Min || shown > r.Max) {
         QString range = QStringLiteral("%1..%2").arg(r.Min).arg(r.Max);
-        if (row.WriteTag == WriteInterv)
-            range += QStringLiteral(" ms");
-        else if (row.WriteTag == WriteRangeL || row.WriteTag == WriteRangeH)
-            range += QStringLiteral(" %");
+        if (row.Def && *row.Def->PlanUnit)
+            range += u' ' + QString::fromUtf8(row.Def->PlanUnit);
         return {WriteCheck::Refused, 0, tr("%1 %2 超出范围 %3").arg(name).arg(shown).arg(range)};
     }
     c.Value = uint16_t(shown * r.Scale);
@@ -299,4 +301,15 @@ WriteCheck TParamTable::CheckEntered(const ParamRow& row, const QString& typed, 
     } catch (const ConvertError& e) {
         return Refusal(e.Message());
     }
+}
+
+QString TParamTable::HelpText(const ParamDef& d)
+{
+    const QString help = *d.Help ? tr(d.Help) : QString();
+    if (!help.contains(QLatin1String("%1")))
+        return help;
+    // The range a field of the main window sends: as many bits as the write carries.
+    const ShownRange r = RangeOf(d, false);
+    const int32_t carried = d.WriteBits > 0 && d.WriteBits < 16 ? (1 << d.WriteBits) - 1 : r.Max;
+    return help.arg(r.Min).arg(std::min(r.Max, carried));
 }

@@ -16,6 +16,7 @@ struct ParamRow {
     int ReadTag = -1;   // -1: cannot be read
     int WriteTag = -1;  // -1: cannot be written
     QString Name; // the catalogue entries ("ReadBaud/WriteBaud"), empty when they have none
+    const ParamDef* Def = nullptr; // the row of ParamDefs it comes from
 
     bool Readable() const { return ReadTag >= 0; }
     bool Writable() const { return WriteTag >= 0; }
@@ -93,5 +94,7 @@ public:
     // known meaning as CheckTyped takes them.
     static WriteCheck CheckEntered(const ParamRow& row, const QString& typed, bool isCan);
     // The longest report interval these writes send: one byte, on either link.
-    static constexpr int32_t ReportIntervalMax = 255; // ms
+    static constexpr int32_t ReportIntervalMax = ReportIntervalMaxMs;
+    // The tool tip of the row's readout, with its range; empty when it has none.
+    static QString HelpText(const ParamDef& d);
 };

@@ -3,36 +3,37 @@
 #include "node/TParamTable.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
-// Readings that come from the same catalogue row as another are told apart by which text of
-// the decoded reading they take.
-enum class Part { Text, Text2 };
-
+// A name of the plans: a reading of a row of the parameter table. Readings that come from the
+// same row are told apart by which text of the decoded reading they take.
 struct Entry {
-    const char* Name;
-    int ReadTag;
-    int WriteTag;
-    const char* Unit;
-    bool IsText;
-    Part Take;
+    const ParamDef* Def = nullptr;
+    bool Second = false; // the reading's second text (the temperature beside the current)
+
+    QString Name() const { return QString::fromUtf8(Second ? Def->PlanName2 : Def->PlanName); }
+    QString Unit() const { return QString::fromUtf8(Second ? Def->PlanUnit2 : Def->PlanUnit); }
 };
 
-// The bit rate and the node address change the link under the run and are left to the
-// settings.
-constexpr std::array<Entry, 10> Entries{{
-    {"version", ReadSVer, -1, "", true, Part::Text},
-    {"baud", ReadBaud, -1, "", true, Part::Text},
-    {"node", ReadNode, -1, "", true, Part::Text},
-    {"interval", ReadInterv, WriteInterv, "ms", false, Part::Text},
-    {"position", ReadPos, -1, "%", false, Part::Text},
-    {"current", ReadMeasu, -1, "A", false, Part::Text},
-    {"temperature", ReadMeasu, -1, "°C", false, Part::Text2},
-    {"rangel", ReadRangeL, WriteRangeL, "%", false, Part::Text},
-    {"rangeh", ReadRangeH, WriteRangeH, "%", false, Part::Text},
-    {"zero", ReadZero, -1, "%", false, Part::Text},
-}};
+std::vector<Entry> BuildEntries()
+{
+    std::vector<Entry> entries;
+    for (const ParamDef& d : ParamDefs) {
+        if (*d.PlanName)
+            entries.push_back({&d, false});
+        if (*d.PlanName2)
+            entries.push_back({&d, true});
+    }
+    return entries;
+}
+
+const std::vector<Entry>& Entries()
+{
+    static const std::vector<Entry> entries = BuildEntries();
+    return entries;
+}
 
 constexpr std::array<PlanUnit, 7> Units{{
     {"%", "%", 1},
@@ -46,8 +47,8 @@ constexpr std::array<PlanUnit, 7> Units{{
 
 const Entry* EntryOf(const PlanParameter& p)
 {
-    for (const Entry& e : Entries)
-        if (p.Name == QLatin1String(e.Name))
+    for (const Entry& e : Entries())
+        if (p.Name == e.Name())
             return &e;
     return nullptr;
 }
@@ -64,16 +65,18 @@ const ParamRow* RowOfTag(int readTag)
 
 std::optional<PlanParameter> PlanParameters::Find(const QString& name)
 {
-    for (const Entry& e : Entries) {
-        if (name != QLatin1String(e.Name))
+    for (const Entry& e : Entries()) {
+        if (name != e.Name())
             continue;
         PlanParameter p;
         p.Name = name;
-        p.ReadTag = e.ReadTag;
-        p.WriteTag = e.WriteTag;
-        p.Unit = QString::fromUtf8(e.Unit);
-        p.Text = e.IsText;
-        p.Row = RowOfTag(e.ReadTag);
+        p.ReadTag = e.Def->ReadTag;
+        p.Row = RowOfTag(e.Def->ReadTag);
+        // The bit rate and the node address change the link under the run and are left to
+        // the settings; the zero calibration writes no value.
+        p.WriteTag = !e.Second && p.Row && TParamTable::Restorable(*p.Row) ? e.Def->WriteTag : -1;
+        p.Unit = e.Unit();
+        p.Text = e.Def->PlanText;
         return p;
     }
     // Rows without a known meaning, by object: raw 16-bit values as a write carries them.
@@ -93,8 +96,8 @@ std::optional<PlanParameter> PlanParameters::Find(const QString& name)
 QStringList PlanParameters::Names()
 {
     QStringList names;
-    for (const Entry& e : Entries)
-        names << QLatin1String(e.Name);
+    for (const Entry& e : Entries())
+        names << e.Name();
     names << QStringLiteral("0xOBJECT");
     return names;
 }
@@ -126,7 +129,7 @@ std::optional<double> PlanParameters::Number(const PlanParameter& p, const Param
     // The window's own decoding, read back in the C locale, so a plan checks what is shown.
     const ParamReading r = NodeCatalogue::DecodeRead(p.ReadTag, v, isCan, QLocale::c());
     bool ok = false;
-    const double d = (e->Take == Part::Text2 ? r.Text2 : r.Text).toDouble(&ok);
+    const double d = (e->Second ? r.Text2 : r.Text).toDouble(&ok);
     if (!ok)
         return std::nullopt;
     return d;
@@ -138,5 +141,5 @@ QString PlanParameters::Text(const PlanParameter& p, const ParamValue& v, bool i
     if (!e)
         return QString::number(TParamTable::WriteValueOf(*p.Row, v));
     const ParamReading r = NodeCatalogue::DecodeRead(p.ReadTag, v, isCan, QLocale::c());
-    return e->Take == Part::Text2 ? r.Text2 : r.Text;
+    return e->Second ? r.Text2 : r.Text;
 }

@@ -27,29 +27,19 @@ uint32_t Le32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-// The rows whose meaning is not known: object, serial read code, serial write code (-1: none).
-struct SpareRow {
-    uint16_t Object;
-    int ReadCode;
-    int WriteCode;
-};
-constexpr SpareRow SpareRows[] = {
-    {0x6001, 0x10, -1},   {0x3006, 0x1B, 0x0B}, {0x3005, 0x1C, 0x0C}, {0x3004, 0x1D, 0x0D},
-    {0x100A, 0x1E, -1},   {0x6004, 0x20, -1},   {0x3002, 0x23, 0x21}, {0x3003, 0x24, 0x22},
-    {0x300F, 0x3F, 0x3E}, {0x300C, 0x31, 0x30}, {0x300D, 0x33, 0x32}, {0x3007, -1, 0x27},
-};
-const SpareRow* FindSpare(uint16_t object)
+const ParamDef* RowOfObject(uint16_t object)
 {
-    for (const SpareRow& r : SpareRows)
-        if (r.Object == object)
-            return &r;
+    for (const ParamDef& d : ParamDefs)
+        if (d.Object == object)
+            return &d;
     return nullptr;
 }
 // Bit-rate codes the node knows: the serial list has 8 entries, the CAN list 14.
 constexpr int SerialBaudCodes = 8;
 constexpr int CanBaudCodes = 14;
-constexpr int16_t RangeMin = -1000;
-constexpr int16_t RangeMax = 1000;
+// The working range's ends, in tenths as the node holds them.
+constexpr int16_t RangeMin = int16_t(ParamOfReadTag(ReadRangeL)->Min * ParamOfReadTag(ReadRangeL)->Scale);
+constexpr int16_t RangeMax = int16_t(ParamOfReadTag(ReadRangeH)->Max * ParamOfReadTag(ReadRangeH)->Scale);
 } // namespace
 
 int64_t SimNode::NowMs()
@@ -133,7 +123,7 @@ bool SimNode::LoadConfig(QString* why)
             // Spare rows: "Obj3006=0x12345678".
             const uint object = key.mid(3).toUInt(&ok, 16);
             const uint32_t value = line.mid(eq + 1).trimmed().toUInt(&ok, 0);
-            if (ok && FindSpare(uint16_t(object)))
+            if (ok && ParamForObject(uint16_t(object)) == Param::Spare)
                 c.Spare[uint16_t(object)] = value;
             continue;
         }
@@ -192,110 +182,119 @@ bool SimNode::SaveConfig(QString* why)
     return true;
 }
 
+SimNode::Param SimNode::ParamOf(const ParamDef& d)
+{
+    switch (d.ReadTag) {
+    case ReadBaud: return Param::Baud;
+    case ReadNode: return Param::Node;
+    case ReadInterv: return Param::Interval;
+    case ReadPos: return Param::Position;
+    case ReadMeasu: return Param::Measure;
+    case ReadSVer: return Param::Version;
+    case ReadRangeL: return Param::RangeLow;
+    case ReadRangeH: return Param::RangeHigh;
+    case ReadZero: return Param::Zero;
+    default: return Param::Spare;
+    }
+}
+
 SimNode::Param SimNode::ReadParamForCode(uint8_t code)
 {
-    switch (code) {
-    case 0x16: return Param::Baud;
-    case 0x18: return Param::Node;
-    case 0x17: return Param::Interval;
-    case 0x19: return Param::Position;
-    case 0x15: return Param::Measure;
-    case 0x1A: return Param::Version;
-    case 0x2C: return Param::RangeLow;
-    case 0x2E: return Param::RangeHigh;
-    case 0x2A: return Param::Zero;
-    default: return SpareObjectForCode(code, false) ? Param::Spare : Param::None;
-    }
+    for (const ParamDef& d : ParamDefs)
+        if (d.ReadTag >= 0 && d.ReadCode == code)
+            return ParamOf(d);
+    return Param::None;
 }
 
 SimNode::Param SimNode::WriteParamForCode(uint8_t code)
 {
-    switch (code) {
-    case 0x06: return Param::Baud;
-    case 0x08: return Param::Node;
-    case 0x07: return Param::Interval;
-    case 0x2B: return Param::RangeLow;
-    case 0x2D: return Param::RangeHigh;
-    case 0x29: return Param::Zero;
-    case 0x0F: return Param::Save;
-    case 0x09: return Param::SetPoint;
-    default: return SpareObjectForCode(code, true) ? Param::Spare : Param::None;
-    }
+    if (code == NodeCommandCodes::Save)
+        return Param::Save;
+    if (code == NodeCommandCodes::SetPwm)
+        return Param::SetPoint;
+    for (const ParamDef& d : ParamDefs)
+        if (d.WriteTag >= 0 && d.WriteCode == code)
+            return ParamOf(d);
+    return Param::None;
 }
 
 SimNode::Param SimNode::ParamForObject(uint16_t index)
 {
-    switch (index) {
-    case 0x3001: return Param::Baud;
-    case 0x3000: return Param::Node;
-    case 0x2200: return Param::Interval;
-    case 0x6002: return Param::Position;
-    case 0x6005: return Param::Measure;
-    case 0x100B: return Param::Version;
-    case 0x300A: return Param::RangeLow;
-    case 0x300B: return Param::RangeHigh;
-    case 0x3009: return Param::Zero;
-    case 0x6003: return Param::SetPoint;
-    case 0x1010: return Param::Save;
-    default: return FindSpare(index) ? Param::Spare : Param::None;
-    }
+    if (index == NodeCommandCodes::SetPwmObject)
+        return Param::SetPoint;
+    if (index == NodeCommandCodes::SaveObject)
+        return Param::Save;
+    const ParamDef* d = RowOfObject(index);
+    return d ? ParamOf(*d) : Param::None;
 }
 
 uint16_t SimNode::SpareObjectForCode(uint8_t code, bool write)
 {
-    for (const SpareRow& r : SpareRows)
-        if ((write ? r.WriteCode : r.ReadCode) == code)
-            return r.Object;
+    for (const ParamDef& d : ParamDefs)
+        if (ParamOf(d) == Param::Spare
+            && (write ? d.WriteTag >= 0 && d.WriteCode == code : d.ReadTag >= 0 && d.ReadCode == code))
+            return d.Object;
     return 0;
 }
 
 bool SimNode::SpareReadable(uint16_t object)
 {
-    const SpareRow* r = FindSpare(object);
-    return r && r->ReadCode >= 0;
+    const ParamDef* d = RowOfObject(object);
+    return d && d->ReadTag >= 0;
 }
 
 bool SimNode::SpareWritable(uint16_t object)
 {
-    const SpareRow* r = FindSpare(object);
-    return r && r->WriteCode >= 0;
+    const ParamDef* d = RowOfObject(object);
+    return d && d->WriteTag >= 0;
+}
+
+const ParamDef* SimNode::RowOf(Param p, uint16_t object)
+{
+    if (p == Param::Spare)
+        return RowOfObject(object);
+    for (const ParamDef& d : ParamDefs)
+        if (ParamOf(d) == p)
+            return &d;
+    return nullptr;
+}
+
+SimNode::Value SimNode::ValueOfRow(const ParamDef* d, uint32_t le, bool can)
+{
+    Value v;
+    // The set-point is no row of the table: two bytes, as the reports carry it.
+    v.Size = d ? (can ? d->CanBytes : d->SerialBytes) : 2;
+    for (int i = 0; i < v.Size; ++i)
+        v.Bytes[i] = static_cast<uint8_t>(le >> (8 * i));
+    return v;
 }
 
 SimNode::Value SimNode::ReadValue(Param p, bool can, int64_t nowMs, uint16_t object)
 {
-    Value v;
+    uint32_t le = 0;
     switch (p) {
-    case Param::Baud: v.Bytes[0] = Cfg.BaudCode; v.Size = 1; break;
-    case Param::Node: v.Bytes[0] = Cfg.Node; v.Size = 1; break;
-    case Param::Interval:
-        // One byte on RS485, two on CAN.
-        if (can) {
-            PutLe16(v.Bytes, Cfg.IntervalMs);
-            v.Size = 2;
-        } else {
-            v.Bytes[0] = static_cast<uint8_t>(Cfg.IntervalMs);
-            v.Size = 1;
-        }
-        break;
-    case Param::Position: PutLe16(v.Bytes, Position(nowMs)); v.Size = 2; break;
+    case Param::Baud: le = Cfg.BaudCode; break;
+    case Param::Node: le = Cfg.Node; break;
+    case Param::Interval: le = Cfg.IntervalMs; break;
+    case Param::Position: le = uint16_t(Position(nowMs)); break;
     case Param::Measure:
         Advance(nowMs);
-        PutLe16(v.Bytes, Motion.CurrentOf(Current));
-        v.Bytes[2] = static_cast<uint8_t>(Motion.TemperatureOf(Temperature));
+        le = uint16_t(Motion.CurrentOf(Current)) | uint32_t(uint8_t(Motion.TemperatureOf(Temperature))) << 16;
         break;
-    case Param::Version: std::memcpy(v.Bytes, Version.data(), 4); break;
-    case Param::RangeLow: PutLe16(v.Bytes, Cfg.RangeLow); v.Size = 2; break;
-    case Param::RangeHigh: PutLe16(v.Bytes, Cfg.RangeHigh); v.Size = 2; break;
-    case Param::Zero: PutLe16(v.Bytes, Cfg.Zero); v.Size = 2; break;
-    case Param::SetPoint: PutLe16(v.Bytes, Target); v.Size = 2; break;
+    case Param::Version: le = Le32(reinterpret_cast<const uint8_t*>(Version.data())); break;
+    case Param::RangeLow: le = uint16_t(Cfg.RangeLow); break;
+    case Param::RangeHigh: le = uint16_t(Cfg.RangeHigh); break;
+    case Param::Zero: le = uint16_t(Cfg.Zero); break;
+    case Param::SetPoint: le = uint16_t(Target); break;
     case Param::Spare: {
         const auto it = Cfg.Spare.find(object);
-        PutLe32(v.Bytes, it == Cfg.Spare.end() ? 0 : it->second);
+        const ParamDef* d = RowOf(p, object);
+        le = it != Cfg.Spare.end() ? it->second : d ? d->SimDefault : 0;
         break;
     }
-    default: break;
+    default: return {};
     }
-    return v;
+    return ValueOfRow(RowOf(p, object), le, can);
 }
 
 SimNode::WriteResult SimNode::WriteValue(Param p, const uint8_t v[4], int64_t nowMs, bool can,

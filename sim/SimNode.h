@@ -1,6 +1,7 @@
 #pragma once
 #include "link/CanDevice.h"
 #include "link/NodeFrame.h"
+#include "node/ParamDef.h"
 #include "sim/SimFaults.h"
 #include "sim/SimMotion.h"
 
@@ -23,15 +24,19 @@ class SimNode {
 public:
     using Rs485Frame = std::array<uint8_t, NodeFrameSize>;
 
+    // The value bytes a row of the parameter table starts with, little-endian.
+    static constexpr uint32_t DefaultOf(int readTag) { return ParamOfReadTag(readTag)->SimDefault; }
+
     // What "save" stores and the configuration file holds.
     struct Config {
-        uint8_t Node = 0x01;
-        uint8_t BaudCode = 0;
-        uint16_t IntervalMs = 50;
-        int16_t RangeLow = -1000; // tenths of a percent
-        int16_t RangeHigh = 1000;
-        int16_t Zero = 0;
-        // The rows whose meaning is not known, by object index: they keep what is written.
+        uint8_t Node = uint8_t(DefaultOf(ReadNode));
+        uint8_t BaudCode = uint8_t(DefaultOf(ReadBaud));
+        uint16_t IntervalMs = uint16_t(DefaultOf(ReadInterv));
+        int16_t RangeLow = int16_t(DefaultOf(ReadRangeL)); // tenths of a percent
+        int16_t RangeHigh = int16_t(DefaultOf(ReadRangeH));
+        int16_t Zero = int16_t(DefaultOf(ReadZero));
+        // The rows without behaviour of their own, by object index: they keep what is written
+        // and answer their default until then.
         std::map<uint16_t, uint32_t> Spare;
     };
 
@@ -57,9 +62,10 @@ public:
     void SetNode(uint8_t node) { Cfg.Node = node; }
 
     // Measurements, as the node reports them (at rest: motion adds to both, see SimMotion).
-    std::array<char, 4> Version{'V', '2', '.', '1'};
-    uint16_t Current = 123;  // hundredths
-    int8_t Temperature = 25; // degrees
+    std::array<char, 4> Version{char(DefaultOf(ReadSVer)), char(DefaultOf(ReadSVer) >> 8),
+                                char(DefaultOf(ReadSVer) >> 16), char(DefaultOf(ReadSVer) >> 24)};
+    uint16_t Current = uint16_t(DefaultOf(ReadMeasu));         // hundredths
+    int8_t Temperature = int8_t(DefaultOf(ReadMeasu) >> 16);   // degrees
 
     // Motion: tenths of a percent per ms toward the set-point; 0 moves at once.
     void SetRate(double tenthsPerMs) { Motion.SetRate(tenthsPerMs); }
@@ -136,6 +142,8 @@ private:
         int Size = 4;
     };
 
+    // The behaviour a row of the parameter table has here; Spare for the rows without one.
+    static Param ParamOf(const ParamDef& d);
     static Param ReadParamForCode(uint8_t code);
     static Param WriteParamForCode(uint8_t code);
     static Param ParamForObject(uint16_t index);
@@ -143,6 +151,11 @@ private:
     static uint16_t SpareObjectForCode(uint8_t code, bool write);
     static bool SpareReadable(uint16_t object);
     static bool SpareWritable(uint16_t object);
+    // The value bytes a read of the row answers on the link, as many as the table says.
+    // d: nullptr for the set-point, which is no row of the table.
+    static Value ValueOfRow(const ParamDef* d, uint32_t le, bool can);
+    // The row a behaviour answers for; object: the row's object, needed only for spare rows.
+    static const ParamDef* RowOf(Param p, uint16_t object);
     // object: the row's object index, needed only for the spare rows.
     Value ReadValue(Param p, bool can, int64_t nowMs, uint16_t object = 0);
     WriteResult WriteValue(Param p, const uint8_t v[4], int64_t nowMs, bool can,

@@ -248,10 +248,6 @@
         <translation>%1 超出范围 -100.0..100.0</translation>
     </message>
     <message>
-        <source>read baud node interval pos measure version rangel rangeh zero</source>
-        <translation>读取参数：baud node interval pos measure version rangel rangeh zero</translation>
-    </message>
-    <message>
         <source>make the node store its configuration</source>
         <translation>让节点保存配置</translation>
     </message>
@@ -294,10 +290,6 @@
     <message>
         <source>print the settings, Key=value in file order</source>
         <translation>按文件中的顺序以“键=值”输出设置</translation>
-    </message>
-    <message>
-        <source>write baud node interval rangel rangeh</source>
-        <translation>写入参数：baud node interval rangel rangeh</translation>
     </message>
     <message>
         <source>a parameter and a value expected</source>
@@ -474,6 +466,14 @@
     <message>
         <source>failing steps:</source>
         <translation>不合格的步骤：</translation>
+    </message>
+    <message>
+        <source>read %1</source>
+        <translation>读取参数：%1</translation>
+    </message>
+    <message>
+        <source>write %1</source>
+        <translation>写入参数：%1</translation>
     </message>
 </context>
 </TS>

@@ -901,22 +901,6 @@
         <translation>Number of cycles; 0 or less runs without end</translation>
     </message>
     <message>
-        <source>上报间隔，单位 ms，0..255</source>
-        <translation>Report interval in ms, 0..255</translation>
-    </message>
-    <message>
-        <source>工作范围低，-100..0 %</source>
-        <translation>Working range low, -100..0 %</translation>
-    </message>
-    <message>
-        <source>工作范围高，0..100 %</source>
-        <translation>Working range high, 0..100 %</translation>
-    </message>
-    <message>
-        <source>节点号，十六进制 01..7F</source>
-        <translation>Node number, hexadecimal 01..7F</translation>
-    </message>
-    <message>
         <source>连接断开：%1：%2</source>
         <translation>Link lost: %1: %2</translation>
     </message>
@@ -1500,6 +1484,22 @@
     <message>
         <source>无效的工作范围“%1”（整数百分比 %2..%3）</source>
         <translation>bad range end &apos;%1&apos; (whole percent %2..%3)</translation>
+    </message>
+    <message>
+        <source>节点号，十六进制 01..7F</source>
+        <translation>Node number, hexadecimal 01..7F</translation>
+    </message>
+    <message>
+        <source>上报间隔，单位 ms，%1..%2</source>
+        <translation>Report interval in ms, %1..%2</translation>
+    </message>
+    <message>
+        <source>工作范围低，%1..%2 %</source>
+        <translation>Working range low, %1..%2 %</translation>
+    </message>
+    <message>
+        <source>工作范围高，%1..%2 %</source>
+        <translation>Working range high, %1..%2 %</translation>
     </message>
 </context>
 <context>

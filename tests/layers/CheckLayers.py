@@ -14,6 +14,9 @@ import sys
 # The core layers, lowest first, as the build names them (VELDRIN_LAYERS); set by main().
 CORE = []
 FRONT_ENDS = ["app", "cli"]
+# Headers of a layer that every core layer may include: tables of plain data with a library of
+# their own below the layers, so they may include no layer header themselves.
+TABLES = {"node/ParamDef.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -58,6 +61,13 @@ def check(root):
                         if not m:
                             continue
                         target = included_layer(root, source, m.group(1))
+                        rel_source = os.path.relpath(source, root).replace(os.sep, "/")
+                        if rel_source in TABLES and target:
+                            faults.append(f"{rel_source}:{number}: a table below the layers includes "
+                                          f"\"{m.group(1)}\" of {target}/")
+                            continue
+                        if os.path.normpath(m.group(1)).replace(os.sep, "/") in TABLES:
+                            continue
                         if target and target not in may:
                             rel = os.path.relpath(source, root)
                             faults.append(
