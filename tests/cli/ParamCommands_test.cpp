@@ -3,6 +3,7 @@
 #include "tests/cli/CliPrograms.h"
 #include "tests/support/FreeTcpPort.h"
 #include "tests/support/LinkKinds.h"
+#include "tests/support/ParamCounts.h"
 
 #include <QFile>
 #include <QProcess>
@@ -136,7 +137,7 @@ TEST_P(ParamCommandsTest, ParamsPrintsEveryRow)
     const CliRun r = RunCli(cli + QStringList{"params"});
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     const QStringList lines = r.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 21) << r.Out.toStdString();
+    ASSERT_EQ(size_t(lines.size()), ParamRowCount()) << r.Out.toStdString();
     const bool can = GetParam().IsCan;
     EXPECT_EQ(lines[0], can ? "3001 00000000 ReadBaud/WriteBaud 20k" : "3001 00000000 ReadBaud/WriteBaud 9600");
     EXPECT_EQ(lines[1], "3000 05000000 ReadNode/WriteNode 05");
@@ -167,7 +168,7 @@ TEST_P(ParamCommandsTest, BackupRestoredIntoAnotherNodeComparesEqual)
     const QJsonObject root = ReadJson(file);
     EXPECT_EQ(root.value("node").toString(), "01");
     EXPECT_EQ(root.value("version").toString(), "V2.1");
-    EXPECT_EQ(root.value("rows").toArray().size(), 20);
+    EXPECT_EQ(size_t(root.value("rows").toArray().size()), ReadableParamCount());
 
     const CliRun before = RunCli(cliB + QStringList{"compare", file});
     EXPECT_EQ(before.Status, 1);

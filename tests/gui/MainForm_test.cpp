@@ -4,6 +4,7 @@
 #include "app/TMainForm.h"
 #include "app/TRecForm.h"
 #include "app/TUpDown.h"
+#include "node/ParamDef.h"
 #include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/TCommSetDlg.h"
@@ -137,6 +138,25 @@ TEST_F(MainFormTest, WindowFrameAndInitialControls)
     for (const auto& [button, tag] : tags)
         EXPECT_EQ(TMainForm::TagOf(button), tag) << button->text().toStdString();
     EXPECT_EQ(TMainForm::TagOf(Control<QPushButton>(form, "SaveConfigBtn")), -1);
+}
+
+// Every control the parameter table names is in the form: a row whose button or readout is
+// missing would go unread without a word.
+TEST_F(MainFormTest, FormHoldsTheControlsOfTheParameterTable)
+{
+    TMainForm form(Ini());
+    for (const ParamDef& d : ParamDefs) {
+        SCOPED_TRACE(d.Object);
+        if (*d.ReadName)
+            EXPECT_EQ(TMainForm::TagOf(Control<QPushButton>(form, (QByteArray(d.ReadName) + "Btn").constData())), d.ReadTag);
+        if (*d.WriteName)
+            EXPECT_EQ(TMainForm::TagOf(Control<QPushButton>(form, (QByteArray(d.WriteName) + "Btn").constData())), d.WriteTag);
+        for (const char* name : {d.Control, d.Control2, d.Arrows})
+            if (*name)
+                EXPECT_NE(form.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+        if (*d.ReadName)
+            EXPECT_TRUE(*d.Control) << d.ReadName << " names no readout";
+    }
 }
 
 TEST_F(MainFormTest, TypedHexIsUpperCase)

@@ -6,6 +6,7 @@
 #include "node/TNodeScanner.h"
 #include "node/TReadAllRun.h"
 #include "tests/support/LinkKinds.h"
+#include "tests/support/ParamCounts.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SimLinkRig.h"
 
@@ -32,9 +33,9 @@ TEST(ParamTable, HoldsEveryRowOfBothCatalogues)
         }
         EXPECT_TRUE(objects.insert(r.Object).second) << r.ObjectText().toStdString();
     }
-    EXPECT_EQ(reads.size(), 20u);
-    EXPECT_EQ(writes.size(), 15u);
-    EXPECT_EQ(rows.size(), 21u); // 0x3007 is the one write-only object
+    EXPECT_EQ(reads.size(), ReadableParamCount());
+    EXPECT_EQ(writes.size(), WritableParamCount());
+    EXPECT_EQ(rows.size(), ParamRowCount()); // one row an object
 
     struct Case {
         uint16_t Object;
@@ -245,16 +246,17 @@ TEST_P(ParamAccessTest, ReadAllReportsProgressAndStopsWhenCancelled)
 {
     std::vector<int> seen;
     const auto all = Access->ReadAll({S.NodeAddr, 0}, [&](int done, int total) {
-        EXPECT_EQ(total, 20);
+        EXPECT_EQ(size_t(total), ReadableParamCount());
         seen.push_back(done);
         return true;
     });
-    ASSERT_EQ(all.size(), 20u);
+    ASSERT_EQ(all.size(), ReadableParamCount());
     for (const RowResult& r : all)
         EXPECT_TRUE(r.Ok) << r.Row->ObjectText().toStdString() << " " << r.Why.toStdString();
     EXPECT_EQ(seen.front(), 0);
-    EXPECT_EQ(seen.back(), 20);
-    EXPECT_EQ(Access->Decode(*all[6].Row, all[6].Value), "V2.1");
+    EXPECT_EQ(size_t(seen.back()), ReadableParamCount());
+    const RowResult& version = all[ReadIndexOf(ReadSVer)];
+    EXPECT_EQ(Access->Decode(*version.Row, version.Value), "V2.1");
 
     const auto part = Access->ReadAll({S.NodeAddr, 0}, [](int done, int) { return done < 3; });
     EXPECT_EQ(part.size(), 3u);
@@ -290,10 +292,10 @@ TEST_P(ParamAccessTest, LongRunsGoOneRowAStep)
     };
 
     TReadAllRun read(*Access, *Ops, {S.NodeAddr, 0});
-    EXPECT_EQ(stepAll(read), 20);
-    ASSERT_EQ(read.Results().size(), 20u);
+    EXPECT_EQ(size_t(stepAll(read)), ReadableParamCount());
+    ASSERT_EQ(read.Results().size(), ReadableParamCount());
     const std::vector<RowResult> blocking = Access->ReadAll({S.NodeAddr, 0});
-    ASSERT_EQ(blocking.size(), 20u);
+    ASSERT_EQ(blocking.size(), ReadableParamCount());
     for (size_t i = 0; i < blocking.size(); ++i) {
         EXPECT_EQ(read.Results()[i].Row, blocking[i].Row);
         EXPECT_EQ(read.Results()[i].Value, blocking[i].Value) << i;
