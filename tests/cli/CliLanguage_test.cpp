@@ -1,5 +1,6 @@
 // The command line speaks one language per call: its own messages and the node's status texts.
 #include "tests/cli/CliPrograms.h"
+#include "node/NodeCatalogue.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -82,14 +83,20 @@ INSTANTIATE_TEST_SUITE_P(Locales, CliLanguageTest,
 // capitals (FILE, RS485, JSON) pass as well.
 QStringList EnglishWords(const QString& text, const QStringList& alsoAllowed = {})
 {
-    static const QSet<QString> names{
-        "veldrin", "cli", "VeldrinE", "COMn", "QCanBus", "Ctrl", "ms",
-        "backup", "compare", "cycle", "monitor", "params", "pwm", "read", "restore", "save",
-        "scan", "send", "settings", "write", "zero", "test", "results", "baud", "node", "interval", "pos",
-        "measure", "version", "rangel", "rangeh", "text", "csv", "json", "log", "zh", "en",
-        // the simulated unit's model keys and faults
-        "unit", "wn", "zeta", "slew", "deadband", "noise", "seed", "stuck", "slow", "overshoot",
-        "current"};
+    static const QSet<QString> names = [] {
+        QSet<QString> n{
+            "veldrin", "cli", "VeldrinE", "COMn", "QCanBus", "Ctrl", "ms",
+            "backup", "compare", "cycle", "monitor", "params", "pwm", "read", "restore", "save",
+            "scan", "send", "settings", "write", "zero", "test", "results", "text", "csv", "json",
+            "log", "zh", "en",
+            // the simulated unit's model keys and faults
+            "unit", "wn", "zeta", "slew", "deadband", "noise", "seed", "stuck", "slow", "overshoot",
+            "current"};
+        // The parameters' names, as the parameter table gives them.
+        for (const QString& name : NodeCatalogue::CliNames(false))
+            n.insert(name);
+        return n;
+    }();
     static const QRegularExpression option("(^|[^A-Za-z0-9])--?[A-Za-z][A-Za-z0-9-]*");
     static const QRegularExpression run("[!-~]+");
     static const QRegularExpression notLetter("[^A-Za-z]+");

@@ -76,9 +76,9 @@ TEST(NodeCatalogue, WritesWithoutValueSendNothing)
     EXPECT_FALSE(NodeCatalogue::WriteValue(WriteBaud, -1));
     for (int tag : {3, 4, 5, 6, 7, 8, 9, 12, 13, 15, 99, -1})
         EXPECT_FALSE(NodeCatalogue::WriteValue(tag, 5)) << tag;
-    EXPECT_FALSE(NodeCatalogue::ReadCommand(20));
+    EXPECT_FALSE(NodeCatalogue::ReadCommand(NodeCatalogue::ReadTagCount));
     EXPECT_FALSE(NodeCatalogue::ReadRequest(-1));
-    EXPECT_FALSE(NodeCatalogue::WriteCommand(15, 0));
+    EXPECT_FALSE(NodeCatalogue::WriteCommand(NodeCatalogue::WriteTagCount, 0));
 }
 
 TEST(NodeCatalogue, FixedCommands)
