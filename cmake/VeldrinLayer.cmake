@@ -1,6 +1,9 @@
 # The core layers, lowest first: each links and includes only the layers before it. The windows
 # (app/) and the command line (cli/) stand on all of them; LayerIncludes checks the includes.
 set(VELDRIN_LAYERS settings link sim node plan)
+# Tables of plain data, header-only, that every layer may link: the parameter table of node/,
+# from which the simulated node below it takes its codes and defaults.
+set(VELDRIN_TABLES veldrin_params)
 
 # The headers given, reachable as "folder/Name.h" only from what links `target`: each gets a
 # one-line forwarding header under the build tree, and that tree is the target's include path.
@@ -37,6 +40,9 @@ function(veldrin_layer name)
     message(FATAL_ERROR "${name}: ${own} is not among the layers ${VELDRIN_LAYERS}")
   endif()
   foreach(lib ${L_LIBS})
+    if(lib IN_LIST VELDRIN_TABLES)
+      continue()
+    endif()
     if(lib MATCHES "^veldrin_(.+)$")
       list(FIND VELDRIN_LAYERS ${CMAKE_MATCH_1} lib_at)
       if(lib_at LESS 0 OR NOT lib_at LESS own_at)
