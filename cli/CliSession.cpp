@@ -12,6 +12,7 @@
 #include "sim/SimNode.h"
 
 #include <QFileInfo>
+#include <utility>
 
 CliSession::CliSession(CliContext& context, const CliCommand& command)
     : C(context), Command(command)
@@ -147,6 +148,7 @@ void CliSession::KeepReconnecting(std::function<void()> back)
     QObject::connect(Session.get(), &TNodeSession::Reconnected, Session.get(),
                      [this, say, back = std::move(back)](const QString& link) {
                          State = link;
+                         LossSaid = false; // a later loss is news again
                          say(CliLanguage::tr("reconnected: %1").arg(link));
                          if (back)
                              back();
@@ -156,8 +158,11 @@ void CliSession::KeepReconnecting(std::function<void()> back)
 int CliSession::Fail(const QString& why)
 {
     QString text = why;
-    if (text.isEmpty() && LinkLost())
+    if (text.isEmpty() && LinkLost()) {
+        if (std::exchange(LossSaid, true))
+            return CliContext::Failed;
         text = CliLanguage::tr("link lost: %1").arg(Session->LostReason());
+    }
     C.Err << "veldrin-cli: " << Command.Name() << ": " << text << "\n";
     C.Err.flush();
     return CliContext::Failed;

@@ -44,7 +44,7 @@ public:
     NodeTarget Target() const;
 
     // Writes "veldrin-cli: COMMAND: why" on stderr and returns the exit status Failed; without
-    // a reason, the link's loss when it was lost.
+    // a reason, the link's loss when it was lost, said once for each loss.
     int Fail(const QString& why = {});
     // The same for an exchange that failed: the link's loss when it was lost, else what the
     // exchange came to.
@@ -70,4 +70,7 @@ private:
     std::unique_ptr<TNodeSession> Session;
     std::function<void()> LostHandler;
     QString State;
+    // The loss was said: the receive thread may report it between two looks, and a command
+    // that looks again at its end must not say it twice, nor leave it unsaid.
+    bool LossSaid = false;
 };

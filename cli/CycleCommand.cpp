@@ -53,7 +53,6 @@ int RunCycle(CliContext& c)
         output.Begin(CliOutput::Kind::SetPoint);
         bool anyFailed = false;
         bool skipSaid = false;
-        bool lostSaid = false;
         QEventLoop loop;
         SignalPipe stopSignals([&](int) { loop.quit(); });
         const bool reconnect = opts.Has(QStringLiteral("reconnect"));
@@ -84,7 +83,6 @@ int RunCycle(CliContext& c)
                 anyFailed = true;
                 session.Fail(step.Outcome);
                 if (!step.Counted) {
-                    lostSaid = true; // the line just written names the lost link
                     if (!reconnect)
                         loop.quit();
                     return; // the cycle waits where it is
@@ -103,7 +101,8 @@ int RunCycle(CliContext& c)
         loop.exec();
         cycle.Stop();
         session.WhenLost({});
-        if (session.LinkLost() && !lostSaid)
+        // Said here unless a failed set-point already said it.
+        if (session.LinkLost())
             return session.Fail();
         return anyFailed ? CliContext::Failed : CliContext::Done;
     });
