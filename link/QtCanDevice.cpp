@@ -108,10 +108,15 @@ bool QtCanDevice::CreateBus(bool withBitRate)
         if (s == QCanBusDevice::UnconnectedState && Connected) {
             // The device went away under us: Receive reports it from now on.
             Connected = false;
-            std::lock_guard<std::mutex> lock(M);
-            Failed = true;
-            if (Error.isEmpty())
-                Error = tr("CAN 设备 %1 已断开").arg(Interface);
+            {
+                std::lock_guard<std::mutex> lock(M);
+                Failed = true;
+                if (Error.isEmpty())
+                    Error = tr("CAN 设备 %1 已断开").arg(Interface);
+            }
+            // The receive thread hears of it now, not when its wait runs out: until then a
+            // send would fail on a link not yet known to be lost.
+            Cv.notify_all();
         }
     });
     return true;
@@ -163,6 +168,7 @@ int QtCanDevice::Open()
         std::lock_guard<std::mutex> lock(M);
         Closed = false;
         Failed = false;
+        FailureTold = false;
         Error.clear();
         Queue.clear();
     }
@@ -240,14 +246,16 @@ int QtCanDevice::Receive(CanDeviceFrame* frames, int capacity, int waitMs)
 {
     std::unique_lock<std::mutex> lock(M);
     Cv.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
-                [this] { return !Queue.empty() || Closed; });
+                [this] { return !Queue.empty() || Closed || (Failed && !FailureTold); });
     if (Closed)
         return -1;
     const int n = static_cast<int>(std::min<size_t>(Queue.size(), std::max(capacity, 0)));
     std::copy_n(Queue.begin(), n, frames);
     Queue.erase(Queue.begin(), Queue.begin() + n);
-    if (n == 0 && Failed)
+    if (n == 0 && Failed) {
+        FailureTold = true;
         return -1;
+    }
     return n;
 }
 

@@ -55,5 +55,6 @@ private:
     std::deque<CanDeviceFrame> Queue;
     bool Closed = false;
     bool Failed = false;
+    bool FailureTold = false; // Receive has said Failed once: later waits are whole again
     QString Error;
 };
