@@ -48,7 +48,7 @@ QString TLinkOpener::SerialText() const
 {
     const QString path = Serial.PortPath(Settings.PortNo);
     // The line's rate is the network server's own setting.
-    if (Settings.IsTcp)
+    if (Settings.Port() == CommSettings::PortKind::Tcp)
         return QStringLiteral("TCP %1").arg(path.isEmpty() ? tr("(未设服务器)") : path);
     return QStringLiteral("%1 %2")
         .arg(path.isEmpty() ? tr("(未选端口)") : path)
@@ -59,7 +59,7 @@ TLinkOpener::Result TLinkOpener::OpenSerial(bool /*afterDialog*/)
 {
     Can.CloseCanDevice();
     // Through a network server without the card no rate goes out: the server's own applies.
-    const bool rateOk = Serial.SetBaud(Settings.SerialBaud) || (Settings.IsTcp && !Settings.IsCard);
+    const bool rateOk = Serial.SetBaud(Settings.SerialBaud) || (Settings.Port() == CommSettings::PortKind::Tcp && !Settings.IsCard);
     const QString why = Serial.TryOpenPort(Settings.PortNo);
     const QString link = QStringLiteral("RS485%1 %2")
                              .arg(Settings.IsCard ? tr("(适配卡)") : QString(),

@@ -14,6 +14,11 @@ NodeRoute& TSelectedRoute::Current()
     return Settings.IsCard ? static_cast<NodeRoute&>(CardCan) : Can;
 }
 
+bool TSelectedRoute::ThroughCard() const
+{
+    return Settings.IsCard;
+}
+
 const NodeRoute& TSelectedRoute::Current() const
 {
     return const_cast<TSelectedRoute*>(this)->Current();

@@ -15,6 +15,8 @@ public:
     // The route the settings select now.
     NodeRoute& Current();
     const NodeRoute& Current() const;
+    // Its frames cross the adapter card's own line as well (timing of a scan).
+    bool ThroughCard() const;
 
     Encoding Kind() const override { return Current().Kind(); }
     LinkResult SendRequest(uint8_t node, uint8_t priority, const uint8_t* data, int len) override

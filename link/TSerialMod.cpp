@@ -65,7 +65,7 @@ QString TSerialMod::PortPath(uint16_t portNo) const
 {
     if (!FixedPath.isEmpty())
         return FixedPath;
-    if (Settings.IsTcp)
+    if (OnServer())
         return Settings.TcpAddress();
     if (!Settings.PortName.isEmpty())
         return Settings.PortName;
@@ -78,16 +78,21 @@ QString TSerialMod::PortPath(uint16_t portNo) const
 #endif
 }
 
+bool TSerialMod::OnServer() const
+{
+    return Settings.Port() == CommSettings::PortKind::Tcp;
+}
+
 void TSerialMod::EnsurePort()
 {
     // Without a factory of its own the settings choose: a local port or a network server.
-    if (Port && !Factory && PortIsTcp != Settings.IsTcp) {
+    if (Port && !Factory && PortIsTcp != OnServer()) {
         ClosePort();
         Port.reset();
     }
     if (Port)
         return;
-    PortIsTcp = Settings.IsTcp;
+    PortIsTcp = OnServer();
     if (Factory)
         Port = Factory();
     else if (PortIsTcp)
@@ -119,7 +124,7 @@ QString TSerialMod::TryOpenPort(uint16_t portNo)
         return why;
     };
     if (path.isEmpty())
-        return fail(Settings.IsTcp && FixedPath.isEmpty()
+        return fail(OnServer() && FixedPath.isEmpty()
                         ? tr("未设网络串口服务器：主机或端口为空")
                         : tr("未选串口：端口号为 0 且未设端口名"));
     EnsurePort();

@@ -22,8 +22,8 @@ class ExchangeSink;
 class TSerialMod : public QObject {
     Q_OBJECT
 public:
-    // Makes the port backend; without one the settings choose a QSerialPort or, with IsTcp,
-    // a connection to a network serial server.
+    // Makes the port backend; without one the settings choose a QSerialPort or a connection
+    // to a network serial server.
     using PortFactory = std::function<std::unique_ptr<BytePort>()>;
 
     TSerialMod(const CommSettings& settings, QObject* parent = nullptr);
@@ -129,6 +129,8 @@ signals:
     void LinkLost(const QString& reason);
 
 private:
+    // The settings choose a network serial server rather than a local port.
+    bool OnServer() const;
     void EnsurePort();
     bool WriteBytes(uint8_t channel, const uint8_t* data, int len, bool purge);
     struct HeldFrame {

@@ -48,7 +48,7 @@ double MsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady
 
 TNodeScanner::TNodeScanner(const CommSettings& settings, TSerialMod& serial, TCanLink& can,
                            QObject* parent)
-    : QObject(parent), Settings(settings), Serial(serial), Can(can)
+    : QObject(parent), Serial(serial), Can(can), Route(settings, serial, can)
 {
     Timer.setSingleShot(true);
     Timer.setTimerType(Qt::PreciseTimer);
@@ -67,29 +67,24 @@ int TNodeScanner::EstimateMs(const std::vector<int32_t>& rates) const
 {
     double ms = 0;
     for (const int32_t baud : rates) {
-        if (Settings.IsCAN)
+        if (IsCanLink())
             ms += NodeCount * FrameMs(CanFrameBits, baud) + 2 * TimeoutMs;
         else
-            ms += NodeCount * FirstWaitMs(baud, Settings.IsCard) + TimeoutMs;
+            ms += NodeCount * FirstWaitMs(baud, Route.ThroughCard()) + TimeoutMs;
     }
     return int(std::lround(ms));
 }
 
 bool TNodeScanner::IsCanLink() const
 {
-    return Settings.IsCAN;
+    return Route.IsCan();
 }
 
 QString TNodeScanner::LinkFailureNow() const
 {
-    // CAN through the card travels on the serial port.
-    if (Settings.IsCAN && !Settings.IsCard) {
-        if (const std::optional<QString> loss = Can.Loss())
-            return NodeMessages::LinkLost(*loss);
-    } else if (const std::optional<QString> loss = Serial.Loss()) {
-        return NodeMessages::LinkLost(*loss);
-    }
-    return {};
+    // CAN through the card travels on the serial port: the route knows which one it uses.
+    const std::optional<QString> loss = Route.Loss();
+    return loss ? NodeMessages::LinkLost(*loss) : QString();
 }
 
 void TNodeScanner::Prepare(std::vector<int32_t> rates, RateSwitch bringUp)
@@ -187,7 +182,7 @@ void TNodeScanner::BeginRate()
     NextSendAt = Clock::now();
     SlowestMs = 0;
     LastAnswer.reset();
-    WaitMs = FirstWaitMs(Rates[RateAt], Settings.IsCard);
+    WaitMs = FirstWaitMs(Rates[RateAt], Route.ThroughCard());
     Unreadable = Serial.UnreadableBytes();
     RateFirstHit = Found.size();
     Phase = Phases::Ask;
@@ -284,7 +279,7 @@ int TNodeScanner::AskCan()
 {
     DrainCan(0);
     // The card gets no more than its CAN bus carries: how deep its queue is, nobody says.
-    const double gapMs = Settings.IsCard ? FrameMs(CanFrameBits, Rates[RateAt]) : 0.0;
+    const double gapMs = Route.ThroughCard() ? FrameMs(CanFrameBits, Rates[RateAt]) : 0.0;
     for (int k = 0; k < CanBurstPerStep && Next <= LastNode; ++k) {
         const int wait = MsUntil(NextSendAt);
         if (wait > 1)
@@ -423,7 +418,7 @@ void TNodeScanner::TakeSerial(uint8_t from, const uint8_t frame[NodeFrameSize], 
     // The slowest node so far sets the wait: a reply later than that would meet the next
     // request on the line.
     SlowestMs = std::max(SlowestMs, MsBetween(asked, at));
-    WaitMs = std::clamp(SlowestMs * 1.1 + 1.0, FirstWaitMs(Rates[RateAt], Settings.IsCard),
+    WaitMs = std::clamp(SlowestMs * 1.1 + 1.0, FirstWaitMs(Rates[RateAt], Route.ThroughCard()),
                         double(TSerialMod::ReplyTimeoutMs));
     // Requests that went out while this reply was on its way may have met it.
     SuspectBetween(asked, at, from);

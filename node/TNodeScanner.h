@@ -1,6 +1,7 @@
 #pragma once
 #include "link/CanDevice.h"
 #include "link/RecordClock.h"
+#include "link/TSelectedRoute.h"
 #include "settings/CommSettings.h"
 
 #include <QElapsedTimer>
@@ -135,9 +136,10 @@ private:
     // Until when the answers of the round are collected.
     Clock::time_point CollectUntil() const;
 
-    const CommSettings& Settings;
     TSerialMod& Serial;
     TCanLink& Can;
+    // What the settings make of the links: their kind, the card, the loss of the one in use.
+    TSelectedRoute Route;
     int TimeoutMs = DefaultTimeoutMs;
     uint8_t Priority = 0;
 

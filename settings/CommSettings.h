@@ -49,6 +49,15 @@ struct CommSettings {
         return ValidReplyTimeout(ReplyTimeout) ? ReplyTimeout : DefaultReplyTimeoutMs;
     }
 
+    // The port the link runs on, as IsCAN, IsCard and IsTcp (the keys the file keeps) say: a
+    // local serial port or a network serial server (RS485, or CAN through the card on it),
+    // or a CAN device.
+    enum class PortKind { Serial, Tcp, CanDevice };
+    PortKind Port() const
+    {
+        return IsCAN && !IsCard ? PortKind::CanDevice : IsTcp ? PortKind::Tcp : PortKind::Serial;
+    }
+
     // The bit rate of the link the settings select: CANBaud on CAN, else SerialBaud.
     int32_t LinkRate() const { return IsCAN ? CANBaud : SerialBaud; }
     void SetLinkRate(int32_t baud) { (IsCAN ? CANBaud : SerialBaud) = baud; }

@@ -119,4 +119,27 @@ TEST(CommSettingsTest, AnUnsetLinkIsOneWithoutItsPortOrRate)
     }
 }
 
+// The three keys the file keeps name one port: a CAN device only without the card, and a
+// network server for the serial line whether RS485 or the card's CAN runs on it.
+TEST(CommSettingsTest, ThePortIsOneOfThree)
+{
+    using Kind = CommSettings::PortKind;
+    struct Case {
+        bool Can, Card, Tcp;
+        Kind Port;
+    } const cases[] = {
+        {false, false, false, Kind::Serial},   {false, true, false, Kind::Serial},
+        {true, true, false, Kind::Serial},     {false, false, true, Kind::Tcp},
+        {false, true, true, Kind::Tcp},        {true, true, true, Kind::Tcp},
+        {true, false, false, Kind::CanDevice}, {true, false, true, Kind::CanDevice},
+    };
+    for (const Case& c : cases) {
+        CommSettings s;
+        s.IsCAN = c.Can;
+        s.IsCard = c.Card;
+        s.IsTcp = c.Tcp;
+        EXPECT_EQ(s.Port(), c.Port) << c.Can << c.Card << c.Tcp;
+    }
+}
+
 } // namespace
