@@ -5,6 +5,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/StatsPrinter.h"
 #include "plan/CsvText.h"
+#include "plan/TLineReport.h"
 #include "plan/TResultsDb.h"
 #include "plan/TResultsStats.h"
 #include "plan/TResultsStore.h"
@@ -19,7 +20,7 @@ namespace {
 int RunResults(CliContext& c);
 const CliCommand resultsCommand(QStringLiteral("results"),
                                 QStringLiteral("results [--db URL] [--label L] [--since DATE] [--last N] | "
-                                               "results --stats [--plan NAME] [--bench B] [--since DATE] [--until DATE] [--db URL] | "
+                                               "results --stats [--plan NAME] [--bench B] [--since DATE] [--until DATE] [--html FILE] [--pdf FILE] [--db URL] | "
                                                "results --init-db [--bench-role ROLE] [--db URL]"),
                                 QT_TRANSLATE_NOOP("CliLanguage", "list the test runs kept in the results database"),
                                 RunResults, CliCommand::Output::Formatted);
@@ -39,19 +40,50 @@ int InitDb(CliContext& c, const QString& target, const QString& role)
     return CliContext::Done;
 }
 
+// The line report of --stats, as HTML and as PDF, when asked for.
+int LineReports(CliContext& c, const CommandOptions& opts, TResultsDb& db, const TResultsStats::Filter& filter)
+{
+    const auto html = opts.Value("html");
+    const auto pdf = opts.Value("pdf");
+    if (!html && !pdf)
+        return CliContext::Done;
+    QString why;
+    std::optional<TLineReport::Line> line;
+    if (db.IsOpen()) {
+        line = TLineReport::Gather(db, filter, &why);
+        if (!line) {
+            c.Err << "veldrin-cli: results: " << why << "\n";
+            return CliContext::Failed;
+        }
+    } else {
+        // No database yet holds no runs: the report says so, as the figures do.
+        line = TLineReport::Line{filter, db.Shown(), QDateTime::currentDateTimeUtc(), {}, {}};
+    }
+    for (const auto& [file, save] : {std::pair{html, &TLineReport::SaveHtml}, std::pair{pdf, &TLineReport::SavePdf}}) {
+        if (!file)
+            continue;
+        if (!save(*file, *line, &why)) {
+            c.Err << "veldrin-cli: results: " << why << "\n";
+            return CliContext::Failed;
+        }
+        c.Err << "veldrin-cli: results: " << CliLanguage::tr("line report written to %1").arg(*file) << "\n";
+    }
+    return CliContext::Done;
+}
+
 int RunResults(CliContext& c)
 {
     CommandOptions opts;
     QString error;
-    if (!opts.Parse(c.Args(), {"db", "label", "since", "until", "last", "bench-role", "plan", "bench"}, &error,
+    if (!opts.Parse(c.Args(), {"db", "label", "since", "until", "last", "bench-role", "plan", "bench", "html", "pdf"}, &error,
                     {QStringLiteral("init-db"), QStringLiteral("stats")}))
         return resultsCommand.UsageError(c, error);
     const bool stats = opts.Has("stats");
-    for (const char* only : {"plan", "bench", "until"})
+    for (const char* only : {"plan", "bench", "until", "html", "pdf"})
         if (opts.Has(only) && !stats)
             return resultsCommand.UsageError(c, CliLanguage::tr("--%1 goes with --stats").arg(QLatin1String(only)));
     if (stats && (opts.Has("label") || opts.Has("last") || opts.Has("init-db")))
-        return resultsCommand.UsageError(c, CliLanguage::tr("--stats takes --plan, --bench, --since and --until"));
+        return resultsCommand.UsageError(c, CliLanguage::tr("--stats takes --plan, --bench, --since, --until, --html and --pdf"));
     if (opts.Has("bench-role") && !opts.Has("init-db"))
         return resultsCommand.UsageError(c, CliLanguage::tr("--bench-role goes with --init-db"));
     const QString option = opts.Value("db").value_or(QString());
@@ -110,7 +142,7 @@ int RunResults(CliContext& c)
         c.Err << "veldrin-cli: results: " << CliLanguage::tr("no results database at %1").arg(db.Shown()) << "\n";
         if (stats) {
             StatsPrinter::Print({}, c.Options.Format, c.Out);
-            return CliContext::Done;
+            return LineReports(c, opts, db, statsFilter);
         }
     } else {
         QString why;
@@ -125,7 +157,7 @@ int RunResults(CliContext& c)
                 return CliContext::Failed;
             }
             StatsPrinter::Print(*figures, c.Options.Format, c.Out);
-            return CliContext::Done;
+            return LineReports(c, opts, db, statsFilter);
         }
         runs = db.Runs(filter, false, &why);
         if (!why.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "plan/CsvText.h"
 #include "settings/PlainFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -59,4 +60,19 @@ QByteArray TResultFiles::MotionCsv(const RunResult& run)
         }
     }
     return out;
+}
+
+bool TResultFiles::WriteHtml(const QString& path, const QString& html, const std::map<QString, QImage>& pictures,
+                             QString* why)
+{
+    const QDir folder = QFileInfo(path).absoluteDir();
+    for (const auto& [name, image] : pictures) {
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        image.save(&buf, "PNG");
+        if (!Write(folder.filePath(name), png, why))
+            return false;
+    }
+    return Write(path, html.toUtf8(), why);
 }

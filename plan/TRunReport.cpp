@@ -1,19 +1,13 @@
 #include "plan/TRunReport.h"
 
 #include "plan/TMotionPlot.h"
+#include "plan/TPdfPages.h"
 #include "plan/TResultFiles.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSysInfo>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QUrl>
 
 namespace {
@@ -132,81 +126,17 @@ QString TRunReport::Html(const RunResult& run, const QString& base)
 
 bool TRunReport::SaveHtml(const QString& path, const RunResult& run, QString* why)
 {
-    const QFileInfo info(path);
-    const QString base = info.completeBaseName();
-    for (const auto& [name, image] : Plots(run, base)) {
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        image.save(&buf, "PNG");
-        if (!TResultFiles::Write(info.absoluteDir().filePath(name), png, why))
-            return false;
-    }
-    return TResultFiles::Write(path, Html(run, base).toUtf8(), why);
+    const QString base = QFileInfo(path).completeBaseName();
+    return TResultFiles::WriteHtml(path, Html(run, base), Plots(run, base), why);
 }
 
 bool TRunReport::SavePdf(const QString& path, const RunResult& run, QString* why)
 {
     const QString base = QFileInfo(path).completeBaseName();
-    // Written to memory first, so a failed write leaves no half file.
-    QByteArray pdf;
-    {
-        QBuffer buf(&pdf);
-        buf.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buf);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(15, 12, 15, 10), QPageLayout::Millimeter);
-        writer.setResolution(150);
-        writer.setTitle(tr("测试报告 %1").arg(run.Label));
-        writer.setCreator(QStringLiteral("VeldrinE"));
-        // Laid out for the page itself, so points are points on paper.
-        QTextDocument doc;
-        doc.documentLayout()->setPaintDevice(&writer);
-        for (const StepResult& s : run.Steps)
-            if (!s.Samples.empty())
-                doc.addResource(QTextDocument::ImageResource, QUrl(PlotSource(base, s.Index)), TMotionPlot::Draw(s));
-        doc.setHtml(Html(run, base));
-        // Each page ends with a line naming the unit, the run and the page, so a page that
-        // comes loose still says where it belongs.
-        QFont small = doc.defaultFont();
-        small.setPointSizeF(7.5);
-        const double footer = QFontMetricsF(small, &writer).height() * 2.5;
-        const QSizeF body(writer.width(), writer.height() - footer);
-        doc.setPageSize(body);
-        // A plot's title goes over to the page its plot went to.
-        for (QTextBlock b = doc.begin(); b.isValid() && b.next().isValid(); b = b.next()) {
-            if (b.blockFormat().headingLevel() != 3)
-                continue;
-            const auto pageOf = [&](double y) { return int(y / body.height()); };
-            const QRectF title = doc.documentLayout()->blockBoundingRect(b);
-            const QRectF plot = doc.documentLayout()->blockBoundingRect(b.next());
-            if (pageOf(plot.bottom() - 1) > pageOf(title.top())) {
-                QTextBlockFormat f = b.blockFormat();
-                f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                QTextCursor(b).setBlockFormat(f);
-            }
-        }
-        const int pages = doc.pageCount();
-        QPainter p(&writer);
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0)
-                writer.newPage();
-            p.save();
-            p.translate(0, -page * body.height());
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = QRectF(0, page * body.height(), body.width(), body.height());
-            p.setClipRect(context.clip);
-            doc.documentLayout()->draw(&p, context);
-            p.restore();
-            const QRectF line(0, body.height() + footer * 0.3, body.width(), footer * 0.7);
-            p.setPen(QPen(Qt::gray, 0));
-            p.drawLine(line.topLeft(), line.topRight());
-            p.setPen(Qt::black);
-            p.setFont(small);
-            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                       tr("%1 · %2 · 运行编号 %3").arg(run.Label, VerdictText::Time(run.Started), run.Uuid));
-            p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, tr("第 %1 页，共 %2 页").arg(page + 1).arg(pages));
-        }
-    }
-    return TResultFiles::Write(path, pdf, why);
+    std::map<QString, QImage> plots;
+    for (const StepResult& s : run.Steps)
+        if (!s.Samples.empty())
+            plots[PlotSource(base, s.Index)] = TMotionPlot::Draw(s);
+    return TPdfPages::Write(path, tr("测试报告 %1").arg(run.Label), Html(run, base), plots,
+                            tr("%1 · %2 · 运行编号 %3").arg(run.Label, VerdictText::Time(run.Started), run.Uuid), why);
 }

@@ -456,10 +456,6 @@
         <translation>--%1 需与 --stats 一起使用</translation>
     </message>
     <message>
-        <source>--stats takes --plan, --bench, --since and --until</source>
-        <translation>--stats 只接受 --plan、--bench、--since 和 --until</translation>
-    </message>
-    <message>
         <source>runs %1, units %2, yield %3 (%4 of %2), first-pass yield %5 (%6 of %2)</source>
         <translation>运行 %1 次，产品 %2 件，合格率 %3（%2 件中 %4 件），一次合格率 %5（%2 件中 %6 件）</translation>
     </message>
@@ -474,6 +470,14 @@
     <message>
         <source>write %1</source>
         <translation>写入参数：%1</translation>
+    </message>
+    <message>
+        <source>line report written to %1</source>
+        <translation>产线报告已写入 %1</translation>
+    </message>
+    <message>
+        <source>--stats takes --plan, --bench, --since, --until, --html and --pdf</source>
+        <translation>--stats 只接受 --plan、--bench、--since、--until、--html 和 --pdf</translation>
     </message>
 </context>
 </TS>

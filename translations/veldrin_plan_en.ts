@@ -45,6 +45,117 @@
     </message>
 </context>
 <context>
+    <name>TLineReport</name>
+    <message>
+        <source>不限</source>
+        <translation>any</translation>
+    </message>
+    <message>
+        <source>产线报告</source>
+        <translation>Line report</translation>
+    </message>
+    <message>
+        <source>测试计划</source>
+        <translation>Test plan</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>工位</source>
+        <translation>Bench</translation>
+    </message>
+    <message>
+        <source>从</source>
+        <translation>Since</translation>
+    </message>
+    <message>
+        <source>到（不含）</source>
+        <translation>Until (not included)</translation>
+    </message>
+    <message>
+        <source>数据库</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>生成于</source>
+        <translation>Made</translation>
+    </message>
+    <message>
+        <source>汇总</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>测试次数</source>
+        <translation>Runs</translation>
+    </message>
+    <message>
+        <source>产品数</source>
+        <translation>Units</translation>
+    </message>
+    <message>
+        <source>测量值</source>
+        <translation>Measured quantities</translation>
+    </message>
+    <message>
+        <source>没有测量值</source>
+        <translation>No measured values</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>超限</source>
+        <translation>Outside</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>产线报告 · %1 · 生成于 %2</source>
+        <translation>Line report · %1 · made %2</translation>
+    </message>
+    <message>
+        <source>合格率</source>
+        <translation>Yield</translation>
+    </message>
+    <message>
+        <source>一次合格率</source>
+        <translation>First-pass yield</translation>
+    </message>
+    <message>
+        <source>不合格的步骤</source>
+        <translation>Failing steps</translation>
+    </message>
+    <message>
+        <source>没有不合格的步骤</source>
+        <translation>No failing steps</translation>
+    </message>
+</context>
+<context>
     <name>TMotionPlot</name>
     <message>
         <source>时间 (s)</source>
@@ -65,6 +176,13 @@
     <message>
         <source>限值</source>
         <translation>Limits</translation>
+    </message>
+</context>
+<context>
+    <name>TPdfPages</name>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>page %1 of %2</translation>
     </message>
 </context>
 <context>
@@ -585,12 +703,19 @@
         <translation>%1 · %2 · run %3</translation>
     </message>
     <message>
-        <source>第 %1 页，共 %2 页</source>
-        <translation>page %1 of %2</translation>
-    </message>
-    <message>
         <source>未判定</source>
         <translation>not judged</translation>
+    </message>
+</context>
+<context>
+    <name>TStatsPlot</name>
+    <message>
+        <source>直方图：%1（n = %2）</source>
+        <translation>Histogram: %1 (n = %2)</translation>
+    </message>
+    <message>
+        <source>运行图：%1</source>
+        <translation>Run chart: %1</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 #include "plan/PlanLanguage.h"
 #include "plan/TJUnitWriter.h"
 #include "plan/TMotionPlot.h"
+#include "plan/TPdfPages.h"
 #include "plan/TResultFiles.h"
 #include "plan/TRunReport.h"
 
@@ -374,7 +375,7 @@ TEST(RunReport, PdfPagesAreNumberedAndNameTheRun)
     ASSERT_GE(pages.size(), 2);
     for (qsizetype i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(i + 1);
-        EXPECT_TRUE(pages[i].contains(TRunReport::tr("第 %1 页，共 %2 页").arg(i + 1).arg(pages.size())))
+        EXPECT_TRUE(pages[i].contains(TPdfPages::tr("第 %1 页，共 %2 页").arg(i + 1).arg(pages.size())))
             << pages[i].toStdString();
         EXPECT_TRUE(pages[i].contains(run.Uuid));
     }
