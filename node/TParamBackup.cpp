@@ -120,6 +120,9 @@ ParamSnapshot TParamBackup::SnapshotOf(const std::vector<RowResult>& read,
     return s;
 }
 
+static_assert(ParamOfReadTag(ReadBaud) < ParamOfReadTag(ReadNode),
+              "a restore writes the bit rate before the node address");
+
 std::vector<const ParamRow*> TParamBackup::RowsToWrite(const ParamSnapshot& file,
                                                        bool linkSettings)
 {
@@ -130,12 +133,12 @@ std::vector<const ParamRow*> TParamBackup::RowsToWrite(const ParamSnapshot& file
             rows.push_back(&row);
     }
     if (linkSettings) {
-        // The bit rate before the node address: after the address the node answers elsewhere.
-        for (int tag : {int(WriteBaud), int(WriteNode)}) {
-            const ParamRow* row = TParamTable::FindObject(NodeCatalogue::WriteObjects[tag]);
-            const BackupRow* b = file.Find(row->Object);
+        // In the table's order, the bit rate before the node address: after the address the
+        // node answers elsewhere.
+        for (const ParamRow& row : TParamTable::Rows()) {
+            const BackupRow* b = TParamTable::LinkRow(row) ? file.Find(row.Object) : nullptr;
             if (b && b->HasValue)
-                rows.push_back(row);
+                rows.push_back(&row);
         }
     }
     return rows;

@@ -1,6 +1,7 @@
 #include "plan/TPlanRunner.h"
 
 #include "node/TParamBackup.h"
+#include "node/TParamTable.h"
 #include "plan/TMotionAnalysis.h"
 #include "plan/TPlanNode.h"
 
@@ -350,7 +351,7 @@ bool TPlanRunner::BeginReports(int intervalMs, Motion& m, StepResult& r)
             NotOk(w, r);
             return false;
         }
-        if (oldValue <= 255)
+        if (oldValue <= TParamTable::ReportIntervalMax)
             m.OldInterval = oldValue;
     }
     m.StartUs = Node.NowUs();

@@ -125,6 +125,35 @@ TEST_F(SimNodeTest, ReadsAnswerEveryParameterOnBothEncodings)
     }
 }
 
+// Every row of the parameter table is answered, with as many bytes as the row says its link
+// carries: a row added to the table needs nothing of its own here.
+TEST(SimNodeTable, EveryRowOfTheTableIsAnsweredInItsWidth)
+{
+    SimNode node;
+    for (const ParamDef& d : ParamDefs) {
+        SCOPED_TRACE(d.Object);
+        const auto m = node.HandleCan(Can(0x601, CanRead(d.Object)), 0);
+        ASSERT_TRUE(m);
+        if (d.ReadTag < 0) {
+            EXPECT_EQ(Data(*m), Abort(d.Object, SimNode::AbortWriteOnly));
+            continue;
+        }
+        // Expedited upload: 0x4F one byte, 0x4B two, 0x43 four.
+        EXPECT_EQ(m->Data[0], d.CanBytes == 1 ? 0x4F : d.CanBytes == 2 ? 0x4B : 0x43);
+        const auto r = node.HandleRs485(Request(0x01, {d.ReadCode}).data(), 0);
+        ASSERT_TRUE(r);
+        EXPECT_EQ((*r)[3], d.ReadCode | 0x40);
+        const Bytes value = Value(*r);
+        for (size_t i = d.SerialBytes; i < value.size(); ++i)
+            EXPECT_EQ(value[i], 0) << "byte " << i << " beyond the row's width";
+        if (d.WriteTag < 0) {
+            const auto w = node.HandleCan(Can(0x601, CanWrite(d.Object, 1)), 0);
+            ASSERT_TRUE(w);
+            EXPECT_EQ(Data(*w), Abort(d.Object, SimNode::AbortReadOnly));
+        }
+    }
+}
+
 struct WriteCase {
     const char* Name;
     uint8_t Code;
