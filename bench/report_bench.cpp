@@ -54,6 +54,7 @@
 #include "node/TPlotBuffer.h"
 #include "settings/CommSettings.h"
 #include "sim/SimNode.h"
+#include "tests/support/FreeTcpPort.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -426,10 +427,10 @@ QStringList NodeArgs(const RunOptions& o)
     return args;
 }
 
+// A port reckoned from the process id could meet another bench's or test's bus.
 QString NextCanInterface()
 {
-    static int busNo = 0;
-    return QStringLiteral("tcp://127.0.0.1:%1/can0").arg(44000 + int(getpid() % 1000) * 2 + (busNo++ % 2));
+    return VirtualCanInterface();
 }
 
 // veldrin-cli monitor for the run's length: each line on its standard output is one position
