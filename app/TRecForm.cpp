@@ -75,6 +75,7 @@ TRecForm::TRecForm(TRecordModel* records, QWidget* parent)
     connect(Form->FindNextAct, &QAction::triggered, this, [this] { FindNext(true); });
     connect(Form->FindPrevAct, &QAction::triggered, this, [this] { FindNext(false); });
     connect(Form->FindEdit, &QLineEdit::returnPressed, this, [this] { FindNext(true); });
+    connect(Form->FindEdit, &QLineEdit::textEdited, this, [this] { FindResume = -1; });
     connect(Records, &QAbstractItemModel::rowsInserted, this, [this] {
         if (Form->FollowCheck->isChecked())
             Form->RecList->scrollToBottom();
@@ -305,9 +306,15 @@ bool TRecForm::FindNext(bool forward)
         from = current.row() + (forward ? 1 : -1);
     if (Records->rowCount() > 0)
         from = (from + Records->rowCount()) % Records->rowCount();
-    const int row = Records->Find(text, from, forward);
+    if (FindResume >= 0)
+        from = FindResume % std::max(1, Records->rowCount());
+    int stoppedAt = -1;
+    const int row = Records->Find(text, from, forward, TRecordModel::FindBudgetMs, &stoppedAt);
+    FindResume = stoppedAt;
     if (row < 0) {
-        ShowMessage(tr("未找到“%1”").arg(text));
+        ShowMessage(stoppedAt >= 0
+                        ? tr("到第 %1 行仍未找到“%2”；按 F3 接着找").arg(Records->RowNumber(stoppedAt)).arg(text)
+                        : tr("未找到“%1”").arg(text));
         return false;
     }
     const QModelIndex at = Records->index(row, TRecordModel::DataCol);

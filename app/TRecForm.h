@@ -88,4 +88,6 @@ private:
 
     TRecordModel* Records = nullptr;
     bool ReadOnly = false;
+    // Where a find that ran out of time goes on; -1: from the current row.
+    int FindResume = -1;
 };

@@ -3,6 +3,7 @@
 #include "link/ExchangeText.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLocale>
 #include <algorithm>
@@ -336,18 +337,46 @@ int64_t TRecordModel::Number(int row) const
     return Cleared + DroppedRows + row + 1;
 }
 
-int TRecordModel::Find(const QString& text, int from, bool forward) const
+int TRecordModel::Find(const QString& text, int from, bool forward, int budgetMs, int* stoppedAt) const
 {
+    if (stoppedAt)
+        *stoppedAt = -1;
     const int count = rowCount();
     // The data column is hex without separators; spaces in the search text are only for reading.
     QString wanted = text;
     wanted.remove(QLatin1Char(' '));
     if (count == 0 || wanted.isEmpty())
         return -1;
+    // The column's digits are upper case ASCII: a text with anything else is in no frame's
+    // data, only perhaps in a note.
+    const QByteArray needle = wanted.toUpper().toLatin1();
+    const bool inData = QString::fromLatin1(needle) == wanted.toUpper();
     from = std::clamp(from, 0, count - 1);
+    QElapsedTimer took;
+    took.start();
+    QByteArray hex;
     for (int i = 0; i < count; ++i) {
         const int row = forward ? (from + i) % count : (from - i + count) % count;
-        if (data(index(row, DataCol)).toString().contains(wanted, Qt::CaseInsensitive))
+        if (i % 1024 == 1023 && took.elapsed() >= budgetMs) {
+            if (stoppedAt)
+                *stoppedAt = row;
+            return -1;
+        }
+        const Row& r = At(row);
+        if (r.Flags & MarkerFlag) {
+            if (MarkerText(row).contains(wanted, Qt::CaseInsensitive))
+                return row;
+            continue;
+        }
+        if (!inData)
+            continue;
+        // The digits written as the column shows them, without a string made for each row.
+        const QByteArray longData = (r.Flags & OverflowFlag) ? RowData(row) : QByteArray();
+        const auto* bytes = (r.Flags & OverflowFlag) ? reinterpret_cast<const uint8_t*>(longData.constData()) : r.Data;
+        const qsizetype len = (r.Flags & OverflowFlag) ? longData.size() : r.Len;
+        hex.resize(2 * len);
+        ExchangeText::PutHex(hex.data(), bytes, len);
+        if (hex.contains(needle))
             return row;
     }
     return -1;

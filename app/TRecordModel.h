@@ -66,8 +66,12 @@ public:
     // Every row as it stands now (queued ones included), to read on another thread.
     TRecordSnapshot Snapshot();
     // The first row at or after from (before, with forward false) whose data column holds
-    // the text, going round the end; -1 when none does.
-    int Find(const QString& text, int from, bool forward) const;
+    // the text, going round the end; -1 when none does. A search that takes longer than
+    // budgetMs stops there, -1 with *stoppedAt the row to go on from (else -1): the window's
+    // thread is back to the reports before the receive ring fills.
+    int Find(const QString& text, int from, bool forward, int budgetMs = FindBudgetMs,
+             int* stoppedAt = nullptr) const;
+    static constexpr int FindBudgetMs = 50;
 
     // Rows kept in memory at most (at least 1); a smaller limit lets rows go at the next flush.
     void SetLimit(int64_t rows);

@@ -1746,6 +1746,10 @@
         <source>%1 行；%2</source>
         <translation>%1 rows; %2</translation>
     </message>
+    <message>
+        <source>到第 %1 行仍未找到“%2”；按 F3 接着找</source>
+        <translation>“%2” not found up to row %1; press F3 to go on</translation>
+    </message>
 </context>
 <context>
     <name>TRecordModel</name>

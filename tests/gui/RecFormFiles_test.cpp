@@ -208,6 +208,28 @@ TEST(RecFormFiles, FindsInTheDataColumn)
     EXPECT_TRUE(Controls(form).MsgLabel->text().contains(QStringLiteral("ABCDEF")));
 }
 
+// A find that takes too long stops where it got to and goes on from there; notes are found
+// by their text.
+TEST(RecFormFiles, AFindOutOfTimeGoesOnWhereItStopped)
+{
+    TRecordModel model;
+    const uint8_t report[4] = {0xE8, 0x03, 0, 0};
+    for (int i = 0; i < 5000; ++i)
+        model.AddRecord(false, true, 0x1A5, false, 4, report);
+    const uint8_t last[4] = {0x12, 0x34, 0, 0};
+    model.AddRecord(false, true, 0x1A5, false, 4, last);
+    model.AddMarker(QStringLiteral("连接断开：测试"));
+    model.Flush();
+    int stopped = -2;
+    EXPECT_EQ(model.Find(QStringLiteral("12 34"), 0, true, 0, &stopped), -1);
+    EXPECT_EQ(stopped, 1023); // the first look at the clock
+    EXPECT_EQ(model.Find(QStringLiteral("1234"), stopped, true, 60000, &stopped), 5000);
+    EXPECT_EQ(stopped, -1);
+    EXPECT_EQ(model.Find(QStringLiteral("连接断开"), 0, true, 60000, &stopped), 5001);
+    EXPECT_EQ(model.Find(QStringLiteral("5678"), 0, true, 60000, &stopped), -1);
+    EXPECT_EQ(stopped, -1); // all searched: not there
+}
+
 TEST(RecFormFiles, FollowKeepsTheNewestRowInView)
 {
     TRecForm form;
