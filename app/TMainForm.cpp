@@ -332,6 +332,9 @@ void TMainForm::SetUpControls()
     Form->PriEdit->lineEdit()->setMaxLength(4);
     Form->PriEdit->setEditText(QStringLiteral("00"));
     MainFormUnits::Attach(*Form);
+    // A value typed into a field is the user's, not one that passes for the node's.
+    for (QLineEdit* edit : {Form->NodeEdit, Form->RptIntervEdit, Form->RangeLEdit, Form->RangeHEdit, Form->PWMEdit})
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { Stale.Clear(edit); });
 
     // The PWM arrows keep their integer in a hidden edit; the visible edit shows the percentage.
     Form->PWMUpDown->SetRange(PwmMin, PwmMax, 5, 0);

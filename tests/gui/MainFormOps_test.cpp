@@ -658,6 +658,11 @@ TEST_P(MainFormOps, FieldsWrittenElsewhereAreReadAgainOrMarked)
     EXPECT_EQ(interval->text(), QStringLiteral("25"));
     EXPECT_FALSE(Form->IsStale(interval));
     EXPECT_EQ(interval->toolTip(), QStringLiteral("上报间隔，单位 ms，0..255"));
+    // A value typed in is the user's own: it is not marked as the node's gone stale.
+    QLineEdit* high = Control<QLineEdit>(*Form, "RangeHEdit");
+    ASSERT_TRUE(Form->IsStale(high));
+    QTest::keyClicks(high, QStringLiteral("0"));
+    EXPECT_FALSE(Form->IsStale(high));
 }
 
 // Talking to another node, the fields read from the first one are marked until read again.

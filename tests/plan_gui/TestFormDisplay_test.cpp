@@ -38,6 +38,9 @@ steps:
     band: 1
     timeout: 3 s
     limits: {time: 1500, overshoot: 5}
+  - write: rangeh
+    value: 80
+    unit: "%"
 )";
 
 class TestFormDisplay : public ::testing::Test {
@@ -51,6 +54,8 @@ protected:
         MainFormOptions options = SimulatedMainForm();
         options.SimRate = 1.0;
         Main = std::make_unique<TMainForm>(Ini.Path(), options);
+        // What the main window showed before the plan wrote it.
+        Main->findChild<QPushButton*>("ReadRangeHBtn")->click();
         Form = OpenTestWindow(*Main);
         ASSERT_NE(Form, nullptr);
         Form->findChild<QLineEdit*>("ReportEdit")->setText(Dir.filePath("reports"));
@@ -81,6 +86,18 @@ protected:
     std::unique_ptr<TMainForm> Main;
     TTestForm* Form = nullptr;
 };
+
+// The main window's fields the plan wrote are read again once it ends; the set-point it sent is
+// marked, as it cannot be read back.
+TEST_F(TestFormDisplay, FieldsThePlanWroteAreReadAgain)
+{
+    auto* high = Main->findChild<QLineEdit*>("RangeHEdit");
+    EXPECT_EQ(high->text(), QStringLiteral("80"));
+    EXPECT_FALSE(Main->IsStale(high)) << Main->StaleWhy(high).toStdString();
+    auto* pwm = Main->findChild<QLineEdit*>("PWMEdit");
+    EXPECT_TRUE(Main->IsStale(pwm));
+    EXPECT_TRUE(Main->StaleWhy(pwm).contains(QStringLiteral("测试计划"))) << Main->StaleWhy(pwm).toStdString();
+}
 
 TEST_F(TestFormDisplay, MeasuredValuesShowWhole)
 {
