@@ -456,16 +456,25 @@ bool TCanLink::WaitReplyFrame(uint8_t node, const std::function<Verdict(const Ca
     }
 }
 
-int TCanLink::WaitCanReplyTo(uint8_t node, const uint8_t request[8], uint8_t data[8],
-                             int timeoutMs)
+LinkResult TCanLink::NothingCame() const
+{
+    // Through the card the frames travel on the serial line.
+    const std::optional<QString> loss = Settings.IsCard ? Serial.Loss() : Loss();
+    return loss ? LinkResult::LostBy(*loss) : LinkResult::TimedOutAfter();
+}
+
+LinkResult TCanLink::WaitCanReplyTo(uint8_t node, const uint8_t request[8], uint8_t data[8],
+                                    int timeoutMs)
 {
     CanMessage msg;
     const auto judge = [&](const CanMessage& m) {
         return IsReplyTo(m, node, request) ? Verdict::Reply : Verdict::Skip;
     };
     if (!WaitReplyFrame(node, judge, msg, timeoutMs))
-        return -1;
-    return TakeData(msg, data, 8);
+        return NothingCame();
+    // A reply is 8 bytes: it always fits.
+    TakeData(msg, data, 8);
+    return LinkResult::Done();
 }
 
 int TCanLink::TakeData(const CanMessage& msg, uint8_t* data, int max)
@@ -480,8 +489,8 @@ int TCanLink::TakeData(const CanMessage& msg, uint8_t* data, int max)
     return msg.Len;
 }
 
-int TCanLink::WaitCanReplyMsg(uint8_t node, const uint8_t* request, int len, CanMessage& msg,
-                              int timeoutMs)
+LinkResult TCanLink::WaitCanReplyMsg(uint8_t node, const uint8_t* request, int len, CanMessage& msg,
+                                     int timeoutMs)
 {
     // A manual frame is raw: any frame from the node may answer it, but one that repeats the
     // typed object and sub-index is preferred over a reply to something else.
@@ -494,11 +503,11 @@ int TCanLink::WaitCanReplyMsg(uint8_t node, const uint8_t* request, int len, Can
         return Verdict::Fallback;
     };
     if (!WaitReplyFrame(node, judge, msg, timeoutMs))
-        return -1;
+        return NothingCame();
     if (Sink)
         Sink->LogReceived(true, msg.Data, msg.Len, static_cast<int32_t>(msg.Id), msg.Extended != 0,
                           msg.At);
-    return msg.Len;
+    return LinkResult::Done();
 }
 
 LinkResult TCanLink::GuardedSendCanFrame(uint32_t id, const uint8_t* data, int len)
@@ -519,15 +528,15 @@ LinkResult TCanLink::GuardedSendCanToNode(uint8_t priority, uint8_t node, const 
     return SendCanToNode(priority, node, data, len);
 }
 
-bool TCanLink::ReadCanReport(uint8_t* node, uint8_t data[4], ArrivalTime* at)
+LinkResult TCanLink::ReadCanReport(uint8_t* node, uint8_t data[4], ArrivalTime* at)
 {
     BusyGuard busy(CanBusy);
-    return WaitCanFrame(node, data, ReplyTimeoutMs, 4, at) >= 4;
+    return WaitCanFrame(node, data, ReplyTimeoutMs, 4, at) >= 4 ? LinkResult::Done() : NothingCame();
 }
 
-int TCanLink::ReadCanManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg)
+LinkResult TCanLink::ReadCanManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg)
 {
-    int got;
+    LinkResult got;
     {
         BusyGuard busy(CanBusy);
         got = WaitCanReplyMsg(node, request, len, msg, Settings.ReplyTimeoutMs());
@@ -536,13 +545,13 @@ int TCanLink::ReadCanManualReply(uint8_t node, const uint8_t* request, int len, 
     return got;
 }
 
-bool TCanLink::ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8],
-                            int timeoutMs)
+LinkResult TCanLink::ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8],
+                                  int timeoutMs)
 {
-    bool answered;
+    LinkResult answered;
     {
         BusyGuard busy(CanBusy);
-        answered = WaitCanReplyTo(node, request, reply, timeoutMs) == 8;
+        answered = WaitCanReplyTo(node, request, reply, timeoutMs);
     }
     FlagWaitingInput();
     return answered;

@@ -65,25 +65,25 @@ public:
     // by a reply wait come first.
     int WaitCanFrame(uint8_t* node, uint8_t* data, int timeoutMs, int max,
                      ArrivalTime* at = nullptr);
-    // The reply to an 8-byte request to node: 8 (reply copied to data, a refusal included),
-    // or -1 on time-out.
-    int WaitCanReplyTo(uint8_t node, const uint8_t request[8], uint8_t data[8], int timeoutMs);
+    // The reply to an 8-byte request to node, copied to data (a refusal included); else
+    // timed out, or the link lost.
+    LinkResult WaitCanReplyTo(uint8_t node, const uint8_t request[8], uint8_t data[8], int timeoutMs);
     // The reply to a manual frame of len bytes (any length from 0x580 + node, node 0: any
-    // node); its length, or -1 on time-out.
-    int WaitCanReplyMsg(uint8_t node, const uint8_t* request, int len, CanMessage& msg,
-                        int timeoutMs);
+    // node), in msg.
+    LinkResult WaitCanReplyMsg(uint8_t node, const uint8_t* request, int len, CanMessage& msg,
+                               int timeoutMs);
 
     // Busy-guarded operations.
     LinkResult GuardedSendCanFrame(uint32_t id, const uint8_t* data, int len);
     LinkResult GuardedSendCanToNodeId(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     LinkResult GuardedSendCanToNode(uint8_t priority, uint8_t node, const uint8_t* data, int len);
     // *at (when given): when the frame read arrived.
-    bool ReadCanReport(uint8_t* node, uint8_t data[4], ArrivalTime* at = nullptr);
-    // True when the reply to the 8-byte request came (see WaitCanReplyTo).
-    bool ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8],
-                      int timeoutMs = ReplyTimeoutMs);
+    LinkResult ReadCanReport(uint8_t* node, uint8_t data[4], ArrivalTime* at = nullptr);
+    // WaitCanReplyTo as an exchange of its own.
+    LinkResult ReadCanReply(uint8_t node, const uint8_t request[8], uint8_t reply[8],
+                            int timeoutMs = ReplyTimeoutMs);
     // WaitCanReplyMsg for the manual command, with the reply time-out.
-    int ReadCanManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg);
+    LinkResult ReadCanManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg);
 
     // The identifier without the priority bits of an extended frame.
     static uint32_t BaseId(const CanMessage& msg);
@@ -140,6 +140,8 @@ private:
     bool WaitReplyFrame(uint8_t node, const std::function<Verdict(const CanMessage&)>& judge,
                         CanMessage& msg, int timeoutMs);
     void HoldReport(const CanMessage& msg);
+    // What a wait that found nothing came to: the loss of the path in use, else a time-out.
+    LinkResult NothingCame() const;
     // Before a send: reports already received are kept for the report poll, anything else
     // is stale and goes, so it cannot answer the request that follows.
     void SetAsideInput();

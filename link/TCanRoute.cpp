@@ -15,18 +15,9 @@ LinkResult TCanRoute::SendToNodeId(uint8_t node, uint8_t priority, const uint8_t
     return Can.GuardedSendCanToNodeId(priority, node, data, len);
 }
 
-LinkResult TCanRoute::Answered(bool ok) const
-{
-    if (ok)
-        return LinkResult::Done();
-    if (const std::optional<QString> loss = Loss())
-        return LinkResult::LostBy(*loss);
-    return LinkResult::TimedOutAfter();
-}
-
 LinkResult TCanRoute::WaitReply(uint8_t node, const uint8_t* request, uint8_t* reply, int timeoutMs)
 {
-    return Answered(Can.ReadCanReply(node, request, reply, timeoutMs));
+    return Can.ReadCanReply(node, request, reply, timeoutMs);
 }
 
 LinkResult TCanRoute::SendRawFrame(uint32_t id, const uint8_t* data, int len)
@@ -36,12 +27,12 @@ LinkResult TCanRoute::SendRawFrame(uint32_t id, const uint8_t* data, int len)
 
 LinkResult TCanRoute::WaitManualReply(uint8_t node, const uint8_t* request, int len, CanMessage& msg)
 {
-    return Answered(Can.ReadCanManualReply(node, request, len, msg) >= 0);
+    return Can.ReadCanManualReply(node, request, len, msg);
 }
 
 LinkResult TCanRoute::ReadReport(uint8_t* node, uint8_t* out, ArrivalTime* at)
 {
-    return Answered(Can.ReadCanReport(node, out, at));
+    return Can.ReadCanReport(node, out, at);
 }
 
 bool TCanRoute::ReportPending() const

@@ -25,8 +25,5 @@ public:
     uint64_t TakeLostFrames() override;
 
 protected:
-    // What a wait that gave only yes or no came to: on a lost link, the loss.
-    LinkResult Answered(bool ok) const;
-
     TCanLink& Can;
 };

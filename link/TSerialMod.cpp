@@ -297,7 +297,12 @@ bool TSerialMod::ConfigureCard(uint8_t channel, int32_t baud)
     return got == 6 && std::memcmp(echo, cmd, 6) == 0;
 }
 
-bool TSerialMod::SendNodeCommand(uint8_t node, const uint8_t cmd[5])
+LinkResult TSerialMod::Failed(LinkResult::Status otherwise) const
+{
+    return Lost ? LinkResult::LostBy(LostWhy) : LinkResult{otherwise, {}};
+}
+
+LinkResult TSerialMod::SendNodeCommand(uint8_t node, const uint8_t cmd[5])
 {
     uint8_t frame[NodeFrameSize];
     BuildNodeFrame(node, cmd, frame);
@@ -311,10 +316,10 @@ bool TSerialMod::SendNodeCommand(uint8_t node, const uint8_t cmd[5])
     if (ok && Sink)
         Sink->LogSent(false, frame, NodeFrameSize, node, false, sentAt);
     EndExchange();
-    return ok;
+    return ok ? LinkResult::Done() : Failed(LinkResult::Status::SendFailed);
 }
 
-bool TSerialMod::SendNodeHexCommand(uint8_t node, const QString& text)
+LinkResult TSerialMod::SendNodeHexCommand(uint8_t node, const QString& text)
 {
     uint8_t cmd[5] = {};
     const QByteArray latin = text.toLatin1();
@@ -441,13 +446,15 @@ int TSerialMod::WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int tim
     return WaitNode(true, 0, 0, node, out, timeoutMs, at);
 }
 
-int TSerialMod::WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
-                              int timeoutMs, ArrivalTime* at)
+LinkResult TSerialMod::WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
+                                     int timeoutMs, ArrivalTime* at)
 {
-    return WaitNode(false, node, code, nullptr, out, timeoutMs, at);
+    if (WaitNode(false, node, code, nullptr, out, timeoutMs, at) < NodeFrameSize / 2)
+        return Failed(LinkResult::Status::TimedOut);
+    return LinkResult::Done();
 }
 
-bool TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize], ArrivalTime* at)
+LinkResult TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize], ArrivalTime* at)
 {
     uint8_t from = 0;
     ArrivalTime came{};
@@ -455,29 +462,29 @@ bool TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize], Arriv
     const int r = WaitNodeFrame(&from, out, ReplyTimeoutMs, &came);
     Busy = false;
     if (r < NodeFrameSize / 2)
-        return false;
+        return Failed(LinkResult::Status::TimedOut);
     if (node)
         *node = from;
     if (at)
         *at = came;
     if (Sink)
         Sink->LogReceived(false, out, NodeFrameSize, from, false, came);
-    return true;
+    return LinkResult::Done();
 }
 
-bool TSerialMod::ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
-                               int timeoutMs)
+LinkResult TSerialMod::ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
+                                     int timeoutMs)
 {
     ArrivalTime came{};
     Busy = true;
-    const int r = WaitNodeReply(node, code, out, timeoutMs, &came);
+    const LinkResult r = WaitNodeReply(node, code, out, timeoutMs, &came);
     EndExchange();
-    if (r < NodeFrameSize / 2)
-        return false;
+    if (!r)
+        return r;
     // The record shows the address asked for (0 when any node would do).
     if (Sink)
         Sink->LogReceived(false, out, NodeFrameSize, node, false, came);
-    return true;
+    return r;
 }
 
 int TSerialMod::TakeNodeFrames(int firstWaitMs, int nextWaitMs, const FrameTaker& take)

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/BusyGuard.h"
 #include "link/BytePort.h"
+#include "link/LinkResult.h"
 #include "link/NodeFrame.h"
 #include "link/Vpcomm.h"
 
@@ -77,21 +78,21 @@ public:
 
     // Node frame exchange (RS485, direct or on card channel 3). A send first sets aside every
     // valid frame already received for the report path, so none of them can answer it.
-    bool SendNodeCommand(uint8_t node, const uint8_t cmd[5]);
-    bool SendNodeHexCommand(uint8_t node, const QString& text);
+    LinkResult SendNodeCommand(uint8_t node, const uint8_t cmd[5]);
+    LinkResult SendNodeHexCommand(uint8_t node, const QString& text);
     // The next valid frame of any node that no exchange took (a position report, d0 0x40, or
     // a late reply): a set-aside one first, else the next one from the line; 5 when one was
     // copied to out, -1 after the time-out, counted from the call. *at: when it arrived.
     int WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs,
                       ArrivalTime* at = nullptr);
-    // The reply to a request with command code `code` (see WaitNode for the rule); 5 when it
-    // was copied to out, -1 on time-out.
-    int WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize], int timeoutMs,
-                      ArrivalTime* at = nullptr);
+    // The reply to a request with command code `code` (see WaitNode for the rule), copied to
+    // out; else timed out, or the line lost.
+    LinkResult WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize], int timeoutMs,
+                             ArrivalTime* at = nullptr);
     // WaitNodeFrame with the reply time-out; the frame goes to the record with its arrival.
-    bool ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize], ArrivalTime* at = nullptr);
-    bool ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
-                       int timeoutMs = ReplyTimeoutMs);
+    LinkResult ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize], ArrivalTime* at = nullptr);
+    LinkResult ReadNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
+                             int timeoutMs = ReplyTimeoutMs);
     // A burst's answers (a scan): every valid frame no exchange took, each handed to take as
     // it comes, the first awaited firstWaitMs and each next one nextWaitMs; the frames taken.
     // The line counts as in an exchange meanwhile, so no report flag is raised.
@@ -129,6 +130,8 @@ signals:
     void LinkLost(const QString& reason);
 
 private:
+    // What a wait or write that did not succeed came to: the line's loss, else otherwise.
+    LinkResult Failed(LinkResult::Status otherwise) const;
     // The settings choose a network serial server rather than a local port.
     bool OnServer() const;
     void EnsurePort();

@@ -182,7 +182,7 @@ TEST_F(CanCardTest, ReportsAndDamagedFrames)
         sink.Entries.clear();
         pty.Write(c.bytes);
         uint8_t node = 0, data[4] = {};
-        EXPECT_EQ(link.ReadCanReport(&node, data), c.ok) << c.what;
+        EXPECT_EQ(link.ReadCanReport(&node, data).Ok(), c.ok) << c.what;
         if (c.ok) {
             EXPECT_EQ(node, 5) << c.what;
             EXPECT_EQ(data[2], 0x20) << c.what;

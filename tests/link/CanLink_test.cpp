@@ -219,7 +219,7 @@ TEST_F(CanLinkTest, CloseClearAndReceiveWithNothingOpen)
     EXPECT_FALSE(link.ReceiveCanFrame(msg));
     uint8_t data[8] = {};
     EXPECT_FALSE(link.SendCanFrame(0x605, data, 8));
-    EXPECT_EQ(link.WaitCanReplyTo(5, data, data, 20), -1);
+    EXPECT_EQ(link.WaitCanReplyTo(5, data, data, 20).Result, LinkResult::Status::TimedOut);
     EXPECT_TRUE(sink.Entries.empty());
     EXPECT_EQ(link.DeviceName(), "can0");
 }
@@ -451,8 +451,8 @@ TEST_F(CanLinkTest, ManualReplyPrefersTheTypedObjectAndNeverTakesAReport)
         link.ClearCanDevice();
         CanMessage msg;
         InjectAndSettle(c.answers, int(c.answers.size()));
-        const int got = link.ReadCanManualReply(5, c.typed.data(), int(c.typed.size()), msg);
-        EXPECT_EQ(got, c.len) << c.what;
+        const LinkResult got = link.ReadCanManualReply(5, c.typed.data(), int(c.typed.size()), msg);
+        EXPECT_EQ(got.Ok() ? int(msg.Len) : -1, c.len) << c.what;
         if (c.len >= 0) {
             EXPECT_EQ(msg.Data[1], c.byte1) << c.what;
         }
@@ -477,9 +477,9 @@ TEST_F(CanLinkTest, OtherNodesRestartTheWaitAndAreDroppedUnlogged)
     });
     const uint8_t req[8] = {0x40, 9, 9, 9};
     uint8_t data[8] = {};
-    const int got = link.WaitCanReplyTo(5, req, data, 1000);
+    const LinkResult got = link.WaitCanReplyTo(5, req, data, 1000);
     feeder.join();
-    EXPECT_EQ(got, 8);
+    EXPECT_TRUE(got.Ok());
     EXPECT_EQ(data[1], 9);
     ASSERT_EQ(sink.Entries.size(), 1u);
     EXPECT_EQ(sink.Entries[0].Id, 0x585);
@@ -500,11 +500,11 @@ TEST_F(CanLinkTest, EndlessTrafficFromOtherNodesStillEndsTheWait)
     });
     const uint8_t req[8] = {0x40, 2, 3, 4};
     uint8_t data[8] = {};
-    const int got = link.WaitCanReplyTo(5, req, data, 100);
+    const LinkResult got = link.WaitCanReplyTo(5, req, data, 100);
     const bool stillFeeding = feeding.load();
     stop.store(true);
     feeder.join();
-    EXPECT_EQ(got, -1);
+    EXPECT_EQ(got.Result, LinkResult::Status::TimedOut);
     EXPECT_TRUE(stillFeeding); // the wait ended on its own bound, not because traffic stopped
     EXPECT_TRUE(sink.Entries.empty());
 }
@@ -526,7 +526,7 @@ TEST_F(CanLinkTest, LengthRulesOfReportsRepliesAndManualReplies)
         sink.Entries.clear();
         InjectAndSettle({c.frame}, 1);
         uint8_t node = 0, data[4] = {};
-        EXPECT_EQ(link.ReadCanReport(&node, data), c.ok) << c.what;
+        EXPECT_EQ(link.ReadCanReport(&node, data).Ok(), c.ok) << c.what;
         EXPECT_EQ(sink.Entries.size(), c.logged ? 1u : 0u) << c.what;
         EXPECT_EQ(node, 5) << c.what;
         EXPECT_EQ(link.CanRxThread()->Count(), 0) << c.what; // consumed either way
@@ -542,7 +542,8 @@ TEST_F(CanLinkTest, LengthRulesOfReportsRepliesAndManualReplies)
     sink.Entries.clear();
     InjectAndSettle({Frame(0x586, {1}), Frame(0x585, {0xAA, 0xBB})}, 2);
     CanMessage msg;
-    EXPECT_EQ(link.WaitCanReplyMsg(5, nullptr, 0, msg, 5000), 2);
+    ASSERT_TRUE(link.WaitCanReplyMsg(5, nullptr, 0, msg, 5000).Ok());
+    EXPECT_EQ(msg.Len, 2);
     EXPECT_EQ(msg.Id, 0x585u);
     EXPECT_EQ(msg.Data[1], 0xBB);
     EXPECT_EQ(sink.Entries.size(), 1u);

@@ -267,7 +267,7 @@ TEST_F(SerialChannel, UnusableFramesAreDroppedAndTheWaitGoesOn)
         pty.Write(c.first);
         LaterPieces later(pty, {{60, good}});
         uint8_t out[NodeFrameSize];
-        EXPECT_EQ(mod.WaitNodeReply(5, 0x1A, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
+        EXPECT_TRUE(mod.WaitNodeReply(5, 0x1A, out, TSerialMod::ReplyTimeoutMs).Ok()) << c.name;
         EXPECT_EQ(Got(out), good) << c.name;
     }
     // Node 0 takes a reply from any node; the record then shows the address asked for.
@@ -290,7 +290,7 @@ TEST_F(SerialChannel, SilenceTimesOutWithoutLogging)
     EXPECT_FALSE(mod.InExchange());
     EXPECT_TRUE(sink.Entries.empty());
     pty.Write(Frame(6, "5A 01 00 00 00")); // only another node answers
-    EXPECT_EQ(mod.WaitNodeReply(5, 0x1A, out, TSerialMod::ReplyTimeoutMs), -1);
+    EXPECT_EQ(mod.WaitNodeReply(5, 0x1A, out, TSerialMod::ReplyTimeoutMs).Result, LinkResult::Status::TimedOut);
 }
 
 TEST_F(SerialChannel, ReplyIsTheFrameOfItsOwnRequest)
@@ -409,11 +409,11 @@ TEST_F(SerialChannel, WaitEndsUnderASteadyStreamOfUnusableBytes)
             stillStreaming = !deadline.hasExpired();
         });
         uint8_t out[NodeFrameSize];
-        const int r = mod.WaitNodeReply(1, 0x1A, out, TSerialMod::ReplyTimeoutMs);
+        const LinkResult r = mod.WaitNodeReply(1, 0x1A, out, TSerialMod::ReplyTimeoutMs);
         const bool endedWhileStreaming = !stop && stillStreaming;
         stop = true;
         stream.join();
-        EXPECT_EQ(r, -1) << c.name;
+        EXPECT_EQ(r.Result, LinkResult::Status::TimedOut) << c.name;
         EXPECT_TRUE(endedWhileStreaming) << c.name;
     }
 }
