@@ -11,6 +11,9 @@
 
 static_assert(sizeof(TRecordModel::Row) <= 64, "a record row must stay compact");
 
+// Amber: read at a glance on the dark style (dark red on its greys was not).
+const QColor TRecordModel::NoteColour(0xFF, 0xC8, 0x57);
+
 TRecordModel::TRecordModel(QObject* parent)
     : QAbstractTableModel(parent), ChunkRows(ChunkRowsFor(DefaultLimit)), BaseUs(Clock.NowUs()),
       TimeText(TimeFormat()), SentText(tr("发送")), ReceivedText(tr("接收"))
@@ -108,7 +111,7 @@ QVariant TRecordModel::MarkerData(const Row& r, int column, int role) const
         return bold;
     }
     if (role == Qt::ForegroundRole)
-        return QColor(Qt::darkRed);
+        return NoteColour;
     if (role != Qt::DisplayRole)
         return {};
     switch (column) {

@@ -4,6 +4,7 @@
 #include "link/RecordFrame.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -120,6 +121,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     static constexpr int FlushDelayMs = 30;
+    // The colour of a note row, in every view of the record.
+    static const QColor NoteColour;
 
 signals:
     // Rows left the in-memory record; Dropped() says how many so far.

@@ -10,7 +10,6 @@
 // Bright enough on the dark style, apart at a glance.
 const QColor TTraceModel::SentColour(0xFF, 0x8A, 0x80);
 const QColor TTraceModel::ReceivedColour(0x7C, 0xD9, 0x92);
-const QColor TTraceModel::NoteColour(0xFF, 0xC8, 0x57);
 
 namespace {
 constexpr int64_t UsPerSecond = 1000000;
@@ -314,7 +313,7 @@ QVariant TTraceModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: return Cell(index.row(), index.column());
     case Qt::ForegroundRole: {
         if (note)
-            return NoteColour;
+            return TRecordModel::NoteColour;
         if (index.column() != DirectionCol && index.column() != DecodedCol)
             return {};
         const int recordRow = RecordRow(index.row());

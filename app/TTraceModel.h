@@ -66,7 +66,6 @@ public:
 
     static const QColor SentColour;
     static const QColor ReceivedColour;
-    static const QColor NoteColour;
 
 signals:
     // The counts under the rows changed: shown rows, rows taken.

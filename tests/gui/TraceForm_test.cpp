@@ -141,6 +141,7 @@ TEST(TraceModel, CellsShowMicrosecondsTheGapAndColours)
     const uint8_t report[4] = {0xE8, 0x03, 0, 0};
     record.AddRecord(false, true, 0x1A5, false, 4, report, t0);
     record.AddRecord(true, true, 0x1A5, false, 4, report, t0 + std::chrono::microseconds(1234));
+    record.AddMarker(QStringLiteral("已重新连接：测试"));
     record.Flush();
     TTraceModel trace(record);
     const QString time = trace.index(1, TTraceModel::TimeCol).data().toString();
@@ -153,6 +154,11 @@ TEST(TraceModel, CellsShowMicrosecondsTheGapAndColours)
     EXPECT_EQ(trace.index(1, TTraceModel::DirectionCol).data(Qt::ForegroundRole).value<QColor>(),
               TTraceModel::SentColour);
     EXPECT_NE(TTraceModel::SentColour, TTraceModel::ReceivedColour);
+    // A note reads the same in both views, bright on the dark style.
+    EXPECT_EQ(trace.index(2, TTraceModel::DecodedCol).data().toString(), QStringLiteral("已重新连接：测试"));
+    EXPECT_EQ(trace.index(2, TTraceModel::DecodedCol).data(Qt::ForegroundRole).value<QColor>(), TRecordModel::NoteColour);
+    EXPECT_EQ(record.index(2, TRecordModel::DataCol).data(Qt::ForegroundRole).value<QColor>(), TRecordModel::NoteColour);
+    EXPECT_GT(TRecordModel::NoteColour.lightness(), 128);
 }
 
 // A find that takes too long stops where it got to and goes on from there; the window never
