@@ -220,7 +220,7 @@ bool TTestForm::LoadPlan(const QString& fileName)
         ShowStatus(error.Text());
         return false;
     }
-    ShowStatus(tr("%1：%2 个步骤（%3）").arg(Plan->Name).arg(Plan->Steps.size()).arg(Plan->Hash.left(12)));
+    ShowStatus(tr("%1：%2 个步骤（%3）").arg(Plan->Name).arg(Plan->Ordered().size()).arg(Plan->Hash.left(12)));
     ui->LabelEdit->setFocus();
     return true;
 }
@@ -231,11 +231,12 @@ void TTestForm::ListSteps()
     if (!Plan)
         return;
     int index = 0;
-    for (const PlanStep& s : Plan->Steps) {
+    for (const PlanStep* s : Plan->Ordered()) {
         auto* row = new QTreeWidgetItem(ui->StepList);
         row->setText(IndexCol, QString::number(++index));
-        row->setText(NameCol, s.Name);
-        row->setToolTip(NameCol, tr("第 %1 行").arg(s.Line));
+        const QString group = PlanStep::GroupKey(s->In);
+        row->setText(NameCol, group.isEmpty() ? s->Name : group + u' ' + s->Name);
+        row->setToolTip(NameCol, tr("第 %1 行").arg(s->Line));
     }
 }
 

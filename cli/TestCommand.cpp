@@ -127,10 +127,11 @@ int RunTest(CliContext& c)
         return LinkFailed;
     TNodeOpsPlanNode node(session.Ops(), session.Priority(), session.LinkState(),
                           [&] { return session.LinkLost(); });
-    const int total = int(plan->Steps.size());
+    const int total = int(plan->Ordered().size());
     TPlanRunner::Hooks hooks;
     hooks.Ended = [&](const StepResult& s) {
-        c.Out << QStringLiteral("[%1/%2] %3: %4").arg(s.Index).arg(total).arg(s.Name, VerdictText::Shown(s.Result));
+        const QString name = s.Group.isEmpty() ? s.Name : s.Group + u' ' + s.Name;
+        c.Out << QStringLiteral("[%1/%2] %3: %4").arg(s.Index).arg(total).arg(name, VerdictText::Shown(s.Result));
         QStringList details;
         for (const MeasureResult& m : s.Measures)
             details << TResultFiles::MeasureLine(m);

@@ -168,6 +168,7 @@ public:
             Refuse(root, TPlanParser::tr("应为一个映射（name、steps ...）"));
         bool stopOnFail = false;
         YAML::Node steps;
+        std::optional<YAML::Node> setup, cleanup;
         for (const auto& kv : root) {
             const QString key = Scalar(kv.first);
             if (key == QLatin1String("name"))
@@ -178,16 +179,46 @@ public:
                 stopOnFail = Bool(kv.second);
             else if (key == QLatin1String("steps"))
                 steps = kv.second;
+            else if (key == QLatin1String("setup"))
+                setup = Listed(kv);
+            else if (key == QLatin1String("cleanup"))
+                cleanup = Listed(kv);
             else
-                UnknownKey(kv.first, {"name", "description", "stop-on-fail", "steps"});
+                UnknownKey(kv.first, {"name", "description", "stop-on-fail", "setup", "steps", "cleanup"});
         }
         if (!steps || !steps.IsSequence() || steps.size() == 0)
             Refuse(steps ? steps : root, TPlanParser::tr("缺少步骤：应为 steps: 后跟一个步骤列表"));
-        for (const auto& s : steps)
-            Plan.Steps.push_back(ReadStep(s, stopOnFail));
+        ReadGroup(setup, PlanStep::Group::Setup, stopOnFail, Plan.Setup);
+        ReadGroup(std::optional<YAML::Node>(steps), PlanStep::Group::Steps, stopOnFail, Plan.Steps);
+        ReadGroup(cleanup, PlanStep::Group::Cleanup, false, Plan.Cleanup);
     }
 
 private:
+    // A list of steps, or where a missing one is refused: at its key.
+    static YAML::Node Listed(const std::pair<YAML::Node, YAML::Node>& kv)
+    {
+        return kv.second.IsNull() ? kv.first : kv.second;
+    }
+
+    // setup: and cleanup: may be left out; when given they list steps like steps: does.
+    void ReadGroup(const std::optional<YAML::Node>& given, PlanStep::Group group, bool stopOnFail,
+                   std::vector<PlanStep>& into)
+    {
+        if (!given)
+            return;
+        const YAML::Node& list = *given;
+        if (!list.IsSequence() || list.size() == 0)
+            Refuse(list, TPlanParser::tr("%1: 应为一个步骤列表").arg(PlanStep::GroupKey(group)));
+        for (const auto& s : list) {
+            PlanStep step = ReadStep(s, stopOnFail);
+            step.In = group;
+            // Every cleanup step is run, whatever the one before came to: each puts back what it can.
+            if (group == PlanStep::Group::Cleanup && s.IsMap() && s["stop-on-fail"])
+                Refuse(s["stop-on-fail"], TPlanParser::tr("清理步骤总是全部执行：此处不能用 stop-on-fail"));
+            into.push_back(std::move(step));
+        }
+    }
+
     PlanStep ReadStep(const YAML::Node& n, bool stopOnFail)
     {
         PlanStep step;

@@ -79,7 +79,8 @@ QString TPlanRunner::Prepare(const TestPlan& plan, const RunVariables& vars,
     // Each file read once, so what the hash covers is what the steps use.
     std::map<QString, ParamSnapshot> read;
     std::vector<QByteArray> used;
-    for (const PlanStep& s : plan.Steps) {
+    for (const PlanStep* step : plan.Ordered()) {
+        const PlanStep& s = *step;
         if ((s.Type != PlanStep::Kind::Restore && s.Type != PlanStep::Kind::Compare) || read.count(s.File))
             continue;
         const QString path = plan.FilePath(s, vars.Map());
@@ -114,6 +115,7 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
     run.Host = QSysInfo::machineHostName();
     Vars = vars.Map();
     Lost = false;
+    Moved = false;
     Cancelled.store(false);
     if (H.Began)
         H.Began(run);
@@ -131,40 +133,62 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
     }
 
     Verdict unit = Verdict::Skipped;
-    bool stopped = !missing.isEmpty();
     int index = 0;
-    for (const PlanStep& step : plan.Steps) {
-        ++index;
-        StepResult r;
-        if (stopped || Lost || Cancelled.load()) {
-            r.Index = index;
-            r.Name = step.Name;
-            r.Kind = PlanStep::KindName(step.Type);
-            r.Line = step.Line;
-            r.Result = Verdict::Skipped;
-            r.Message = !missing.isEmpty() ? missing
-                        : Lost            ? tr("连接中断")
-                        : Cancelled.load() ? tr("已停止")
-                                           : tr("前面的步骤不合格");
-            if (!missing.isEmpty())
-                r.Result = Verdict::Error;
-        } else {
-            Index = index;
-            if (H.Started)
-                H.Started(index, step);
-            r = RunStep(step);
-            r.Index = index;
-            // Stopped in the middle: what was measured does not judge the unit.
-            if (Cancelled.load()) {
-                r.Result = Verdict::Error;
-                r.Message = tr("已停止");
-            }
-            stopped = step.StopOnFail && r.Result != Verdict::Pass;
-        }
-        unit = VerdictText::Worse(unit, r.Result);
+    const auto keep = [&](StepResult r) {
         if (H.Ended)
             H.Ended(r);
         run.Steps.push_back(std::move(r));
+    };
+    const auto skip = [&](const PlanStep& step, const QString& why, Verdict v = Verdict::Skipped) {
+        StepResult r = Begun(step, ++index);
+        r.Result = v;
+        r.Message = why;
+        unit = VerdictText::Worse(unit, v);
+        keep(std::move(r));
+    };
+
+    // Setup and the plan's steps: a failing setup step skips the steps, as what they need was
+    // not set up; stop-on-fail, a lost link and a stop skip what is left.
+    bool stopped = !missing.isEmpty();
+    bool setupFailed = false;
+    for (const auto* group : {&plan.Setup, &plan.Steps}) {
+        for (const PlanStep& step : *group) {
+            if (stopped || Lost || Cancelled.load() || setupFailed) {
+                skip(step, !missing.isEmpty() ? missing
+                           : Lost            ? tr("连接中断")
+                           : Cancelled.load() ? tr("已停止")
+                           : stopped          ? tr("前面的步骤不合格")
+                                              : tr("准备步骤不合格"),
+                     !missing.isEmpty() ? Verdict::Error : Verdict::Skipped);
+                continue;
+            }
+            StepResult r = Attempted(step, ++index);
+            stopped = step.StopOnFail && r.Result != Verdict::Pass;
+            setupFailed = setupFailed || (step.In == PlanStep::Group::Setup && r.Result != Verdict::Pass);
+            unit = VerdictText::Worse(unit, r.Result);
+            keep(std::move(r));
+        }
+    }
+
+    // Cleanup, after whatever happened: one stop (the operator's, or the process asked to end)
+    // ended the steps, a second one ends the cleanup. Nothing is sent after a lost link: the
+    // node that answers when it is back may be another. A cleanup step that moves runs only
+    // when this run has sent a set-point, so an operator's "no" before the motion (the lever not
+    // free) leaves the lever where it is. A cleanup step changes the unit's verdict only when
+    // it fails.
+    Cancelled.store(false);
+    for (const PlanStep& step : plan.Cleanup) {
+        if (!missing.isEmpty() || Lost || Cancelled.load() || (step.Moves() && !Moved)) {
+            skip(step, !missing.isEmpty() ? missing
+                       : Lost            ? tr("连接中断：清理步骤未执行")
+                       : Cancelled.load() ? tr("已停止")
+                                          : tr("本次测试未移动拉杆：此步骤不移动它"));
+            continue;
+        }
+        StepResult r = Attempted(step, ++index);
+        if (r.Result == Verdict::Fail || r.Result == Verdict::Error)
+            unit = VerdictText::Worse(unit, r.Result);
+        keep(std::move(r));
     }
     Files = nullptr;
     run.Result = unit == Verdict::Skipped ? Verdict::Error : unit;
@@ -173,12 +197,35 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
     return run;
 }
 
-StepResult TPlanRunner::RunStep(const PlanStep& step)
+StepResult TPlanRunner::Begun(const PlanStep& step, int index)
 {
     StepResult r;
+    r.Index = index;
     r.Name = step.Name;
     r.Kind = PlanStep::KindName(step.Type);
+    r.Group = PlanStep::GroupKey(step.In);
     r.Line = step.Line;
+    return r;
+}
+
+StepResult TPlanRunner::Attempted(const PlanStep& step, int index)
+{
+    Index = index;
+    if (H.Started)
+        H.Started(index, step);
+    StepResult r = RunStep(step);
+    r.Index = index;
+    // Stopped in the middle: what was measured does not judge the unit.
+    if (Cancelled.load()) {
+        r.Result = Verdict::Error;
+        r.Message = tr("已停止");
+    }
+    return r;
+}
+
+StepResult TPlanRunner::RunStep(const PlanStep& step)
+{
+    StepResult r = Begun(step, 0);
     const int64_t startUs = Node.NowUs();
     switch (step.Type) {
     case PlanStep::Kind::Read: RunRead(step, r); break;
@@ -427,6 +474,7 @@ bool TPlanRunner::SendSetPoint(int16_t tenths, Motion& m, StepResult& r, int64_t
 {
     Collect(m, 0);
     const int64_t before = Node.NowUs();
+    Moved = true; // even when no reply comes, the node may have taken it
     const PlanNodeReply s = Node.SetPoint(tenths);
     // Stamped by the node on the clock of the reports; a node that does not say is taken at
     // the moment before the call.

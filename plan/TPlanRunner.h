@@ -55,6 +55,10 @@ public:
 
 private:
     struct Motion;
+    // A step's result before it runs: its name, kind, group and line.
+    static StepResult Begun(const PlanStep& step, int index);
+    // Runs a step as the index-th of the run, telling the hooks.
+    StepResult Attempted(const PlanStep& step, int index);
     StepResult RunStep(const PlanStep& step);
     void RunRead(const PlanStep& step, StepResult& r);
     void RunWrite(const PlanStep& step, StepResult& r);
@@ -91,6 +95,7 @@ private:
     Hooks H;
     std::atomic<bool> Cancelled{false};
     bool Lost = false; // the link failed: the steps after this one are not run
+    bool Moved = false; // this run has sent a set-point
     int Index = 0;     // of the step being run, from 1
     std::map<QString, ParamSnapshot>* Files = nullptr;
     QHash<QString, QString> Vars;

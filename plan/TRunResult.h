@@ -58,6 +58,7 @@ struct StepResult {
     int Index = 0;          // from 1
     QString Name;
     QString Kind;
+    QString Group;          // "setup", "cleanup"; empty for the plan's steps
     int Line = 0;           // of the plan file
     Verdict Result = Verdict::Pass;
     QString Message;        // why it failed, or what the operator was asked

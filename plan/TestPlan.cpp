@@ -64,6 +64,25 @@ QString PlanStep::KindName(Kind k)
     return {};
 }
 
+QString PlanStep::GroupKey(Group g)
+{
+    switch (g) {
+    case Group::Setup: return QStringLiteral("setup");
+    case Group::Cleanup: return QStringLiteral("cleanup");
+    case Group::Steps: break;
+    }
+    return {};
+}
+
+std::vector<const PlanStep*> TestPlan::Ordered() const
+{
+    std::vector<const PlanStep*> all;
+    for (const auto* group : {&Setup, &Steps, &Cleanup})
+        for (const PlanStep& s : *group)
+            all.push_back(&s);
+    return all;
+}
+
 bool PlanStep::Moves() const
 {
     return Type == Kind::Move || Type == Kind::StepResponse || Type == Kind::Cycle;

@@ -32,7 +32,11 @@ struct PlanPoint {
 struct PlanStep {
     enum class Kind { Read, Write, Restore, Compare, Zero, Save, Move, StepResponse, Cycle,
                       Reports, Prompt };
+    // Where a step stands: setup steps run first, and a failing one skips the plan's steps;
+    // cleanup steps run after them whatever happened.
+    enum class Group { Setup, Steps, Cleanup };
     Kind Type = Kind::Read;
+    Group In = Group::Steps;
     QString Name;          // as written, else made from the kind and its subject
     bool StopOnFail = false;
     int Line = 0;          // where the step stands in the file, from 1
@@ -53,6 +57,7 @@ struct PlanStep {
     std::vector<PlanLimit> Limits;
 
     static QString KindName(Kind k); // "read", "step-response", ...
+    static QString GroupKey(Group g); // "setup", "cleanup"; empty for the plan's steps
     bool Moves() const;              // the step sends set-points
     bool UsesReports() const;
     const PlanLimit* Limit(const QString& quantity) const;
@@ -66,7 +71,12 @@ public:
     QString Description;
     QByteArray Content;
     QString Hash; // SHA-256 of Content, hex
+    std::vector<PlanStep> Setup;   // run before the steps
     std::vector<PlanStep> Steps;
+    std::vector<PlanStep> Cleanup; // run after them, whatever happened
+
+    // Setup, steps and cleanup in the order they run.
+    std::vector<const PlanStep*> Ordered() const;
 
     // Where a restore or compare step's file is for a run's variables: beside the plan file.
     QString FilePath(const PlanStep& step, const QHash<QString, QString>& variables) const;

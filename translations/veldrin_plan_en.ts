@@ -373,6 +373,14 @@
         <source>值已带单位，与 unit 不能同时使用</source>
         <translation>the value has its unit already; it cannot have unit as well</translation>
     </message>
+    <message>
+        <source>%1: 应为一个步骤列表</source>
+        <translation>%1: expected a list of steps</translation>
+    </message>
+    <message>
+        <source>清理步骤总是全部执行：此处不能用 stop-on-fail</source>
+        <translation>every cleanup step is run: stop-on-fail cannot be used here</translation>
+    </message>
 </context>
 <context>
     <name>TPlanRunner</name>
@@ -423,6 +431,18 @@
     <message>
         <source>未定义（设定点在允差带内）</source>
         <translation>not defined (set-point within the band)</translation>
+    </message>
+    <message>
+        <source>准备步骤不合格</source>
+        <translation>a setup step did not pass</translation>
+    </message>
+    <message>
+        <source>连接中断：清理步骤未执行</source>
+        <translation>link lost: cleanup step not run</translation>
+    </message>
+    <message>
+        <source>本次测试未移动拉杆：此步骤不移动它</source>
+        <translation>this run did not move the lever: this step does not move it</translation>
     </message>
 </context>
 <context>

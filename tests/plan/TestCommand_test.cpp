@@ -251,6 +251,26 @@ TEST_F(TestCommandSimTest, InterruptStopsTheRunWhichIsStillRecorded)
     EXPECT_TRUE(Results().contains(",int,error,"));
 }
 
+// SIGTERM in the middle ends the steps; the cleanup still runs and puts the lever back.
+TEST_F(TestCommandSimTest, TerminatedRunStillRunsItsCleanup)
+{
+    WritePlan("clean.yaml", "steps:\n  - move: 30\n    timeout: 5 s\n  - reports: 20\n    duration: 60 s\n  - save\n"
+                            "cleanup:\n  - move: 0\n    timeout: 5 s\n  - read: version\n");
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    QProcess cli;
+    ASSERT_TRUE(StartCli(cli, {"test", Dir.filePath("clean.yaml"), "--label", "term"}));
+    const QByteArray first = ReadUntil(cli, "[1/5]");
+    ASSERT_TRUE(first.contains("[1/5] move 30: pass")) << first.toStdString();
+    ::kill(pid_t(cli.processId()), SIGTERM);
+    CliRun r = FinishCli(cli);
+    EXPECT_EQ(r.Status, 1) << r.Out.toStdString() << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("[2/5] reports 20: ERROR")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("[3/5] save: not run")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("[4/5] cleanup move 0: pass")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("[5/5] cleanup read version: pass")) << r.Out.toStdString();
+    EXPECT_TRUE(Results().contains(",term,error,"));
+}
+
 // A plan is refused, never guessed at: each refusal in the language asked for, at its place,
 // exit 2, and no run recorded.
 TEST_F(TestCommandSimTest, DamagedPlansAreRefusedWhereTheyAreWrong)

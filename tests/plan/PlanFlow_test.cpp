@@ -1,0 +1,233 @@
+// How a plan's steps follow one another: setup before the steps, cleanup after them whatever
+// happened, and when a cleanup step may move the lever. Against the in-process simulated node
+// behind the real RS485 link, on a clock the test drives.
+#include "plan/TNodeOpsPlanNode.h"
+#include "plan/TPlanParser.h"
+#include "plan/TPlanRunner.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/SimLinkRig.h"
+#include "tests/support/SteppedClock.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::optional<TestPlan> Parse(const char* text, TPlanParser::Error* e)
+{
+    return TPlanParser::Parse(QByteArray(text), QStringLiteral("p.yaml"), e);
+}
+
+// The verdicts of a run's steps as "group:verdict", the plan's steps without a group.
+QString VerdictsOf(const RunResult& run)
+{
+    QStringList all;
+    for (const StepResult& s : run.Steps)
+        all << (s.Group.isEmpty() ? QString() : s.Group + u':') + VerdictText::Key(s.Result);
+    return all.join(u' ');
+}
+
+// A rig, a node over it and a runner whose hooks a case can steer.
+struct FlowRig {
+    SteppedClock Clock;
+    SimLinkRig Rig{false, false, 0x01, Clock};
+    RecordingSink Frames;
+    bool LinkGone = false;
+    std::unique_ptr<TNodeOpsPlanNode> Node;
+
+    FlowRig()
+    {
+        EXPECT_EQ(Rig.Open(), QString());
+        Rig.Node->SetRate(1.0); // 1 tenth of a percent a ms
+        Rig.Serial->SetExchangeSink(&Frames);
+        Node = std::make_unique<TNodeOpsPlanNode>(*Rig.Ops, 0, "sim", [this] { return LinkGone; }, Clock);
+    }
+};
+
+struct CleanupCase {
+    const char* Name;
+    const char* Plan;
+    bool Answer = true;     // to a prompt
+    int StopInStep = 0;     // the operator stops while this step (from 1) moves the lever
+    int LoseAfterStep = 0;  // the link fails once this step has ended
+    bool SlowUnit = false;  // 0.1 tenth a ms
+    Verdict Unit;
+    const char* Verdicts;
+    int16_t SetPointAfter;  // tenths; the node starts at 12.3 %
+};
+
+const char* const MoveThenCheck = R"(steps:
+  - move: 50
+    timeout: 2 s
+  - read: current
+    max: 0.001
+    stop-on-fail: true
+  - move: 20
+    timeout: 2 s
+cleanup:
+  - move: 0
+    timeout: 2 s
+  - read: temperature
+)";
+
+const char* const WithSetup = R"(setup:
+  - write: rangeh
+    value: 90
+  - read: current
+    max: %1
+steps:
+  - move: 40
+    timeout: 2 s
+cleanup:
+  - move: 0
+    timeout: 2 s
+  - write: rangeh
+    value: 100
+)";
+
+const CleanupCase CleanupCases[] = {
+    {"FailureAfterTheMotion", MoveThenCheck, true, 0, 0, false, Verdict::Fail,
+     "pass fail skipped cleanup:pass cleanup:pass", 0},
+    {"OperatorStopsTheMotion", MoveThenCheck, true, 1, 0, false, Verdict::Error,
+     "error skipped skipped cleanup:pass cleanup:pass", 0},
+    // The lever was never moved by the run: the cleanup does not move it, what else it does runs.
+    {"NoBeforeTheMotion", "steps:\n  - prompt: Lever free?\n    stop-on-fail: true\n  - move: 50\n    timeout: 2 s\n"
+                          "cleanup:\n  - move: 0\n    timeout: 2 s\n  - read: temperature\n",
+     false, 0, 0, false, Verdict::Fail, "fail skipped cleanup:skipped cleanup:pass", 123},
+    // After a lost link nothing is sent: the node that answers again may be another.
+    {"LinkLost", MoveThenCheck, true, 0, 1, false, Verdict::Error,
+     "pass error skipped cleanup:skipped cleanup:skipped", 500},
+    // A cleanup that fails fails a unit whose steps passed.
+    {"CleanupFails", "steps:\n  - move: 50\n    timeout: 2 s\ncleanup:\n  - move: 0\n    timeout: 100 ms\n",
+     true, 0, 0, true, Verdict::Fail, "fail cleanup:fail", 0},
+    {"GoodUnit", "steps:\n  - move: 50\n    timeout: 2 s\ncleanup:\n  - move: 0\n    timeout: 2 s\n",
+     true, 0, 0, false, Verdict::Pass, "pass cleanup:pass", 0},
+};
+
+class Cleanup : public testing::TestWithParam<CleanupCase> {};
+
+TEST_P(Cleanup, RunsAfterWhateverHappenedAndMovesOnlyALeverTheRunMoved)
+{
+    const CleanupCase& c = GetParam();
+    FlowRig rig;
+    rig.Rig.Node->SetSetPoint(123, rig.Clock.NowUs() / 1000);
+    if (c.SlowUnit)
+        rig.Rig.Node->SetRate(0.1);
+    TPlanParser::Error e;
+    const auto plan = Parse(c.Plan, &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    TPlanRunner* runner = nullptr;
+    size_t framesAtLoss = 0;
+    TPlanRunner::Hooks hooks;
+    hooks.Prompt = [&](const QString&) { return c.Answer; };
+    hooks.Sampled = [&](int index, const MotionSample& m) {
+        if (index == c.StopInStep && m.PositionPct > 10)
+            runner->Cancel();
+    };
+    hooks.Ended = [&](const StepResult& s) {
+        if (s.Index == c.LoseAfterStep) {
+            rig.LinkGone = true; // the port went away
+            rig.Rig.Serial->ClosePort();
+            framesAtLoss = rig.Frames.Entries.size();
+        }
+    };
+    TPlanRunner run(*rig.Node, hooks);
+    runner = &run;
+    const RunResult result = run.Run(*plan, {"SN", {}, {}});
+    EXPECT_EQ(VerdictsOf(result).toStdString(), c.Verdicts);
+    EXPECT_EQ(result.Result, c.Unit);
+    EXPECT_EQ(rig.Rig.Node->SetPoint(), c.SetPointAfter);
+    if (c.LoseAfterStep) {
+        // Nothing went out after the link was found gone.
+        EXPECT_LE(rig.Frames.Entries.size(), framesAtLoss + 2);
+        EXPECT_EQ(result.Steps.back().Message.toStdString(), "连接中断：清理步骤未执行");
+    }
+    for (const StepResult& s : result.Steps)
+        EXPECT_EQ(s.Index, &s - result.Steps.data() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, Cleanup, testing::ValuesIn(CleanupCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Setup runs first; a setup step that fails skips the steps (what they need is not there), and
+// the cleanup still puts back what the setup changed.
+TEST(Setup, FailingSetupSkipsTheStepsAndTheCleanupStillRuns)
+{
+    for (const char* limit : {"1.5", "0.001"}) {
+        SCOPED_TRACE(limit);
+        FlowRig rig;
+        TPlanParser::Error e;
+        const QByteArray text = QString::fromUtf8(WithSetup).arg(QLatin1String(limit)).toUtf8();
+        const auto plan = Parse(text.constData(), &e);
+        ASSERT_TRUE(plan) << e.Text().toStdString();
+        ASSERT_EQ(plan->Ordered().size(), 5u);
+        TPlanRunner runner(*rig.Node);
+        const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+        const bool good = QLatin1String(limit) == QLatin1String("1.5");
+        EXPECT_EQ(VerdictsOf(run).toStdString(),
+                  good ? "setup:pass setup:pass pass cleanup:pass cleanup:pass"
+                       : "setup:pass setup:fail skipped cleanup:skipped cleanup:pass");
+        EXPECT_EQ(run.Result, good ? Verdict::Pass : Verdict::Fail);
+        EXPECT_EQ(rig.Rig.Node->Configuration().RangeHigh, 1000);
+        EXPECT_EQ(rig.Rig.Node->SetPoint(), 0);
+        for (size_t i = 0; i < run.Steps.size(); ++i)
+            EXPECT_EQ(run.Steps[i].Index, int(i) + 1);
+        if (!good) {
+            EXPECT_EQ(run.Steps[2].Message.toStdString(), "准备步骤不合格");
+        }
+    }
+}
+
+// The end-of-line plan puts the lever back to 0 % after a failing unit, and its cleanup is
+// the last step kept.
+TEST(Setup, EndOfLinePlanReturnsTheLeverAfterAFailure)
+{
+    FlowRig rig;
+    rig.Rig.Node->Current = 1700;
+    TPlanParser::Error e;
+    const auto plan = TPlanParser::Load(QStringLiteral(VELDRIN_SOURCE_DIR "/plans/eol.yaml"), &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    ASSERT_EQ(plan->Cleanup.size(), 1u);
+    TPlanRunner::Hooks yes;
+    yes.Prompt = [](const QString&) { return true; };
+    TPlanRunner runner(*rig.Node, yes);
+    const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+    EXPECT_EQ(run.Result, Verdict::Fail);
+    ASSERT_EQ(run.Steps.size(), 12u);
+    EXPECT_EQ(run.Steps[1].Result, Verdict::Fail);
+    EXPECT_EQ(run.Steps.back().Group, "cleanup");
+    EXPECT_EQ(run.Steps.back().Result, Verdict::Pass) << run.Steps.back().Message.toStdString();
+    EXPECT_EQ(rig.Rig.Node->SetPoint(), 0);
+}
+
+struct BadFlow {
+    const char* Name;
+    const char* Text;
+    int Line;
+    int Column;
+    const char* Says;
+};
+
+class BadFlowPlan : public testing::TestWithParam<BadFlow> {};
+
+TEST_P(BadFlowPlan, IsRefusedWhereItIsWrong)
+{
+    TPlanParser::Error e;
+    ASSERT_FALSE(Parse(GetParam().Text, &e));
+    EXPECT_EQ(e.Text().toStdString(), QStringLiteral("p.yaml:%1:%2: ").arg(GetParam().Line).arg(GetParam().Column).toStdString()
+                                          + GetParam().Says);
+}
+
+const BadFlow BadFlowPlans[] = {
+    {"CleanupEmpty", "steps: [zero]\ncleanup:\n", 2, 1, "cleanup: 应为一个步骤列表"},
+    {"SetupNotAList", "setup: zero\nsteps: [zero]\n", 1, 8, "setup: 应为一个步骤列表"},
+    {"CleanupStepUnknown", "steps: [zero]\ncleanup:\n  - jump: 3\n", 3, 5,
+     "未知的步骤 'jump'（应为：read write restore compare zero save move step-response cycle reports prompt）"},
+    {"StopOnFailInCleanup", "steps: [zero]\ncleanup:\n  - read: current\n    stop-on-fail: true\n", 4, 19,
+     "清理步骤总是全部执行：此处不能用 stop-on-fail"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Plans, BadFlowPlan, testing::ValuesIn(BadFlowPlans),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
