@@ -2,6 +2,9 @@
 #include "ui_TMainForm.h"
 
 #include "app/FieldUnits.h"
+#include "node/ParamDef.h"
+
+#include <utility>
 
 void MainFormUnits::Attach(Ui::TMainForm& form)
 {
@@ -25,4 +28,12 @@ void MainFormUnits::Attach(Ui::TMainForm& form)
     FieldUnits::Attach(form.TempLabel, celsius);
     FieldUnits::Attach(form.SVerLabel, QString(), celsius);
     FieldUnits::Attach(form.ZeroEdit, percent, celsius);
+    // A readout of the parameter table placed in no line above gets its row's unit.
+    for (const ParamDef& d : ParamDefs) {
+        for (const auto& [name, unit] : {std::pair{d.Control, d.PlanUnit}, std::pair{d.Control2, d.PlanUnit2}}) {
+            QWidget* field = *name && *unit ? form.Client->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+            if (field && FieldUnits::UnitOf(field).isEmpty())
+                FieldUnits::Attach(field, tr(unit), celsius);
+        }
+    }
 }

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include <utility>
 
 namespace {
 class MainFormTest : public ::testing::Test {
@@ -138,6 +139,16 @@ TEST_F(MainFormTest, WindowFrameAndInitialControls)
     for (const auto& [button, tag] : tags)
         EXPECT_EQ(TMainForm::TagOf(button), tag) << button->text().toStdString();
     EXPECT_EQ(TMainForm::TagOf(Control<QPushButton>(form, "SaveConfigBtn")), -1);
+}
+
+// A readout shows the unit its row of the parameter table gives.
+TEST_F(MainFormTest, ReadoutsShowTheUnitsOfTheParameterTable)
+{
+    TMainForm form(Ini());
+    for (const ParamDef& d : ParamDefs)
+        for (const auto& [name, unit] : {std::pair{d.Control, d.PlanUnit}, std::pair{d.Control2, d.PlanUnit2}})
+            if (*name && *unit)
+                EXPECT_EQ(FieldUnits::UnitOf(Control<QWidget>(form, name)), QString::fromUtf8(unit)) << name;
 }
 
 // Every control the parameter table names is in the form: a row whose button or readout is
