@@ -9,6 +9,7 @@ struct LinkResult {
         TimedOut,   // nothing (that answers) came within the wait
         SendFailed, // it did not go out: the device's reason, or none when it gave none
         Lost,       // the port or device failed; Why says how
+        NotOpened,  // the port or device could not be opened; Why says why
     };
     Status Result = Status::Ok;
     QString Why;
@@ -20,4 +21,5 @@ struct LinkResult {
     static LinkResult TimedOutAfter() { return {Status::TimedOut, {}}; }
     static LinkResult NotSent(QString why = {}) { return {Status::SendFailed, std::move(why)}; }
     static LinkResult LostBy(QString why) { return {Status::Lost, std::move(why)}; }
+    static LinkResult NotOpenedBy(QString why) { return {Status::NotOpened, std::move(why)}; }
 };

@@ -47,18 +47,13 @@ void TCanLink::SetDeviceFactory(DeviceFactory factory)
     Factory = std::move(factory);
 }
 
-bool TCanLink::OpenCanDevice(int baudIndex)
-{
-    return TryOpenCanDevice(baudIndex).isEmpty();
-}
-
-QString TCanLink::TryOpenCanDevice(int baudIndex)
+LinkResult TCanLink::OpenCanDevice(int baudIndex)
 {
     if (RxThread || Device)
         CloseCanDevice(); // never two devices or two threads at once
     const auto refuse = [this](const QString& why) {
         emit LinkError(why);
-        return why;
+        return LinkResult::NotOpenedBy(why);
     };
     if (baudIndex < 0 || baudIndex >= CanTimingCount)
         return refuse(tr("不支持的 CAN 波特率（序号 %1）").arg(baudIndex));
@@ -104,7 +99,7 @@ QString TCanLink::TryOpenCanDevice(int baudIndex)
             Qt::QueuedConnection);
     });
     RxThread->Start();
-    return {};
+    return LinkResult::Done();
 }
 
 void TCanLink::connectNotify(const QMetaMethod& signal)

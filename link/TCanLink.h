@@ -32,10 +32,9 @@ public:
     void SetExchangeSink(ExchangeSink* sink) { Sink = sink; }
     void SetDeviceFactory(DeviceFactory factory);
 
-    // Device and receive thread. OpenCanDevice refuses an index outside 0 to 13.
-    bool OpenCanDevice(int baudIndex);
-    // The same, with the reason as its result: empty when the device runs, else why.
-    QString TryOpenCanDevice(int baudIndex);
+    // Device and receive thread: done when the device runs, else why not (also reported
+    // through LinkError). Refuses an index outside 0 to 13.
+    LinkResult OpenCanDevice(int baudIndex);
     void CloseCanDevice();
     void ClearCanDevice();
     bool IsDeviceOpen() const;

@@ -60,12 +60,12 @@ TLinkOpener::Result TLinkOpener::OpenSerial(bool /*afterDialog*/)
     Can.CloseCanDevice();
     // Through a network server without the card no rate goes out: the server's own applies.
     const bool rateOk = Serial.SetBaud(Settings.SerialBaud) || (Settings.Port() == CommSettings::PortKind::Tcp && !Settings.IsCard);
-    const QString why = Serial.TryOpenPort(Settings.PortNo);
+    const LinkResult opened = Serial.OpenPort(Settings.PortNo);
     const QString link = QStringLiteral("RS485%1 %2")
                              .arg(Settings.IsCard ? tr("(适配卡)") : QString(),
                                   SerialText());
-    if (!why.isEmpty())
-        return {false, tr("%1 未打开：%2").arg(link, why)};
+    if (!opened)
+        return {false, tr("%1 未打开：%2").arg(link, opened.Why)};
     if (!rateOk)
         return {false, tr("%1：不支持的串口波特率").arg(link)};
     if (Settings.IsCard && !Serial.ConfigureCard(CardChannelRs485, Settings.SerialBaud))
@@ -79,11 +79,11 @@ TLinkOpener::Result TLinkOpener::OpenCan(bool afterDialog)
         Can.CloseCanDevice();
     if (Settings.IsCard) {
         const bool rateOk = Serial.SetBaud(Settings.SerialBaud);
-        const QString why = Serial.TryOpenPort(Settings.PortNo);
+        const LinkResult opened = Serial.OpenPort(Settings.PortNo);
         const QString link = tr("CAN(适配卡) %1, %2")
                                  .arg(SerialText(), CanRateText(Settings.CANBaud));
-        if (!why.isEmpty())
-            return {false, tr("%1 未打开：%2").arg(link, why)};
+        if (!opened)
+            return {false, tr("%1 未打开：%2").arg(link, opened.Why)};
         if (!rateOk)
             return {false, tr("%1：不支持的串口波特率").arg(link)};
         if (!Serial.ConfigureCard(CardChannelCan, Settings.CANBaud))
@@ -92,10 +92,10 @@ TLinkOpener::Result TLinkOpener::OpenCan(bool afterDialog)
     }
     Serial.ClosePort();
     const int index = BaudToIndex(Settings.CANBaud);
-    const QString why = Can.TryOpenCanDevice(index);
+    const LinkResult opened = Can.OpenCanDevice(index);
     const QString link = QStringLiteral("CAN %1 %2").arg(Can.DeviceName(),
                                                          CanRateText(Settings.CANBaud));
-    if (!why.isEmpty())
-        return {false, tr("%1 未打开：%2").arg(link, why)};
+    if (!opened)
+        return {false, tr("%1 未打开：%2").arg(link, opened.Why)};
     return {true, link};
 }

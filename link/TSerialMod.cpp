@@ -104,12 +104,7 @@ void TSerialMod::EnsurePort()
     Port->OnError = [this](const QString& reason) { PortFailed(reason); };
 }
 
-bool TSerialMod::OpenPort(uint16_t portNo)
-{
-    return TryOpenPort(portNo).isEmpty();
-}
-
-QString TSerialMod::TryOpenPort(uint16_t portNo)
+LinkResult TSerialMod::OpenPort(uint16_t portNo)
 {
     const QString path = PortPath(portNo);
     // A new number (or a new device name in the settings) means another port.
@@ -118,10 +113,10 @@ QString TSerialMod::TryOpenPort(uint16_t portNo)
         CurrentPortNo = portNo;
     }
     if (IsOpen())
-        return {};
+        return LinkResult::Done();
     const auto fail = [this](const QString& why) {
         emit LinkError(why);
-        return why;
+        return LinkResult::NotOpenedBy(why);
     };
     if (path.isEmpty())
         return fail(OnServer() && FixedPath.isEmpty()
@@ -135,7 +130,7 @@ QString TSerialMod::TryOpenPort(uint16_t portNo)
     Card.Clear();
     Lost = false;
     LostWhy.clear();
-    return {};
+    return LinkResult::Done();
 }
 
 bool TSerialMod::SetBaud(int32_t baud)

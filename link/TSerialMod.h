@@ -40,10 +40,9 @@ public:
     // on Windows and /dev/ttyS(n-1) on Linux.
     QString PortPath(uint16_t portNo) const;
 
-    // True when the port is open afterwards. A failure is reported through LinkError.
-    bool OpenPort(uint16_t portNo);
-    // The same, with the reason as its result: empty when the port is open, else why.
-    QString TryOpenPort(uint16_t portNo);
+    // Done when the port is open afterwards, else why not; a failure is also reported through
+    // LinkError.
+    LinkResult OpenPort(uint16_t portNo);
     // True when the rate is one of the eight serial rates; the port is then closed until
     // the next OpenPort.
     bool SetBaud(int32_t baud);
