@@ -565,6 +565,17 @@ void TTestForm::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void TTestForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (SplitterSet)
+        return;
+    // The steps and their values get the larger part of the window, whatever its width.
+    SplitterSet = true;
+    const int width = ui->RunSplitter->width();
+    ui->RunSplitter->setSizes({width * 3 / 5, width - width * 3 / 5});
+}
+
 void TTestForm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {

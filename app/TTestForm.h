@@ -74,6 +74,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ChoosePlan();
@@ -118,4 +119,5 @@ private:
     QString Report;
     QStringList RunNotes; // what the results store said during the run
     bool CloseWhenDone = false;
+    bool SplitterSet = false;
 };
