@@ -2,6 +2,7 @@
 
 #include "app/ErrorBox.h"
 #include "app/ReportOpener.h"
+#include "app/TStatsView.h"
 #include "app/TestFormFields.h"
 #include "app/WrappedTextDelegate.h"
 
@@ -14,6 +15,7 @@
 #include "plan/TReportFolder.h"
 #include "plan/TResultFiles.h"
 #include "plan/TResultsQuery.h"
+#include "plan/TStatsQuery.h"
 #include "ui_TTestForm.h"
 
 #include <QCloseEvent>
@@ -82,6 +84,29 @@ TTestForm::TTestForm(TestFormLink link, QWidget* parent)
 
     History = new TResultsQuery(this);
     connect(History, &TResultsQuery::Answered, this, &TTestForm::ShowRuns);
+    Stats = new TStatsQuery(this);
+    connect(Stats, &TStatsQuery::Answered, this,
+            [this](const TResultsStats::Figures& figures, const QString& why, const QString& shown) {
+                ui->QueryBtn->setEnabled(!History->Busy());
+                ui->StatsView->Show(figures);
+                if (!why.isEmpty())
+                    ShowStatus(why);
+                else if (!History->Busy())
+                    ShowStatus(tr("%1 次测试，%2 件产品（%3）").arg(figures.Runs).arg(figures.Units).arg(shown));
+                if (ValuesWanted)
+                    AskValues(*std::exchange(ValuesWanted, std::nullopt));
+            });
+    connect(Stats, &TStatsQuery::ValuesCame, this,
+            [this](const TResultsStats::Quantity& of, const std::vector<double>& values, const QString& why) {
+                if (!why.isEmpty())
+                    ShowStatus(why);
+                ui->StatsView->ShowValues(of, values);
+                if (ValuesWanted)
+                    AskValues(*std::exchange(ValuesWanted, std::nullopt));
+            });
+    connect(ui->StatsView, &TStatsView::QuantityChosen, this, &TTestForm::AskValues);
+    ui->HistorySplitter->setStretchFactor(0, 1);
+    ui->HistorySplitter->setStretchFactor(1, 2);
     PlotTimer = new QTimer(this);
     PlotTimer->setInterval(PlotRefreshMs);
     connect(PlotTimer, &QTimer::timeout, this, &TTestForm::DrawPlot);
@@ -116,6 +141,27 @@ TTestForm::TTestForm(TestFormLink link, QWidget* parent)
     });
     RecallFields();
     ShowLabelRule();
+    // Kept as the user changes it, not before: until then the dates follow today.
+    for (QLineEdit* edit : {ui->HistPlanEdit, ui->HistBenchEdit})
+        connect(edit, &QLineEdit::editingFinished, this, &TTestForm::RememberHistoryFilter);
+    for (QDateEdit* edit : {ui->SinceEdit, ui->UntilEdit})
+        connect(edit, &QDateEdit::userDateChanged, this, &TTestForm::RememberHistoryFilter);
+}
+
+void TTestForm::RememberHistoryFilter()
+{
+    if (Link.IniFile.isEmpty())
+        return;
+    TestFormFields f = TestFormFields::Load(Link.IniFile);
+    f.HistoryPlan = ui->HistPlanEdit->text().trimmed();
+    f.HistoryBench = ui->HistBenchEdit->text().trimmed();
+    if (sender() == ui->SinceEdit)
+        f.HistorySince = ui->SinceEdit->date();
+    if (sender() == ui->UntilEdit)
+        f.HistoryUntil = ui->UntilEdit->date();
+    QString why;
+    if (!f.SaveHistory(Link.IniFile, &why))
+        ShowStatus(why);
 }
 
 void TTestForm::ShowLabelRule()
@@ -128,6 +174,12 @@ void TTestForm::ShowLabelRule()
 void TTestForm::RecallFields()
 {
     const TestFormFields f = TestFormFields::Load(Link.IniFile);
+    ui->HistPlanEdit->setText(f.HistoryPlan);
+    ui->HistBenchEdit->setText(f.HistoryBench);
+    if (f.HistorySince.isValid())
+        ui->SinceEdit->setDate(f.HistorySince);
+    if (f.HistoryUntil.isValid())
+        ui->UntilEdit->setDate(f.HistoryUntil);
     if (!f.Known)
         return;
     ui->OperatorEdit->setText(f.Operator);
@@ -511,20 +563,41 @@ void TTestForm::ShowHistory()
     filter.Label = ui->HistLabelEdit->text().trimmed();
     filter.Since = QDateTime(ui->SinceEdit->date(), QTime(0, 0));
     filter.Before = QDateTime(ui->UntilEdit->date().addDays(1), QTime(0, 0));
-    if (!History->Ask(Link.ResultsTarget, filter))
+    if (History->Busy() || Stats->Busy())
         return;
+    History->Ask(Link.ResultsTarget, filter);
+    ShownFilter = StatsFilter();
+    ValuesWanted.reset();
+    Stats->Ask(Link.ResultsTarget, ShownFilter);
     ui->QueryBtn->setEnabled(false);
     ShowStatus(tr("正在查询测试结果…"));
 }
 
 bool TTestForm::HistoryPending() const
 {
-    return History->Busy();
+    return History->Busy() || Stats->Busy();
+}
+
+TResultsStats::Filter TTestForm::StatsFilter() const
+{
+    TResultsStats::Filter f;
+    f.Plan = ui->HistPlanEdit->text().trimmed();
+    f.Bench = ui->HistBenchEdit->text().trimmed();
+    f.Since = QDateTime(ui->SinceEdit->date(), QTime(0, 0));
+    f.Until = QDateTime(ui->UntilEdit->date().addDays(1), QTime(0, 0));
+    return f;
+}
+
+void TTestForm::AskValues(const TResultsStats::Quantity& q)
+{
+    // The figures shown came with the filter as it was asked; a row of theirs is asked the same.
+    if (!Stats->AskValues(Link.ResultsTarget, ShownFilter, q))
+        ValuesWanted = q;
 }
 
 void TTestForm::ShowRuns(const std::vector<RunResult>& runs, const QString& why, const QString& shown)
 {
-    ui->QueryBtn->setEnabled(true);
+    ui->QueryBtn->setEnabled(!Stats->Busy());
     ui->HistoryTable->setRowCount(0);
     HistoryRuns.clear();
     if (!why.isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "plan/TMotionPlot.h"
+#include "plan/TResultsStats.h"
 #include "plan/TRunResult.h"
 #include "plan/TestPlan.h"
 
@@ -17,6 +18,8 @@ class QTreeWidgetItem;
 class TPlanJob;
 class TPlanNode;
 class TResultsQuery;
+class TStatsQuery;
+class TStatsView;
 namespace Ui {
 class TTestForm;
 }
@@ -94,6 +97,11 @@ private:
     void ShowVerdict(std::optional<Verdict> verdict);
     void ShowStatus(const QString& text);
     void ShowRuns(const std::vector<RunResult>& runs, const QString& why, const QString& shown);
+    // The line's figures for the filter of the history tab, and the values of a chosen row.
+    TResultsStats::Filter StatsFilter() const;
+    void AskValues(const TResultsStats::Quantity& q);
+    // Keeps the history tab's filter once the user changed it.
+    void RememberHistoryFilter();
     void ListSteps();
     void DrawPlot();
     void DrawStep(const StepResult& step);
@@ -116,6 +124,9 @@ private:
     bool PlotStale = false;
     QTimer* PlotTimer = nullptr;
     TResultsQuery* History = nullptr;
+    TStatsQuery* Stats = nullptr;
+    TResultsStats::Filter ShownFilter; // as the figures shown were asked
+    std::optional<TResultsStats::Quantity> ValuesWanted; // a row chosen while a query was out
     QString Report;
     QStringList RunNotes; // what the results store said during the run
     bool CloseWhenDone = false;

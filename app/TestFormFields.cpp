@@ -10,6 +10,10 @@ const QString BenchKey = QStringLiteral("Bench");
 const QString ReportKey = QStringLiteral("ReportFolder");
 const QString LogKey = QStringLiteral("LogFile");
 const QString LogOnKey = QStringLiteral("Log");
+const QString HistoryPlanKey = QStringLiteral("HistoryPlan");
+const QString HistoryBenchKey = QStringLiteral("HistoryBench");
+const QString HistorySinceKey = QStringLiteral("HistorySince");
+const QString HistoryUntilKey = QStringLiteral("HistoryUntil");
 }
 
 TestFormFields TestFormFields::Load(const QString& iniFile)
@@ -25,6 +29,11 @@ TestFormFields TestFormFields::Load(const QString& iniFile)
     f.ReportFolder = ini.ReadString(Section, ReportKey, QString());
     f.LogFile = ini.ReadString(Section, LogKey, QString());
     f.LogOn = ini.ReadBool(Section, LogOnKey, false);
+    f.HistoryPlan = ini.ReadString(Section, HistoryPlanKey, QString());
+    f.HistoryBench = ini.ReadString(Section, HistoryBenchKey, QString());
+    // A date that does not read is no date: the default stands.
+    f.HistorySince = QDate::fromString(ini.ReadString(Section, HistorySinceKey, QString()), Qt::ISODate);
+    f.HistoryUntil = QDate::fromString(ini.ReadString(Section, HistoryUntilKey, QString()), Qt::ISODate);
     return f;
 }
 
@@ -40,5 +49,20 @@ bool TestFormFields::Save(const QString& iniFile, QString* why) const
     ini.WriteBool(Section, LogOnKey, LogOn);
     if (ini.ToBytes() == before)
         return true; // nothing new: the file is not touched
+    return ini.Save(why);
+}
+
+bool TestFormFields::SaveHistory(const QString& iniFile, QString* why) const
+{
+    IniFile ini(iniFile);
+    const QByteArray before = ini.ToBytes();
+    ini.WriteString(Section, HistoryPlanKey, HistoryPlan);
+    ini.WriteString(Section, HistoryBenchKey, HistoryBench);
+    if (HistorySince.isValid())
+        ini.WriteString(Section, HistorySinceKey, HistorySince.toString(Qt::ISODate));
+    if (HistoryUntil.isValid())
+        ini.WriteString(Section, HistoryUntilKey, HistoryUntil.toString(Qt::ISODate));
+    if (ini.ToBytes() == before)
+        return true;
     return ini.Save(why);
 }

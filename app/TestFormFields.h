@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 
 // What the test window was last run with (plan file, operator, bench, report folder, the run's
@@ -12,6 +13,12 @@ struct TestFormFields {
     QString ReportFolder;
     QString LogFile;
     bool LogOn = false;
+    // The history tab's filter, kept only once the user changed it (the dates stay relative to
+    // today until then: invalid).
+    QString HistoryPlan;
+    QString HistoryBench;
+    QDate HistorySince;
+    QDate HistoryUntil;
     // True when the file holds the section at all.
     bool Known = false;
 
@@ -19,4 +26,6 @@ struct TestFormFields {
     // Every other line of the file stays as it is. False, with the reason in why, when the
     // file cannot be written.
     bool Save(const QString& iniFile, QString* why) const;
+    // The history tab's filter alone, the same way.
+    bool SaveHistory(const QString& iniFile, QString* why) const;
 };

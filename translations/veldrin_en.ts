@@ -1867,6 +1867,73 @@
     </message>
 </context>
 <context>
+    <name>TStatsView</name>
+    <message>
+        <source>步骤</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>超限</source>
+        <translation>Outside</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>不合格的步骤</source>
+        <translation>Failing step</translation>
+    </message>
+    <message>
+        <source>测试 %1 次，产品 %2 件，合格率 %3，一次合格率 %4</source>
+        <translation>Runs %1, units %2, yield %3, first-pass yield %4</translation>
+    </message>
+    <message>
+        <source>选择一行以显示其直方图</source>
+        <translation>Select a row to see its histogram</translation>
+    </message>
+    <message>
+        <source>选择一行以显示其运行图</source>
+        <translation>Select a row to see its run chart</translation>
+    </message>
+    <message>
+        <source>直方图：%1</source>
+        <translation>Histogram: %1</translation>
+    </message>
+    <message>
+        <source>运行图：%1</source>
+        <translation>Run chart: %1</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>限值内</source>
+        <translation>Inside limits</translation>
+    </message>
+</context>
+<context>
     <name>TTestForm</name>
     <message>
         <source>测试</source>
@@ -2125,6 +2192,10 @@ Open the folder %2 that holds it?</translation>
     <message>
         <source>%1 的报告不在 %2（报告文件夹已改，或测试在另一工位进行）</source>
         <translation>The report of %1 is not at %2 (the report folder was changed, or the unit was tested at another bench)</translation>
+    </message>
+    <message>
+        <source>%1 次测试，%2 件产品（%3）</source>
+        <translation>%1 runs, %2 units (%3)</translation>
     </message>
 </context>
 <context>
