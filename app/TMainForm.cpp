@@ -896,33 +896,32 @@ void TMainForm::ReadBtnClick(QObject* sender)
 
 std::optional<int32_t> TMainForm::WriteValueOf(int tag)
 {
-    int32_t shown = 0;
-    int32_t widest = INT32_MAX;
-    switch (tag) {
-    case WriteBaud: return Form->BaudSel->currentIndex();
-    case WriteNode: shown = TNodeOps::NodeValueFromText(Form->NodeEdit->text()); break;
-    case WriteInterv:
-        shown = TNodeOps::IntervalValueFromText(Form->RptIntervEdit->text());
-        widest = TParamTable::ReportIntervalMax; // this field's write carries one byte
-        break;
-    // The text as typed is what goes out; the arrows follow it.
-    case WriteRangeL: shown = StrToInt(Form->RangeLEdit->text()); break;
-    case WriteRangeH: shown = StrToInt(Form->RangeHEdit->text()); break;
-    default: return 0;
-    }
     const ParamRow* row = TParamTable::FindWrite(tag);
+    const Readout out = row ? ReadoutOf(row->ReadTag) : Readout{};
+    if (out.List)
+        return out.List->currentIndex();
+    if (!out.Edit)
+        return 0;
+    // The text as typed is what goes out, read as the row shows its value; the arrows follow it.
+    const QString text = out.Edit->text();
+    int32_t shown = 0;
+    switch (row->Def->Decoder) {
+    case ParamDecoder::NodeHex: shown = TNodeOps::NodeValueFromText(text); break;
+    case ParamDecoder::Interval: shown = TNodeOps::IntervalValueFromText(text); break;
+    default: shown = StrToInt(text); break;
+    }
+    // A field's write carries no more than its bits (the interval one byte).
+    const int bits = row->Def->WriteBits;
+    const int32_t widest = bits > 0 && bits < 16 ? (1 << bits) - 1 : INT32_MAX;
     const WriteCheck check = TParamTable::CheckWrite(*row, shown, Ops->OnCan(), widest);
     if (check.Result == WriteCheck::Refused)
         throw UserError(check.Text);
     if (check.Result == WriteCheck::Ask && !ErrorBox::Ask(this, check.Text))
         return std::nullopt;
-    if (tag == WriteRangeL)
-        Form->RangeLUpDown->SetPosition(shown);
-    else if (tag == WriteRangeH)
-        Form->RangeHUpDown->SetPosition(shown);
-    // Range ends go out in tenths, signed.
-    return tag == WriteNode || tag == WriteInterv ? int32_t(check.Value)
-                                                  : int32_t(int16_t(check.Value));
+    if (out.UpDown)
+        out.UpDown->SetPosition(shown);
+    // Rows whose range reaches below zero go out signed (the range ends, in tenths).
+    return row->Def->Min < 0 ? int32_t(int16_t(check.Value)) : int32_t(check.Value);
 }
 
 QLineEdit* TMainForm::FieldOf(int writeTag) const

@@ -99,17 +99,18 @@ QString NodeMessages::FramesLost(uint64_t count)
 QString NodeMessages::WrittenValue(int writeTag, uint16_t value, bool isCan,
                                    const QLocale& locale)
 {
-    switch (writeTag) {
-    case WriteBaud: {
+    // As the row shows its value.
+    const ParamDef* d = ParamOfWriteTag(writeTag);
+    switch (d ? d->Decoder : ParamDecoder::None) {
+    case ParamDecoder::BaudIndex: {
         const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();
         return value < items.size() ? items[value] : tr("代码 %1").arg(value);
     }
-    case WriteNode:
+    case ParamDecoder::NodeHex:
         return ValueFormat::Hex2(value);
-    case WriteInterv:
+    case ParamDecoder::Interval:
         return QStringLiteral("%1 ms").arg(value);
-    case WriteRangeL:
-    case WriteRangeH: {
+    case ParamDecoder::RangePercent: {
         // Whole percent as the range fields show it, tenths only where the value has them.
         const int16_t tenths = int16_t(value);
         const QString percent = tenths % 10 == 0 ? ValueFormat::Decimal(tenths / 10)

@@ -10,6 +10,12 @@
 
 namespace {
 
+// How the row shows its value, which says how a value for it is typed and checked.
+ParamDecoder FormOf(const ParamRow& row)
+{
+    return row.Def ? row.Def->Decoder : ParamDecoder::None;
+}
+
 std::vector<ParamRow> BuildRows()
 {
     std::vector<ParamRow> rows;
@@ -84,9 +90,9 @@ QString TParamTable::Decode(const ParamRow& row, const ParamValue& v, bool isCan
     const ParamReading r = NodeCatalogue::DecodeRead(row.ReadTag, v, isCan, locale);
     if (!r.Shown)
         return {};
-    if (row.ReadTag == ReadBaud && r.Index < 0)
+    if (FormOf(row) == ParamDecoder::BaudIndex && r.Index < 0)
         return tr("代码 %1 不在波特率列表中").arg(v[0]);
-    if (row.ReadTag == ReadMeasu)
+    if (!r.Text2.isEmpty()) // the current and the temperature
         return QStringLiteral("%1 / %2").arg(r.Text, r.Text2);
     return r.Text;
 }
@@ -164,13 +170,13 @@ QString NodeText(int32_t v)
 QString TParamTable::WriteUnitText(const ParamRow& row, bool isCan)
 {
     const ShownRange r = RangeOf(row, isCan);
-    switch (row.WriteTag) {
-    case WriteBaud: return tr("波特率列表项或其序号 0..%1").arg(r.Max);
-    case WriteNode: return isCan ? tr("十六进制 01..7F") : tr("十六进制 01..7F（00、80..FF 先确认）");
-    case WriteInterv: return tr("ms，%1..%2").arg(r.Min).arg(r.Max);
-    case WriteRangeL:
-    case WriteRangeH: return tr("整数百分比 %1..%2").arg(r.Min).arg(r.Max);
-    case CZero: return tr("不取数值：以当前位置调零");
+    if (row.Def && row.Def->WriteBits == 0)
+        return tr("不取数值：以当前位置调零");
+    switch (FormOf(row)) {
+    case ParamDecoder::BaudIndex: return tr("波特率列表项或其序号 0..%1").arg(r.Max);
+    case ParamDecoder::NodeHex: return isCan ? tr("十六进制 01..7F") : tr("十六进制 01..7F（00、80..FF 先确认）");
+    case ParamDecoder::Interval: return tr("ms，%1..%2").arg(r.Min).arg(r.Max);
+    case ParamDecoder::RangePercent: return tr("整数百分比 %1..%2").arg(r.Min).arg(r.Max);
     default: return tr("十进制 -32768..65535 或 0x 十六进制");
     }
 }
@@ -182,7 +188,7 @@ WriteCheck TParamTable::CheckWrite(const ParamRow& row, int32_t shown, bool isCa
     r.Max = std::min(r.Max, widest);
     WriteCheck c;
     const QString name = FieldName(row);
-    if (row.WriteTag == WriteNode) {
+    if (FormOf(row) == ParamDecoder::NodeHex) {
         const QString node = NodeText(shown);
         if (shown < r.Min || shown > r.Max)
             return {WriteCheck::Refused, 0, tr("节点号 %1 超出 8 位（节点号为 01..7F），未写入").arg(node)};
@@ -210,8 +216,8 @@ WriteCheck TParamTable::CheckTyped(const ParamRow& row, const QString& typed, bo
 {
     const QString text = typed.trimmed();
     std::optional<int32_t> shown;
-    switch (row.WriteTag) {
-    case WriteBaud: {
+    switch (FormOf(row)) {
+    case ParamDecoder::BaudIndex: {
         const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();
         for (qsizetype i = 0; i < items.size() && !shown; ++i)
             if (items[i].compare(text, Qt::CaseInsensitive) == 0)
@@ -220,15 +226,14 @@ WriteCheck TParamTable::CheckTyped(const ParamRow& row, const QString& typed, bo
             shown = ParseInt(text);
         break;
     }
-    case WriteNode:
+    case ParamDecoder::NodeHex:
         // Hex as the node field takes it; a leading "0x" or "$" is taken too.
         shown = ParseInt(text.startsWith(u'$') || text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
                              ? text
                              : QStringLiteral("$") + text);
         break;
-    case WriteInterv:
-    case WriteRangeL:
-    case WriteRangeH:
+    case ParamDecoder::Interval:
+    case ParamDecoder::RangePercent:
         // Decimal only: "0x32" percent is no unit a row shows.
         if (!text.contains(u'$') && !text.contains(u'x', Qt::CaseInsensitive))
             shown = ParseInt(text);
@@ -261,8 +266,8 @@ WriteCheck TParamTable::CheckEntered(const ParamRow& row, const QString& typed, 
 {
     const QString text = typed.trimmed();
     try {
-        switch (row.WriteTag) {
-        case WriteBaud: {
+        switch (FormOf(row)) {
+        case ParamDecoder::BaudIndex: {
             const QStringList items = isCan ? CanBaudItems() : SerialBaudItems();
             for (qsizetype i = 0; i < items.size(); ++i)
                 if (items[i].compare(text, Qt::CaseInsensitive) == 0)
@@ -272,11 +277,11 @@ WriteCheck TParamTable::CheckEntered(const ParamRow& row, const QString& typed, 
             return Refusal(tr("无效的波特率“%1”（可选：%2，或其序号 0..%3）")
                                .arg(text, items.join(u' ')).arg(items.size() - 1));
         }
-        case WriteNode:
+        case ParamDecoder::NodeHex:
             if (text.size() > 3)
                 return Refusal(tr("无效的节点号“%1”（最多 3 位十六进制数）").arg(text));
             return CheckWrite(row, TNodeOps::NodeValueFromText(text), isCan);
-        case WriteInterv: {
+        case ParamDecoder::Interval: {
             if (!Matches(text, QStringLiteral("[0-9]*")))
                 return Refusal(tr("无效的上报间隔“%1”（应为十进制数字）").arg(text));
             const int32_t v = TNodeOps::IntervalValueFromText(text);
@@ -285,8 +290,7 @@ WriteCheck TParamTable::CheckEntered(const ParamRow& row, const QString& typed, 
                 return Refusal(tr("上报间隔 %1 过大（0..%2 ms）").arg(v).arg(ReportIntervalMax));
             return CheckWrite(row, v, isCan, ReportIntervalMax);
         }
-        case WriteRangeL:
-        case WriteRangeH: {
+        case ParamDecoder::RangePercent: {
             const ShownRange r = RangeOf(row, isCan);
             const std::optional<int32_t> v = Matches(text, QStringLiteral("[-+]?[0-9]{1,4}"))
                                                  ? ParseInt(text)
