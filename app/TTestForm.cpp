@@ -457,6 +457,13 @@ void TTestForm::StepEnded(const StepResult& result)
     QTreeWidgetItem* row = Row(result.Index);
     if (!row)
         return;
+    // An attempt tried again keeps a row of its own; the step's row moves down to the next.
+    if (!result.Judges) {
+        auto* again = new QTreeWidgetItem(*row);
+        ui->StepList->insertTopLevelItem(result.Index, again);
+        for (int i = result.Index; i < ui->StepList->topLevelItemCount(); ++i)
+            ui->StepList->topLevelItem(i)->setText(IndexCol, QString::number(i + 1));
+    }
     QFont plain = row->font(NameCol);
     plain.setBold(false);
     row->setFont(NameCol, plain);

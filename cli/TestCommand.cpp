@@ -127,7 +127,7 @@ int RunTest(CliContext& c)
         return LinkFailed;
     TNodeOpsPlanNode node(session.Ops(), session.Priority(), session.LinkState(),
                           [&] { return session.LinkLost(); });
-    const int total = int(plan->Ordered().size());
+    int total = int(plan->Ordered().size()); // and one more for each attempt tried again
     TPlanRunner::Hooks hooks;
     hooks.Ended = [&](const StepResult& s) {
         const QString name = s.Group.isEmpty() ? s.Name : s.Group + u' ' + s.Name;
@@ -141,6 +141,8 @@ int RunTest(CliContext& c)
             c.Out << " (" << details.join(QStringLiteral("; ")) << ")";
         c.Out << "\n";
         c.Out.flush();
+        if (!s.Judges)
+            ++total;
     };
     hooks.Prompt = [&](const QString& text) {
         c.Out << text << " [y/n] ";

@@ -109,7 +109,7 @@ using Kind = PlanStep::Kind;
 
 constexpr Kind AllKinds[] = {Kind::Read, Kind::Write, Kind::Restore, Kind::Compare, Kind::Zero,
                              Kind::Save, Kind::Move, Kind::StepResponse, Kind::Cycle,
-                             Kind::Reports, Kind::Prompt};
+                             Kind::Reports, Kind::Prompt, Kind::Wait};
 
 std::optional<Kind> KindOf(const QString& name)
 {
@@ -241,7 +241,7 @@ private:
             Refuse(kindKey, TPlanParser::tr("未知的步骤 '%1'（应为：%2）").arg(Scalar(kindKey), KindNames().join(u' ')));
         step.Type = *k;
         const YAML::Node subject = n.begin()->second;
-        const QStringList allowed = KeysOf(*k) + QStringList{"name", "stop-on-fail"};
+        const QStringList allowed = KeysOf(*k) + QStringList{"name", "stop-on-fail", "retry"};
         bool first = true;
         for (const auto& kv : n) {
             if (!std::exchange(first, false) && !allowed.contains(Scalar(kv.first)))
@@ -251,6 +251,8 @@ private:
             step.Name = Text(n["name"]);
         if (n["stop-on-fail"])
             step.StopOnFail = Bool(n["stop-on-fail"]);
+        if (n["retry"])
+            step.Retry = Integer(n["retry"], 1, 100);
 
         switch (*k) {
         case Kind::Read: ReadRead(step, n, subject); break;
@@ -315,6 +317,9 @@ private:
             break;
         case Kind::Prompt:
             step.Text = Text(subject);
+            break;
+        case Kind::Wait:
+            step.DurationMs = Duration(subject);
             break;
         }
         if (step.Name.isEmpty())

@@ -162,7 +162,7 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
                      !missing.isEmpty() ? Verdict::Error : Verdict::Skipped);
                 continue;
             }
-            StepResult r = Attempted(step, ++index);
+            StepResult r = Tried(step, index, keep);
             stopped = step.StopOnFail && r.Result != Verdict::Pass;
             setupFailed = setupFailed || (step.In == PlanStep::Group::Setup && r.Result != Verdict::Pass);
             unit = VerdictText::Worse(unit, r.Result);
@@ -185,7 +185,7 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
                                           : tr("本次测试未移动拉杆：此步骤不移动它"));
             continue;
         }
-        StepResult r = Attempted(step, ++index);
+        StepResult r = Tried(step, index, keep);
         if (r.Result == Verdict::Fail || r.Result == Verdict::Error)
             unit = VerdictText::Worse(unit, r.Result);
         keep(std::move(r));
@@ -223,6 +223,46 @@ StepResult TPlanRunner::Attempted(const PlanStep& step, int index)
     return r;
 }
 
+StepResult TPlanRunner::Tried(const PlanStep& step, int& index,
+                              const std::function<void(StepResult)>& keep)
+{
+    StepResult r = Attempted(step, ++index);
+    if (step.Retry == 0)
+        return r;
+    // Each attempt is kept as a step of its own; only the last judges. A lost link or a stop
+    // is not tried again.
+    r.Attempt = 1;
+    while (r.Result != Verdict::Pass && r.Attempt <= step.Retry && !Lost && !Cancelled.load()) {
+        StepResult next = Attempted(step, ++index);
+        next.Attempt = r.Attempt + 1;
+        r.Judges = false;
+        const QString tried = tr("第 %1 次尝试，再试").arg(r.Attempt);
+        r.Message = r.Message.isEmpty() ? tried : tried + QStringLiteral("; ") + r.Message;
+        keep(std::move(r));
+        r = std::move(next);
+    }
+    if (r.Attempt > 1) {
+        const QString tried = tr("第 %1 次尝试").arg(r.Attempt);
+        r.Message = r.Message.isEmpty() ? tried : tried + QStringLiteral("; ") + r.Message;
+    }
+    return r;
+}
+
+void TPlanRunner::Wait(const PlanStep& step)
+{
+    const int64_t from = Node.NowUs();
+    while (!Lost && !Cancelled.load()) {
+        const int64_t left = int64_t(step.DurationMs) * 1000 - (Node.NowUs() - from);
+        if (left <= 0)
+            break;
+        const int64_t before = Node.NowUs();
+        // Nothing reports between steps; the links are served meanwhile.
+        Node.TakeReports(int(std::clamp<int64_t>((left + 999) / 1000, 1, 50)));
+        if (Node.NowUs() == before)
+            break; // a clock that no longer moves: the link is gone
+    }
+}
+
 StepResult TPlanRunner::RunStep(const PlanStep& step)
 {
     StepResult r = Begun(step, 0);
@@ -257,6 +297,7 @@ StepResult TPlanRunner::RunStep(const PlanStep& step)
             r.Message = tr("%1：回答“否”").arg(step.Text);
         }
         break;
+    case PlanStep::Kind::Wait: Wait(step); break;
     }
     // A check that failed fails the step; an error verdict set above stays.
     for (const MeasureResult& m : r.Measures)

@@ -59,7 +59,11 @@ private:
     static StepResult Begun(const PlanStep& step, int index);
     // Runs a step as the index-th of the run, telling the hooks.
     StepResult Attempted(const PlanStep& step, int index);
+    // Runs a step and, while it does not pass, again as often as its retry: says; every
+    // attempt but the last goes to keep. index: of the last step run.
+    StepResult Tried(const PlanStep& step, int& index, const std::function<void(StepResult)>& keep);
     StepResult RunStep(const PlanStep& step);
+    void Wait(const PlanStep& step);
     void RunRead(const PlanStep& step, StepResult& r);
     void RunWrite(const PlanStep& step, StepResult& r);
     void RunBackupStep(const PlanStep& step, StepResult& r);

@@ -59,6 +59,8 @@ struct StepResult {
     QString Name;
     QString Kind;
     QString Group;          // "setup", "cleanup"; empty for the plan's steps
+    int Attempt = 0;        // of a step with retry:, from 1; 0 for one without
+    bool Judges = true;     // false: an attempt that was followed by another
     int Line = 0;           // of the plan file
     Verdict Result = Verdict::Pass;
     QString Message;        // why it failed, or what the operator was asked

@@ -60,6 +60,7 @@ QString PlanStep::KindName(Kind k)
     case Kind::Cycle: return QStringLiteral("cycle");
     case Kind::Reports: return QStringLiteral("reports");
     case Kind::Prompt: return QStringLiteral("prompt");
+    case Kind::Wait: return QStringLiteral("wait");
     }
     return {};
 }

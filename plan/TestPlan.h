@@ -31,7 +31,7 @@ struct PlanPoint {
 // One step of a plan as written.
 struct PlanStep {
     enum class Kind { Read, Write, Restore, Compare, Zero, Save, Move, StepResponse, Cycle,
-                      Reports, Prompt };
+                      Reports, Prompt, Wait };
     // Where a step stands: setup steps run first, and a failing one skips the plan's steps;
     // cleanup steps run after them whatever happened.
     enum class Group { Setup, Steps, Cleanup };
@@ -39,6 +39,7 @@ struct PlanStep {
     Group In = Group::Steps;
     QString Name;          // as written, else made from the kind and its subject
     bool StopOnFail = false;
+    int Retry = 0;         // tried this many times more while it does not pass
     int Line = 0;          // where the step stands in the file, from 1
 
     std::optional<PlanParameter> Param; // read, write
@@ -53,7 +54,7 @@ struct PlanStep {
     int HoldMs = 0;                     // move: watching after reaching the band
     int Count = 0;                      // cycle
     int IntervalMs = 0;                 // step-response, reports: the report interval
-    int DurationMs = 0;                 // reports
+    int DurationMs = 0;                 // reports; wait
     std::vector<PlanLimit> Limits;
 
     static QString KindName(Kind k); // "read", "step-response", ...

@@ -444,6 +444,14 @@
         <source>本次测试未移动拉杆：此步骤不移动它</source>
         <translation>this run did not move the lever: this step does not move it</translation>
     </message>
+    <message>
+        <source>第 %1 次尝试，再试</source>
+        <translation>attempt %1, tried again</translation>
+    </message>
+    <message>
+        <source>第 %1 次尝试</source>
+        <translation>attempt %1</translation>
+    </message>
 </context>
 <context>
     <name>TResultFiles</name>

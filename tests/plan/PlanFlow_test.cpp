@@ -200,6 +200,101 @@ TEST(Setup, EndOfLinePlanReturnsTheLeverAfterAFailure)
     EXPECT_EQ(rig.Rig.Node->SetPoint(), 0);
 }
 
+struct RetryCase {
+    const char* Name;
+    const char* Plan;
+    int Current;           // a faulty unit's working current (SimNode::Current); 0: a good unit's
+    Verdict Unit;
+    const char* Verdicts;  // every attempt kept
+    const char* Judging;   // which of them judge: 1 or 0 each
+};
+
+const RetryCase RetryCases[] = {
+    {"GoodAtOnce", "steps:\n  - read: current\n    max: 1.5\n    retry: 2\n", 0, Verdict::Pass, "pass", "1"},
+    {"FaultyEveryTime", "steps:\n  - read: current\n    max: 1.5\n    retry: 2\n  - read: version\n", 1700,
+     Verdict::Fail, "fail fail fail pass", "0011"},
+    // 300 ms is too short from 0 %; the second attempt starts where the first left the lever.
+    {"PassesAtTheSecondAttempt", "steps:\n  - move: 50\n    timeout: 300\n    retry: 3\n", 0, Verdict::Pass,
+     "fail pass", "01"},
+    {"LastAttemptStops", "steps:\n  - read: current\n    max: 1.5\n    retry: 1\n    stop-on-fail: true\n"
+                         "  - read: version\n",
+     1700, Verdict::Fail, "fail fail skipped", "011"},
+};
+
+class Retry : public testing::TestWithParam<RetryCase> {};
+
+TEST_P(Retry, TheLastAttemptJudgesAndEveryAttemptIsKept)
+{
+    const RetryCase& c = GetParam();
+    FlowRig rig;
+    if (c.Current)
+        rig.Rig.Node->Current = uint16_t(c.Current);
+    TPlanParser::Error e;
+    const auto plan = Parse(c.Plan, &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    std::vector<int> ended;
+    TPlanRunner::Hooks hooks;
+    hooks.Ended = [&](const StepResult& s) { ended.push_back(s.Index); };
+    TPlanRunner runner(*rig.Node, hooks);
+    const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+    EXPECT_EQ(VerdictsOf(run).toStdString(), c.Verdicts);
+    EXPECT_EQ(run.Result, c.Unit);
+    QString judging;
+    for (const StepResult& s : run.Steps)
+        judging += s.Judges ? u'1' : u'0';
+    EXPECT_EQ(judging.toStdString(), c.Judging);
+    for (size_t i = 0; i < run.Steps.size(); ++i) {
+        EXPECT_EQ(run.Steps[i].Index, int(i) + 1);
+        EXPECT_EQ(ended.at(i), int(i) + 1);
+    }
+    // Each attempt of the first step numbered, and said in its message.
+    if (plan->Steps[0].Retry && run.Steps.size() > 1 && !run.Steps[0].Judges) {
+        EXPECT_EQ(run.Steps[0].Attempt, 1);
+        EXPECT_TRUE(run.Steps[0].Message.startsWith("第 1 次尝试，再试")) << run.Steps[0].Message.toStdString();
+        EXPECT_EQ(run.Steps[1].Attempt, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, Retry, testing::ValuesIn(RetryCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A stop is not tried again; a wait waits on the run's clock and ends at a stop.
+TEST(Retry, AStoppedAttemptIsNotTriedAgain)
+{
+    FlowRig rig;
+    TPlanParser::Error e;
+    const auto plan = Parse("steps:\n  - move: 50\n    timeout: 2 s\n    retry: 3\n  - wait: 500 ms\n", &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    TPlanRunner* runner = nullptr;
+    TPlanRunner::Hooks hooks;
+    hooks.Sampled = [&](int, const MotionSample& m) {
+        if (m.PositionPct > 10)
+            runner->Cancel();
+    };
+    TPlanRunner run(*rig.Node, hooks);
+    runner = &run;
+    const RunResult result = run.Run(*plan, {"SN", {}, {}});
+    EXPECT_EQ(VerdictsOf(result).toStdString(), "error skipped");
+}
+
+TEST(Wait, WaitsItsTimeOnTheRunsClock)
+{
+    FlowRig rig;
+    TPlanParser::Error e;
+    const auto plan = Parse("steps:\n  - wait: 500 ms\n  - wait: 1.5 s\n    name: settle\n", &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    TPlanRunner runner(*rig.Node);
+    const int64_t before = rig.Clock.NowUs();
+    const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+    EXPECT_EQ(VerdictsOf(run).toStdString(), "pass pass");
+    EXPECT_EQ(run.Steps[0].Name, "wait 500 ms");
+    EXPECT_EQ(run.Steps[1].Name, "settle");
+    EXPECT_DOUBLE_EQ(run.Steps[0].DurationS, 0.5);
+    EXPECT_DOUBLE_EQ(run.Steps[1].DurationS, 1.5);
+    EXPECT_GE(rig.Clock.NowUs() - before, 2000000);
+    EXPECT_TRUE(run.Steps[0].Measures.empty());
+}
+
 struct BadFlow {
     const char* Name;
     const char* Text;
@@ -222,7 +317,13 @@ const BadFlow BadFlowPlans[] = {
     {"CleanupEmpty", "steps: [zero]\ncleanup:\n", 2, 1, "cleanup: 应为一个步骤列表"},
     {"SetupNotAList", "setup: zero\nsteps: [zero]\n", 1, 8, "setup: 应为一个步骤列表"},
     {"CleanupStepUnknown", "steps: [zero]\ncleanup:\n  - jump: 3\n", 3, 5,
-     "未知的步骤 'jump'（应为：read write restore compare zero save move step-response cycle reports prompt）"},
+     "未知的步骤 'jump'（应为：read write restore compare zero save move step-response cycle reports prompt wait）"},
+    {"RetryNone", "steps:\n  - read: current\n    retry: 0\n", 3, 12, "应为 1..100 的整数"},
+    {"RetryList", "steps:\n  - read: current\n    retry: [2]\n", 3, 12, "应为 1..100 的整数"},
+    {"WaitNoTime", "steps:\n  - wait: soon\n", 2, 11,
+     "应为时间：毫秒数，或 \"1.5 s\"、\"200 ms\"（1 ms..1 h）"},
+    {"WaitWithLimits", "steps:\n  - wait: 5\n    limits: {time: 3}\n", 3, 5,
+     "未知的键 'limits'（应为：name stop-on-fail retry）"},
     {"StopOnFailInCleanup", "steps: [zero]\ncleanup:\n  - read: current\n    stop-on-fail: true\n", 4, 19,
      "清理步骤总是全部执行：此处不能用 stop-on-fail"},
 };
