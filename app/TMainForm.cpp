@@ -1266,7 +1266,8 @@ TTraceForm* TMainForm::TraceForm()
     if (Trace)
         return Trace;
     Trace = new TTraceForm(*Records, Settings().IniFileName, this);
-    new WindowPlacement(Trace, Settings().IniFileName, QStringLiteral("TraceForm"));
+    // Like the plot: first opened beside the main window, not over it.
+    (new WindowPlacement(Trace, Settings().IniFileName, QStringLiteral("TraceForm")))->PlaceBeside(this);
     return Trace;
 }
 
