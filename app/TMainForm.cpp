@@ -178,6 +178,10 @@ TMainForm::TMainForm(const QString& iniFileName, const MainFormOptions& options,
     });
     connect(Cycle.get(), &TCycleDriver::Stepped, this, &TMainForm::CycleStepped);
     connect(Cycle.get(), &TCycleDriver::Finished, this, [this] { Form->StopTimerBtn->click(); });
+    connect(Cycle.get(), &TCycleDriver::LinkChanged, this, [this] {
+        Form->StopTimerBtn->click();
+        Status->ShowFailure(tr("循环测试已停止：连接或节点已改变，新的连接上未发送设定值"));
+    });
     connect(Node.get(), &TNodeSession::LineReleased, this, &TMainForm::LineReleased);
     // A port or device that fails says why in the status bar; while the link is down the
     // loss stays there and the retries' own failures do not replace it.

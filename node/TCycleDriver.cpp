@@ -1,5 +1,6 @@
 #include "node/TCycleDriver.h"
 
+#include "node/TNodeOps.h"
 #include "node/TNodeSession.h"
 
 #include <QElapsedTimer>
@@ -21,9 +22,15 @@ void TCycleDriver::SetTimer(QTimer& timer)
     connect(Ticks, &QTimer::timeout, this, &TCycleDriver::Tick);
 }
 
+TCycleDriver::Where TCycleDriver::Now() const
+{
+    return {Session.Line(), Session.Ops().OnCan(), Session.Settings().NodeAddr};
+}
+
 void TCycleDriver::Start(const CommSettings& cycle)
 {
     Settings = cycle;
+    StartedOn = Now();
     State.Start(Settings.Timers);
     Waits = Wait::None;
     On = true;
@@ -43,6 +50,11 @@ void TCycleDriver::Tick()
 {
     if (!On)
         return;
+    if (Now() != StartedOn) {
+        Stop();
+        emit LinkChanged();
+        return;
+    }
     const Wait wait = Session.LinkLost() ? Wait::LinkDown
                       : Session.IsHeld() ? Wait::LineHeld
                                          : Wait::None;

@@ -14,7 +14,8 @@ class TNodeSession;
 // The timed two-point cycle test on the link in force, for the window and the command line:
 // a set-point each interval, PWM1 and PWM2 in turn, counted as TCycleTest counts. Nothing goes
 // out while the link is down or something else holds its line: the cycle waits where it is and
-// goes on once the link is its own again.
+// goes on once the link is its own again. Nothing goes out on another link or to another node
+// than the one it was started on: a link in force opened with other settings ends the cycle.
 class TCycleDriver : public QObject {
     Q_OBJECT
 public:
@@ -59,9 +60,20 @@ signals:
     void Stepped(const TCycleDriver::Step& step);
     // A counted test has run its cycles; the timer is stopped.
     void Finished();
+    // The link in force now runs on another line or kind of link, or to another node: the
+    // cycle ended before sending anything there.
+    void LinkChanged();
 
 private:
     void Tick();
+    // The line, the kind of link and the node the set-points go to.
+    struct Where {
+        QString Line;
+        bool OnCan = false;
+        uint8_t Node = 0;
+        bool operator==(const Where&) const = default;
+    };
+    Where Now() const;
 
     TNodeSession& Session;
     SendFn Send;
@@ -70,5 +82,6 @@ private:
     CommSettings Settings;
     TCycleTest State;
     bool On = false;
+    Where StartedOn;
     Wait Waits = Wait::None;
 };

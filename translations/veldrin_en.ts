@@ -1046,6 +1046,10 @@
         <source>实时跟踪 (Ctrl+T)</source>
         <translation>Live trace (Ctrl+T)</translation>
     </message>
+    <message>
+        <source>循环测试已停止：连接或节点已改变，新的连接上未发送设定值</source>
+        <translation>Cycle test stopped: the link or node changed; no set-point was sent on the new link</translation>
+    </message>
 </context>
 <context>
     <name>TParamAccess</name>

@@ -152,4 +152,23 @@ TEST(ScanBesideCycle, AScanOfTheLineInForceHoldsTheCycle)
     Control<QPushButton>(form, "StopTimerBtn")->click();
 }
 
+// Settings confirmed for another node while the cycle runs: the cycle ends and says so, and
+// nothing goes to the new node.
+TEST(ScanBesideCycle, ALinkOpenedForAnotherNodeEndsTheCycle)
+{
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\nPortNo=1\nSerialBaud=115200\nCANBaud=500000\nNodeAddr=1\nIsExt=0\nIsCAN=0\nIsCard=0\n"));
+    MainFormOptions options;
+    options.Simulate = true;
+    CountingForm form(ini.Path(), options);
+    StartCycle(form, "20");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Sent >= 3; }, 10000));
+    form.Settings().NodeAddr = 5;
+    form.ReconnectNow(); // as confirming the settings dialog does
+    const int sent = form.Sent;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Control<QPushButton>(form, "StartTimerBtn")->isEnabled(); }, 10000));
+    EXPECT_EQ(form.Sent, sent);
+    EXPECT_TRUE(form.StatusText().contains(QStringLiteral("循环测试已停止"))) << form.StatusText().toStdString();
+}
+
 } // namespace

@@ -95,4 +95,22 @@ TEST_F(CycleDriverTest, NothingGoesOutWhileTheLineIsHeldAndTheCycleGoesOnWhereIt
     EXPECT_FALSE(Driver.Timer().isActive());
 }
 
+// The settings confirmed for another node (or link) while the cycle runs end it: nothing goes
+// to the node it was not started for.
+TEST_F(CycleDriverTest, ALinkOpenedForAnotherNodeEndsTheCycleBeforeItSendsThere)
+{
+    QSignalSpy changed(&Driver, &TCycleDriver::LinkChanged);
+    Driver.Start(Settings());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sent.size() >= 2; }, 10000));
+    CommSettings other = Session.Settings();
+    other.NodeAddr = 5;
+    Session.UseSettings(other);
+    ASSERT_TRUE(Session.Open(true).Ok);
+    const size_t before = Sent.size();
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_EQ(Sent.size(), before);
+    EXPECT_FALSE(Driver.Running());
+    EXPECT_FALSE(Driver.Timer().isActive());
+}
+
 } // namespace
