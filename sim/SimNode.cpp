@@ -492,6 +492,39 @@ void SimNode::StartReports(int64_t nowMs)
     NextReportNs = nowMs * 1000000 + ReportIntervalNs();
 }
 
+bool SimNode::ReportFaults::Parse(const QString& text, ReportFaults* out, QString* why)
+{
+    ReportFaults f;
+    for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString key = item.section(u'=', 0, 0).trimmed();
+        const QString value = item.section(u'=', 1).trimmed();
+        bool ok = false;
+        if (key == QLatin1String("clock")) {
+            f.ClockFactor = value.toDouble(&ok);
+            ok = ok && f.ClockFactor >= 0.5 && f.ClockFactor <= 2;
+        } else {
+            const int n = value.toInt(&ok);
+            ok = ok && n >= 0;
+            if (key == QLatin1String("drop"))
+                f.DropEvery = n;
+            else if (key == QLatin1String("jitter"))
+                f.JitterMs = n;
+            else if (key == QLatin1String("silent-after"))
+                f.SilentAfterMs = n;
+            else {
+                *why = QStringLiteral("unknown key '%1' (clock, drop, jitter, silent-after)").arg(key);
+                return false;
+            }
+        }
+        if (!ok) {
+            *why = QStringLiteral("bad value in '%1' (clock: 0.5 to 2; the others: whole numbers, 0 or more)").arg(item);
+            return false;
+        }
+    }
+    *out = f;
+    return true;
+}
+
 int64_t SimNode::LatenessNs(uint64_t index) const
 {
     if (RFaults.JitterMs <= 0)

@@ -109,6 +109,10 @@ public:
         int DropEvery = 0;      // > 0: every this-many-th report (from the first) is not sent
         int JitterMs = 0;       // each report leaves up to this late (less than the interval)
         int SilentAfterMs = 0;  // > 0: none from this long after reports were switched on
+
+        // "clock=1.01,drop=7,jitter=4,silent-after=800" (any keys, in any order); false with
+        // the reason in *why.
+        static bool Parse(const QString& text, ReportFaults* out, QString* why);
     };
     void SetReportFaults(const ReportFaults& f) { RFaults = f; }
     // A fault option: writes of the bit rate, address, interval and range ends are refused.

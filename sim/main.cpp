@@ -101,7 +101,8 @@ int main(int argc, char** argv)
     p.addOption(tcp);
     const QCommandLineOption model("model", "Move as a second-order system: \"unit\" (a good unit) or KEY=VALUE,... of wn (rad/s), zeta, slew (tenths per ms), deadband and noise (tenths), seed; keys left out keep a good unit's values.", "SPEC");
     const QCommandLineOption unitFault("fault", QStringLiteral("Be a faulty unit (%1), moving as --model says or as a good unit.").arg(QLatin1String(SimMotion::FaultNames)), "KIND");
-    p.addOptions({model, unitFault});
+    const QCommandLineOption reportClock("report-clock", "A faulty report clock: clock=FACTOR (its period is the interval times this), drop=N (every N-th report is not sent), jitter=MS (each report up to this late), silent-after=MS (none this long after reports are switched on), comma-separated.", "SPEC");
+    p.addOptions({model, unitFault, reportClock});
     // A bad option is bad usage (status 2), as for the other programs; process() would exit 1.
     if (!p.parse(app.arguments()))
         return Fail(p.errorText());
@@ -179,10 +180,17 @@ int main(int argc, char** argv)
     }
     if (p.isSet(unitFault) && !SimMotion::ParseFault(p.value(unitFault), &fault))
         return Fail(QStringLiteral("--fault takes %1").arg(QLatin1String(SimMotion::FaultNames)));
+    SimNode::ReportFaults reportFaults;
+    if (p.isSet(reportClock)) {
+        QString bad;
+        if (!SimNode::ReportFaults::Parse(p.value(reportClock), &reportFaults, &bad))
+            return Fail(QStringLiteral("--report-clock: %1").arg(bad));
+    }
     auto makeUnit = [&](SimNode& n) {
         if (unitModel)
             n.SetModel(*unitModel);
         n.SetUnitFault(fault);
+        n.SetReportFaults(reportFaults);
     };
     makeUnit(*sim);
     int32_t serialBaud = 0;

@@ -1,9 +1,7 @@
 // The repository's example plans run by veldrin-cli against veldrin-node as a good unit and
 // as each faulty unit, on RS485 (a pseudo-terminal) and CAN (virtualcan): the good unit
 // passes, a faulty one fails first in the step that shows its fault, for that fault's reason.
-#include "tests/cli/CliPrograms.h"
-#include "tests/support/FreeTcpPort.h"
-#include "tests/support/LinkKinds.h"
+#include "tests/plan/UnitOnLink.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -96,17 +94,7 @@ TEST_P(ExamplePlansOnUnits, GoodUnitPassesAndAFaultyOneFailsInTheStepThatShowsIt
     if (*c.Fault)
         nodeArgs << "--fault" << c.Fault;
     QStringList cli{"--ini", Dir.filePath("absent.INI"), "--node", "01", "--lang", "en"};
-    if (link.IsCan) {
-        const QString dev = "virtualcan:" + VirtualCanInterface();
-        nodeArgs << "--can" << dev;
-        cli << "--can" << "--can-device" << dev << "--can-baud" << "250k";
-    } else {
-        nodeArgs << "--pty";
-    }
-    const QString named = Node.Start(nodeArgs);
-    ASSERT_FALSE(named.isEmpty());
-    if (!link.IsCan)
-        cli << "--rs485" << "--baud" << "115200" << "--port" << named;
+    ASSERT_FALSE(StartUnitOn(link, Node, nodeArgs, &cli).isEmpty());
     cli << "test" << QStringLiteral(VELDRIN_SOURCE_DIR "/plans/") + c.Plan << "--yes" << "--label" << label;
 
     const Outcome o = Run(cli, c);
