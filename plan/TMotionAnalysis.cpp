@@ -101,9 +101,26 @@ ReportFigures TMotionAnalysis::Reports(const std::vector<PositionReport>& all, d
             k.push_back(std::llround((t - phase) / period));
         return k;
     };
+    // The period fitted to all reports at their ticks (least squares), so no single late report,
+    // the first or the last, tilts the clock.
+    auto fitted = [&](const std::vector<int64_t>& k) -> std::optional<double> {
+        double mk = 0, mt = 0;
+        for (size_t i = 0; i < at.size(); ++i) {
+            mk += double(k[i]);
+            mt += at[i];
+        }
+        mk /= double(at.size());
+        mt /= double(at.size());
+        double sxy = 0, sxx = 0;
+        for (size_t i = 0; i < at.size(); ++i) {
+            sxy += (double(k[i]) - mk) * (at[i] - mt);
+            sxx += (double(k[i]) - mk) * (double(k[i]) - mk);
+        }
+        return sxx > 0 ? std::optional<double>(sxy / sxx) : std::nullopt;
+    };
     std::vector<int64_t> k = ticks(at.front());
-    if (k.back() > k.front()) {
-        period = std::clamp((at.back() - at.front()) / double(k.back() - k.front()), lo, hi);
+    if (const std::optional<double> p = fitted(k)) {
+        period = std::clamp(*p, lo, hi);
         k = ticks(at.front());
     }
     // The phase where most reports lie, so one late first report does not shift the clock.
@@ -121,17 +138,16 @@ ReportFigures TMotionAnalysis::Reports(const std::vector<PositionReport>& all, d
     const auto received = std::count_if(k.begin(), k.end(), [&](int64_t t) { return t >= first && t <= last; });
     f.Missing = int(std::max<int64_t>(0, expected - received));
 
-    if (at.size() < 2 || k.back() <= k.front())
+    const std::optional<double> own = fitted(k);
+    if (!own)
         return f;
-    // The clock's own period from first to last report; the jitter is how far each gap lies
-    // from its whole number of those periods.
-    const double own = (at.back() - at.front()) / double(k.back() - k.front());
+    // The jitter: how far each gap lies from its whole number of the clock's own periods.
     double var = 0;
     for (size_t i = 1; i < at.size(); ++i) {
-        const double off = at[i] - at[i - 1] - double(k[i] - k[i - 1]) * own;
+        const double off = at[i] - at[i - 1] - double(k[i] - k[i - 1]) * *own;
         var += off * off;
     }
-    f.MeanIntervalMs = own / 1000.0;
+    f.MeanIntervalMs = *own / 1000.0;
     f.JitterMs = std::sqrt(var / double(at.size() - 1)) / 1000.0;
     return f;
 }

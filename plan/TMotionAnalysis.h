@@ -27,7 +27,7 @@ struct StepFigures {
 // Interval figures of the reports of a window.
 struct ReportFigures {
     int Reports = 0;                // within the window
-    std::optional<double> MeanIntervalMs; // the report clock's period over the window
+    std::optional<double> MeanIntervalMs; // the report clock's period over the window (fitted)
     std::optional<double> JitterMs; // how far the gaps stray from whole periods (RMS)
     int Missing = 0;                // reports the gaps lack, the window's edges included
 };
@@ -44,8 +44,8 @@ public:
                             double startPct, double targetPct, double bandPct);
     // The reports of the window fromUs..toUs (others are left out), the interval asked for.
     // The reports are laid on a clock: its period is their own (the mean of the gaps near the
-    // interval, refined from first to last report), held within ClockTolerance of the
-    // interval; its phase is where most reports lie. A report is missing where that clock
+    // interval, refined by a least-squares fit of all reports at their ticks), held within
+    // ClockTolerance of the interval; its phase is where most reports lie. A report is missing where that clock
     // ticks, more than half a period inside the window, and no report belongs to the tick; a
     // report late by more than half a period takes the next tick, and the report of that
     // tick then makes up for it. With no report at all, every tick of a clock at the slowest

@@ -174,8 +174,20 @@ TEST(MotionAnalysis, MissingReportsIntervalAndJitterOverTheWindow)
             halfLate = halfLate || std::abs(c.OffsetMs(p.K)) > c.PeriodMs / 2;
         if (halfLate)
             continue; // which tick such a report belongs to is not known, so nor are these
-        // The clock's own period: first to last report over the periods between them.
-        const double period = double(sent.back().AtUs - sent.front().AtUs) / 1000.0 / (sent.back().K - sent.front().K);
+        // The clock's own period: the slope of arrival over report number, by least squares.
+        double mk = 0, mt = 0;
+        for (const Sent& p : sent) {
+            mk += p.K;
+            mt += double(p.AtUs) / 1000.0;
+        }
+        mk /= double(sent.size());
+        mt /= double(sent.size());
+        double sxy = 0, sxx = 0;
+        for (const Sent& p : sent) {
+            sxy += (p.K - mk) * (double(p.AtUs) / 1000.0 - mt);
+            sxx += (p.K - mk) * (p.K - mk);
+        }
+        const double period = sxy / sxx;
         EXPECT_NEAR(*f.MeanIntervalMs, period, 1e-9);
         // Jitter: each gap against its whole number of periods.
         double sum = 0;

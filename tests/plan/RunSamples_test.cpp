@@ -204,7 +204,15 @@ Window WindowOf(const Recorded& r)
     w.Missing = std::max(0, expected - received);
     if (t.size() < 2 || k.back() == 0)
         return w;
-    const double own = (t.back() - t.front()) / double(k.back() - k.front());
+    // The clock's own period: arrival against tick, fitted by least squares.
+    const double kMean = double(std::accumulate(k.begin(), k.end(), 0L)) / double(k.size());
+    const double tMean = std::accumulate(t.begin(), t.end(), 0.0) / double(t.size());
+    double sxy = 0, sxx = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        sxy += (double(k[i]) - kMean) * (t[i] - tMean);
+        sxx += (double(k[i]) - kMean) * (double(k[i]) - kMean);
+    }
+    const double own = sxy / sxx;
     double sum = 0;
     for (size_t i = 1; i < t.size(); ++i) {
         const double off = gaps[i - 1] - double(k[i] - k[i - 1]) * own;
