@@ -84,26 +84,27 @@ ReportFigures TMotionAnalysis::Reports(const std::vector<PositionReport>& all, d
         return f;
     }
 
-    // The period: gaps near the interval only, so drops and late reports do not pull it.
-    double sum = 0;
-    int near = 0;
+    // The period to count gaps in: the median of the gaps near the interval, so drops and late
+    // reports do not pull it, held within the tolerance.
+    std::vector<double> near;
     for (size_t i = 1; i < at.size(); ++i) {
         const double g = at[i] - at[i - 1];
-        if (g >= 0.5 * nominal && g <= 1.5 * nominal) {
-            sum += g;
-            ++near;
-        }
+        if (g >= 0.5 * nominal && g <= 1.5 * nominal)
+            near.push_back(g);
     }
-    double period = std::clamp(near ? sum / near : nominal, lo, hi);
-    auto ticks = [&](double phase) {
-        std::vector<int64_t> k;
-        for (double t : at)
-            k.push_back(std::llround((t - phase) / period));
-        return k;
-    };
+    double period = nominal;
+    if (!near.empty()) {
+        std::nth_element(near.begin(), near.begin() + std::ptrdiff_t(near.size() / 2), near.end());
+        period = std::clamp(near[near.size() / 2], lo, hi);
+    }
+    // Each report's tick: the one before's and its gap in whole periods, so a clock a little off
+    // the estimate does not drift across the window.
+    std::vector<int64_t> k{0};
+    for (size_t i = 1; i < at.size(); ++i)
+        k.push_back(k.back() + std::llround((at[i] - at[i - 1]) / period));
     // The period fitted to all reports at their ticks (least squares), so no single late report,
     // the first or the last, tilts the clock.
-    auto fitted = [&](const std::vector<int64_t>& k) -> std::optional<double> {
+    auto fitted = [&]() -> std::optional<double> {
         double mk = 0, mt = 0;
         for (size_t i = 0; i < at.size(); ++i) {
             mk += double(k[i]);
@@ -118,18 +119,15 @@ ReportFigures TMotionAnalysis::Reports(const std::vector<PositionReport>& all, d
         }
         return sxx > 0 ? std::optional<double>(sxy / sxx) : std::nullopt;
     };
-    std::vector<int64_t> k = ticks(at.front());
-    if (const std::optional<double> p = fitted(k)) {
-        period = std::clamp(*p, lo, hi);
-        k = ticks(at.front());
-    }
+    const std::optional<double> own = fitted();
+    if (own)
+        period = std::clamp(*own, lo, hi);
     // The phase where most reports lie, so one late first report does not shift the clock.
     std::vector<double> offsets;
     for (size_t i = 0; i < at.size(); ++i)
-        offsets.push_back(at[i] - at.front() - double(k[i]) * period);
+        offsets.push_back(at[i] - double(k[i]) * period);
     std::nth_element(offsets.begin(), offsets.begin() + std::ptrdiff_t(offsets.size() / 2), offsets.end());
-    const double phase = at.front() + offsets[offsets.size() / 2];
-    k = ticks(phase);
+    const double phase = offsets[offsets.size() / 2];
 
     // Ticks near the window's edges are left out: their reports may fall either side.
     const auto first = int64_t(std::ceil((double(fromUs) + period / 2 - phase) / period));
@@ -138,7 +136,6 @@ ReportFigures TMotionAnalysis::Reports(const std::vector<PositionReport>& all, d
     const auto received = std::count_if(k.begin(), k.end(), [&](int64_t t) { return t >= first && t <= last; });
     f.Missing = int(std::max<int64_t>(0, expected - received));
 
-    const std::optional<double> own = fitted(k);
     if (!own)
         return f;
     // The jitter: how far each gap lies from its whole number of the clock's own periods.

@@ -43,9 +43,10 @@ public:
     static StepFigures Step(const std::vector<PositionReport>& reports, int64_t setUs,
                             double startPct, double targetPct, double bandPct);
     // The reports of the window fromUs..toUs (others are left out), the interval asked for.
-    // The reports are laid on a clock: its period is their own (the mean of the gaps near the
-    // interval, refined by a least-squares fit of all reports at their ticks), held within
-    // ClockTolerance of the interval; its phase is where most reports lie. A report is missing where that clock
+    // The reports are laid on a clock: each report's tick is the one before's and its gap in
+    // whole periods (of the median gap near the interval); the clock's period is then fitted to
+    // all reports at their ticks (least squares) and held within ClockTolerance of the
+    // interval, its phase is where most reports lie. A report is missing where that clock
     // ticks, more than half a period inside the window, and no report belongs to the tick; a
     // report late by more than half a period takes the next tick, and the report of that
     // tick then makes up for it. With no report at all, every tick of a clock at the slowest

@@ -27,9 +27,8 @@ const ClockCase Cases[] = {
     {"good", "", 0, R"(missing: measured 0, limit ≤ 0: pass)"},
     {"slow", "clock=1.01", 0, R"(interval: measured 20\.[0-4]\d* ms, limit 18 \.\. 22 ms: pass.*missing: measured 0,)"},
     {"fast", "clock=0.99", 0, R"(interval: measured 19\.[6-9]\d* ms, limit 18 \.\. 22 ms: pass.*missing: measured 0,)"},
-    // Reports 7, 14, ... 98 of the window's 100 never leave (counted exactly on the driven
-    // clock; over a real line, where reports now and then come bunched, within one).
-    {"drops", "drop=7", 1, R"(missing: measured 1[345], limit ≤ 0: FAIL)"},
+    // Reports 7, 14, ... 98 of the window's 100 never leave.
+    {"drops", "drop=7", 1, R"(missing: measured 14, limit ≤ 0: FAIL)"},
     // Silent from 0.8 s of 2 s: some 60 reports lacking.
     {"silent", "silent-after=800", 1, R"(reports 20 ms: FAIL .*missing: measured (5[89]|60), limit ≤ 0: FAIL)"},
 };
