@@ -82,7 +82,8 @@ QString TLineReport::Html(const Line& line, const QString& base)
     const TResultsStats::Figures& f = line.Figures;
     const TResultsStats::Filter& filter = line.Filter;
     QString h;
-    h += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n")
+    h += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
+                        "<style>td, th { font-size: 8pt; }</style></head><body>\n")
              .arg(Esc(tr("产线报告")));
     h += QStringLiteral("<h1>%1</h1>\n").arg(Esc(tr("产线报告")));
     const QList<QPair<QString, QString>> facts = {
@@ -145,8 +146,8 @@ QString TLineReport::Html(const Line& line, const QString& base)
 
     for (size_t i = 0; i < f.Quantities.size() && i < line.Values.size(); ++i) {
         h += QStringLiteral("<h3>%1</h3>\n").arg(Esc(TStatsPlot::Title(f.Quantities[i])));
-        h += QStringLiteral("<p><img src=\"%1\" width=\"600\" height=\"240\"><br><img src=\"%2\" width=\"600\" "
-                            "height=\"240\"></p>\n")
+        h += QStringLiteral("<p><img src=\"%1\" width=\"560\" height=\"210\"><br><img src=\"%2\" width=\"560\" "
+                            "height=\"210\"></p>\n")
                  .arg(Source(PictureName(base, i, "histogram")), Source(PictureName(base, i, "run")));
     }
     h += QStringLiteral("</body></html>\n");

@@ -36,7 +36,7 @@ public:
     static inline const QColor MeanColour{0x2e, 0x7d, 0x32};
 
     static QImage DrawHistogram(const std::vector<double>& values, const TResultsStats::Quantity& q,
-                                const QSize& size = QSize(800, 320));
+                                const QSize& size = QSize(800, 300));
     static QImage DrawRunChart(const std::vector<double>& values, const TResultsStats::Quantity& q,
-                               const QSize& size = QSize(800, 320));
+                               const QSize& size = QSize(800, 300));
 };

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -201,6 +202,35 @@ TEST_F(TestFormStatsTest, FilterIsKeptOnlyOnceChanged)
     }
     auto again = Form();
     EXPECT_EQ(Child<QLineEdit>(*again, "HistBenchEdit")->text(), "b2");
+}
+
+TEST_F(TestFormStatsTest, KeptDatesAreRecalledAndABadOneLeavesTheDefault)
+{
+    const QDate usual = QDate::currentDate().addDays(-30);
+    const struct {
+        const char* Ini;
+        QDate Since;
+    } cases[] = {
+        {"[Test]\nHistorySince=2026-11-02\n", QDate(2026, 11, 2)},
+        {"[Test]\nHistorySince=2026-13-40\n", usual},
+        {"[Test]\nHistorySince=\n", usual},
+        {"[Set]\n", usual},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        ASSERT_TRUE(Ini.Put(c.Ini));
+        auto form = Form();
+        EXPECT_EQ(Child<QDateEdit>(*form, "SinceEdit")->date(), c.Since);
+    }
+    // A date the user steps on is kept; the other still follows today.
+    auto form = Form();
+    auto* since = Child<QDateEdit>(*form, "SinceEdit");
+    since->setFocus();
+    since->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(since, Qt::Key_Down);
+    const QByteArray kept = Ini.Get();
+    EXPECT_TRUE(kept.contains("HistorySince=" + since->date().toString(Qt::ISODate).toLatin1())) << kept.toStdString();
+    EXPECT_FALSE(kept.contains("HistoryUntil"));
 }
 
 TEST_F(TestFormStatsTest, HistoryTabInBothLanguages)
