@@ -286,12 +286,15 @@ void TMainForm::WireParamControls()
 {
     // The parameter table names each row's controls: its buttons after its catalogue entries
     // ("ReadBaud" + "Btn"), which take their tags from it, and the controls of its readout.
+    const auto buttonOf = [this](const char* entry) {
+        return *entry ? findChild<QPushButton*>(QString::fromLatin1(entry) + QLatin1String("Btn")) : nullptr;
+    };
     for (const ParamDef& d : ParamDefs) {
-        if (auto* button = *d.ReadName ? findChild<QPushButton*>(QString::fromLatin1(d.ReadName) + QLatin1String("Btn")) : nullptr) {
+        if (QPushButton* button = buttonOf(d.ReadName)) {
             button->setProperty("Tag", d.ReadTag);
             connect(button, &QPushButton::clicked, this, [this, button] { ReadBtnClick(button); });
         }
-        if (auto* button = *d.WriteName ? findChild<QPushButton*>(QString::fromLatin1(d.WriteName) + QLatin1String("Btn")) : nullptr) {
+        if (QPushButton* button = buttonOf(d.WriteName)) {
             button->setProperty("Tag", d.WriteTag);
             connect(button, &QPushButton::clicked, this, [this, button] { WriteBtnClick(button); });
         }
