@@ -104,6 +104,8 @@ void TNodeSession::Release()
     if (!IsHeld())
         return;
     HeldBy.clear();
+    // A link that was down resumes its reports when it is back (Reconnected), not here.
+    const bool wasDown = Reconnector->IsDown();
     QString link = Reconnector->Link();
     if (std::exchange(HeldClosed, false)) {
         if (Sim)
@@ -113,7 +115,7 @@ void TNodeSession::Release()
     }
     emit LineReleased(link);
     // A link that did not open again is a loss: the reports wait for the reconnection.
-    if (!Reconnector->IsDown())
+    if (!wasDown && !Reconnector->IsDown())
         Watch->Resume();
 }
 
