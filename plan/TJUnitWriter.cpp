@@ -36,7 +36,8 @@ QByteArray TJUnitWriter::ToXml(const RunResult& run)
     const QList<QPair<QString, QString>> props = {
         {"uuid", run.Uuid}, {"label", run.Label}, {"operator", run.Operator}, {"bench", run.Bench},
         {"started", VerdictText::Time(run.Started)}, {"finished", VerdictText::Time(run.Finished)},
-        {"plan", run.PlanFile}, {"plan_hash", run.PlanHash}, {"node", run.Node},
+        {"plan", run.PlanFile}, {"plan_hash", run.PlanHash},
+        {"plan_version", run.PlanVersion}, {"node", run.Node},
         {"node_version", run.NodeVersion}, {"tool_version", run.ToolVersion},
         {"verdict", VerdictText::Key(run.Result)}};
     for (const auto& p : props) {

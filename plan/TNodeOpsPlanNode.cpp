@@ -115,6 +115,11 @@ PlanNodeReply TNodeOpsPlanNode::FromRow(const RowResult& rr)
     return r;
 }
 
+void TNodeOpsPlanNode::SetReplyTimeout(int ms)
+{
+    Ops->SetReplyTimeout(ms);
+}
+
 PlanNodeReply TNodeOpsPlanNode::Zero()
 {
     const NodeResult<QString> zero = Ops->CalibrateZero(Target());

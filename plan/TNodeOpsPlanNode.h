@@ -38,6 +38,7 @@ public:
     std::vector<PositionReport> TakeArrived() override;
     PlanNodeReply Restore(const ParamSnapshot& file, bool save, QStringList* differences) override;
     PlanNodeReply Compare(const ParamSnapshot& file, QStringList* differences) override;
+    void SetReplyTimeout(int ms) override;
 
 private:
     // Ok when done, else the node operations' last status as the outcome.

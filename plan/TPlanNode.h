@@ -55,6 +55,9 @@ public:
     // Ok when the node holds what the file holds; else the rows that differ.
     virtual PlanNodeReply Compare(const ParamSnapshot& file, QStringList* differences) = 0;
 
+    // How long a reply is awaited in the exchanges that follow; 0: the link's own time-out.
+    virtual void SetReplyTimeout(int ms) { (void)ms; }
+
     // The clock the report times are taken on and the runner waits by: the steady clock, or
     // one a test drives (then TakeReports moves it).
     virtual TClock& Clock() { return TClock::Steady(); }

@@ -104,6 +104,14 @@ PlanNodeReply TPlanNodeBridge::StartReports()
     return Call([](TPlanNode& n) { return n.StartReports(); });
 }
 
+void TPlanNodeBridge::SetReplyTimeout(int ms)
+{
+    Call([=](TPlanNode& n) {
+        n.SetReplyTimeout(ms);
+        return PlanNodeReply{};
+    });
+}
+
 PlanNodeReply TPlanNodeBridge::StopReports()
 {
     return Call([](TPlanNode& n) { return n.StopReports(); });

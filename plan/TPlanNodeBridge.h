@@ -36,6 +36,7 @@ public:
     std::vector<PositionReport> TakeReports(int waitMs) override;
     PlanNodeReply Restore(const ParamSnapshot& file, bool save, QStringList* differences) override;
     PlanNodeReply Compare(const ParamSnapshot& file, QStringList* differences) override;
+    void SetReplyTimeout(int ms) override;
 
 private:
     // Runs op on the node's thread and waits for its reply; a lost link once detached.

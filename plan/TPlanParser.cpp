@@ -4,6 +4,7 @@
 #include "node/TParamBackup.h"
 #include "node/TParamTable.h"
 #include "node/ValueFormat.h"
+#include "settings/CommSettings.h"
 #include "settings/Convert.h"
 #include "settings/PlainFile.h"
 
@@ -131,8 +132,8 @@ QStringList KindNames()
 QStringList KeysOf(Kind k)
 {
     switch (k) {
-    case Kind::Read: return {"equal", "min", "max", "unit"};
-    case Kind::Write: return {"value", "unit"};
+    case Kind::Read: return {"equal", "match", "min", "max", "unit", "timeout"};
+    case Kind::Write: return {"value", "unit", "timeout"};
     case Kind::Restore: return {"save"};
     case Kind::Move: return {"band", "timeout", "hold", "interval", "limits"};
     case Kind::StepResponse: return {"interval", "band", "limits"};
@@ -175,6 +176,8 @@ public:
                 Plan.Name = Text(kv.second);
             else if (key == QLatin1String("description"))
                 Plan.Description = Text(kv.second);
+            else if (key == QLatin1String("version"))
+                Plan.Version = Text(kv.second);
             else if (key == QLatin1String("stop-on-fail"))
                 stopOnFail = Bool(kv.second);
             else if (key == QLatin1String("steps"))
@@ -184,7 +187,7 @@ public:
             else if (key == QLatin1String("cleanup"))
                 cleanup = Listed(kv);
             else
-                UnknownKey(kv.first, {"name", "description", "stop-on-fail", "setup", "steps", "cleanup"});
+                UnknownKey(kv.first, {"name", "description", "version", "stop-on-fail", "setup", "steps", "cleanup"});
         }
         if (!steps || !steps.IsSequence() || steps.size() == 0)
             Refuse(steps ? steps : root, TPlanParser::tr("缺少步骤：应为 steps: 后跟一个步骤列表"));
@@ -327,8 +330,20 @@ private:
         return step;
     }
 
+    // How long the node's reply is awaited: what a reply time-out of the settings may be.
+    int ReplyTimeout(const YAML::Node& n)
+    {
+        const int v = Duration(n);
+        if (!CommSettings::ValidReplyTimeout(v))
+            Refuse(n, TPlanParser::tr("应答超时应在 %1..%2 ms 之内")
+                          .arg(CommSettings::MinReplyTimeoutMs).arg(CommSettings::MaxReplyTimeoutMs));
+        return v;
+    }
+
     void ReadRead(PlanStep& step, const YAML::Node& n, const YAML::Node& subject)
     {
+        if (n["timeout"])
+            step.TimeoutMs = ReplyTimeout(n["timeout"]);
         step.Param = Parameter(subject);
         if (!step.Param->Readable())
             Refuse(subject, TPlanParser::tr("参数 '%1' 不能读取").arg(step.Param->Name));
@@ -354,12 +369,32 @@ private:
             if (limit.Min && limit.Max && *limit.Min > *limit.Max)
                 Refuse(n["min"], TPlanParser::tr("min 大于 max"));
         }
-        if (limit.Equal || limit.EqualNumber || limit.Min || limit.Max)
+        if (n["match"]) {
+            if (n["equal"] || n["min"] || n["max"])
+                Refuse(n["match"], TPlanParser::tr("match 与 equal、min/max 不能同时使用"));
+            if (!step.Param->Text)
+                Refuse(n["match"], TPlanParser::tr("参数 '%1' 不是文字：应为 equal 或 min/max").arg(step.Param->Name));
+            limit.Match = Pattern(n["match"]);
+        }
+        if (limit.Equal || limit.Match || limit.EqualNumber || limit.Min || limit.Max)
             step.Limits.push_back(limit);
+    }
+
+    // A regular expression the whole text must match; one that does not compile is refused
+    // with where it goes wrong.
+    QString Pattern(const YAML::Node& n)
+    {
+        const QString pattern = Text(n);
+        const QRegularExpression re(pattern); // its own errors, not those of the anchored form
+        if (pattern.isEmpty() || !re.isValid())
+            Refuse(n, TPlanParser::tr("不是有效的正则表达式：%1").arg(pattern.isEmpty() ? TPlanParser::tr("空") : re.errorString()));
+        return pattern;
     }
 
     void ReadWrite(PlanStep& step, const YAML::Node& n, const YAML::Node& subject)
     {
+        if (n["timeout"])
+            step.TimeoutMs = ReplyTimeout(n["timeout"]);
         step.Param = Parameter(subject);
         const PlanParameter& p = *step.Param;
         if (!p.Writable())

@@ -107,6 +107,7 @@ RunResult TPlanRunner::Run(const TestPlan& plan, const RunVariables& vars)
     run.PlanName = plan.Name;
     run.PlanFile = plan.FileName;
     run.PlanHash = plan.Hash;
+    run.PlanVersion = plan.Version;
     run.Node = Node.Address();
     run.ToolVersion = ToolVersion();
     run.Label = vars.Label;
@@ -268,8 +269,15 @@ StepResult TPlanRunner::RunStep(const PlanStep& step)
     StepResult r = Begun(step, 0);
     const int64_t startUs = Node.NowUs();
     switch (step.Type) {
-    case PlanStep::Kind::Read: RunRead(step, r); break;
-    case PlanStep::Kind::Write: RunWrite(step, r); break;
+    case PlanStep::Kind::Read:
+    case PlanStep::Kind::Write:
+        // Its own time-out for this step's exchanges, the link's again afterwards.
+        if (step.TimeoutMs)
+            Node.SetReplyTimeout(step.TimeoutMs);
+        step.Type == PlanStep::Kind::Read ? RunRead(step, r) : RunWrite(step, r);
+        if (step.TimeoutMs)
+            Node.SetReplyTimeout(0);
+        break;
     case PlanStep::Kind::Restore:
     case PlanStep::Kind::Compare: RunBackupStep(step, r); break;
     case PlanStep::Kind::Zero: {
@@ -361,9 +369,9 @@ void TPlanRunner::RunRead(const PlanStep& step, StepResult& r)
         MeasureResult m;
         m.Quantity = QStringLiteral("value");
         m.Text = text;
-        if (limit && limit->Equal) {
+        if (limit && (limit->Equal || limit->Match)) {
             m.Expected = limit->Text();
-            m.Result = text == *limit->Equal ? Verdict::Pass : Verdict::Fail;
+            m.Result = limit->HoldsText(text) ? Verdict::Pass : Verdict::Fail;
         }
         r.Measures.push_back(m);
         return;

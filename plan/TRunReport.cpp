@@ -70,6 +70,7 @@ QString TRunReport::Html(const RunResult& run, const QString& base)
         {tr("结束"), VerdictText::Time(run.Finished)},
         {tr("测试计划"), QStringLiteral("%1 (%2)").arg(run.PlanName, run.PlanFile)},
         {tr("计划散列"), run.PlanHash},
+        {tr("计划版本"), run.PlanVersion},
         {tr("节点"), run.Node},
         {tr("节点软件版本"), run.NodeVersion},
         {tr("软件版本"), run.ToolVersion},

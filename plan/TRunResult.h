@@ -78,6 +78,7 @@ struct RunResult {
     QString PlanName;
     QString PlanFile;
     QString PlanHash;
+    QString PlanVersion;    // as the plan's version: gives it; empty without
     QString Node;           // link and address
     QString NodeVersion;    // the node's software version, when it answered
     QString ToolVersion;

@@ -61,6 +61,7 @@ QByteArray TRunSamples::Json(const RunResult& run)
                         {"plan", run.PlanName},
                         {"plan_file", run.PlanFile},
                         {"plan_hash", run.PlanHash},
+                        {"plan_version", run.PlanVersion},
                         {"node", run.Node},
                         {"started", VerdictText::Time(run.Started)},
                         {"verdict", VerdictText::Key(run.Result)},

@@ -31,10 +31,21 @@ bool PlanLimit::Holds(double value) const
     return true;
 }
 
+bool PlanLimit::HoldsText(const QString& text) const
+{
+    if (Equal && text != *Equal)
+        return false;
+    if (Match && !QRegularExpression(QRegularExpression::anchoredPattern(*Match)).match(text).hasMatch())
+        return false;
+    return true;
+}
+
 QString PlanLimit::Text() const
 {
     if (Equal)
         return QStringLiteral("= %1").arg(*Equal);
+    if (Match)
+        return QStringLiteral("~ %1").arg(*Match);
     if (EqualNumber)
         return QStringLiteral("= %1").arg(WithUnit(*EqualNumber, Unit));
     if (Min && Max)

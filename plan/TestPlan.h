@@ -13,11 +13,14 @@ struct PlanLimit {
     std::optional<double> Min;
     std::optional<double> Max;
     std::optional<QString> Equal; // a text the reading must show
+    std::optional<QString> Match; // a regular expression the whole reading must match
     std::optional<double> EqualNumber;
     QString Unit;
 
     // True when value lies within the limits (and equals the number asked for).
     bool Holds(double value) const;
+    // True when a text reading is the one asked for, or matches the pattern whole.
+    bool HoldsText(const QString& text) const;
     // "0.05 .. 1.5 A", "≤ 5 %", "= V2.1": the limits as a report shows them.
     QString Text() const;
 };
@@ -50,7 +53,8 @@ struct PlanStep {
     QString Text;                       // prompt
     std::vector<PlanPoint> Points;      // move: one, cycle: two, step-response: any
     double BandPct = 1.0;               // motion: the band around the set-point, in %
-    int TimeoutMs = 0;                  // move: the time-out; cycle: each reach's
+    int TimeoutMs = 0;                  // move: the time-out; cycle: each reach's; read,
+                                        // write: how long a reply is awaited (0: the link's)
     int HoldMs = 0;                     // move: watching after reaching the band
     int Count = 0;                      // cycle
     int IntervalMs = 0;                 // step-response, reports: the report interval
@@ -70,6 +74,7 @@ public:
     QString FileName;
     QString Name;
     QString Description;
+    QString Version;      // version: as written, kept with each run
     QByteArray Content;
     QString Hash; // SHA-256 of Content, hex
     std::vector<PlanStep> Setup;   // run before the steps

@@ -381,6 +381,26 @@
         <source>清理步骤总是全部执行：此处不能用 stop-on-fail</source>
         <translation>every cleanup step is run: stop-on-fail cannot be used here</translation>
     </message>
+    <message>
+        <source>应答超时应在 %1..%2 ms 之内</source>
+        <translation>the reply time-out must be within %1..%2 ms</translation>
+    </message>
+    <message>
+        <source>match 与 equal、min/max 不能同时使用</source>
+        <translation>match cannot be used with equal or min/max</translation>
+    </message>
+    <message>
+        <source>参数 &apos;%1&apos; 不是文字：应为 equal 或 min/max</source>
+        <translation>parameter '%1' is not a text: expected equal or min/max</translation>
+    </message>
+    <message>
+        <source>不是有效的正则表达式：%1</source>
+        <translation>not a valid regular expression: %1</translation>
+    </message>
+    <message>
+        <source>空</source>
+        <translation>empty</translation>
+    </message>
 </context>
 <context>
     <name>TPlanRunner</name>
@@ -733,6 +753,10 @@
     <message>
         <source>未判定</source>
         <translation>not judged</translation>
+    </message>
+    <message>
+        <source>计划版本</source>
+        <translation>Plan version</translation>
     </message>
 </context>
 <context>

@@ -3,12 +3,15 @@
 // behind the real RS485 link, on a clock the test drives.
 #include "plan/TNodeOpsPlanNode.h"
 #include "plan/TPlanParser.h"
+#include "plan/TJUnitWriter.h"
 #include "plan/TPlanRunner.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SimLinkRig.h"
 #include "tests/support/SteppedClock.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -295,6 +298,84 @@ TEST(Wait, WaitsItsTimeOnTheRunsClock)
     EXPECT_TRUE(run.Steps[0].Measures.empty());
 }
 
+// match: a text limit the whole reading must match; a faulty unit's version fails it.
+TEST(TextLimit, MatchIsARegularExpressionTheWholeTextMatches)
+{
+    struct Case {
+        const char* Pattern;
+        const char* Version; // the unit's
+        Verdict Result;
+    };
+    const Case cases[] = {
+        {R"(V2\.[0-9])", "V2.1", Verdict::Pass},
+        {R"(V2\.[0-9])", "V3.0", Verdict::Fail},
+        {"V2", "V2.1", Verdict::Fail}, // a part is not the whole
+        {"V2.*|V3.*", "V3.0", Verdict::Pass},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Pattern) + " on " + c.Version);
+        FlowRig rig;
+        rig.Rig.Node->Version = {c.Version[0], c.Version[1], c.Version[2], c.Version[3]};
+        TPlanParser::Error e;
+        const QByteArray text = "steps:\n  - read: version\n    match: '" + QByteArray(c.Pattern) + "'\n";
+        const auto plan = Parse(text.constData(), &e);
+        ASSERT_TRUE(plan) << e.Text().toStdString();
+        TPlanRunner runner(*rig.Node);
+        const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+        ASSERT_EQ(run.Steps.size(), 1u);
+        EXPECT_EQ(run.Steps[0].Result, c.Result);
+        ASSERT_EQ(run.Steps[0].Measures.size(), 1u);
+        EXPECT_EQ(run.Steps[0].Measures[0].Text.toStdString(), c.Version);
+        EXPECT_EQ(run.Steps[0].Measures[0].Expected.toStdString(), "~ " + std::string(c.Pattern));
+    }
+}
+
+// timeout: on a read or write is how long its reply is awaited; afterwards the link's own is
+// in force again. A node that does not answer errs, saying how long it was waited for.
+TEST(ReplyTimeout, AReadOrWriteWaitsItsOwnTimeForTheReply)
+{
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent node" : "good node");
+        FlowRig rig;
+        if (silent)
+            rig.Rig.S.NodeAddr = 0x02; // nobody answers there
+        TPlanParser::Error e;
+        const auto plan = Parse("steps:\n  - read: current\n    timeout: 40 ms\n"
+                                "  - write: rangeh\n    value: 90\n    timeout: 0.03 s\n", &e);
+        ASSERT_TRUE(plan) << e.Text().toStdString();
+        EXPECT_EQ(plan->Steps[0].TimeoutMs, 40);
+        EXPECT_EQ(plan->Steps[1].TimeoutMs, 30);
+        TPlanRunner runner(*rig.Node);
+        const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+        ASSERT_EQ(run.Steps.size(), 2u);
+        EXPECT_EQ(VerdictsOf(run).toStdString(), silent ? "error error" : "pass pass");
+        if (silent) {
+            EXPECT_TRUE(run.Steps[0].Message.contains("40")) << run.Steps[0].Message.toStdString();
+            EXPECT_TRUE(run.Steps[1].Message.contains("30")) << run.Steps[1].Message.toStdString();
+        }
+        EXPECT_EQ(rig.Rig.Ops->ReplyTimeoutMs(), rig.Rig.S.ReplyTimeoutMs());
+    }
+}
+
+// version: of the plan goes with every run: its result, the JUnit file and the samples.
+TEST(PlanVersion, IsKeptWithTheRun)
+{
+    FlowRig rig;
+    TPlanParser::Error e;
+    const auto plan = Parse("name: v\nversion: 3.2-b\nsteps:\n  - read: version\n", &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    EXPECT_EQ(plan->Version, "3.2-b");
+    TPlanRunner runner(*rig.Node);
+    const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+    EXPECT_EQ(run.PlanVersion, "3.2-b");
+    QTemporaryDir dir;
+    QString why;
+    ASSERT_TRUE(TJUnitWriter::Save(dir.filePath("j.xml"), run, &why)) << why.toStdString();
+    QFile junit(dir.filePath("j.xml"));
+    ASSERT_TRUE(junit.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(junit.readAll().contains(R"(<property name="plan_version" value="3.2-b"/>)"));
+}
+
 struct BadFlow {
     const char* Name;
     const char* Text;
@@ -318,6 +399,18 @@ const BadFlow BadFlowPlans[] = {
     {"SetupNotAList", "setup: zero\nsteps: [zero]\n", 1, 8, "setup: 应为一个步骤列表"},
     {"CleanupStepUnknown", "steps: [zero]\ncleanup:\n  - jump: 3\n", 3, 5,
      "未知的步骤 'jump'（应为：read write restore compare zero save move step-response cycle reports prompt wait）"},
+    {"TimeoutTooShort", "steps:\n  - read: current\n    timeout: 5 ms\n", 3, 14, "应答超时应在 10..10000 ms 之内"},
+    {"TimeoutTooLong", "steps:\n  - write: rangeh\n    value: 90\n    timeout: 11 s\n", 4, 14,
+     "应答超时应在 10..10000 ms 之内"},
+    {"TimeoutOnASave", "steps:\n  - {save: , timeout: 50}\n", 2, 14, "未知的键 'timeout'（应为：name stop-on-fail retry）"},
+    {"MatchNotARegex", "steps:\n  - read: version\n    match: 'V2[.'\n", 3, 12,
+     "不是有效的正则表达式：missing terminating ] for character class"},
+    {"MatchEmpty", "steps:\n  - read: version\n    match: ''\n", 3, 12, "不是有效的正则表达式：空"},
+    {"MatchOnANumber", "steps:\n  - read: current\n    match: '1.*'\n", 3, 12,
+     "参数 'current' 不是文字：应为 equal 或 min/max"},
+    {"MatchWithEqual", "steps:\n  - read: version\n    equal: V2.1\n    match: V2.*\n", 4, 12,
+     "match 与 equal、min/max 不能同时使用"},
+    {"VersionNotText", "version: [1]\nsteps: [zero]\n", 1, 10, "应为文字"},
     {"RetryNone", "steps:\n  - read: current\n    retry: 0\n", 3, 12, "应为 1..100 的整数"},
     {"RetryList", "steps:\n  - read: current\n    retry: [2]\n", 3, 12, "应为 1..100 的整数"},
     {"WaitNoTime", "steps:\n  - wait: soon\n", 2, 11,
