@@ -10,6 +10,7 @@
 #include "plan/TResultsDb.h"
 #include "plan/TResultsStats.h"
 #include "plan/TStatsPlot.h"
+#include "tests/plan/PgServer.h"
 #include "tests/plan_gui/LineFixture.h"
 #include "tests/support/TempIniFile.h"
 
@@ -202,6 +203,44 @@ TEST_F(TestFormStatsTest, FilterIsKeptOnlyOnceChanged)
     }
     auto again = Form();
     EXPECT_EQ(Child<QLineEdit>(*again, "HistBenchEdit")->text(), "b2");
+}
+
+// The same from a PostgreSQL server of the test's own, as a line's shared database.
+TEST(TestFormStatsShared, FiguresFromTheSharedServer)
+{
+    if (PgServer::BinDir().isEmpty())
+        GTEST_SKIP() << "the PostgreSQL server (Debian package postgresql) is not installed";
+    PgServer server;
+    const QString started = server.Start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    QString why;
+    ASSERT_TRUE(TResultsDb(server.Url()).Init(&why)) << why.toStdString();
+    LineFixture line;
+    why = line.Write(server.Url(), 12, QDateTime(QDate::currentDate().addDays(-2), QTime(9, 0)));
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\n"));
+    TestFormLink link;
+    link.MakeNode = [] { return std::unique_ptr<TPlanNode>(); };
+    link.Route = [](ExchangeSink*) {};
+    link.ResultsTarget = server.Url();
+    link.IniFile = ini.Path();
+    TTestForm form(link);
+    form.ShowHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.HistoryPending(); }, WaitMs));
+    auto* table = form.findChild<QTableWidget*>("QuantityTable");
+    ASSERT_EQ(table->rowCount(), 2) << form.findChild<QLabel*>("StatusLabel")->text().toStdString();
+    EXPECT_EQ(table->item(1, 3)->text(), QString::number(line.Positions.size()));
+    EXPECT_EQ(table->item(1, 4)->text(), QString::number(LineFixture::Mean(line.Positions), 'g', 6));
+    EXPECT_EQ(table->item(1, 5)->text(), QString::number(LineFixture::Sigma(line.Positions), 'g', 6));
+    table->selectRow(1);
+    QChart* run = form.findChild<QChartView*>("RunChartView")->chart();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QAbstractSeries* s : run->series())
+            if (s->objectName() == "Values")
+                return static_cast<QLineSeries*>(s)->count() == int(line.Positions.size());
+        return false;
+    }, WaitMs));
 }
 
 TEST_F(TestFormStatsTest, KeptDatesAreRecalledAndABadOneLeavesTheDefault)
