@@ -435,10 +435,12 @@ int TSerialMod::WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
     }
 }
 
-int TSerialMod::WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs,
-                              ArrivalTime* at)
+LinkResult TSerialMod::WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs,
+                                     ArrivalTime* at)
 {
-    return WaitNode(true, 0, 0, node, out, timeoutMs, at);
+    if (WaitNode(true, 0, 0, node, out, timeoutMs, at) < NodeFrameSize / 2)
+        return Failed(LinkResult::Status::TimedOut);
+    return LinkResult::Done();
 }
 
 LinkResult TSerialMod::WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize],
@@ -454,10 +456,10 @@ LinkResult TSerialMod::ReadNodeReport(uint8_t* node, uint8_t out[NodeFrameSize],
     uint8_t from = 0;
     ArrivalTime came{};
     Busy = true;
-    const int r = WaitNodeFrame(&from, out, ReplyTimeoutMs, &came);
+    const LinkResult r = WaitNodeFrame(&from, out, ReplyTimeoutMs, &came);
     Busy = false;
-    if (r < NodeFrameSize / 2)
-        return Failed(LinkResult::Status::TimedOut);
+    if (!r)
+        return r;
     if (node)
         *node = from;
     if (at)
@@ -489,7 +491,7 @@ int TSerialMod::TakeNodeFrames(int firstWaitMs, int nextWaitMs, const FrameTaker
     uint8_t frame[NodeFrameSize];
     ArrivalTime at{};
     int taken = 0;
-    for (int wait = firstWaitMs; WaitNodeFrame(&from, frame, wait, &at) > 0; wait = nextWaitMs) {
+    for (int wait = firstWaitMs; WaitNodeFrame(&from, frame, wait, &at).Ok(); wait = nextWaitMs) {
         ++taken;
         take(from, frame, at);
     }

@@ -80,10 +80,10 @@ public:
     LinkResult SendNodeCommand(uint8_t node, const uint8_t cmd[5]);
     LinkResult SendNodeHexCommand(uint8_t node, const QString& text);
     // The next valid frame of any node that no exchange took (a position report, d0 0x40, or
-    // a late reply): a set-aside one first, else the next one from the line; 5 when one was
-    // copied to out, -1 after the time-out, counted from the call. *at: when it arrived.
-    int WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs,
-                      ArrivalTime* at = nullptr);
+    // a late reply): a set-aside one first, else the next one from the line, copied to out;
+    // else timed out (counted from the call), or the line lost. *at: when it arrived.
+    LinkResult WaitNodeFrame(uint8_t* node, uint8_t out[NodeFrameSize], int timeoutMs,
+                             ArrivalTime* at = nullptr);
     // The reply to a request with command code `code` (see WaitNode for the rule), copied to
     // out; else timed out, or the line lost.
     LinkResult WaitNodeReply(uint8_t node, uint8_t code, uint8_t out[NodeFrameSize], int timeoutMs,

@@ -142,9 +142,9 @@ TEST_F(SerialCard, EveryCardFrameIsDeliveredWhateverTheReadBoundaries)
         CardPeer peer(pty, 0, c.pieces);
         uint8_t out[NodeFrameSize];
         uint8_t node = 0;
-        ASSERT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
+        ASSERT_TRUE(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs).Ok()) << c.name;
         EXPECT_EQ(Got(out), a) << c.name;
-        ASSERT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
+        ASSERT_TRUE(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs).Ok()) << c.name;
         EXPECT_EQ(Got(out), b) << c.name;
     }
 }
@@ -207,7 +207,7 @@ TEST_F(SerialCard, NoValidFrameWaitsBehindAFalseStart)
         CardPeer peer(pty, 0, {c.bytes});
         uint8_t out[NodeFrameSize];
         uint8_t node = 0;
-        ASSERT_EQ(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
+        ASSERT_TRUE(mod.WaitNodeFrame(&node, out, TSerialMod::ReplyTimeoutMs).Ok()) << c.name;
         EXPECT_EQ(Got(out), c.frame) << c.name;
     }
 }

@@ -327,12 +327,12 @@ TEST_F(SerialChannel, ReplyIsTheFrameOfItsOwnRequest)
         EXPECT_EQ(Got(out), c.reply) << c.name;
         uint8_t from = 0;
         if (c.report.isEmpty()) {
-            EXPECT_EQ(mod.WaitNodeFrame(&from, out, 50), -1) << c.name;
+            EXPECT_EQ(mod.WaitNodeFrame(&from, out, 50).Result, LinkResult::Status::TimedOut) << c.name;
             continue;
         }
         // The frame was kept for the report path and flagged there.
         EXPECT_TRUE(mod.InputPending()) << c.name;
-        ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5) << c.name;
+        ASSERT_TRUE(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs).Ok()) << c.name;
         EXPECT_EQ(Got(out), c.report) << c.name;
         mod.SetInputPending(false);
     }
@@ -352,16 +352,16 @@ TEST_F(SerialChannel, FramesLeftFromAnEarlierExchangeNeverAnswerALaterOne)
     // The late reply and the report among them reach the report path in spite of the
     // write, in the order they came.
     uint8_t from = 0;
-    ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5);
+    ASSERT_TRUE(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs).Ok());
     EXPECT_EQ(Got(out), Frame(1, "59 10 00 00 00"));
-    ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5);
+    ASSERT_TRUE(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs).Ok());
     EXPECT_EQ(Got(out), Frame(1, "40 20 00 00 00"));
     // Two reports in one arrival: the second is read at once, without a new arrival.
     pty.Write(Frame(1, "40 01 00 00 00") + Frame(1, "40 02 00 00 00"));
-    ASSERT_EQ(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs), 5);
+    ASSERT_TRUE(mod.WaitNodeFrame(&from, out, TSerialMod::ReplyTimeoutMs).Ok());
     EXPECT_EQ(Got(out), Frame(1, "40 01 00 00 00"));
     EXPECT_TRUE(mod.InputQueued(CardChannelRs485));
-    ASSERT_EQ(mod.WaitNodeFrame(&from, out, 50), 5);
+    ASSERT_TRUE(mod.WaitNodeFrame(&from, out, 50).Ok());
     EXPECT_EQ(Got(out), Frame(1, "40 02 00 00 00"));
 }
 
@@ -382,7 +382,7 @@ TEST_F(SerialChannel, UnreadableBytesAreCounted)
     pty.Write(Bytes("00 55 AA 13") + Frame(1, "40 10 00 00 00"));
     uint8_t out[NodeFrameSize];
     uint8_t from = 0;
-    ASSERT_EQ(mod.WaitNodeFrame(&from, out, EventWaitMs), 5);
+    ASSERT_TRUE(mod.WaitNodeFrame(&from, out, EventWaitMs).Ok());
     EXPECT_EQ(mod.UnreadableBytes() - before, 4u);
 }
 
