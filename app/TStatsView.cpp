@@ -170,6 +170,7 @@ void TStatsView::Show(const TResultsStats::Figures& figures)
 {
     Shown = figures;
     Row.reset();
+    RowValues.clear();
     ClearCharts();
     FillTables();
     Retranslate();
@@ -182,7 +183,7 @@ void TStatsView::FillTables()
     Quantities->setRowCount(int(Shown.Quantities.size()));
     int row = 0;
     for (const TResultsStats::Quantity& q : Shown.Quantities) {
-        const QString name = q.Point >= 0 ? QStringLiteral("%1[%2]").arg(q.Quantity).arg(q.Point + 1) : q.Quantity;
+        const QString name = TStatsPlot::Name(q);
         const QStringList cells{q.Step, name, q.Unit, QString::number(q.N), Num(q.Mean), Num(q.Sigma),
                                 Num(q.Min), Num(q.Max), Num(q.Lsl), Num(q.Usl), Num(q.Cp), Num(q.Cpk),
                                 QString::number(q.Outside)};
@@ -216,6 +217,7 @@ void TStatsView::Chosen()
     if (ranges.isEmpty() || size_t(ranges.first().topRow()) >= Shown.Quantities.size())
         return;
     Row = size_t(ranges.first().topRow());
+    RowValues.clear();
     ClearCharts();
     const TResultsStats::Quantity& q = Shown.Quantities[*Row];
     Histogram->setTitle(tr("直方图：%1").arg(TStatsPlot::Title(q)));
@@ -242,6 +244,8 @@ void TStatsView::ShowValues(const TResultsStats::Quantity& of, const std::vector
     if (q.Step != of.Step || q.Quantity != of.Quantity || q.Point != of.Point || q.Unit != of.Unit
         || q.Lsl != of.Lsl || q.Usl != of.Usl)
         return; // another row was chosen meanwhile: its own values are on their way
+    if (&values != &RowValues)
+        RowValues = values;
     ClearCharts();
 
     // The histogram: the bins as one outline over the values' span and the limits.
@@ -320,6 +324,9 @@ void TStatsView::changeEvent(QEvent* event)
             const TResultsStats::Quantity& q = Shown.Quantities[*Row];
             Histogram->setTitle(tr("直方图：%1").arg(TStatsPlot::Title(q)));
             RunChart->setTitle(tr("运行图：%1").arg(TStatsPlot::Title(q)));
+            // The keys are named in the language shown.
+            if (!RowValues.empty())
+                ShowValues(q, RowValues);
         }
     }
     QWidget::changeEvent(event);

@@ -39,6 +39,7 @@ private:
 
     TResultsStats::Figures Shown;
     std::optional<size_t> Row; // of the quantity the charts are for
+    std::vector<double> RowValues; // drawn again in another language
     QLabel* Summary = nullptr;
     QTableWidget* Quantities = nullptr;
     QTableWidget* Failing = nullptr;

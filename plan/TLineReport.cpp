@@ -121,7 +121,7 @@ QString TLineReport::Html(const Line& line, const QString& base)
             h += QStringLiteral("<th>%1</th>").arg(Esc(c));
         h += QStringLiteral("</tr>\n");
         for (const TResultsStats::Quantity& q : f.Quantities) {
-            const QString name = q.Point >= 0 ? QStringLiteral("%1[%2]").arg(q.Quantity).arg(q.Point + 1) : q.Quantity;
+            const QString name = TStatsPlot::Name(q);
             h += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td>").arg(Esc(q.Step), Esc(name), Esc(q.Unit));
             for (const QString& v : {QString::number(q.N), Shown(q.Mean), Shown(q.Sigma), Shown(q.Min), Shown(q.Max),
                                      Shown(q.Lsl), Shown(q.Usl), Shown(q.Cp), Shown(q.Cpk)})

@@ -76,9 +76,14 @@ bool TStatsPlot::Outside(double x, const TResultsStats::Quantity& q)
     return (q.Lsl && x < *q.Lsl) || (q.Usl && x > *q.Usl);
 }
 
+QString TStatsPlot::Name(const TResultsStats::Quantity& q)
+{
+    return q.Point >= 0 ? QStringLiteral("%1[%2]").arg(q.Quantity).arg(q.Point + 1) : q.Quantity;
+}
+
 QString TStatsPlot::Title(const TResultsStats::Quantity& q)
 {
-    const QString name = q.Point >= 0 ? QStringLiteral("%1[%2]").arg(q.Quantity).arg(q.Point + 1) : q.Quantity;
+    const QString name = Name(q);
     return q.Unit.isEmpty() ? QStringLiteral("%1 · %2").arg(q.Step, name)
                             : QStringLiteral("%1 · %2 (%3)").arg(q.Step, name, q.Unit);
 }

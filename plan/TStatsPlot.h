@@ -28,6 +28,8 @@ public:
     static std::pair<double, double> ValueSpan(const std::vector<double>& values,
                                                const TResultsStats::Quantity& q);
     static bool Outside(double x, const TResultsStats::Quantity& q);
+    // "rise[2]" for a quantity measured at several points, else its name.
+    static QString Name(const TResultsStats::Quantity& q);
     // "step · quantity (unit)", as captions name a quantity.
     static QString Title(const TResultsStats::Quantity& q);
 
