@@ -32,10 +32,20 @@ struct Fault {
     throw Fault{at.Mark(), message};
 }
 
+// The variables of the loops a step stands in (for: {name: sp, ...}): ${sp} in any text of the
+// step reads as the value of this pass.
+thread_local const QHash<QString, QString>* LoopValues = nullptr;
+
 QString Scalar(const YAML::Node& n)
 {
-    return QString::fromStdString(n.Scalar());
+    QString text = QString::fromStdString(n.Scalar());
+    if (LoopValues)
+        for (auto it = LoopValues->begin(); it != LoopValues->end(); ++it)
+            text.replace(QStringLiteral("${%1}").arg(it.key()), it.value());
+    return text;
 }
+
+constexpr int MaxSteps = 10000; // a plan unrolled: more is a mistake, not a test
 
 // What the node tree no longer shows: a key given twice in one mapping (the tree keeps both
 // and a look-up finds only the first), a second document, a key that is no text. Walked over
@@ -212,13 +222,75 @@ private:
         const YAML::Node& list = *given;
         if (!list.IsSequence() || list.size() == 0)
             Refuse(list, TPlanParser::tr("%1: 应为一个步骤列表").arg(PlanStep::GroupKey(group)));
+        ReadList(list, group, stopOnFail, into);
+    }
+
+    void ReadList(const YAML::Node& list, PlanStep::Group group, bool stopOnFail, std::vector<PlanStep>& into)
+    {
         for (const auto& s : list) {
+            if (s.IsMap() && s.size() > 0) {
+                const QString first = Scalar(s.begin()->first);
+                if (first == QLatin1String("for") || first == QLatin1String("repeat")) {
+                    ReadLoop(s, group, stopOnFail, into);
+                    continue;
+                }
+            }
             PlanStep step = ReadStep(s, stopOnFail);
             step.In = group;
             // Every cleanup step is run, whatever the one before came to: each puts back what it can.
             if (group == PlanStep::Group::Cleanup && s.IsMap() && s["stop-on-fail"])
                 Refuse(s["stop-on-fail"], TPlanParser::tr("清理步骤总是全部执行：此处不能用 stop-on-fail"));
+            if (Plan.Setup.size() + Plan.Steps.size() + Plan.Cleanup.size() + into.size() >= MaxSteps)
+                Refuse(s, TPlanParser::tr("计划展开后超过 %1 个步骤").arg(MaxSteps));
             into.push_back(std::move(step));
+        }
+    }
+
+    // for: {name: sp, values: [...]} or repeat: N, with steps: inside, read once a pass.
+    void ReadLoop(const YAML::Node& n, PlanStep::Group group, bool stopOnFail, std::vector<PlanStep>& into)
+    {
+        const YAML::Node head = n.begin()->first;
+        const bool isFor = Scalar(head) == QLatin1String("for");
+        for (const auto& kv : n)
+            if (kv.first.Scalar() != head.Scalar() && kv.first.Scalar() != "steps")
+                UnknownKey(kv.first, {Scalar(head), "steps"});
+        const YAML::Node body = n["steps"];
+        if (!body || !body.IsSequence() || body.size() == 0)
+            Refuse(body ? body : head, TPlanParser::tr("%1: 应为 steps: 后跟一个步骤列表").arg(Scalar(head)));
+        QString name;
+        QStringList values;
+        if (isFor) {
+            const YAML::Node spec = n.begin()->second;
+            if (!spec.IsMap() || !spec["name"] || !spec["values"] || spec.size() != 2)
+                Refuse(spec, TPlanParser::tr("应为 for: {name: 名称, values: [值, ...]}"));
+            static const QRegularExpression form(QStringLiteral("^[a-z][a-z0-9_]*$"));
+            name = Text(spec["name"]);
+            if (!form.match(name).hasMatch() || TestPlan::VariableNames().contains(name)
+                || (LoopValues && LoopValues->contains(name)))
+                Refuse(spec["name"], TPlanParser::tr("循环变量名 '%1' 无效或已被使用（小写字母开头；不能是 %2）")
+                                         .arg(name, TestPlan::VariableNames().join(u' ')));
+            const YAML::Node list = spec["values"];
+            if (!list.IsSequence() || list.size() == 0)
+                Refuse(list, TPlanParser::tr("应为值的列表：[10, 50, 90]"));
+            for (const auto& v : list)
+                values << Text(v);
+        } else {
+            for (int i = Integer(n.begin()->second, 1, MaxSteps); i > 0; --i)
+                values << QString();
+        }
+        const QHash<QString, QString>* outer = LoopValues;
+        QHash<QString, QString> vars = outer ? *outer : QHash<QString, QString>();
+        try {
+            for (const QString& value : values) {
+                if (isFor)
+                    vars.insert(name, value);
+                LoopValues = &vars;
+                ReadList(body, group, stopOnFail, into);
+                LoopValues = outer;
+            }
+        } catch (...) {
+            LoopValues = outer;
+            throw;
         }
     }
 

@@ -391,7 +391,7 @@
     </message>
     <message>
         <source>参数 &apos;%1&apos; 不是文字：应为 equal 或 min/max</source>
-        <translation>parameter '%1' is not a text: expected equal or min/max</translation>
+        <translation>parameter &apos;%1&apos; is not a text: expected equal or min/max</translation>
     </message>
     <message>
         <source>不是有效的正则表达式：%1</source>
@@ -400,6 +400,26 @@
     <message>
         <source>空</source>
         <translation>empty</translation>
+    </message>
+    <message>
+        <source>计划展开后超过 %1 个步骤</source>
+        <translation>the plan unrolls to more than %1 steps</translation>
+    </message>
+    <message>
+        <source>%1: 应为 steps: 后跟一个步骤列表</source>
+        <translation>%1: expected steps: followed by a list of steps</translation>
+    </message>
+    <message>
+        <source>应为 for: {name: 名称, values: [值, ...]}</source>
+        <translation>expected for: {name: NAME, values: [VALUE, ...]}</translation>
+    </message>
+    <message>
+        <source>循环变量名 &apos;%1&apos; 无效或已被使用（小写字母开头；不能是 %2）</source>
+        <translation>loop variable name '%1' is not valid or already in use (a lower-case letter first; not %2)</translation>
+    </message>
+    <message>
+        <source>应为值的列表：[10, 50, 90]</source>
+        <translation>expected a list of values: [10, 50, 90]</translation>
     </message>
 </context>
 <context>

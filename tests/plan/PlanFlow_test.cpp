@@ -376,6 +376,68 @@ TEST(PlanVersion, IsKeptWithTheRun)
     EXPECT_TRUE(junit.readAll().contains(R"(<property name="plan_version" value="3.2-b"/>)"));
 }
 
+struct LoopCase {
+    const char* Name;
+    const char* Plan;
+    double Rate;          // the unit's speed, tenths a ms: 1 a good unit's, 0.1 a slow one's
+    const char* Steps;    // the names the plan unrolls to
+    const char* Verdicts;
+};
+
+const char* const Sweep = R"(steps:
+  - for: {name: sp, values: [10, 50, 90]}
+    steps:
+      - move: ${sp}
+        name: to ${sp} %
+        timeout: 2 s
+        limits: {error: 1}
+)";
+
+const LoopCase LoopCases[] = {
+    {"SweepOnAGoodUnit", Sweep, 1.0, "to 10 %|to 50 %|to 90 %", "pass pass pass"},
+    {"SweepOnASlowUnit", Sweep, 0.1, "to 10 %|to 50 %|to 90 %", "pass fail fail"},
+    // A variable in a limit: the second pass's limit is too tight for any unit.
+    {"VariableInALimit", "steps:\n  - for: {name: lim, values: [1.5, 0.001]}\n    steps:\n"
+                         "      - read: current\n        max: ${lim}\n        name: current below ${lim} A\n",
+     1.0, "current below 1.5 A|current below 0.001 A", "pass fail"},
+    {"RepeatAroundAFor", "steps:\n  - repeat: 2\n    steps:\n      - for: {name: p, values: [-20, 20]}\n"
+                         "        steps:\n          - {move: '${p}', timeout: 2 s}\n      - read: version\n",
+     1.0, "move -20|move 20|read version|move -20|move 20|read version", "pass pass pass pass pass pass"},
+};
+
+class Loop : public testing::TestWithParam<LoopCase> {};
+
+TEST_P(Loop, UnrollsWithTheValueOfEachPass)
+{
+    const LoopCase& c = GetParam();
+    FlowRig rig;
+    rig.Rig.Node->SetRate(c.Rate);
+    TPlanParser::Error e;
+    const auto plan = Parse(c.Plan, &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    QStringList names;
+    for (const PlanStep& s : plan->Steps)
+        names << s.Name;
+    EXPECT_EQ(names.join(u'|').toStdString(), c.Steps);
+    TPlanRunner runner(*rig.Node);
+    const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+    EXPECT_EQ(VerdictsOf(run).toStdString(), c.Verdicts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, Loop, testing::ValuesIn(LoopCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Loop, ValuesGoWhereTheyAreWritten)
+{
+    TPlanParser::Error e;
+    const auto plan = Parse(Sweep, &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    ASSERT_EQ(plan->Steps.size(), 3u);
+    EXPECT_EQ(plan->Steps[1].Points.at(0).Tenths, 500);
+    EXPECT_EQ(plan->Steps[2].Points.at(0).Tenths, 900);
+    EXPECT_EQ(plan->Steps[2].Line, 4); // each pass at the line it was written on
+}
+
 struct BadFlow {
     const char* Name;
     const char* Text;
@@ -411,6 +473,24 @@ const BadFlow BadFlowPlans[] = {
     {"MatchWithEqual", "steps:\n  - read: version\n    equal: V2.1\n    match: V2.*\n", 4, 12,
      "match 与 equal、min/max 不能同时使用"},
     {"VersionNotText", "version: [1]\nsteps: [zero]\n", 1, 10, "应为文字"},
+    {"ForWithoutSteps", "steps:\n  - for: {name: sp, values: [1, 2]}\n", 2, 5, "for: 应为 steps: 后跟一个步骤列表"},
+    {"ForNameOfTheRun", "steps:\n  - for: {name: label, values: [1]}\n    steps: [zero]\n", 2, 17,
+     "循环变量名 'label' 无效或已被使用（小写字母开头；不能是 label operator bench date）"},
+    {"ForNameTwice", "steps:\n  - for: {name: a, values: [1]}\n    steps:\n      - for: {name: a, values: [2]}\n"
+                     "        steps: [zero]\n",
+     4, 21, "循环变量名 'a' 无效或已被使用（小写字母开头；不能是 label operator bench date）"},
+    {"ForNoValues", "steps:\n  - for: {name: sp, values: []}\n    steps: [zero]\n", 2, 29, "应为值的列表：[10, 50, 90]"},
+    {"ForBadSpec", "steps:\n  - for: sp\n    steps: [zero]\n", 2, 10, "应为 for: {name: 名称, values: [值, ...]}"},
+    {"ForUnknownKey", "steps:\n  - for: {name: sp, values: [1]}\n    stop-on-fail: true\n    steps: [zero]\n", 3, 5,
+     "未知的键 'stop-on-fail'（应为：for steps）"},
+    // A value that makes no set-point is refused where the variable stands, naming what it came to.
+    {"ForValueNoSetPoint", "steps:\n  - for: {name: sp, values: [10, 120]}\n    steps:\n"
+                           "      - {move: '${sp}', timeout: 1 s}\n",
+     4, 16, "设定点 120 超出 -100.0..100.0 %"},
+    {"VariableOutsideItsLoop", "steps:\n  - {move: '${sp}', timeout: 1 s}\n", 2, 12, "应为设定点（百分比，-100.0..100.0）"},
+    {"RepeatNone", "steps:\n  - repeat: 0\n    steps: [zero]\n", 2, 13, "应为 1..10000 的整数"},
+    {"RepeatTooMany", "steps:\n  - repeat: 200\n    steps:\n      - repeat: 100\n        steps: [zero]\n", 5, 17,
+     "计划展开后超过 10000 个步骤"},
     {"RetryNone", "steps:\n  - read: current\n    retry: 0\n", 3, 12, "应为 1..100 的整数"},
     {"RetryList", "steps:\n  - read: current\n    retry: [2]\n", 3, 12, "应为 1..100 的整数"},
     {"WaitNoTime", "steps:\n  - wait: soon\n", 2, 11,
