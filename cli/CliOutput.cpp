@@ -57,7 +57,7 @@ void CliOutput::Record(const QString& textLine, const QList<Field>& fields)
     EmitFields(fields);
 }
 
-void CliOutput::EmitFields(const QList<Field>& fields)
+void CliOutput::EmitFields(const QList<Field>& fields, bool flush)
 {
     QStringList parts;
     if (Format == CliOptions::OutputFormat::Csv) {
@@ -77,17 +77,22 @@ void CliOutput::EmitFields(const QList<Field>& fields)
                          + (f.Number && IsJsonNumber(f.Text) ? f.Text : JsonString(f.Text));
         Out << u'{' << parts.join(u',') << "}\n";
     }
-    Out.flush();
+    if (flush)
+        Out.flush();
 }
 
 void CliOutput::Report(const QString& position)
 {
     if (Format == CliOptions::OutputFormat::Text) {
         Out << position << "\n";
-        Out.flush();
         return;
     }
-    Emit(Kind::Report, {Now(), position});
+    Emit(Kind::Report, {Now(), position}, false);
+}
+
+void CliOutput::Flush()
+{
+    Out.flush();
 }
 
 void CliOutput::Count(const QString& count)
@@ -128,7 +133,7 @@ void CliOutput::Begin(Kind kind)
     HeaderDone = true;
 }
 
-void CliOutput::Emit(Kind kind, const QStringList& texts)
+void CliOutput::Emit(Kind kind, const QStringList& texts, bool flush)
 {
     Begin(kind);
     const QStringList& names = Names(kind);
@@ -137,7 +142,7 @@ void CliOutput::Emit(Kind kind, const QStringList& texts)
         const bool text = names[i] == QLatin1String("param") || names[i] == QLatin1String("raw");
         fields.append({names[i], texts[i], !text});
     }
-    EmitFields(fields);
+    EmitFields(fields, flush);
 }
 
 QString CliOutput::Now() const

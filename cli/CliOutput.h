@@ -16,6 +16,10 @@ public:
     enum class Kind { Value, Report, SetPoint };
 
     CliOutput(CliOptions::OutputFormat format, QTextStream& out) : Format(format), Out(out) {}
+    // Nothing held is lost on any way out.
+    ~CliOutput() { Flush(); }
+    CliOutput(const CliOutput&) = delete;
+    CliOutput& operator=(const CliOutput&) = delete;
 
     // CSV: the header line of the results to come, at once, so that a run without results
     // still gives a file with its header.
@@ -27,8 +31,11 @@ public:
     // shown in hex).
     void Value(const QString& param, const QString& text, const QString& text2,
                const QByteArray& raw, const QString& number = {});
-    // monitor: one position report.
+    // monitor: one position report. Reports come thousands a second, so they are not written
+    // one by one: the caller says when they go out (Flush).
     void Report(const QString& position);
+    // Writes out what is held.
+    void Flush();
     // cycle: the cycle's count before the first set-point (text only).
     void Count(const QString& count);
     // cycle: one set-point sent; the count after it, and whether it changed.
@@ -51,8 +58,8 @@ private:
     static const QStringList& Names(Kind kind);
     // One result, its texts in the order of the names: in CSV the header goes first once; in
     // JSON "time" and every field that is a decimal number (but "param" and "raw") are numbers.
-    void Emit(Kind kind, const QStringList& texts);
-    void EmitFields(const QList<Field>& fields);
+    void Emit(Kind kind, const QStringList& texts, bool flush = true);
+    void EmitFields(const QList<Field>& fields, bool flush = true);
     QString Now() const;
 
     CliOptions::OutputFormat Format;

@@ -80,6 +80,9 @@ int RunMonitor(CliContext& c)
             output.Report(pos);
             reported = true;
         });
+        // Once a tick, when what waited is read: one write for all its lines, none held
+        // longer than a tick.
+        output.Flush();
         // Nobody reads the positions any more: end as on Ctrl-C.
         if (c.Out.status() == QTextStream::WriteFailed) {
             loop.quit();
@@ -114,6 +117,7 @@ int RunMonitor(CliContext& c)
             end.start(int(seconds * 1000));
         if (!stopSignals.Caught() && (reconnect || !session.LinkLost()))
             loop.exec();
+        output.Flush();
         // An empty output alone does not tell a quiet node from a dead line.
         if (!reported && !session.LinkLost()) {
             c.Err << "veldrin-cli: " << monitorCommand.Name() << ": "
@@ -136,6 +140,7 @@ int RunMonitor(CliContext& c)
     // Reports already on their way when the stop went out are shown too.
     if (stopped && started && watch.PollTimer().isActive())
         tail.exec();
+    output.Flush();
     session.WhenLost({});
     return status;
 }

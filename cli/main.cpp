@@ -43,6 +43,15 @@ QString FormattedCommands()
     return names.join(QStringLiteral(", "));
 }
 
+// With TZ unset, the C library looks at /etc/localtime again at every local-time conversion,
+// and some CAN backends convert one for every frame they receive. Naming that same file once
+// keeps the zone and its daylight-saving rules, read once; a TZ the user set is left alone.
+void NameLocalZoneOnce()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,6 +61,7 @@ int main(int argc, char** argv)
     // the stop of the node's reports: the write fails instead, and the command ends in order.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    NameLocalZoneOnce();
     const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
     QCoreApplication& app = *application;
     QTextStream out(stdout);

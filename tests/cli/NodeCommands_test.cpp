@@ -246,6 +246,43 @@ TEST_P(NodeCommandsTest, MonitorPrintsPositionsAndStopsTheReports)
     EXPECT_TRUE(Node.WaitForLog(stop)) << Node.Log.right(2000).toStdString();
 }
 
+// Positions are written out a tick's worth at a time; whatever ends the monitor, every report
+// the node sent up to the stop is printed, each on a whole line.
+TEST_P(NodeCommandsTest, MonitorEndedByASignalPrintsEveryReportTheNodeSent)
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        ASSERT_TRUE(StartNode({"--count-reports", "--report-every", "2"}));
+        QProcess cli;
+        ASSERT_TRUE(StartCli(cli, Base + QStringList{"monitor"}));
+        QByteArray out;
+        while (out.count('\n') < 50 && cli.waitForReadyRead(30000))
+            out += cli.readAllStandardOutput();
+        ASSERT_GE(out.count('\n'), 50);
+        ::kill(pid_t(cli.processId()), sig);
+        CliRun r = FinishCli(cli);
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        r.Out.prepend(QString::fromUtf8(out));
+        EXPECT_TRUE(r.Out.endsWith('\n'));
+        const QStringList lines = r.Out.split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+            ASSERT_EQ(line, "0.0");
+        Node.Stop();
+        Node.WaitForLog("reports sent: ", 5000);
+        const QString key = "reports sent: ";
+        const qsizetype at = Node.Log.lastIndexOf(key);
+        ASSERT_GE(at, 0) << Node.Log.right(500).toStdString();
+        const qsizetype sent = Node.Log.mid(at + key.size()).section('\n', 0, 0).toLongLong();
+        // Through the adapter card on CAN, a report or two the node sent as the stop reached it
+        // may never arrive at the tool (not even in its -v frame log); nothing printed is extra.
+        if (GetParam().Card && GetParam().Can && !GetParam().Tcp)
+            EXPECT_LE(lines.size(), sent);
+        else
+            EXPECT_EQ(lines.size(), sent);
+        Node.Log.clear();
+    }
+}
+
 TEST_P(NodeCommandsTest, MonitorOfANodeThatReportsNothingSaysSo)
 {
     ASSERT_TRUE(StartNode({"--interval", "0"}));
