@@ -246,15 +246,15 @@ TEST_P(NodeCommandsTest, MonitorPrintsPositionsAndStopsTheReports)
     EXPECT_TRUE(Node.WaitForLog(stop)) << Node.Log.right(2000).toStdString();
 }
 
-// Positions are written out a tick's worth at a time; whatever ends the monitor, every report
-// the node sent up to the stop is printed, each on a whole line.
-TEST_P(NodeCommandsTest, MonitorEndedByASignalPrintsEveryReportTheNodeSent)
+// Positions are written out a tick's worth at a time; whatever signal ends the monitor, every
+// report its -v frame log shows received is printed, each on a whole line.
+TEST_P(NodeCommandsTest, MonitorEndedByASignalPrintsEveryReportItReceived)
 {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         ASSERT_TRUE(StartNode({"--count-reports", "--report-every", "2"}));
         QProcess cli;
-        ASSERT_TRUE(StartCli(cli, Base + QStringList{"monitor"}));
+        ASSERT_TRUE(StartCli(cli, Base + QStringList{"-v", "monitor"}));
         QByteArray out;
         while (out.count('\n') < 50 && cli.waitForReadyRead(30000))
             out += cli.readAllStandardOutput();
@@ -267,18 +267,17 @@ TEST_P(NodeCommandsTest, MonitorEndedByASignalPrintsEveryReportTheNodeSent)
         const QStringList lines = r.Out.split('\n', Qt::SkipEmptyParts);
         for (const QString& line : lines)
             ASSERT_EQ(line, "0.0");
+        EXPECT_EQ(lines.size(), r.Err.count("\tRx\t")) << r.Err.right(300).toStdString();
         Node.Stop();
         Node.WaitForLog("reports sent: ", 5000);
         const QString key = "reports sent: ";
         const qsizetype at = Node.Log.lastIndexOf(key);
         ASSERT_GE(at, 0) << Node.Log.right(500).toStdString();
         const qsizetype sent = Node.Log.mid(at + key.size()).section('\n', 0, 0).toLongLong();
-        // Through the adapter card on CAN, a report or two the node sent as the stop reached it
-        // may never arrive at the tool (not even in its -v frame log); nothing printed is extra.
-        if (GetParam().Card && GetParam().Can && !GetParam().Tcp)
-            EXPECT_LE(lines.size(), sent);
-        else
-            EXPECT_EQ(lines.size(), sent);
+        // A report the node sent as the stop reached it may not arrive at the tool (seen now and
+        // then on every kind of link, not even in the -v frame log), so the node's count bounds
+        // the lines; none printed is one the node did not send.
+        EXPECT_LE(lines.size(), sent);
         Node.Log.clear();
     }
 }
