@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -359,6 +360,7 @@ bool TTestForm::StartRun()
     connect(Job.get(), &TPlanJob::StepEnded, this, &TTestForm::StepEnded);
     connect(Job.get(), &TPlanJob::Sampled, this, &TTestForm::Sampled);
     connect(Job.get(), &TPlanJob::PromptAsked, this, &TTestForm::Ask);
+    connect(Job.get(), &TPlanJob::InputAsked, this, &TTestForm::AskInput);
     connect(Job.get(), &TPlanJob::Said, this, [this](const QString& text) {
         RunNotes << text;
         ShowStatus(text);
@@ -505,12 +507,28 @@ void TTestForm::Ask(const QString& text)
     box->open();
 }
 
+void TTestForm::AskInput(const QString& text, const QString& pattern)
+{
+    auto* box = new QInputDialog(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("InputBox"));
+    box->setWindowTitle(tr("测试"));
+    box->setLabelText(pattern.isEmpty() ? text : tr("%1\n（应符合 %2）").arg(text, pattern));
+    connect(box, &QInputDialog::finished, this, [this, box](int result) {
+        if (Job)
+            Job->Reply(result == QDialog::Accepted ? std::optional<QString>(box->textValue()) : std::nullopt);
+    });
+    box->open();
+}
+
 void TTestForm::Finished(const RunResult& run, bool kept)
 {
     PlotTimer->stop();
     DrawPlot();
     // A question the run no longer waits for (stopped meanwhile).
     if (auto* box = findChild<QMessageBox*>(QStringLiteral("PromptBox")))
+        box->close();
+    if (auto* box = findChild<QInputDialog*>(QStringLiteral("InputBox")))
         box->close();
     Job.reset();
     Node.reset();

@@ -93,6 +93,7 @@ private:
     void StepEnded(const StepResult& result);
     void Sampled(int index, const MotionSample& sample);
     void Ask(const QString& text);
+    void AskInput(const QString& text, const QString& pattern);
     void Finished(const RunResult& run, bool kept);
     void ShowVerdict(std::optional<Verdict> verdict);
     void ShowStatus(const QString& text);

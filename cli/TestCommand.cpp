@@ -155,6 +155,12 @@ int RunTest(CliContext& c)
         const std::optional<QString> answer = ReadLine();
         return answer && Yes(*answer);
     };
+    // An answer is typed whatever --yes says: it cannot be presumed.
+    hooks.Input = [&](const QString& text, const QString&) {
+        c.Out << text << ": ";
+        c.Out.flush();
+        return ReadLine();
+    };
     // The run is on disk from its start, each step as it ends, so that a bench killed in the
     // middle leaves it in the history as aborted.
     TResultsStore store(target, {}, [&](const QString& said) {

@@ -45,6 +45,9 @@ bool TPlanJob::Start(const TestPlan& plan, const RunVariables& vars, const QStri
         QMetaObject::invokeMethod(this, [this, index, s] { emit Sampled(index, s); }, Qt::QueuedConnection);
     };
     hooks.Prompt = [this](const QString& text) { return Ask(text); };
+    hooks.Input = [this](const QString& text, const QString& pattern) {
+        return Wait([this, text, pattern] { emit InputAsked(text, pattern); });
+    };
     Runner = std::make_unique<TPlanRunner>(*Bridge, hooks);
     Worker = std::thread([this, plan, vars, resultsTarget] {
         auto say = [this](const QString& text) {
@@ -89,22 +92,32 @@ void TPlanJob::Cancel()
 
 void TPlanJob::Answer(bool yes)
 {
+    Reply(yes ? std::optional<QString>(QStringLiteral("y")) : std::nullopt);
+}
+
+void TPlanJob::Reply(const std::optional<QString>& text)
+{
     const std::lock_guard<std::mutex> hold(AnswerLock);
     if (Pending)
-        Pending->set_value(yes);
+        Pending->set_value(text);
     Pending.reset();
+}
+
+std::optional<QString> TPlanJob::Wait(const std::function<void()>& ask)
+{
+    std::future<std::optional<QString>> answer;
+    {
+        const std::lock_guard<std::mutex> hold(AnswerLock);
+        Pending = std::make_shared<std::promise<std::optional<QString>>>();
+        answer = Pending->get_future();
+        if (Stopping.load())
+            return std::nullopt; // stopped before the question went out
+    }
+    QMetaObject::invokeMethod(this, ask, Qt::QueuedConnection);
+    return answer.get();
 }
 
 bool TPlanJob::Ask(const QString& text)
 {
-    std::future<bool> answer;
-    {
-        const std::lock_guard<std::mutex> hold(AnswerLock);
-        Pending = std::make_shared<std::promise<bool>>();
-        answer = Pending->get_future();
-        if (Stopping.load())
-            return false; // stopped before the question went out
-    }
-    QMetaObject::invokeMethod(this, [this, text] { emit PromptAsked(text); }, Qt::QueuedConnection);
-    return answer.get();
+    return Wait([this, text] { emit PromptAsked(text); }).has_value();
 }

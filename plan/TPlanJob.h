@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <future>
@@ -32,6 +33,8 @@ public:
     void Cancel();
     // The operator's answer to PromptAsked.
     void Answer(bool yes);
+    // The operator's answer to InputAsked; nothing when the question was put away.
+    void Reply(const std::optional<QString>& text);
 
 signals:
     void StepStarted(int index, const QString& name);
@@ -40,6 +43,8 @@ signals:
     void Sampled(int index, const MotionSample& sample);
     // A prompt step waits for Answer.
     void PromptAsked(const QString& text);
+    // An input step waits for Reply; pattern: what the whole answer must match (empty: any).
+    void InputAsked(const QString& text, const QString& pattern);
     // What the results store did with the spool, or why the run could not be kept.
     void Said(const QString& text);
     // kept: in the database or in the spool.
@@ -47,6 +52,8 @@ signals:
 
 private:
     bool Ask(const QString& text);
+    // Puts a question to the window through ask and waits for its answer (a yes is "y").
+    std::optional<QString> Wait(const std::function<void()>& ask);
     void Finish();
 
     TPlanNode& Node;
@@ -56,6 +63,6 @@ private:
     QString CurrentUuid;                  // of the run under way, on the runner's thread
     std::thread Worker;
     std::mutex AnswerLock;
-    std::shared_ptr<std::promise<bool>> Pending; // under AnswerLock
+    std::shared_ptr<std::promise<std::optional<QString>>> Pending; // under AnswerLock
     std::atomic<bool> Stopping{false};
 };

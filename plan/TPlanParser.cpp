@@ -120,7 +120,7 @@ using Kind = PlanStep::Kind;
 
 constexpr Kind AllKinds[] = {Kind::Read, Kind::Write, Kind::Restore, Kind::Compare, Kind::Zero,
                              Kind::Save, Kind::Move, Kind::StepResponse, Kind::Cycle,
-                             Kind::Reports, Kind::Prompt, Kind::Wait};
+                             Kind::Reports, Kind::Prompt, Kind::Wait, Kind::Input};
 
 std::optional<Kind> KindOf(const QString& name)
 {
@@ -149,6 +149,7 @@ QStringList KeysOf(Kind k)
     case Kind::StepResponse: return {"interval", "band", "limits"};
     case Kind::Cycle: return {"count", "band", "within", "interval"};
     case Kind::Reports: return {"duration", "limits"};
+    case Kind::Input: return {"pattern"};
     default: return {};
     }
 }
@@ -395,6 +396,11 @@ private:
             break;
         case Kind::Wait:
             step.DurationMs = Duration(subject);
+            break;
+        case Kind::Input:
+            step.Text = Text(subject);
+            if (n["pattern"])
+                step.Pattern = Pattern(n["pattern"]);
             break;
         }
         if (step.Name.isEmpty())

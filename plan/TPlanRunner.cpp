@@ -264,6 +264,25 @@ void TPlanRunner::Wait(const PlanStep& step)
     }
 }
 
+void TPlanRunner::AskInput(const PlanStep& step, StepResult& r)
+{
+    const std::optional<QString> answer = H.Input ? H.Input(step.Text, step.Pattern) : std::nullopt;
+    // The answer is kept with the run as the step's measured text.
+    MeasureResult m;
+    m.Quantity = QStringLiteral("answer");
+    m.Text = answer ? *answer : QStringLiteral("—");
+    PlanLimit limit;
+    if (!step.Pattern.isEmpty()) {
+        limit.Match = step.Pattern;
+        m.Expected = limit.Text();
+    }
+    m.Result = answer && limit.HoldsText(*answer) ? Verdict::Pass : Verdict::Fail;
+    r.Measures.push_back(m);
+    r.Message = !answer ? tr("%1：没有回答").arg(step.Text)
+                : m.Result == Verdict::Fail ? tr("回答与 %1 不符").arg(step.Pattern)
+                                            : QString();
+}
+
 StepResult TPlanRunner::RunStep(const PlanStep& step)
 {
     StepResult r = Begun(step, 0);
@@ -306,6 +325,7 @@ StepResult TPlanRunner::RunStep(const PlanStep& step)
         }
         break;
     case PlanStep::Kind::Wait: Wait(step); break;
+    case PlanStep::Kind::Input: AskInput(step, r); break;
     }
     // A check that failed fails the step; an error verdict set above stays.
     for (const MeasureResult& m : r.Measures)

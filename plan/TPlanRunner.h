@@ -35,6 +35,9 @@ public:
         std::function<void(int index, const MotionSample&)> Sampled;
         // The run as it starts (its uuid, plan and unit; no steps), before anything is sent.
         std::function<void(const RunResult&)> Began;
+        // An input step's question and the pattern its answer must match (empty: any); the
+        // answer as typed, nothing when none came. Without it an input fails.
+        std::function<std::optional<QString>(const QString& text, const QString& pattern)> Input;
     };
 
     TPlanRunner(TPlanNode& node, Hooks hooks = {});
@@ -64,6 +67,7 @@ private:
     StepResult Tried(const PlanStep& step, int& index, const std::function<void(StepResult)>& keep);
     StepResult RunStep(const PlanStep& step);
     void Wait(const PlanStep& step);
+    void AskInput(const PlanStep& step, StepResult& r);
     void RunRead(const PlanStep& step, StepResult& r);
     void RunWrite(const PlanStep& step, StepResult& r);
     void RunBackupStep(const PlanStep& step, StepResult& r);

@@ -72,6 +72,7 @@ QString PlanStep::KindName(Kind k)
     case Kind::Reports: return QStringLiteral("reports");
     case Kind::Prompt: return QStringLiteral("prompt");
     case Kind::Wait: return QStringLiteral("wait");
+    case Kind::Input: return QStringLiteral("input");
     }
     return {};
 }

@@ -34,7 +34,7 @@ struct PlanPoint {
 // One step of a plan as written.
 struct PlanStep {
     enum class Kind { Read, Write, Restore, Compare, Zero, Save, Move, StepResponse, Cycle,
-                      Reports, Prompt, Wait };
+                      Reports, Prompt, Wait, Input };
     // Where a step stands: setup steps run first, and a failing one skips the plan's steps;
     // cleanup steps run after them whatever happened.
     enum class Group { Setup, Steps, Cleanup };
@@ -50,7 +50,8 @@ struct PlanStep {
     uint16_t WriteValue = 0;            // write: the value sent
     QString File;                       // restore, compare: may hold ${label} and the like
     bool Save = false;                  // restore: store the configuration afterwards
-    QString Text;                       // prompt
+    QString Text;                       // prompt, input: the question
+    QString Pattern;                    // input: a regular expression the whole answer matches
     std::vector<PlanPoint> Points;      // move: one, cycle: two, step-response: any
     double BandPct = 1.0;               // motion: the band around the set-point, in %
     int TimeoutMs = 0;                  // move: the time-out; cycle: each reach's; read,

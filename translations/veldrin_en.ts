@@ -2201,6 +2201,12 @@ Open the folder %2 that holds it?</translation>
         <source>%1 次测试，%2 件产品（%3）</source>
         <translation>%1 runs, %2 units (%3)</translation>
     </message>
+    <message>
+        <source>%1
+（应符合 %2）</source>
+        <translation>%1
+(to match %2)</translation>
+    </message>
 </context>
 <context>
     <name>TTraceForm</name>

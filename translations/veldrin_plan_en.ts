@@ -415,7 +415,7 @@
     </message>
     <message>
         <source>循环变量名 &apos;%1&apos; 无效或已被使用（小写字母开头；不能是 %2）</source>
-        <translation>loop variable name '%1' is not valid or already in use (a lower-case letter first; not %2)</translation>
+        <translation>loop variable name &apos;%1&apos; is not valid or already in use (a lower-case letter first; not %2)</translation>
     </message>
     <message>
         <source>应为值的列表：[10, 50, 90]</source>
@@ -491,6 +491,14 @@
     <message>
         <source>第 %1 次尝试</source>
         <translation>attempt %1</translation>
+    </message>
+    <message>
+        <source>%1：没有回答</source>
+        <translation>%1: no answer</translation>
+    </message>
+    <message>
+        <source>回答与 %1 不符</source>
+        <translation>the answer does not match %1</translation>
     </message>
 </context>
 <context>

@@ -438,6 +438,54 @@ TEST(Loop, ValuesGoWhereTheyAreWritten)
     EXPECT_EQ(plan->Steps[2].Line, 4); // each pass at the line it was written on
 }
 
+// input: the operator's answer kept as the step's measured text, judged by its pattern.
+TEST(Input, TheAnswerIsKeptAndJudgedByItsPattern)
+{
+    struct Case {
+        const char* Plan;
+        std::vector<std::optional<QString>> Answers; // in the order asked
+        const char* Verdicts;
+        const char* Kept; // the last attempt's measured text
+    };
+    const char* const serial = "steps:\n  - input: Serial number of the lever\n    pattern: 'SN[0-9]{6}'\n";
+    const char* const retried = "steps:\n  - input: Serial number of the lever\n    pattern: 'SN[0-9]{6}'\n    retry: 2\n";
+    const Case cases[] = {
+        {serial, {QStringLiteral("SN123456")}, "pass", "SN123456"},
+        {serial, {QStringLiteral("SN12345")}, "fail", "SN12345"},
+        {serial, {QStringLiteral("xSN123456")}, "fail", "xSN123456"}, // the whole answer
+        {serial, {std::nullopt}, "fail", "—"},
+        {"steps:\n  - input: Fixture\n", {QStringLiteral("F-7 b")}, "pass", "F-7 b"},
+        {retried, {QStringLiteral("SN1"), QStringLiteral("SN654321")}, "fail pass", "SN654321"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kept);
+        FlowRig rig;
+        TPlanParser::Error e;
+        const auto plan = Parse(c.Plan, &e);
+        ASSERT_TRUE(plan) << e.Text().toStdString();
+        size_t asked = 0;
+        QString pattern;
+        TPlanRunner::Hooks hooks;
+        hooks.Input = [&](const QString& text, const QString& p) {
+            EXPECT_TRUE(text == "Serial number of the lever" || text == "Fixture");
+            pattern = p;
+            return c.Answers.at(asked++);
+        };
+        TPlanRunner runner(*rig.Node, hooks);
+        const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+        EXPECT_EQ(asked, c.Answers.size());
+        EXPECT_EQ(VerdictsOf(run).toStdString(), c.Verdicts);
+        EXPECT_EQ(run.Steps.back().Measures.at(0).Quantity, "answer");
+        EXPECT_EQ(run.Steps.back().Measures.at(0).Text.toStdString(), c.Kept);
+        EXPECT_EQ(pattern.isEmpty(), std::string(c.Plan).find("pattern") == std::string::npos);
+    }
+    // No one to ask: the step fails, it does not pass unanswered.
+    FlowRig rig;
+    TPlanParser::Error e;
+    TPlanRunner runner(*rig.Node);
+    EXPECT_EQ(runner.Run(*Parse("steps:\n  - input: Serial\n", &e), {"SN", {}, {}}).Result, Verdict::Fail);
+}
+
 struct BadFlow {
     const char* Name;
     const char* Text;
@@ -460,7 +508,7 @@ const BadFlow BadFlowPlans[] = {
     {"CleanupEmpty", "steps: [zero]\ncleanup:\n", 2, 1, "cleanup: 应为一个步骤列表"},
     {"SetupNotAList", "setup: zero\nsteps: [zero]\n", 1, 8, "setup: 应为一个步骤列表"},
     {"CleanupStepUnknown", "steps: [zero]\ncleanup:\n  - jump: 3\n", 3, 5,
-     "未知的步骤 'jump'（应为：read write restore compare zero save move step-response cycle reports prompt wait）"},
+     "未知的步骤 'jump'（应为：read write restore compare zero save move step-response cycle reports prompt wait input）"},
     {"TimeoutTooShort", "steps:\n  - read: current\n    timeout: 5 ms\n", 3, 14, "应答超时应在 10..10000 ms 之内"},
     {"TimeoutTooLong", "steps:\n  - write: rangeh\n    value: 90\n    timeout: 11 s\n", 4, 14,
      "应答超时应在 10..10000 ms 之内"},
@@ -491,6 +539,11 @@ const BadFlow BadFlowPlans[] = {
     {"RepeatNone", "steps:\n  - repeat: 0\n    steps: [zero]\n", 2, 13, "应为 1..10000 的整数"},
     {"RepeatTooMany", "steps:\n  - repeat: 200\n    steps:\n      - repeat: 100\n        steps: [zero]\n", 5, 17,
      "计划展开后超过 10000 个步骤"},
+    {"InputPatternBroken", "steps:\n  - input: Serial\n    pattern: 'SN(['\n", 3, 14,
+     "不是有效的正则表达式：missing terminating ] for character class"},
+    {"PatternOnAPrompt", "steps:\n  - prompt: Ready?\n    pattern: y\n", 3, 5,
+     "未知的键 'pattern'（应为：name stop-on-fail retry）"},
+    {"InputNoQuestion", "steps:\n  - input: [a]\n", 2, 12, "应为文字"},
     {"RetryNone", "steps:\n  - read: current\n    retry: 0\n", 3, 12, "应为 1..100 的整数"},
     {"RetryList", "steps:\n  - read: current\n    retry: [2]\n", 3, 12, "应为 1..100 的整数"},
     {"WaitNoTime", "steps:\n  - wait: soon\n", 2, 11,

@@ -251,6 +251,25 @@ TEST_F(TestCommandSimTest, InterruptStopsTheRunWhichIsStillRecorded)
     EXPECT_TRUE(Results().contains(",int,error,"));
 }
 
+// An input's answer is read from standard input, even with --yes, and kept with the run.
+TEST_F(TestCommandSimTest, InputIsAnsweredOnStandardInput)
+{
+    WritePlan("input.yaml", "steps:\n  - input: Serial number of the lever\n    pattern: 'SN[0-9]{6}'\n");
+    Base = {"--ini", Dir.filePath("absent.INI"), "--simulate", "--lang", "en"};
+    for (const auto& [answer, status] : {std::pair{"SN123456\n", 0}, std::pair{"SN12\n", 1}, std::pair{"", 1}}) {
+        QProcess p;
+        ASSERT_TRUE(StartCli(p, {"test", Dir.filePath("input.yaml"), "--yes", "--label", "in"}));
+        p.write(answer);
+        p.closeWriteChannel();
+        const CliRun r = FinishCli(p);
+        EXPECT_EQ(r.Status, status) << answer << r.Out.toStdString();
+        EXPECT_TRUE(r.Out.startsWith("Serial number of the lever: [1/1] input Serial number of the lever: "))
+            << r.Out.toStdString();
+        if (status == 0)
+            EXPECT_TRUE(r.Out.contains("SN123456")) << r.Out.toStdString();
+    }
+}
+
 // SIGTERM in the middle ends the steps; the cleanup still runs and puts the lever back.
 TEST_F(TestCommandSimTest, TerminatedRunStillRunsItsCleanup)
 {

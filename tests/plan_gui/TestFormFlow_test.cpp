@@ -7,6 +7,7 @@
 #include "tests/support/TestWindow.h"
 
 #include <QFile>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,38 @@ TEST(TestFormFlow, SetupRetriesWaitsAndCleanupEachHaveTheirRow)
         EXPECT_EQ(item->text(2), VerdictText::Shown(rows[i].Result));
     }
     EXPECT_TRUE(list->topLevelItem(1)->text(3).contains("第 1 次尝试，再试")) << list->topLevelItem(1)->text(3).toStdString();
+    main.reset();
+    qunsetenv("XDG_DATA_HOME");
+}
+
+// An input step asks in a dialog; the answer typed is what the step keeps.
+TEST(TestFormFlow, AnInputIsAskedInADialog)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
+    TempIniFile ini;
+    ASSERT_TRUE(ini.Put("[Set]\nIsCAN=0\nIsCard=0\nNodeAddr=1\n"));
+    auto main = std::make_unique<TMainForm>(ini.Path(), SimulatedMainForm());
+    TTestForm* form = OpenTestWindow(*main);
+    ASSERT_NE(form, nullptr);
+    form->findChild<QLineEdit*>("ReportEdit")->setText(dir.filePath("reports"));
+    QFile plan(dir.filePath("input.yaml"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("steps:\n  - input: Serial number of the lever\n    pattern: 'SN[0-9]{6}'\n");
+    plan.close();
+    ASSERT_TRUE(form->LoadPlan(plan.fileName()));
+    form->findChild<QLineEdit*>("LabelEdit")->setText("SN-10");
+    ASSERT_TRUE(form->StartRun());
+    QInputDialog* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = form->findChild<QInputDialog*>("InputBox")) != nullptr; }, 60000));
+    EXPECT_TRUE(box->labelText().contains("Serial number of the lever"));
+    EXPECT_TRUE(box->labelText().contains("SN[0-9]{6}"));
+    box->setTextValue("SN000042");
+    box->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->IsRunning(); }, 60000));
+    QTreeWidgetItem* row = form->findChild<QTreeWidget*>("StepList")->topLevelItem(0);
+    EXPECT_EQ(row->text(2), VerdictText::Shown(Verdict::Pass));
+    EXPECT_TRUE(row->text(3).contains("SN000042")) << row->text(3).toStdString();
     main.reset();
     qunsetenv("XDG_DATA_HOME");
 }
