@@ -18,6 +18,8 @@ constexpr double StallCurrent = 250;
 constexpr double HeatPerCurrent = 0.1;
 constexpr double ThermalMs = 60000;
 constexpr double MaxWn = 100;
+// The end of the span the curve's bow is measured over, tenths.
+constexpr double SpanEnd = 1000;
 
 // splitmix64: a well-spread value for every (seed, ms).
 uint64_t Mix(uint64_t z)
@@ -68,12 +70,14 @@ bool SimMotion::Model::Parse(const QString& text, Model* out, QString* why)
                 {"slew", &Model::Slew, 0, 100, false, " tenths per ms (0: no limit)"},
                 {"deadband", &Model::DeadBand, 0, 100, false, " tenths"},
                 {"noise", &Model::Noise, 0, 100, false, " tenths"},
+                {"hysteresis", &Model::Hysteresis, 0, 100, false, " tenths"},
+                {"linearity", &Model::Linearity, -100, 100, false, " tenths"},
                 {"seed", nullptr, 0, 4294967295.0, false, ""},
             };
             const Key* k = std::find_if(std::begin(keys), std::end(keys),
                                         [&](const Key& c) { return key == QLatin1String(c.Name); });
             if (k == std::end(keys)) {
-                *why = QStringLiteral("unknown key '%1' (wn, zeta, slew, deadband, noise, seed)")
+                *why = QStringLiteral("unknown key '%1' (wn, zeta, slew, deadband, noise, hysteresis, linearity, seed)")
                            .arg(key);
                 return false;
             }
@@ -102,6 +106,7 @@ bool SimMotion::ParseFault(const QString& text, Fault* out)
     static const std::pair<const char*, Fault> names[] = {
         {"none", Fault::None},         {"stuck", Fault::Stuck},     {"slow", Fault::Slow},
         {"overshoot", Fault::Overshoot}, {"version", Fault::Version}, {"current", Fault::Current},
+        {"hysteresis", Fault::Hysteresis}, {"nonlinear", Fault::Nonlinear},
     };
     for (const auto& [name, fault] : names) {
         if (text.trimmed() == QLatin1String(name)) {
@@ -123,6 +128,12 @@ SimMotion::Model SimMotion::ModelWith(Fault fault, Model good)
     } else if (fault == Fault::Overshoot) {
         // Lost damping: about 45 % overshoot unlimited.
         good.Zeta = 0.25;
+    } else if (fault == Fault::Hysteresis) {
+        // Friction in the linkage: the downward curve 3 % above the upward one.
+        good.Hysteresis = 30;
+    } else if (fault == Fault::Nonlinear) {
+        // A bent cam: 3 % off the straight line at mid-range.
+        good.Linearity = 30;
     }
     return good;
 }
@@ -131,11 +142,13 @@ void SimMotion::SetModel(const Model& m)
 {
     M = m;
     V = 0;
+    Lag = 0;
 }
 
 void SimMotion::SetRate(double tenthsPerMs)
 {
     M = Model();
+    Lag = 0;
     M.Slew = tenthsPerMs < 0 ? 0 : tenthsPerMs;
     V = 0;
 }
@@ -149,7 +162,7 @@ void SimMotion::Place(double x)
 void SimMotion::Settle()
 {
     if (!Stuck)
-        X = U;
+        X = T;
     V = 0;
 }
 
@@ -158,8 +171,19 @@ double SimMotion::ExtraCurrent() const
     if (M.Wn <= 0)
         return 0;
     if (Stuck)
-        return std::abs(U - X) > M.DeadBand ? StallCurrent : 0;
+        return std::abs(T - X) > M.DeadBand ? StallCurrent : 0;
     return CurrentPerSpeed * std::abs(V);
+}
+
+double SimMotion::Aim(double u)
+{
+    // The offset moves over at half the set-point's travel, so a reversal, however small,
+    // still moves the lever its way; the curves stand Hysteresis apart once the set-point
+    // has gone twice that far back.
+    const double half = M.Hysteresis / 2;
+    Lag = std::clamp(Lag - (u - U) / 2, -half, half);
+    const double r = std::clamp(u / SpanEnd, -1.0, 1.0);
+    return u + M.Linearity * (1 - r * r) + Lag;
 }
 
 void SimMotion::Advance(int64_t nowMs, double u)
@@ -168,7 +192,9 @@ void SimMotion::Advance(int64_t nowMs, double u)
     if (dt <= 0)
         return;
     LastMs = nowMs;
+    T = Aim(u);
     U = u;
+    u = T;
     if (M.Wn <= 0) {
         if (Stuck)
             return;

@@ -11,7 +11,9 @@
 //   current and temperature stay at their rest values;
 // - second order (Wn > 0): x'' = Wn^2 (u - x) - 2 Zeta Wn x', the speed held to the slew limit,
 //   errors within the dead band not corrected; the current rises with the speed (and when
-//   stalled), and the temperature follows the extra current with a thermal lag.
+//   stalled), and the temperature follows the extra current with a thermal lag. The lever
+//   aims at its own curve of the set-point: bowed by Linearity at mid-range, and lagging by
+//   Hysteresis between the upward and the downward travel.
 class SimMotion {
 public:
     struct Model {
@@ -20,23 +22,26 @@ public:
         double Slew = 0;       // tenths of a percent per ms; 0: no limit
         double DeadBand = 0;   // tenths of a percent
         double Noise = 0;      // reported positions carry up to this many tenths of noise
+        double Hysteresis = 0; // tenths between the upward and the downward curve
+        double Linearity = 0;  // tenths the curve bows off the straight line at 0 %
         uint64_t Seed = 1;
 
         // A good unit: about half a second from 10 % to 90 %, no visible overshoot, 0.2 %
         // dead band, 0.1 % noise.
         static Model Unit();
-        // "wn=6,zeta=0.9,slew=1,deadband=2,noise=1,seed=7" (any keys, in any order) over
-        // Unit(); "unit" or an empty text is Unit() itself. False with the reason in *why.
+        // "wn=6,zeta=0.9,slew=1,deadband=2,noise=1,hysteresis=10,linearity=-5,seed=7" (any
+        // keys, in any order) over Unit(); "unit" or an empty text is Unit() itself. False with the reason in *why.
         static bool Parse(const QString& text, Model* out, QString* why);
     };
 
     // Faults of a whole unit, each on top of the good unit's model.
-    enum class Fault { None, Stuck, Slow, Overshoot, Version, Current };
-    // "stuck", "slow", "overshoot", "version", "current" (or "none").
+    enum class Fault { None, Stuck, Slow, Overshoot, Version, Current, Hysteresis, Nonlinear };
+    // "stuck", "slow", "overshoot", "version", "current", "hysteresis", "nonlinear" (or "none").
     static bool ParseFault(const QString& text, Fault* out);
     // The model a unit with this fault moves by.
     static Model ModelWith(Fault fault, Model good);
-    static constexpr char FaultNames[] = "stuck|slow|overshoot|version|current";
+    static constexpr char FaultNames[] =
+        "stuck|slow|overshoot|version|current|hysteresis|nonlinear";
 
     void SetModel(const Model& m);
     const Model& ModelInUse() const { return M; }
@@ -60,6 +65,8 @@ public:
 
 private:
     double ExtraCurrent() const; // hundredths above rest
+    // Where the lever comes to rest for the set-point u, following the set-point's travel.
+    double Aim(double u);
     void Settle();               // at the set-point, at rest
 
     Model M;
@@ -67,6 +74,8 @@ private:
     double X = 0;     // tenths
     double V = 0;     // tenths per ms
     double U = 0;     // the set-point last moved toward
+    double T = 0;     // where the lever aims for it
+    double Lag = 0;   // the hysteresis offset in force, -Hysteresis/2..Hysteresis/2
     double Heat = 0;  // degrees above ambient
     int64_t LastMs = 0;
 };

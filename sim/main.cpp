@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     // Served as a network serial server is: raw bytes on a listening TCP port.
     const QCommandLineOption tcp("tcp", "Serve on a TCP port as a network serial server does, one client at a time (0: a free port; the first line printed is HOST:PORT). HOST defaults to 127.0.0.1.", "[HOST:]PORT");
     p.addOption(tcp);
-    const QCommandLineOption model("model", "Move as a second-order system: \"unit\" (a good unit) or KEY=VALUE,... of wn (rad/s), zeta, slew (tenths per ms), deadband and noise (tenths), seed; keys left out keep a good unit's values.", "SPEC");
+    const QCommandLineOption model("model", "Move as a second-order system: \"unit\" (a good unit) or KEY=VALUE,... of wn (rad/s), zeta, slew (tenths per ms), deadband, noise, hysteresis and linearity (tenths), seed; keys left out keep a good unit's values.", "SPEC");
     const QCommandLineOption unitFault("fault", QStringLiteral("Be a faulty unit (%1), moving as --model says or as a good unit.").arg(QLatin1String(SimMotion::FaultNames)), "KIND");
     const QCommandLineOption reportClock("report-clock", "A faulty report clock: clock=FACTOR (its period is the interval times this), drop=N (every N-th report is not sent), jitter=MS (each report up to this late), silent-after=MS (none this long after reports are switched on), comma-separated.", "SPEC");
     p.addOptions({model, unitFault, reportClock});

@@ -396,14 +396,6 @@
         <translation>--sim-model 和 --sim-fault 须与 --simulate 一起使用</translation>
     </message>
     <message>
-        <source>the simulated node moves as a second-order system (also slew, deadband, noise, seed)</source>
-        <translation>模拟节点按二阶系统运动（另有 slew、deadband、noise、seed）</translation>
-    </message>
-    <message>
-        <source>the simulated node is a faulty unit: stuck, slow, overshoot, version or current</source>
-        <translation>模拟节点为故障件：stuck、slow、overshoot、version 或 current</translation>
-    </message>
-    <message>
         <source>report: %1</source>
         <translation>报告：%1</translation>
     </message>
@@ -478,6 +470,14 @@
     <message>
         <source>--stats takes --plan, --bench, --since, --until, --html and --pdf</source>
         <translation>--stats 只接受 --plan、--bench、--since、--until、--html 和 --pdf</translation>
+    </message>
+    <message>
+        <source>the simulated node moves as a second-order system (also slew, deadband, noise, hysteresis, linearity, seed)</source>
+        <translation>模拟节点按二阶系统运动（另有 slew、deadband、noise、hysteresis、linearity、seed）</translation>
+    </message>
+    <message>
+        <source>the simulated node is a faulty unit: stuck, slow, overshoot, version, current, hysteresis or nonlinear</source>
+        <translation>模拟节点为故障件：stuck、slow、overshoot、version、current、hysteresis 或 nonlinear</translation>
     </message>
 </context>
 </TS>

@@ -5,8 +5,10 @@
 #include "sim/SimNode.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -44,7 +46,8 @@ TEST(SimMotion, ModelTexts)
         {"zeta=0.01", "zeta takes 0.05 to 5"}, {"wn=fast", "'wn=fast' is not KEY=NUMBER"},
         {"wn", "'wn' is not KEY=NUMBER"},      {"speed=3", "unknown key 'speed'"},
         {"seed=1.5", "seed takes a whole number"}, {"noise=-1", "noise takes 0 to 100"},
-        {"wn=nan", "'wn=nan' is not KEY=NUMBER"},
+        {"wn=nan", "'wn=nan' is not KEY=NUMBER"}, {"hysteresis=-1", "hysteresis takes 0 to 100"},
+        {"linearity=101", "linearity takes -100 to 100"},
     };
     for (const auto& [text, reason] : bad) {
         SimMotion::Model m;
@@ -53,9 +56,88 @@ TEST(SimMotion, ModelTexts)
         EXPECT_TRUE(why.contains(reason)) << text << ": " << why.toStdString();
     }
     Fault f = Fault::None;
-    for (const char* name : {"stuck", "slow", "overshoot", "version", "current"})
+    for (const char* name :
+         {"stuck", "slow", "overshoot", "version", "current", "hysteresis", "nonlinear"})
         EXPECT_TRUE(SimMotion::ParseFault(name, &f)) << name;
     EXPECT_FALSE(SimMotion::ParseFault("broken", &f));
+}
+
+// The lever's own curve: set-points up over the span and down again, each held until the lever
+// is at rest, with no dead band and no noise so that the curve is all there is. Each pass is
+// begun beyond the end of the span, so that its end points lie on its own curve.
+TEST(SimMotion, CurveHasTheHysteresisAndTheBowSet)
+{
+    SimMotion::Model parsed;
+    QString why;
+    ASSERT_TRUE(SimMotion::Model::Parse("hysteresis=15,linearity=-25", &parsed, &why));
+    EXPECT_EQ(parsed.Hysteresis, 15);
+    EXPECT_EQ(parsed.Linearity, -25);
+    struct Case {
+        const char* Name;
+        SimMotion::Model Model;
+        double Hysteresis, Bow; // tenths
+    };
+    SimMotion::Model plain = SimMotion::Model::Unit();
+    plain.DeadBand = 0;
+    plain.Noise = 0;
+    SimMotion::Model hyst = plain, bow = plain, both = parsed;
+    hyst.Hysteresis = 20;
+    bow.Linearity = 30;
+    both.DeadBand = 0;
+    both.Noise = 0;
+    const Case cases[] = {
+        {"straight", plain, 0, 0},
+        {"hysteresis", hyst, 20, 0},
+        {"bow", bow, 0, 30},
+        {"both, bowed below", both, 15, -25},
+        {"--fault hysteresis", SimMotion::ModelWith(Fault::Hysteresis, plain), 30, 0},
+        {"--fault nonlinear", SimMotion::ModelWith(Fault::Nonlinear, plain), 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SimMotion m;
+        m.SetModel(c.Model);
+        int64_t ms = 0;
+        const auto hold = [&](double u) {
+            ms += 5000;
+            m.Advance(ms, u);
+            return m.Position();
+        };
+        std::vector<double> points, up, down; // down[i] at points[i] too
+        for (int u = -1000; u <= 1000; u += 100)
+            points.push_back(u);
+        hold(-1100);
+        for (double u : points)
+            up.push_back(hold(u));
+        hold(1100);
+        down.resize(points.size());
+        for (size_t i = points.size(); i-- > 0;)
+            down[i] = hold(points[i]);
+
+        double hysteresis = 0;
+        for (size_t i = 0; i < points.size(); ++i)
+            hysteresis = std::max(hysteresis, down[i] - up[i]);
+        EXPECT_NEAR(hysteresis, c.Hysteresis, 0.01);
+        // The bow: the deviation furthest from the straight line through the curve's end points.
+        for (const auto* curve : {&up, &down}) {
+            const std::vector<double>& x = *curve;
+            const double slope = (x.back() - x.front()) / (points.back() - points.front());
+            double furthest = 0;
+            for (size_t i = 0; i < points.size(); ++i) {
+                const double off = x[i] - (x.front() + slope * (points[i] - points.front()));
+                if (std::abs(off) > std::abs(furthest))
+                    furthest = off;
+            }
+            EXPECT_NEAR(furthest, c.Bow, 0.01);
+        }
+        // At mid-range the curves lie the hysteresis apart around the bowed middle.
+        EXPECT_NEAR(up[10], c.Bow - c.Hysteresis / 2, 0.01);
+        EXPECT_NEAR(down[10], c.Bow + c.Hysteresis / 2, 0.01);
+        // A reversal smaller than the hysteresis still moves the lever its way: half of it
+        // while the lag moves over, all of it without hysteresis.
+        const double before = hold(0);
+        EXPECT_NEAR(hold(-5), before - (c.Hysteresis > 0 ? 2.5 : 5), 0.01);
+    }
 }
 
 // The good unit on a 60 % step, millisecond by millisecond.
