@@ -91,7 +91,7 @@ QStringList EnglishWords(const QString& text, const QStringList& alsoAllowed = {
             "log", "zh", "en",
             // the simulated unit's model keys and faults
             "unit", "wn", "zeta", "slew", "deadband", "noise", "seed", "stuck", "slow", "overshoot",
-            "current"};
+            "current", "hysteresis", "linearity", "nonlinear"};
         // The parameters' names, as the parameter table gives them.
         for (const QString& name : NodeCatalogue::CliNames(false))
             n.insert(name);

@@ -136,7 +136,7 @@ TEST(ExamplePlansOnSimulatedUnits, CliSimulateTakesTheModelAndTheFault)
         {{"--sim-fault", "stuck", "test", plan, "--label", "U1"}, 2, "--sim-model and --sim-fault work with --simulate"},
         {{"--simulate", "--sim-model", "wn=0", "test", plan, "--label", "U1"}, 2, "bad simulated motion 'wn=0': wn takes more than 0"},
         {{"--simulate", "--sim-fault", "loose", "test", plan, "--label", "U1"}, 2,
-         "bad simulated fault 'loose' (stuck|slow|overshoot|version|current)"},
+         "bad simulated fault 'loose' (stuck|slow|overshoot|version|current|hysteresis|nonlinear)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args.join(' ').toStdString());
