@@ -31,12 +31,18 @@ StepFigures TMotionAnalysis::Step(const std::vector<PositionReport>& all, int64_
 
     std::optional<double> t10, t90;
     double furthest = 0;
+    const auto first = [&](std::optional<double>& at, const PositionReport& r, double share) {
+        if (!at && progress(r) >= share)
+            at = ms(r);
+    };
     for (const PositionReport& r : reports) {
         if (!f.WithinBand) {
-            if (!t10 && progress(r) >= 0.1)
-                t10 = ms(r);
-            if (!t90 && progress(r) >= 0.9)
-                t90 = ms(r);
+            first(t10, r, 0.1);
+            first(t90, r, 0.9);
+            first(f.DeadTimeMs, r, 0.01);
+            first(f.T63Ms, r, 0.63);
+            first(f.T86Ms, r, 0.86);
+            first(f.T98Ms, r, 0.98);
             furthest = std::max(furthest, dir * (r.Percent - targetPct));
         }
         if (!f.ReachMs && in(r))

@@ -16,6 +16,12 @@ struct StepFigures {
     // are not defined.
     bool WithinBand = false;
     std::optional<double> RiseMs;         // 10 % to 90 % of the step
+    // From the set-point to the first report that has come 1 % of the step toward the target
+    // (dead time), and 63 %, 86 % and 98 % of it: each the first report at or beyond.
+    std::optional<double> DeadTimeMs;
+    std::optional<double> T63Ms;
+    std::optional<double> T86Ms;
+    std::optional<double> T98Ms;
     std::optional<double> ReachMs;        // first report within the band
     std::optional<double> SettlingMs;     // from when on every report stays within the band
     std::optional<double> OvershootPct;   // beyond the target, 0 when it never passed it

@@ -162,7 +162,8 @@ QList<QPair<QString, QString>> QuantitiesOf(Kind k)
     case Kind::Move:
         return {{"time", ms}, {"overshoot", pct}, {"error", pct}};
     case Kind::StepResponse:
-        return {{"rise", ms}, {"settling", ms}, {"overshoot", pct}, {"error", pct}};
+        return {{"rise", ms}, {"settling", ms}, {"overshoot", pct}, {"error", pct},
+                {"dead time", ms}, {"T63", ms}, {"T86", ms}, {"T98", ms}};
     case Kind::Reports:
         return {{"interval", ms}, {"jitter", ms}, {"missing", QString()}};
     default:

@@ -679,6 +679,14 @@ void TPlanRunner::StepResponse(const PlanStep& step, Motion& m, StepResult& r)
         else
             Measure(r, step, QStringLiteral("overshoot"), f.OvershootPct, QStringLiteral("%"), point);
         Measure(r, step, QStringLiteral("error"), f.SteadyErrorPct, QStringLiteral("%"), point);
+        const std::pair<const char*, std::optional<double>> times[] = {
+            {"dead time", f.DeadTimeMs}, {"T63", f.T63Ms}, {"T86", f.T86Ms}, {"T98", f.T98Ms}};
+        for (const auto& [quantity, value] : times) {
+            if (f.WithinBand)
+                NotDefined(r, step, QLatin1String(quantity), point);
+            else
+                Measure(r, step, QLatin1String(quantity), value, QStringLiteral("ms"), point);
+        }
         ++point;
     }
 }
