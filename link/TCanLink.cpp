@@ -418,14 +418,10 @@ bool TCanLink::WaitReplyFrame(uint8_t node, const std::function<Verdict(const Ca
 {
     QElapsedTimer total;
     total.start();
-    QElapsedTimer clock;
-    clock.start();
-    // Frames that are not the reply restart the clock; on a busy bus this bounds the wait.
-    const qint64 limit = qint64(std::max(timeoutMs, 0)) * MaxWaitTimeouts;
+    // Frames come whole: the wait ends a time-out after the request, however busy the bus.
     std::optional<CanMessage> fallback;
     while (true) {
         if (ReceiveCanFrame(msg)) {
-            clock.restart();
             const bool report = IsReportOf(msg, node);
             if (report) {
                 qCDebug(LinkCan) << "report set aside during an exchange: id" << Qt::hex << msg.Id;
@@ -440,7 +436,7 @@ bool TCanLink::WaitReplyFrame(uint8_t node, const std::function<Verdict(const Ca
             if (v == Verdict::Fallback && !fallback)
                 fallback = msg;
         }
-        const qint64 left = std::min(timeoutMs - clock.elapsed(), limit - total.elapsed());
+        const qint64 left = timeoutMs - total.elapsed();
         if (left <= 0) {
             if (!fallback)
                 return false;

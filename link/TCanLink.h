@@ -134,8 +134,8 @@ private:
     // What a reply wait makes of a frame that is not a report.
     enum class Verdict { Reply, Fallback, Skip };
     // Takes frames until judge calls one the reply. Reports of node (0: any) are set aside
-    // for the report poll; the first Fallback is taken when no reply comes. Each frame
-    // restarts the time-out, and the whole wait ends after MaxWaitTimeouts time-outs.
+    // for the report poll; the first Fallback is taken when no reply comes. The wait ends
+    // timeoutMs after it began, whatever other frames came meanwhile.
     bool WaitReplyFrame(uint8_t node, const std::function<Verdict(const CanMessage&)>& judge,
                         CanMessage& msg, int timeoutMs);
     void HoldReport(const CanMessage& msg);

@@ -398,9 +398,10 @@ int TSerialMod::WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
     QElapsedTimer sinceBytes;
     total.start();
     sinceBytes.start();
-    // A reply wait goes on while bytes keep coming, but bytes without a usable frame (noise,
-    // other nodes) must not hold the window forever. A report read is bounded by its own
-    // time-out, so one poll never blocks longer.
+    // A reply wait ends a time-out after the request: frames of other nodes on a busy line do
+    // not lengthen it. Only a frame partway in when it ends is waited for, a time-out after
+    // its last bytes, and never past MaxWaitTimeouts in all. A report read is bounded by its
+    // own time-out, so one poll never blocks longer.
     const qint64 limit = report ? timeoutMs : static_cast<qint64>(timeoutMs) * MaxWaitTimeouts;
     for (;;) {
         uint8_t frame[NodeFrameSize];
@@ -425,8 +426,8 @@ int TSerialMod::WaitNode(bool report, uint8_t node, uint8_t code, uint8_t* from,
             RxBuffer.Added(got, came);
             sinceBytes.restart();
         }
-        const qint64 left = std::min<qint64>(timeoutMs - sinceBytes.elapsed(),
-                                             limit - total.elapsed());
+        const qint64 quiet = RxBuffer.Size() > 0 ? sinceBytes.elapsed() : total.elapsed();
+        const qint64 left = std::min<qint64>(timeoutMs - quiet, limit - total.elapsed());
         if (left <= 0 || !IsOpen())
             return -1;
         // More may already be waiting after a positive read; otherwise sleep on the port.

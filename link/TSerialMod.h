@@ -110,7 +110,7 @@ public:
     static constexpr uint8_t ReportCode = 0x40; // d0 of a position report
     static constexpr int ReplyTimeoutMs = 200;
     static constexpr int CardEchoTimeoutMs = 100;
-    // A wait ends after this many time-outs in all even while bytes keep coming.
+    // A wait for a frame partway in ends after this many time-outs in all.
     static constexpr int MaxWaitTimeouts = 10;
 
     // An exchange is in progress.

@@ -451,6 +451,27 @@ TEST_P(NodeCommandsTest, ANodeAddressAnotherNodeAnswersAtIsNotWritten)
     EXPECT_EQ(still.Out, "05\n") << still.Err.toStdString();
 }
 
+// Another node reporting every 5 ms on the bus does not stretch the wait for an absent node's
+// reply: the read fails as on a quiet bus, with the same message.
+TEST_P(NodeCommandsTest, ABusyBusEndsAReplyWaitAsAQuietOneDoes)
+{
+    if (!GetParam().Can || GetParam().Card)
+        GTEST_SKIP() << "a second tool on the line needs a bus";
+    ASSERT_TRUE(StartNode({"--node", "01,02", "--report-every", "5"}));
+    QProcess reports;
+    QStringList other = Base;
+    other[other.indexOf("--node") + 1] = "02";
+    ASSERT_TRUE(StartCli(reports, other + QStringList{"monitor"}));
+    ASSERT_TRUE(ReadUntil(reports, "\n").contains('\n'));
+    QStringList absent = Base;
+    absent[absent.indexOf("--node") + 1] = "03";
+    const CliRun r = RunCli(absent + QStringList{"read", "version"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "veldrin-cli: read: Node 03 did not reply within 200 ms\n");
+    ::kill(pid_t(reports.processId()), SIGTERM);
+    EXPECT_EQ(FinishCli(reports).Status, 0);
+}
+
 TEST_P(NodeCommandsTest, NoReplyOnALineOfUnreadableBytesSaysSo)
 {
     if (GetParam().Can)
