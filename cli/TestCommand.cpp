@@ -130,8 +130,7 @@ int RunTest(CliContext& c)
     int total = int(plan->Ordered().size()); // and one more for each attempt tried again
     TPlanRunner::Hooks hooks;
     hooks.Ended = [&](const StepResult& s) {
-        const QString name = s.Group.isEmpty() ? s.Name : s.Group + u' ' + s.Name;
-        c.Out << QStringLiteral("[%1/%2] %3: %4").arg(s.Index).arg(total).arg(name, VerdictText::Shown(s.Result));
+        c.Out << QStringLiteral("[%1/%2] %3: %4").arg(s.Index).arg(total).arg(s.ShownName(), VerdictText::Shown(s.Result));
         QStringList details;
         for (const MeasureResult& m : s.Measures)
             details << TResultFiles::MeasureLine(m);

@@ -10,9 +10,10 @@ QByteArray TJUnitWriter::ToXml(const RunResult& run)
     int failures = 0, errors = 0, skipped = 0;
     double seconds = 0;
     for (const StepResult& s : run.Steps) {
-        failures += s.Result == Verdict::Fail;
-        errors += s.Result == Verdict::Error;
-        skipped += s.Result == Verdict::Skipped;
+        // An attempt tried again is kept, as skipped: only the last attempt judges.
+        failures += s.Counted() == Verdict::Fail;
+        errors += s.Counted() == Verdict::Error;
+        skipped += s.Counted() == Verdict::Skipped;
         seconds += s.DurationS;
     }
     QByteArray out;
@@ -49,7 +50,7 @@ QByteArray TJUnitWriter::ToXml(const RunResult& run)
     x.writeEndElement();
     for (const StepResult& s : run.Steps) {
         x.writeStartElement(QStringLiteral("testcase"));
-        x.writeAttribute(QStringLiteral("name"), QStringLiteral("%1 %2").arg(s.Index, 2, 10, QLatin1Char('0')).arg(s.Name));
+        x.writeAttribute(QStringLiteral("name"), QStringLiteral("%1 %2").arg(s.Index, 2, 10, QLatin1Char('0')).arg(s.ShownName()));
         x.writeAttribute(QStringLiteral("classname"), run.PlanName + u'.' + s.Kind);
         x.writeAttribute(QStringLiteral("time"), QString::number(s.DurationS, 'f', 3));
         QStringList checks;
@@ -61,18 +62,18 @@ QByteArray TJUnitWriter::ToXml(const RunResult& run)
             if (first.isEmpty() && (m.Result == Verdict::Fail || m.Result == Verdict::Error))
                 first = line;
         }
-        if (s.Result == Verdict::Fail || s.Result == Verdict::Error) {
+        if (s.Counted() == Verdict::Fail || s.Counted() == Verdict::Error) {
             x.writeStartElement(s.Result == Verdict::Fail ? QStringLiteral("failure") : QStringLiteral("error"));
             x.writeAttribute(QStringLiteral("message"), first.isEmpty() ? s.Message : first);
             x.writeAttribute(QStringLiteral("type"), VerdictText::Key(s.Result));
             x.writeCharacters((s.Message.isEmpty() ? QString() : s.Message + u'\n') + checks.join(u'\n'));
             x.writeEndElement();
-        } else if (s.Result == Verdict::Skipped) {
+        } else if (s.Counted() == Verdict::Skipped) {
             x.writeStartElement(QStringLiteral("skipped"));
             x.writeAttribute(QStringLiteral("message"), s.Message);
             x.writeEndElement();
         }
-        if (!checks.isEmpty() && s.Result == Verdict::Pass)
+        if (!checks.isEmpty() && (s.Result == Verdict::Pass || !s.Judges))
             x.writeTextElement(QStringLiteral("system-out"), checks.join(u'\n'));
         x.writeEndElement();
     }

@@ -89,7 +89,7 @@ QString TRunReport::Html(const RunResult& run, const QString& base)
     for (const StepResult& s : run.Steps) {
         const int rows = std::max<int>(1, int(s.Measures.size()));
         h += QStringLiteral("<tr><td rowspan=\"%1\">%2</td><td rowspan=\"%1\">%3</td>")
-                 .arg(rows).arg(s.Index).arg(Esc(s.Name));
+                 .arg(rows).arg(s.Index).arg(Esc(s.ShownName()));
         h += VerdictCell(s.Result).replace(QLatin1String("<td"), QStringLiteral("<td rowspan=\"%1\"").arg(rows));
         for (int i = 0; i < rows; ++i) {
             if (i > 0)
@@ -118,7 +118,7 @@ QString TRunReport::Html(const RunResult& run, const QString& base)
     for (const StepResult& s : run.Steps) {
         if (s.Samples.empty())
             continue;
-        h += QStringLiteral("<h3>%1</h3>\n").arg(Esc(tr("步骤 %1：%2").arg(s.Index).arg(s.Name)));
+        h += QStringLiteral("<h3>%1</h3>\n").arg(Esc(tr("步骤 %1：%2").arg(s.Index).arg(s.ShownName())));
         h += QStringLiteral("<p><img src=\"%1\" width=\"640\" height=\"288\"></p>\n").arg(PlotSource(base, s.Index));
     }
     h += QStringLiteral("</body></html>\n");

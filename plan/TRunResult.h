@@ -68,6 +68,10 @@ struct StepResult {
     std::vector<MeasureResult> Measures;
     std::vector<MotionSample> Samples;
     StepRecord Record;
+    // The name with its group before it ("cleanup move 0"), as lines and reports show it.
+    QString ShownName() const { return Group.isEmpty() ? Name : Group + u' ' + Name; }
+    // What the step counts as in a verdict: an attempt tried again counts for nothing.
+    Verdict Counted() const { return Judges ? Result : Verdict::Skipped; }
 };
 
 // One run of a plan on one unit.

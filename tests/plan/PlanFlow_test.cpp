@@ -258,6 +258,24 @@ TEST_P(Retry, TheLastAttemptJudgesAndEveryAttemptIsKept)
     }
 }
 
+// The JUnit file counts an attempt tried again as skipped, so a unit that passed at its second
+// attempt shows no failure; its checks are still there.
+TEST(Retry, TheJUnitFileCountsOnlyTheLastAttempt)
+{
+    FlowRig rig;
+    TPlanParser::Error e;
+    const auto plan = Parse("steps:\n  - move: 50\n    timeout: 300\n    retry: 3\ncleanup:\n  - {move: 0, timeout: 2 s}\n", &e);
+    ASSERT_TRUE(plan) << e.Text().toStdString();
+    TPlanRunner runner(*rig.Node);
+    const RunResult run = runner.Run(*plan, {"SN", {}, {}});
+    ASSERT_EQ(VerdictsOf(run).toStdString(), "fail pass cleanup:pass");
+    ASSERT_EQ(run.Result, Verdict::Pass);
+    const QString xml = QString::fromUtf8(TJUnitWriter::ToXml(run));
+    EXPECT_TRUE(xml.contains(R"(tests="3" failures="0" errors="0" skipped="1")")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<skipped message=\"第 1 次尝试，再试")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(R"(name="03 cleanup move 0")")) << xml.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Plans, Retry, testing::ValuesIn(RetryCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
