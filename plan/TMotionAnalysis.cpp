@@ -135,9 +135,11 @@ ReportFigures TMotionAnalysis::Reports(const std::vector<PositionReport>& all, d
     std::nth_element(offsets.begin(), offsets.begin() + std::ptrdiff_t(offsets.size() / 2), offsets.end());
     const double phase = offsets[offsets.size() / 2];
 
-    // Ticks near the window's edges are left out: their reports may fall either side.
+    // Ticks near the window's edges are left out: their reports may fall either side. At the
+    // end a whole period is left: the report of a tick just inside may be read only after the
+    // window closed (a busy line or bench PC), and a late report is no missing one.
     const auto first = int64_t(std::ceil((double(fromUs) + period / 2 - phase) / period));
-    const auto last = int64_t(std::floor((double(toUs) - period / 2 - phase) / period));
+    const auto last = int64_t(std::floor((double(toUs) - period - phase) / period));
     const int64_t expected = std::max<int64_t>(0, last - first + 1);
     const auto received = std::count_if(k.begin(), k.end(), [&](int64_t t) { return t >= first && t <= last; });
     f.Missing = int(std::max<int64_t>(0, expected - received));

@@ -53,7 +53,9 @@ public:
     // whole periods (of the median gap near the interval); the clock's period is then fitted to
     // all reports at their ticks (least squares) and held within ClockTolerance of the
     // interval, its phase is where most reports lie. A report is missing where that clock
-    // ticks, more than half a period inside the window, and no report belongs to the tick; a
+    // ticks, more than half a period after the window's start and more than a whole period
+    // before its end (a report due just before the end may come late), and no report belongs
+    // to the tick; a
     // report late by more than half a period takes the next tick, and the report of that
     // tick then makes up for it. With no report at all, every tick of a clock at the slowest
     // period is missing.

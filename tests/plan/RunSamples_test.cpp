@@ -161,7 +161,7 @@ struct Window {
 
 // The reports step: ticks of the node's report clock (its period the median gap, held within
 // 2 % of the interval, its phase the first report), missing where a tick more than half a
-// period inside the window has no report.
+// period after the window's start and more than a period before its end has no report.
 Window WindowOf(const Recorded& r)
 {
     std::vector<double> t;
@@ -196,7 +196,7 @@ Window WindowOf(const Recorded& r)
     int expected = 0, received = 0;
     for (long j = -long(r.Window / period) - 2; j <= long(r.Window / period) + 2; ++j) {
         const double tick = t.front() + double(j) * period;
-        if (tick >= period / 2 && tick <= r.Window - period / 2) {
+        if (tick >= period / 2 && tick <= r.Window - period) {
             ++expected;
             received += int(std::count(k.begin(), k.end(), j));
         }
