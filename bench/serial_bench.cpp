@@ -1,9 +1,10 @@
 // One request/reply round trip over a pseudo-terminal: through TSerialMod (QSerialPort) and,
 // for comparison, with plain read/write on the same kind of pty; then through TSerialMod to a
 // network serial server on loopback TCP. A peer thread answers every
-// 10-byte frame at once (and, to show that waiting costs no CPU, after 2 ms). Prints median,
-// p99 and the CPU time the caller's thread spends; and the same read through the node
-// operations and their route, to show what those add.
+// 10-byte frame at once (and, to show that waiting costs no CPU, after 2 ms); beside it a plain
+// socket write/read loop to the same kind of server. Prints median, p99 and the CPU time of all
+// the process's threads but the peer's (the caller's, and any the link runs); and the same read
+// through the node operations and their route, to show what those add.
 #include "link/TCanLink.h"
 #include "link/TSerialMod.h"
 #include "link/TSerialRoute.h"
@@ -21,6 +22,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <termios.h>
 #include <thread>
@@ -61,11 +63,18 @@ struct PtyPair {
 // Answers each whole 10-byte request on the master side with a reply frame, at once.
 class Peer {
 public:
-    Peer(int fd, int delayUs) : Fd(fd), DelayUs(delayUs), Thread([this] { Run(); }) {}
+    Peer(int fd, int delayUs) : Fd(fd), DelayUs(delayUs), Thread([this] { Run(); })
+    {
+        pthread_getcpuclockid(Thread.native_handle(), &Clock);
+        Active = this;
+    }
+    // The CPU clock of the peer answering now, taken out of the process's figures.
+    static clockid_t ActiveClock() { return Active ? Active->Clock : CLOCK_THREAD_CPUTIME_ID; }
     ~Peer()
     {
         Stop = true;
         Thread.join();
+        Active = nullptr;
     }
 
 private:
@@ -97,6 +106,8 @@ private:
     int DelayUs;
     std::atomic<bool> Stop{false};
     std::thread Thread;
+    clockid_t Clock = CLOCK_THREAD_CPUTIME_ID;
+    static inline Peer* Active = nullptr;
 };
 
 // A listening socket on 127.0.0.1 standing in for a network serial server; Accept gives the
@@ -132,16 +143,39 @@ struct Listener {
 
 struct Figures {
     std::vector<double> Wall;
-    double Cpu = 0;
+    double Cpu = 0; // all threads but the peer's
+    double ThreadCpu = 0; // the calling thread's alone
     double WallSum = 0;
+    double Median() const { return Wall[Wall.size() / 2]; }
+    double CpuEach() const { return Cpu / double(Wall.size()); }
 };
 
 void Print(const char* name, Figures& f)
 {
     const double median = f.Wall[f.Wall.size() / 2];
     const double p99 = f.Wall[f.Wall.size() * 99 / 100];
-    std::printf("%-28s median %8.1f us   p99 %8.1f us   cpu/exchange %7.1f us   cpu/wall %5.1f %%\n",
-                name, median, p99, f.Cpu / f.Wall.size(), 100.0 * f.Cpu / f.WallSum);
+    std::printf("%-28s median %8.1f us   p99 %8.1f us   cpu/exchange %7.1f us (calling thread %7.1f)"
+                "   cpu/wall %5.1f %%\n",
+                name, median, p99, f.CpuEach(), f.ThreadCpu / f.Wall.size(), 100.0 * f.Cpu / f.WallSum);
+}
+
+// One request written and its reply read with plain system calls: the yardstick.
+bool RawExchange(int fd, const uint8_t* request)
+{
+    if (write(fd, request, NodeFrameSize) != NodeFrameSize)
+        return false;
+    uint8_t buf[64];
+    int got = 0;
+    while (got < NodeFrameSize) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            return false;
+        const ssize_t n = read(fd, buf + got, sizeof buf - got);
+        if (n <= 0)
+            return false;
+        got += static_cast<int>(n);
+    }
+    return true;
 }
 
 template <typename Exchange>
@@ -151,6 +185,8 @@ Figures Measure(Exchange exchange)
         exchange();
     Figures f;
     f.Wall.reserve(Rounds);
+    const clockid_t peer = Peer::ActiveClock();
+    const double p0 = Now(CLOCK_PROCESS_CPUTIME_ID) - Now(peer);
     for (int i = 0; i < Rounds; ++i) {
         const double w0 = Now(CLOCK_MONOTONIC);
         const double c0 = Now(CLOCK_THREAD_CPUTIME_ID);
@@ -161,9 +197,10 @@ Figures Measure(Exchange exchange)
         const double c1 = Now(CLOCK_THREAD_CPUTIME_ID);
         const double w1 = Now(CLOCK_MONOTONIC);
         f.Wall.push_back(w1 - w0);
-        f.Cpu += c1 - c0;
+        f.ThreadCpu += c1 - c0;
         f.WallSum += w1 - w0;
     }
+    f.Cpu = Now(CLOCK_PROCESS_CPUTIME_ID) - Now(peer) - p0;
     std::sort(f.Wall.begin(), f.Wall.end());
     return f;
 }
@@ -182,22 +219,7 @@ int main(int argc, char** argv)
         {
             PtyPair pty;
             Peer peer(pty.Master, delayUs);
-            raw = Measure([&] {
-                if (write(pty.Slave, request, sizeof request) != sizeof request)
-                    return false;
-                uint8_t buf[64];
-                int got = 0;
-                while (got < NodeFrameSize) {
-                    pollfd p{pty.Slave, POLLIN, 0};
-                    if (poll(&p, 1, 1000) <= 0)
-                        return false;
-                    const ssize_t n = read(pty.Slave, buf + got, sizeof buf - got);
-                    if (n <= 0)
-                        return false;
-                    got += static_cast<int>(n);
-                }
-                return true;
-            });
+            raw = Measure([&] { return RawExchange(pty.Slave, request); });
         }
 
         Figures tool;
@@ -247,11 +269,39 @@ int main(int argc, char** argv)
             close(conn);
         }
 
+        Figures rawTcp;
+        {
+            Listener server;
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(server.Port);
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            if (server.Port == 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                std::fprintf(stderr, "cannot connect to the loopback server\n");
+                return 1;
+            }
+            const int conn = server.Accept();
+            {
+                Peer peer(conn, delayUs);
+                rawTcp = Measure([&] { return RawExchange(fd, request); });
+            }
+            close(fd);
+            close(conn);
+        }
+
         std::printf("peer answers after %d us\n", delayUs);
         Print("  raw read/write", raw);
         Print("  TSerialMod exchange", tool);
+        Print("  raw socket write/read", rawTcp);
         Print("  TSerialMod over TCP", tcp);
         Print("  TNodeOps read (route)", ops);
+        std::printf("  pty exchange against raw: time %.2fx, CPU %.2fx; TCP exchange against raw socket: "
+                    "time %.2fx, CPU %.2fx\n",
+                    tool.Median() / raw.Median(), tool.CpuEach() / raw.CpuEach(),
+                    tcp.Median() / rawTcp.Median(), tcp.CpuEach() / rawTcp.CpuEach());
         std::printf("  added by the tool (median) %8.1f us\n",
                     tool.Wall[tool.Wall.size() / 2] - raw.Wall[raw.Wall.size() / 2]);
         std::printf("  added by the node operations (median) %8.1f us\n",
