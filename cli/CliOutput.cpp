@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 namespace {
 
@@ -43,8 +42,35 @@ void CliOutput::Value(const QString& param, const QString& text, const QString& 
 
 bool CliOutput::IsJsonNumber(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
-    return number.match(text).hasMatch();
+    // JSON's number grammar, read once over the text: it runs for every field of every
+    // report of monitor --format json.
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    const auto digits = [&] {
+        const QChar* from = p;
+        while (p < end && p->isDigit() && p->unicode() < 0x80)
+            ++p;
+        return p - from;
+    };
+    if (p < end && *p == u'-')
+        ++p;
+    if (p < end && *p == u'0')
+        ++p;
+    else if (digits() == 0)
+        return false;
+    if (p < end && *p == u'.') {
+        ++p;
+        if (digits() == 0)
+            return false;
+    }
+    if (p < end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        if (p < end && (*p == u'+' || *p == u'-'))
+            ++p;
+        if (digits() == 0)
+            return false;
+    }
+    return p == end;
 }
 
 void CliOutput::Record(const QString& textLine, const QList<Field>& fields)
