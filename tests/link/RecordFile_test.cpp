@@ -473,6 +473,28 @@ TEST(RecordFile, CapturesOfOtherToolsAreReadAndTheirOtherFramesCounted)
             EXPECT_EQ(notes.Fd, 1) << c.Name;
         }
     }
+    // An ASC in decimal with relative times: identifiers and bytes in decimal, each time from
+    // the line before.
+    {
+        const QString path = dir.filePath("decimal.asc");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("base dec  timestamps relative\n"
+                "Begin Triggerblock Thu Jan 01 12:00:00.000 AM 2026\n"
+                " 0.000100 1  1537            Tx   d 2 64 11\n"
+                " 0.001100 1  1409            Rx   d 1 255\n");
+        f.close();
+        std::vector<RecordFrame> frames;
+        QString error;
+        ASSERT_TRUE(RecordFile::Load(path, &frames, &error)) << error.toStdString();
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0].Id, 0x601);
+        EXPECT_EQ(frames[0].Data, QByteArray::fromHex("400B"));
+        EXPECT_EQ(frames[0].TimeUs, Start + 100);
+        EXPECT_EQ(frames[1].Id, 0x581);
+        EXPECT_EQ(frames[1].Data, QByteArray::fromHex("FF"));
+        EXPECT_EQ(frames[1].TimeUs, Start + 1200);
+    }
     // A bad line is still refused by its number, in the foreign formats too.
     const QString bad = dir.filePath("bad.asc");
     QFile f(bad);
