@@ -45,11 +45,15 @@ struct TPlanRunner::Motion {
     // before it, else where a read found it, else the first report.
     double StartBefore(int64_t atUs) const
     {
-        std::optional<double> start = Record ? Record->StartPct : std::nullopt;
+        const PositionReport* last = nullptr;
         for (const PositionReport& p : Seen)
             if (p.TimeUs <= atUs)
-                start = p.Percent;
-        return start ? *start : !Seen.empty() ? Seen.front().Percent : LastPct.value_or(0);
+                last = &p;
+        if (last)
+            return last->Percent;
+        if (Record && Record->StartPct)
+            return *Record->StartPct;
+        return !Seen.empty() ? Seen.front().Percent : LastPct.value_or(0);
     }
     void Until()
     {
