@@ -5,9 +5,7 @@
 #include "plan/TMotionAnalysis.h"
 #include "plan/TPlanNode.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QSysInfo>
 #include <QUuid>
 #include <algorithm>
