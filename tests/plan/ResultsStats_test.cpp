@@ -230,8 +230,9 @@ protected:
                 const auto f2 = std::find_if(got->Failing.begin(), got->Failing.end(),
                                              [](const auto& s) { return s.Step == "move 50"; });
                 EXPECT_EQ(failing == 0, f2 == got->Failing.end()) << name;
-                if (f2 != got->Failing.end())
+                if (f2 != got->Failing.end()) {
                     EXPECT_EQ(f2->Count, failing) << name;
+                }
             }
             // The values behind the charts, in the order of their runs.
             const auto series = TResultsStats::Values(*Db, f, *q, &why);
