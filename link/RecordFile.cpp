@@ -349,7 +349,7 @@ std::optional<RecordFrame> ParseCanLog(QByteArrayView line, QString* why,
         return std::nullopt;
     }
     const auto id = ParseId(idText);
-    if (hash && dataText.startsWith('#')) {
+    if (dataText.startsWith('#')) {
         *other = ForeignCapture::Line::Fd;
         return std::nullopt;
     }
