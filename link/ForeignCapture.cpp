@@ -81,8 +81,8 @@ ForeignCapture::Line ForeignCapture::ParseAsc(QByteArrayView line, RecordFrame* 
         return Line::Other;
     const QByteArray& first = w[0];
     if (first == "date") {
-        const qsizetype at = line.toByteArray().indexOf("date") + 4;
-        if (const auto d = AscDate(line.toByteArray().mid(at)))
+        const QByteArray text = line.toByteArray();
+        if (const auto d = AscDate(text.mid(text.indexOf("date") + 4)))
             StartUs = LastUs = *d;
         return Line::Other;
     }
